@@ -1,0 +1,36 @@
+# Quick start: `make test` installs what is missing, builds and runs every test.
+JOBS        ?= $(shell nproc)
+BUILD       ?= build
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps test build bench fuzz clean
+
+deps:
+	scripts/install-deps
+
+$(BUILD)/test/build.ninja: | deps
+	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIMA_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+
+build: deps $(BUILD)/test/build.ninja
+	cmake --build $(BUILD)/test -j $(JOBS)
+
+test: build
+	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench:
+	scripts/install-deps bench
+	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF -DVIMA_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	bench/run $(BUILD)/bench
+
+fuzz:
+	scripts/install-deps fuzz
+	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMA_TESTS=OFF -DVIMA_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD)

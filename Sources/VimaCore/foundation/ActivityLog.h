@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ActivityEntry {
+    enum class Kind { checkup, cleanup, undo, maintenance, cloud };
+
+    std::string id;  // upper-case UUID text
+    std::chrono::system_clock::time_point date;
+    Kind kind = Kind::cleanup;
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+
+    // A new entry with a fresh UUID.
+    ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);
+    ActivityEntry() = default;
+
+    bool operator==(const ActivityEntry&) const = default;
+};
+
+std::string_view name(ActivityEntry::Kind kind);
+std::optional<ActivityEntry::Kind> activityKind(std::string_view raw);
+
+// The activity history in "activity.json", newest first, at most 200 entries.
+struct ActivityLog {
+    static constexpr std::size_t limit = 200;
+    std::filesystem::path file;
+
+    explicit ActivityLog(std::filesystem::path file) : file(std::move(file)) {}
+
+    std::vector<ActivityEntry> load() const;
+    std::vector<ActivityEntry> add(const ActivityEntry& entry) const;
+};

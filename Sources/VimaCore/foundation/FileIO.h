@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace FileIO {
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read(const std::filesystem::path& file);
+
+// Writes through a temporary file in the same folder, flushed to disk, that
+// then replaces `file`: a reader sees the old or the new content, never a
+// mix, and a failed write leaves the old file as it was. With
+// `createParent`, missing parent folders are made first.
+bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
+}  // namespace FileIO
+
+// A new random UUID in its 36-character upper-case text form.
+std::string newUuid();

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Lang {
+// The twelve supported language codes, in order.
+extern const std::vector<std::string> supported;
+
+// The language chosen on the command line; wins over the system's preferences.
+std::optional<std::string> forced();
+void setForced(std::optional<std::string> code);
+
+// A view of forced(): absent, true for "ko", false otherwise.
+std::optional<bool> forceKorean();
+void setForceKorean(std::optional<bool> korean);
+
+// The language in use, worked out anew at each call.
+std::string code();
+bool isKorean();
+
+// The code for a list of preferred languages (exposed for tests).
+std::string codeFor(const std::vector<std::string>& preferred);
+}  // namespace Lang
+
+// The translation table of one further language.
+class L10n {
+public:
+    explicit L10n(const std::map<std::string, std::string>& table);
+    L10n(const L10n&) = delete;
+    L10n& operator=(const L10n&) = delete;
+
+    // The loaded table of a language, or nullptr when its file is missing or
+    // unreadable. A table that loaded stays loaded for the run.
+    static std::shared_ptr<L10n> table(const std::string& code);
+
+    std::string translate(const std::string& english) const;
+
+private:
+    struct Template;
+    std::map<std::string, std::string> exact_;
+    std::vector<std::shared_ptr<const Template>> templates_;
+    mutable std::mutex cacheLock_;
+    mutable std::map<std::string, std::string> cache_;
+};
+
+// The text in the user's language: Korean and English straight from the pair,
+// the ten further languages through their translation table.
+std::string T(std::string_view english, std::string_view korean);
+
+// A text that arrives in data: English and Korean only, never translated.
+struct Localized {
+    std::string en;
+    std::string ko;
+
+    // Korean when the language is Korean and the Korean text is not empty.
+    const std::string& text() const;
+
+    bool operator==(const Localized&) const = default;
+};
+
+// Both keys are required; a missing one throws nlohmann::json's error, which
+// fails the decoding of the enclosing document.
+void to_json(nlohmann::json& j, const Localized& value);
+void from_json(const nlohmann::json& j, Localized& value);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StopFlag;
+
+// `stdout` and `stderr` are macros of the C library, hence the suffixed names.
+struct ShellResult {
+    std::string stdoutText;
+    std::string stderrText;
+    std::int32_t status = 0;
+    bool timedOut = false;
+
+    // The status of a result whose program never ran.
+    static constexpr std::int32_t couldNotStart = -1;
+
+    bool operator==(const ShellResult&) const = default;
+};
+
+namespace Shell {
+// Runs the program at `path` (absolute) with `args` to its end and returns its
+// output. Standard input is /dev/null. The program is sent SIGTERM when
+// `timeout` seconds pass or `stop` is raised; a program ended by a signal has
+// the signal's number as its status. Returns at most about 6 seconds after the
+// program ended even when a descendant keeps its pipes open.
+ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
+                 StopFlag* stop);
+}  // namespace Shell
+
+// The one abstraction over running a shell command line.
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    virtual ShellResult run(const std::string& commandLine) const = 0;
+};
+
+// Runs command lines through /bin/zsh -c.
+struct ZshRunner : CommandRunner {
+    double timeout = 10;
+    std::shared_ptr<StopFlag> stop;
+
+    ZshRunner(double timeout, std::shared_ptr<StopFlag> stop = nullptr)
+        : timeout(timeout), stop(std::move(stop)) {}
+    ShellResult run(const std::string& commandLine) const override;
+};
+
+// Quotes text for a POSIX shell: 'text' with each ' written as '\''.
+std::string shellQuote(const std::string& text);

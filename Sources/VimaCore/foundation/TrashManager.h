@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/CleanItem.h"
+#include "foundation/SafetyGuard.h"
+
+// The application data folder: the user's Application Support folder with
+// "Kelvra Vima" appended. Only builds the path; the stores create it.
+std::filesystem::path appDataDirectory();
+
+struct TrashRecord {
+    std::string original;
+    std::string trashed;  // empty for an item deleted outright or with no reported location
+    std::int64_t bytes = 0;
+    bool operator==(const TrashRecord&) const = default;
+};
+
+struct CleanupBatch {
+    std::chrono::system_clock::time_point date;
+    std::vector<TrashRecord> records;
+    bool operator==(const CleanupBatch&) const = default;
+};
+
+struct SkippedItem {
+    std::string path;
+    std::string reason;
+    bool operator==(const SkippedItem&) const = default;
+};
+
+struct TrashOutcome {
+    std::vector<TrashRecord> moved;
+    std::vector<TrashRecord> removed;
+    std::vector<SkippedItem> skipped;
+    // The space freed or made recoverable: moved and removed together.
+    std::int64_t bytesMoved() const;
+};
+
+struct UndoResult {
+    int restored = 0;
+    std::vector<std::string> failed;  // original paths, last record first
+};
+
+// Carries out confirmed removals: asks the guard, deletes caches and logs,
+// moves everything else to the Trash and keeps the manifest of the last batch.
+struct TrashManager {
+    SafetyGuard guardrail;
+    std::filesystem::path manifest;
+
+    TrashManager(SafetyGuard guardrail, std::filesystem::path manifest);
+
+    static bool removesDirectly(const CleanItem& item);
+
+    TrashOutcome trash(const std::vector<CleanItem>& items) const;
+    void save(const CleanupBatch& batch) const;
+    std::optional<CleanupBatch> lastBatch() const;
+    UndoResult undoLast() const;
+};

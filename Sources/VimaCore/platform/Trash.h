@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Trash {
+struct Result {
+    // Where the item went; absent when the move failed or the system gave
+    // no location.
+    std::optional<std::filesystem::path> resultingItem;
+    // Empty on success, else the system's description of the failure.
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// Moves an item (a link as itself) into <home>/.Trash, as the Finder does for
+// the home volume: a unique name on a clash, across file systems if need be.
+Result moveToTrash(const std::filesystem::path& item, const std::filesystem::path& home);
+}  // namespace Trash

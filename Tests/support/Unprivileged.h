@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+// Runs `body` in a child process that has dropped root to an unprivileged
+// user (nobody), so permission bits apply even when the tests run as root.
+// Returns the child's exit status: 0 when `body` returned true, 1 when it
+// returned false, other values when the child failed. When not root, the
+// body runs in a child without a change of user.
+int runUnprivileged(const std::function<bool()>& body);
+
+// True when a folder with mode 000 would stop this process from listing it.
+bool permissionsApply();
