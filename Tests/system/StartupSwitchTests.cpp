@@ -1,0 +1,193 @@
+#include "system/StartupSwitch.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/FakeHome.h"
+#include "support/ScriptedRunner.h"
+
+namespace fs = std::filesystem;
+using Scope = BackgroundItem::Scope;
+
+namespace {
+
+BackgroundItem launchdItem(Scope scope, std::string label, std::string path) {
+    BackgroundItem item;
+    item.scope = scope;
+    item.label = std::move(label);
+    item.path = std::move(path);
+    return item;
+}
+
+std::uint32_t uid() { return static_cast<std::uint32_t>(getuid()); }
+
+// Runs the line through /bin/sh with each launchctl verb replaced by a
+// stand-in that succeeds or fails, as launchd would.
+AdminRunner fakeLaunchctl(std::map<std::string, bool> verbs) {
+    return [verbs](const std::string& line) {
+        std::string script = line;
+        for (const auto& [verb, ok] : verbs) {
+            std::string from = "/bin/launchctl " + verb;
+            for (auto at = script.find(from); at != std::string::npos; at = script.find(from)) {
+                script.replace(at, from.size(), ok ? "true" : "false");
+            }
+        }
+        return Shell::exec("/bin/sh", {"-c", script}, 10, nullptr).status == 0;
+    };
+}
+
+}  // namespace
+
+TEST(StartupSwitch, OnlyLabelledLaunchdItemsCanBeSwitched) {
+    struct Case {
+        Scope scope;
+        std::string label;
+        bool expected;
+    };
+    const Case cases[] = {
+        {Scope::userAgent, "agent.one", true},     {Scope::systemAgent, "agent.two", true},
+        {Scope::systemDaemon, "daemon", true},     {Scope::userAgent, "", false},
+        {Scope::loginItem, "Login", false},        {Scope::insideApps, "helper", false},
+        {Scope::scheduled, "* * * * * /x", false}, {Scope::profile, "com.corp.profile", false},
+        {Scope::browserExtension, "ext", false},   {Scope::other, "other", false},
+    };
+    for (const auto& c : cases) {
+        BackgroundItem item = launchdItem(c.scope, c.label, "/Library/LaunchAgents/x.plist");
+        EXPECT_EQ(StartupSwitch::canSwitch(item), c.expected) << name(c.scope) << " '" << c.label << "'";
+    }
+}
+
+TEST(StartupSwitch, LinesAddressTheDomainLabelAndQuotedPath) {
+    struct Case {
+        Scope scope;
+        bool on;
+        std::string label;
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Scope::userAgent, false, "agent.one", "/Users/me/Library/LaunchAgents/agent.one.plist",
+         "/bin/launchctl disable gui/501/'agent.one' && { /bin/launchctl bootout gui/501 "
+         "'/Users/me/Library/LaunchAgents/agent.one.plist' 2>/dev/null; true; }"},
+        {Scope::systemDaemon, true, "com.vendor.d", "/Library/LaunchDaemons/com.vendor.d.plist",
+         "/bin/launchctl enable system/'com.vendor.d' && { /bin/launchctl bootstrap system "
+         "'/Library/LaunchDaemons/com.vendor.d.plist' 2>/dev/null; true; }"},
+        {Scope::systemAgent, true, "it's", "/Library/LaunchAgents/my agent.plist",
+         "/bin/launchctl enable gui/501/'it'\\''s' && { /bin/launchctl bootstrap gui/501 "
+         "'/Library/LaunchAgents/my agent.plist' 2>/dev/null; true; }"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupSwitch::lines(launchdItem(c.scope, c.label, c.path), c.on, 501), c.expected);
+    }
+}
+
+TEST(StartupSwitch, SwitchReportsWhetherLaunchdTookTheToggle) {
+    BackgroundItem daemon = launchdItem(Scope::systemDaemon, "d", "/Library/LaunchDaemons/d.plist");
+    struct Case {
+        bool on;
+        std::map<std::string, bool> verbs;
+        bool expected;
+    };
+    const Case cases[] = {
+        // Loading an already loaded job, or unloading one that is not
+        // loaded, fails without undoing the switch.
+        {true, {{"enable", true}, {"bootstrap", false}}, true},
+        {false, {{"disable", true}, {"bootout", false}}, true},
+        {true, {{"enable", false}, {"bootstrap", true}}, false},
+        {false, {{"disable", false}, {"bootout", true}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupSwitch::set(daemon, c.on, fakeLaunchctl(c.verbs)), c.expected) << c.on;
+    }
+}
+
+TEST(StartupSwitch, UserAgentRunsAsTheUserAndSystemItemsAsAdministrator) {
+    BackgroundItem agent = launchdItem(Scope::userAgent, "agent.one", "/Users/me/Library/LaunchAgents/agent.one.plist");
+    BackgroundItem sysAgent = launchdItem(Scope::systemAgent, "agent.two", "/Library/LaunchAgents/agent.two.plist");
+
+    ScriptedRunner ok({{"launchctl", ShellResult{"", "", 0, false}}});
+    RecordingAdmin admin;
+    EXPECT_TRUE(StartupSwitch::set(agent, false, admin.closure(), &ok));
+    EXPECT_EQ(ok.calls(), std::vector<std::string>{StartupSwitch::lines(agent, false, uid())});
+    EXPECT_TRUE(admin.lines.empty());
+
+    ScriptedRunner failing({{"launchctl", ShellResult{"", "", 1, false}}});
+    EXPECT_FALSE(StartupSwitch::set(agent, true, admin.closure(), &failing));
+
+    ScriptedRunner unused;
+    EXPECT_TRUE(StartupSwitch::set(sysAgent, true, admin.closure(), &unused));
+    EXPECT_EQ(admin.lines, std::vector<std::string>{StartupSwitch::lines(sysAgent, true, uid())});
+    EXPECT_TRUE(unused.calls().empty());
+
+    RecordingAdmin refused;
+    refused.result = false;
+    EXPECT_FALSE(StartupSwitch::set(sysAgent, false, refused.closure(), &unused));
+}
+
+TEST(StartupSwitch, RefusedItemsRunNothing) {
+    FakeHome home;
+    ScriptedRunner shell;
+    RecordingAdmin admin;
+    BackgroundItem login = launchdItem(Scope::loginItem, "App", "/Applications/App.app");
+    BackgroundItem unlabelled = launchdItem(Scope::systemDaemon, "", "/Library/LaunchDaemons/x.plist");
+    for (const auto& item : {login, unlabelled}) {
+        EXPECT_FALSE(StartupSwitch::set(item, true, admin.closure(), &shell));
+        EXPECT_FALSE(StartupSwitch::remove(item, home.root(), admin.closure(), &shell));
+    }
+    EXPECT_TRUE(shell.calls().empty());
+    EXPECT_TRUE(admin.lines.empty());
+}
+
+TEST(StartupSwitch, RemovingAUserAgentSwitchesItOffAndTrashesItsList) {
+    FakeHome home;
+    fs::path plist = home.text("Library/LaunchAgents/agent.one.plist", "<plist/>");
+    BackgroundItem agent = launchdItem(Scope::userAgent, "agent.one", plist.string());
+    // The switch's own outcome does not decide a removal.
+    ScriptedRunner shell({{"launchctl", ShellResult{"", "", 1, false}}});
+    RecordingAdmin admin;
+
+    EXPECT_TRUE(StartupSwitch::remove(agent, home.root(), admin.closure(), &shell));
+    EXPECT_EQ(shell.calls(), std::vector<std::string>{"/bin/launchctl disable gui/" + std::to_string(uid()) +
+                                                      "/'agent.one'; /bin/launchctl bootout gui/" +
+                                                      std::to_string(uid()) + " '" + plist.string() +
+                                                      "' 2>/dev/null; true"});
+    EXPECT_FALSE(fs::exists(plist));
+    EXPECT_TRUE(fs::exists(home / ".Trash/agent.one.plist"));
+    EXPECT_TRUE(admin.lines.empty());
+
+    // Gone already: nothing could be moved.
+    EXPECT_FALSE(StartupSwitch::remove(agent, home.root(), admin.closure(), &shell));
+}
+
+TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
+    BackgroundItem daemon = launchdItem(Scope::systemDaemon, "com.vendor.d", "/Library/LaunchDaemons/com.vendor.d.plist");
+    RecordingAdmin admin;
+    EXPECT_TRUE(StartupSwitch::remove(daemon, "/Users/me", admin.closure()));
+    EXPECT_EQ(admin.lines, std::vector<std::string>{
+                               "/bin/launchctl disable system/'com.vendor.d'; /bin/launchctl bootout system "
+                               "'/Library/LaunchDaemons/com.vendor.d.plist' 2>/dev/null; true; /bin/mv -f "
+                               "'/Library/LaunchDaemons/com.vendor.d.plist' '/Users/me/.Trash'/"});
+
+    RecordingAdmin refused;
+    refused.result = false;
+    EXPECT_FALSE(StartupSwitch::remove(daemon, "/Users/me", refused.closure()));
+}
+
+TEST(StartupSwitch, RemovalNeverReplacesAFileAlreadyInTheTrash) {
+    FakeHome home;
+    fs::path plist = home.text("root/Library/LaunchAgents/agent.two.plist", "system");
+    home.text("home/.Trash/agent.two.plist", "the user's");
+    home.text("home/.Trash/agent.two 2.plist", "the user's too");
+    BackgroundItem agent = launchdItem(Scope::systemAgent, "agent.two", plist.string());
+    RecordingAdmin admin;
+    admin.execute = true;
+
+    EXPECT_TRUE(StartupSwitch::remove(agent, home / "home", admin.closure()));
+    EXPECT_FALSE(fs::exists(plist));
+    std::ifstream kept(home / "home/.Trash/agent.two.plist"), moved(home / "home/.Trash/agent.two 3.plist");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "system");
+}
