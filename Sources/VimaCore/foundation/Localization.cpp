@@ -1,0 +1,288 @@
+#include "foundation/Localization.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include "platform/Bundle.h"
+#include "platform/Languages.h"
+
+const std::vector<std::string> Lang::supported = {"en", "ko", "de", "es", "fr", "it",
+                                                  "ja", "nl", "pl", "pt-BR", "uk", "zh-Hans"};
+
+namespace {
+
+// Languages of the system that have no exact code of their own but one
+// close enough: any Portuguese reads Brazilian, any Chinese Simplified.
+struct Fallback {
+    std::string_view start;
+    std::string_view code;
+};
+constexpr Fallback fallbacks[] = {{"pt", "pt-BR"}, {"zh", "zh-Hans"}};
+
+// Bounds one template match; the lazy groups backtrack, and a long text
+// against a key with many placeholders must not stall the caller. The unit is
+// the matcher's own steps, roughly milliseconds.
+constexpr int32_t matchTimeLimit = 500;
+
+std::mutex forcedLock;
+std::optional<std::string> forcedCode;
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// Backslash before ASCII punctuation always means the character itself;
+// everything else stands for itself without the dot-all or comment options
+// mattering.
+icu::UnicodeString escapedPattern(std::string_view literal) {
+    std::string out;
+    out.reserve(literal.size() * 2);
+    for (char c : literal) {
+        if (static_cast<unsigned char>(c) < 0x80 && std::ispunct(static_cast<unsigned char>(c))) out += '\\';
+        out += c;
+    }
+    return unicode(out);
+}
+
+// The digits of a placeholder as a number; 0 when they are no plain decimal
+// integer (digits of another script, or too many).
+std::int64_t placeholderNumber(const std::string& digits) {
+    std::int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        if (value > (INT64_MAX - (c - '0')) / 10) return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::size_t characterCount(const icu::UnicodeString& text, icu::BreakIterator* characters) {
+    if (!characters) return static_cast<std::size_t>(text.countChar32());
+    characters->setText(text);
+    std::size_t count = 0;
+    for (int32_t p = characters->next(); p != icu::BreakIterator::DONE; p = characters->next()) ++count;
+    return count;
+}
+
+bool safeTableName(const std::string& code) {
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+}
+
+std::optional<std::map<std::string, std::string>> readTable(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    const auto json = nlohmann::json::parse(content.str(), nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    std::map<std::string, std::string> table;
+    for (const auto& [key, value] : json.items()) {
+        if (!value.is_string()) return std::nullopt;
+        table.emplace(key, value.get<std::string>());
+    }
+    return table;
+}
+
+}  // namespace
+
+struct L10n::Template {
+    std::string prefix;
+    std::size_t prefixLength = 0;
+    std::unique_ptr<icu::RegexPattern> regex;
+    std::vector<std::int64_t> order;
+    std::string to;
+
+    // The translation with each placeholder of `to` replaced in one pass, so
+    // that a captured text that itself looks like a placeholder stays as it is.
+    std::string fill(const std::vector<std::string>& captures) const {
+        std::string out;
+        std::size_t at = 0;
+        while (at < to.size()) {
+            bool replaced = false;
+            if (to[at] == '{') {
+                for (std::size_t j = 0; j < order.size(); ++j) {
+                    const std::string placeholder = "{" + std::to_string(order[j]) + "}";
+                    if (to.compare(at, placeholder.size(), placeholder) == 0) {
+                        out += captures[j];
+                        at += placeholder.size();
+                        replaced = true;
+                        break;
+                    }
+                }
+            }
+            if (!replaced) out += to[at++];
+        }
+        return out;
+    }
+};
+
+namespace Lang {
+
+std::optional<std::string> forced() {
+    std::lock_guard guard(forcedLock);
+    return forcedCode;
+}
+
+void setForced(std::optional<std::string> code) {
+    std::lock_guard guard(forcedLock);
+    forcedCode = std::move(code);
+}
+
+std::optional<bool> forceKorean() {
+    const auto code = forced();
+    if (!code) return std::nullopt;
+    return *code == "ko";
+}
+
+void setForceKorean(std::optional<bool> korean) {
+    if (!korean)
+        setForced(std::nullopt);
+    else
+        setForced(*korean ? "ko" : "en");
+}
+
+std::string code() {
+    if (auto code = forced()) return *code;
+    return codeFor(Languages::preferred());
+}
+
+bool isKorean() { return code() == "ko"; }
+
+std::string codeFor(const std::vector<std::string>& preferred) {
+    for (const auto& language : preferred) {
+        for (const auto& code : supported)
+            if (language == code || language.starts_with(code + "-")) return code;
+        for (const auto& fallback : fallbacks)
+            if (language.starts_with(fallback.start)) return std::string(fallback.code);
+    }
+    return "en";
+}
+
+}  // namespace Lang
+
+L10n::L10n(const std::map<std::string, std::string>& table) {
+    UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::RegexPattern> placeholder = [] {
+        UErrorCode s = U_ZERO_ERROR;
+        return std::unique_ptr<icu::RegexPattern>(
+            icu::RegexPattern::compile(icu::UnicodeString(u"\\{(\\d+)\\}"), 0, s));
+    }();
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) characters.reset();
+
+    std::vector<std::shared_ptr<Template>> built;
+    for (const auto& [key, value] : table) {
+        if (key.find("{0}") == std::string::npos || !placeholder) {
+            exact_.emplace(key, value);
+            continue;
+        }
+        auto entry = std::make_shared<Template>();
+        const icu::UnicodeString ukey = unicode(key);
+        icu::UnicodeString pattern(u"^");
+        status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> finder(placeholder->matcher(ukey, status));
+        int32_t literalStart = 0;
+        while (U_SUCCESS(status) && finder->find(status) && U_SUCCESS(status)) {
+            const int32_t start = finder->start(status);
+            pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart, start)));
+            pattern += u"(.*?)";
+            entry->order.push_back(placeholderNumber(utf8(finder->group(1, status))));
+            literalStart = finder->end(status);
+        }
+        pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart)));
+        pattern += u"$";
+
+        status = U_ZERO_ERROR;
+        entry->regex.reset(icu::RegexPattern::compile(pattern, UREGEX_DOTALL, status));
+        if (U_FAILURE(status) || !entry->regex) continue;
+        entry->prefix = key.substr(0, key.find('{'));
+        entry->prefixLength = characterCount(unicode(entry->prefix), characters.get());
+        entry->to = value;
+        built.push_back(std::move(entry));
+    }
+    std::stable_sort(built.begin(), built.end(),
+                     [](const auto& a, const auto& b) { return a->prefixLength > b->prefixLength; });
+    templates_.assign(built.begin(), built.end());
+}
+
+std::shared_ptr<L10n> L10n::table(const std::string& code) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<L10n>> tables;
+
+    std::lock_guard guard(lock);
+    if (auto it = tables.find(code); it != tables.end()) return it->second;
+    // The code names a file: anything that could lead out of the folder is
+    // no language.
+    if (!safeTableName(code)) return nullptr;
+    const auto file = Bundle::resourceDirectory() / "l10n" / (code + ".json");
+    auto content = readTable(file);
+    if (!content) return nullptr;
+    auto loaded = std::make_shared<L10n>(*content);
+    tables.emplace(code, loaded);
+    return loaded;
+}
+
+std::string L10n::translate(const std::string& english) const {
+    if (auto it = exact_.find(english); it != exact_.end()) return it->second;
+    {
+        std::lock_guard guard(cacheLock_);
+        if (auto it = cache_.find(english); it != cache_.end()) return it->second;
+    }
+
+    std::string result = english;
+    const icu::UnicodeString text = unicode(english);
+    for (const auto& entry : templates_) {
+        if (!english.starts_with(entry->prefix)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(entry->regex->matcher(text, status));
+        if (U_FAILURE(status)) continue;
+        matcher->setTimeLimit(matchTimeLimit, status);
+        if (!matcher->find(status) || U_FAILURE(status)) continue;
+        std::vector<std::string> captures;
+        captures.reserve(entry->order.size());
+        for (std::size_t j = 0; j < entry->order.size(); ++j)
+            captures.push_back(utf8(matcher->group(static_cast<int32_t>(j + 1), status)));
+        if (U_FAILURE(status)) continue;
+        result = entry->fill(captures);
+        break;
+    }
+
+    std::lock_guard guard(cacheLock_);
+    cache_.emplace(english, result);
+    return result;
+}
+
+std::string T(std::string_view english, std::string_view korean) {
+    const std::string code = Lang::code();
+    if (code == "ko") return std::string(korean);
+    if (code == "en") return std::string(english);
+    if (auto table = L10n::table(code)) return table->translate(std::string(english));
+    return std::string(english);
+}
+
+const std::string& Localized::text() const { return Lang::isKorean() && !ko.empty() ? ko : en; }
+
+void to_json(nlohmann::json& j, const Localized& value) { j = {{"en", value.en}, {"ko", value.ko}}; }
+
+void from_json(const nlohmann::json& j, Localized& value) {
+    j.at("en").get_to(value.en);
+    j.at("ko").get_to(value.ko);
+}
