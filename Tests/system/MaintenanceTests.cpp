@@ -1,0 +1,223 @@
+#include "system/Maintenance.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Localization.h"
+#include "support/FakeHome.h"
+#include "support/ScriptedRunner.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+using Task = MaintenanceTask;
+using Failures = std::map<MaintenanceTask, std::string>;
+
+namespace {
+
+const std::string mailOpen = "Mail is open. Quit Mail and run it again.";
+const std::string notCompacted = "Mail's index could not be compacted.";
+const std::string noIndex = "Mail's index was not found or could not be read (Full Disk Access).";
+const std::string notRun = "Not run: the administrator password was not given.";
+const std::string failed = "Failed: the command ended with an error.";
+
+class MaintenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { Lang::setForced("en"); }
+    void TearDown() override { Lang::setForced(std::nullopt); }
+};
+
+// An administrator who gives the password: runs the line through /bin/sh with
+// each macOS tool replaced by a stand-in that succeeds or fails.
+AdminRunner standIns(std::vector<std::pair<std::string, bool>> tools, std::vector<std::string>* seen = nullptr) {
+    return [tools, seen](const std::string& line) {
+        if (seen) seen->push_back(line);
+        std::string script = line;
+        for (const auto& [tool, ok] : tools) {
+            for (auto at = script.find(tool); at != std::string::npos; at = script.find(tool)) {
+                script.replace(at, tool.size(), ok ? "true" : "false");
+            }
+        }
+        return Shell::exec("/bin/sh", {"-c", script}, 10, nullptr).status == 0;
+    };
+}
+
+fs::path mailIndex(FakeHome& home, std::string_view version) {
+    return home.file("Library/Mail/" + std::string(version) + "/MailData/Envelope Index", 4096);
+}
+
+}  // namespace
+
+TEST_F(MaintenanceTest, TasksHaveTheirNamesCommandsAndTexts) {
+    struct Case {
+        Task task;
+        std::string raw;
+        std::string command;
+        std::string title;
+    };
+    const Case cases[] = {
+        {Task::freeRAM, "freeRAM", "/usr/sbin/purge", "Free Up RAM"},
+        {Task::purgeable, "purgeable", "/usr/bin/tmutil thinlocalsnapshots / 999999999999 4", "Free Up Purgeable Space"},
+        {Task::dns, "dns", "/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder", "Flush DNS Cache"},
+        {Task::spotlight, "spotlight", "/usr/bin/mdutil -E /", "Reindex Spotlight"},
+        {Task::permissions, "permissions", "/usr/sbin/diskutil resetUserPermissions / 501", "Repair Disk Permissions"},
+        {Task::mail, "mail", "", "Speed Up Mail"},
+        {Task::periodic, "periodic", "/usr/sbin/periodic daily weekly monthly", "Run Maintenance Scripts"},
+        {Task::timeMachine, "timeMachine", "/usr/bin/tmutil thinlocalsnapshots / 10000000000 2",
+         "Thin Time Machine Snapshots"},
+    };
+    ASSERT_EQ(std::size(cases), MaintenanceTasks::allCases.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(MaintenanceTasks::allCases[i], c.task);
+        EXPECT_EQ(name(c.task), c.raw);
+        EXPECT_EQ(maintenanceTask(c.raw), c.task);
+        EXPECT_EQ(MaintenanceTasks::command(c.task, "me", 501), c.command);
+        EXPECT_EQ(MaintenanceTasks::title(c.task), c.title);
+        EXPECT_EQ(MaintenanceTasks::needsAdmin(c.task), c.task != Task::mail);
+    }
+    EXPECT_EQ(maintenanceTask("DNS"), std::nullopt);
+    EXPECT_EQ(maintenanceTask("defrag"), std::nullopt);
+
+    Lang::setForced("ko");
+    EXPECT_EQ(MaintenanceTasks::title(Task::mail), "Mail 속도 향상");
+    EXPECT_EQ(MaintenanceTasks::detail(Task::dns),
+              "저장해 둔 웹사이트 주소를 잊게 합니다. 네트워크나 DNS가 바뀐 뒤 열리지 않는 사이트가 고쳐집니다.");
+}
+
+TEST_F(MaintenanceTest, NothingToRunCallsNothing) {
+    FakeHome home;
+    ScriptedRunner sqlite;
+    RecordingAdmin admin;
+    EXPECT_EQ(Maintenance::run({}, false, home.root(), admin.closure(), &sqlite), Failures{});
+    EXPECT_TRUE(sqlite.calls().empty());
+    EXPECT_TRUE(admin.lines.empty());
+}
+
+TEST_F(MaintenanceTest, MailIsCompactedOnlyWhenClosedAndIndexed) {
+    FakeHome home;
+    fs::path index = mailIndex(home, "V10");
+    FakeHome bare;
+    struct Case {
+        const FakeHome* home;
+        bool mailRunning;
+        int status;
+        Failures expected;
+        bool compacts;
+    };
+    const Case cases[] = {
+        {&home, true, 0, {{Task::mail, mailOpen}}, false},
+        {&home, false, 0, {}, true},
+        {&home, false, 1, {{Task::mail, notCompacted}}, true},
+        {&bare, false, 0, {{Task::mail, noIndex}}, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedRunner sqlite({{"sqlite3", ShellResult{"", "", c.status, false}}});
+        RecordingAdmin admin;
+        EXPECT_EQ(Maintenance::run({Task::mail}, c.mailRunning, c.home->root(), admin.closure(), &sqlite), c.expected);
+        std::vector<std::string> expectedCalls;
+        if (c.compacts) expectedCalls.push_back("/usr/bin/sqlite3 '" + index.string() + "' 'VACUUM;'");
+        EXPECT_EQ(sqlite.calls(), expectedCalls);
+        EXPECT_TRUE(admin.lines.empty());
+    }
+}
+
+TEST_F(MaintenanceTest, AdministratorTasksShareOnePromptInTheGivenOrder) {
+    FakeHome home;
+    std::vector<std::string> lines;
+    Failures failures = Maintenance::run({Task::dns, Task::freeRAM, Task::permissions}, false, home.root(),
+                                         standIns({{"/usr/bin/dscacheutil", true},
+                                                   {"/usr/bin/killall", true},
+                                                   {"/usr/sbin/purge", true},
+                                                   {"/usr/sbin/diskutil", true}},
+                                                  &lines));
+    EXPECT_EQ(failures, Failures{});
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    std::size_t dns = line.find(MaintenanceTasks::command(Task::dns, "", 0));
+    std::size_t purge = line.find("/usr/sbin/purge");
+    std::size_t permissions = line.find("/usr/sbin/diskutil resetUserPermissions / " + std::to_string(getuid()) + ";");
+    ASSERT_NE(dns, std::string::npos);
+    ASSERT_NE(purge, std::string::npos);
+    ASSERT_NE(permissions, std::string::npos);
+    EXPECT_LT(dns, purge);
+    EXPECT_LT(purge, permissions);
+}
+
+TEST_F(MaintenanceTest, EachAdministratorTaskReportsItsOwnOutcome) {
+    FakeHome home;
+    struct Case {
+        std::string name;
+        AdminRunner admin;
+        Failures expected;
+    };
+    RecordingAdmin refused;
+    refused.result = false;
+    RecordingAdmin trusting;
+    const Case cases[] = {
+        {"prompt refused", refused.closure(), {{Task::spotlight, notRun}, {Task::periodic, notRun}}},
+        {"an earlier command failed",
+         standIns({{"/usr/bin/mdutil", false}, {"/usr/sbin/periodic", true}}),
+         {{Task::spotlight, failed}}},
+        {"the last command failed",
+         standIns({{"/usr/bin/mdutil", true}, {"/usr/sbin/periodic", false}}),
+         {{Task::periodic, failed}}},
+        {"all ran", standIns({{"/usr/bin/mdutil", true}, {"/usr/sbin/periodic", true}}), {}},
+        // A closure that reports success without running the line.
+        {"closure says yes", trusting.closure(), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Maintenance::run({Task::spotlight, Task::periodic}, false, home.root(), c.admin), c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(MaintenanceTest, MailIsCompactedBeforeThePrompt) {
+    FakeHome home;
+    fs::path index = mailIndex(home, "V10");
+    std::vector<std::string> events;
+    struct LoggingRunner : CommandRunner {
+        std::vector<std::string>* events;
+        ShellResult run(const std::string& line) const override {
+            events->push_back(line);
+            return {};
+        }
+    } sqlite;
+    sqlite.events = &events;
+    AdminRunner admin = [&](const std::string& line) {
+        events.push_back(line);
+        return true;
+    };
+    EXPECT_EQ(Maintenance::run({Task::mail, Task::timeMachine}, false, home.root(), admin, &sqlite), Failures{});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "/usr/bin/sqlite3 '" + index.string() + "' 'VACUUM;'");
+    EXPECT_NE(events[1].find("/usr/bin/tmutil thinlocalsnapshots / 10000000000 2"), std::string::npos);
+}
+
+TEST_F(MaintenanceTest, MailIndexesComeNewestVersionFirst) {
+    FakeHome home;
+    fs::path v9 = mailIndex(home, "V9");
+    fs::path v10 = mailIndex(home, "V10");
+    home.folder("Library/Mail/V8/MailData");
+    mailIndex(home, "Bundles");
+    EXPECT_EQ(Maintenance::mailIndexes(home.root()), (std::vector<fs::path>{v10, v9}));
+
+    ScriptedRunner sqlite;
+    sqlite.fallback = ShellResult{};
+    Maintenance::run({Task::mail}, false, home.root(), RecordingAdmin().closure(), &sqlite);
+    EXPECT_EQ(sqlite.calls(), std::vector<std::string>{"/usr/bin/sqlite3 '" + v10.string() + "' 'VACUUM;'"});
+}
+
+TEST_F(MaintenanceTest, AnUnreadableMailFolderHasNoIndex) {
+    FakeHome home;
+    mailIndex(home, "V10");
+    chmod((home / "Library/Mail").c_str(), 0);
+    int status = runUnprivileged([&] {
+        ScriptedRunner sqlite;
+        Failures failures = Maintenance::run({Task::mail}, false, home.root(), RecordingAdmin().closure(), &sqlite);
+        return Maintenance::mailIndexes(home.root()).empty() && failures == Failures{{Task::mail, noIndex}} &&
+               sqlite.calls().empty();
+    });
+    EXPECT_EQ(status, 0);
+}
