@@ -14,6 +14,16 @@ std::optional<std::string> read(const std::filesystem::path& file);
 // mix, and a failed write leaves the old file as it was. With
 // `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
+
+// Deletes a file, a link (itself, never its target) or a folder with
+// everything in it. Links met inside a folder are deleted as links; the walk
+// goes through open folder handles, so a folder swapped for a link while it
+// runs is never followed. Keeps going past entries it cannot delete and
+// returns the errno value of the first failure, or 0.
+int removeItem(const std::filesystem::path& item);
+
+// The system's description of an errno value.
+std::string describeError(int error);
 }  // namespace FileIO
 
 // A new random UUID in its 36-character upper-case text form.

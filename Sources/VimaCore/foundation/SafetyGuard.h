@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SystemFolders {
-// Where direct entries may only be deleted by an administrator.
+// Where direct entries may only be deleted by an administrator, as absolute
+// system paths (reach them on disk through SystemPaths::under).
 extern const std::vector<std::string> adminRoots;
 // The per-user Darwin cache folder, when the system has one.
 std::optional<std::filesystem::path> darwinCache();
@@ -25,8 +27,12 @@ struct SafetyGuard {
     // Nothing when the path may be cleaned as the user; otherwise one of
     // "protected", "top-level folder", "already in Trash",
     // "outside your home folder", "needs administrator",
-    // "needs administrator to trash".
+    // "needs administrator to trash". Judged on the path with the links of its
+    // existing part resolved, then "." and ".." taken out.
     std::optional<std::string> refusal(const std::filesystem::path& path) const;
+
+    // That resolved form of a path.
+    static std::filesystem::path resolved(const std::filesystem::path& path);
 };
 
 // Runs one shell command line with administrator rights; true when it ran and
@@ -39,17 +45,27 @@ extern const std::vector<std::string> trashRoots;
 
 std::string standardPrompt();
 
-// Runs the command line through the system's administrator password prompt.
+// Text made safe inside an AppleScript string literal: each backslash
+// doubled, then each double quote preceded by a backslash.
+std::string appleScriptEscaped(std::string_view text);
+// The script with which the system's password prompt runs `commandLine`:
+// do shell script "<escaped line>" with prompt "<prompt>" with administrator privileges
+std::string appleScript(const std::string& commandLine, const std::string& prompt);
+
+// Runs the command line through the system's administrator password prompt
+// (on a Mac the script above).
 bool run(const std::string& commandLine, const std::string& prompt);
 
 // The standard administrator closure: run() with the standard prompt.
 AdminRunner standard();
 
-// Deletes direct entries of the admin roots in one privileged command line.
+// Deletes entries of the admin roots in one privileged command line; false
+// without a prompt when no given path qualifies.
 bool remove(const std::vector<std::string>& paths, const AdminRunner& run = standard());
 
-// Moves direct entries of the trash roots into <home>/.Trash; the map from
-// each given path to where it went, or nothing when the command failed.
+// Moves direct entries of the trash roots into <home>/.Trash in one
+// privileged command line; the map from each given path to where it went,
+// holding only the moves that arrived, or nothing when none did.
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
                                                         const std::filesystem::path& home,
                                                         const AdminRunner& run = standard());

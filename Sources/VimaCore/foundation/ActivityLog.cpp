@@ -1,0 +1,108 @@
+#include "foundation/ActivityLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileIO.h"
+#include "foundation/Iso8601.h"
+#include "foundation/JsonFile.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<std::pair<ActivityEntry::Kind, std::string_view>, 5> kindNames{{
+    {ActivityEntry::Kind::checkup, "checkup"},
+    {ActivityEntry::Kind::cleanup, "cleanup"},
+    {ActivityEntry::Kind::undo, "undo"},
+    {ActivityEntry::Kind::maintenance, "maintenance"},
+    {ActivityEntry::Kind::cloud, "cloud"},
+}};
+
+// The standard text form of a UUID in upper case, or nothing when `text` is none.
+std::optional<std::string> uuidText(std::string text) {
+    if (text.size() != 36) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
+    return text;
+}
+
+// All five keys are required; one bad entry makes the whole file unreadable.
+std::optional<std::vector<ActivityEntry>> decode(const json& document) {
+    if (!document.is_array()) return std::nullopt;
+    std::vector<ActivityEntry> entries;
+    entries.reserve(document.size());
+    for (const json& j : document) {
+        if (!j.is_object()) return std::nullopt;
+        auto id = j.find("id"), date = j.find("date"), kind = j.find("kind");
+        auto count = j.find("count"), bytes = j.find("bytes");
+        if (id == j.end() || !id->is_string() || date == j.end() || !date->is_string() || kind == j.end() ||
+            !kind->is_string() || count == j.end() || !count->is_number_integer() || bytes == j.end() ||
+            !bytes->is_number_integer())
+            return std::nullopt;
+        auto uuid = uuidText(id->get<std::string>());
+        auto when = parseIso8601(date->get<std::string>());
+        auto what = activityKind(kind->get<std::string>());
+        if (!uuid || !when || !what) return std::nullopt;
+        ActivityEntry entry;
+        entry.id = *uuid;
+        entry.date = *when;
+        entry.kind = *what;
+        entry.count = count->get<std::int64_t>();
+        entry.bytes = bytes->get<std::int64_t>();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+json encode(const std::vector<ActivityEntry>& entries) {
+    json document = json::array();
+    for (const ActivityEntry& e : entries)
+        document.push_back(
+            {{"id", e.id}, {"date", iso8601(e.date)}, {"kind", name(e.kind)}, {"count", e.count}, {"bytes", e.bytes}});
+    return document;
+}
+
+}  // namespace
+
+ActivityEntry::ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count,
+                             std::int64_t bytes)
+    : id(newUuid()), date(date), kind(kind), count(count), bytes(bytes) {}
+
+std::string_view name(ActivityEntry::Kind kind) {
+    for (const auto& [k, text] : kindNames)
+        if (k == kind) return text;
+    return {};
+}
+
+std::optional<ActivityEntry::Kind> activityKind(std::string_view raw) {
+    for (const auto& [k, text] : kindNames)
+        if (text == raw) return k;
+    return std::nullopt;
+}
+
+std::vector<ActivityEntry> ActivityLog::load() const {
+    json document;
+    if (!JsonFile::read(file, document)) return {};
+    return decode(document).value_or(std::vector<ActivityEntry>{});
+}
+
+std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
+    std::vector<ActivityEntry> stored = load();
+    std::vector<ActivityEntry> entries;
+    entries.reserve(std::min(stored.size() + 1, limit));
+    entries.push_back(entry);
+    for (ActivityEntry& e : stored) {
+        if (entries.size() == limit) break;
+        entries.push_back(std::move(e));
+    }
+    // The caller shows the new list even when it could not be written.
+    JsonFile::write(file, encode(entries));
+    return entries;
+}

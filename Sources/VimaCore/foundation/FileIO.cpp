@@ -1,0 +1,191 @@
+#include "foundation/FileIO.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int fd) : fd(fd) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The entry names of an open folder; the descriptor stays the caller's.
+std::vector<std::string> entryNames(int dirFd, int& error) {
+    std::vector<std::string> names;
+    int copy = ::dup(dirFd);
+    if (copy < 0) {
+        error = errno;
+        return names;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        error = errno;
+        ::close(copy);
+        return names;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) error = errno;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Empties the open folder `dirFd`; records the first failure in `error`.
+void removeContents(int dirFd, int& error) {
+    int listError = 0;
+    const std::vector<std::string> names = entryNames(dirFd, listError);
+    if (listError != 0 && error == 0) error = listError;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT && error == 0) error = errno;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Fd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.fd < 0) {
+                if (error == 0) error = errno;
+                continue;
+            }
+            removeContents(child.fd, error);
+            if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && error == 0) error = errno;
+        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT && error == 0) {
+            error = errno;
+        }
+    }
+}
+
+}  // namespace
+
+namespace FileIO {
+
+std::string describeError(int error) { return std::generic_category().message(error); }
+
+std::optional<std::string> read(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    std::string content;
+    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    return content;
+}
+
+bool writeAtomically(const fs::path& file, std::string_view data, bool createParent) {
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    if (createParent) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    }
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+
+    // Keep the permissions of the file being replaced; a new store is 0644.
+    struct stat old {};
+    mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk only with its folder.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    return true;
+}
+
+int removeItem(const fs::path& item) {
+    const fs::path name = item.filename();
+    if (item.empty() || name.empty() || name == "." || name == "..") return EINVAL;
+    fs::path parentPath = item.parent_path();
+    if (parentPath.empty()) parentPath = ".";
+    Fd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd < 0) return errno;
+
+    struct stat st {};
+    if (::fstatat(parent.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent.fd, name.c_str(), 0) == 0 ? 0 : errno;
+    int error = 0;
+    {
+        Fd folder(::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd < 0) return errno;
+        removeContents(folder.fd, error);
+    }
+    if (::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) != 0 && error == 0) error = errno;
+    return error;
+}
+
+}  // namespace FileIO
+
+std::string newUuid() {
+    // Drawn from the system's entropy at each call, so forked processes
+    // never repeat each other's identifiers.
+    std::random_device device;
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 16; i += 4) {
+        std::uint32_t word = device();
+        for (int j = 0; j < 4; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += hex[bytes[i] >> 4];
+        text += hex[bytes[i] & 0x0F];
+    }
+    return text;
+}

@@ -1,0 +1,229 @@
+#include "foundation/SafetyGuard.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/FileIO.h"
+#include "foundation/Localization.h"
+#include "foundation/Shell.h"
+#include "platform/AdminPrompt.h"
+#include "platform/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> SystemFolders::adminRoots = {
+    "/Library/Caches",
+    "/Library/Logs",
+    "/private/var/log",
+    "/Users/Deleted Users",
+};
+
+const std::vector<std::string> AdminTask::trashRoots = {
+    "/Library/Application Support",
+    "/Library/Preferences",
+    "/Library/LaunchAgents",
+    "/Library/LaunchDaemons",
+    "/Library/PrivilegedHelperTools",
+    "/Library/Internet Plug-Ins",
+    "/Library/Audio/Plug-Ins/Components",
+    "/Library/Audio/Plug-Ins/VST",
+    "/Library/Audio/Plug-Ins/VST3",
+};
+
+namespace {
+
+constexpr std::string_view topLevel = "top-level folder";
+constexpr std::string_view protectedText = "protected";
+
+// Sub-folders of the home folder that are never cleaned, whatever lies below.
+constexpr std::string_view protectedInHome[] = {"Library/Keychains", "Library/Mobile Documents", "Library/Messages"};
+
+std::size_t componentCount(std::string_view path) {
+    std::size_t count = 0;
+    bool inComponent = false;
+    for (char c : path) {
+        if (c == '/') {
+            inComponent = false;
+        } else if (!inComponent) {
+            inComponent = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string stripTrailingSlashes(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::optional<std::string> realPath(const fs::path& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+// True when `path` lies directly inside `root` (one component more).
+bool directlyInside(std::string_view path, const std::string& root) {
+    return path.starts_with(root + "/") && componentCount(path) == componentCount(root) + 1;
+}
+
+// True when `path` lies directly inside one of the system folders `roots`.
+bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& roots) {
+    for (const std::string& root : roots)
+        if (directlyInside(path, SystemPaths::under(root).string())) return true;
+    return false;
+}
+
+// Paths for a privileged command line: inside one of `roots`, no "..".
+std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        if (path.find("..") != std::string::npos) continue;
+        for (const std::string& root : roots) {
+            if (path.starts_with(SystemPaths::under(root).string() + "/")) {
+                kept.push_back(path);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+bool existsAsEntry(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<fs::path> SystemFolders::darwinCache() { return SystemPaths::darwinUserCacheDir(); }
+
+fs::path SafetyGuard::resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ec);
+    if (ec) absolute = path;
+    if (auto whole = realPath(absolute)) return *whole;
+    // Resolve the longest prefix that exists; the rest is taken as written.
+    std::vector<fs::path> parts(absolute.begin(), absolute.end());
+    for (std::size_t keep = parts.size(); keep-- > 1;) {
+        fs::path prefix;
+        for (std::size_t i = 0; i < keep; ++i) prefix /= parts[i];
+        if (auto base = realPath(prefix)) {
+            fs::path result = *base;
+            for (std::size_t i = keep; i < parts.size(); ++i) result /= parts[i];
+            return stripTrailingSlashes(result.lexically_normal().string());
+        }
+    }
+    return stripTrailingSlashes(absolute.lexically_normal().string());
+}
+
+SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& applications) : home(resolved(home)) {
+    for (const fs::path& folder : applications) this->applications.push_back(resolved(folder));
+    if (auto cache = SystemFolders::darwinCache()) extraRoots.push_back(resolved(*cache));
+}
+
+std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
+    const std::string p = resolved(path).string();
+    const std::string h = home.string();
+    if (p == h || p == "/") return std::string(protectedText);
+
+    if (p.starts_with(h + "/")) {
+        const std::string_view rel = std::string_view(p).substr(h.size() + 1);
+        const std::size_t n = componentCount(rel);
+        if (n <= 1) {
+            std::error_code ec;
+            // Follows links, as the test for a folder does on the Mac.
+            const fs::file_status status = fs::status(p, ec);
+            if (!fs::exists(status) || fs::is_directory(status) || rel.starts_with(".")) return std::string(topLevel);
+        }
+        if (rel.starts_with("Library/") && n <= 2) return std::string(topLevel);
+        if (rel.starts_with(".Trash")) return "already in Trash";
+        for (std::string_view folder : protectedInHome)
+            if (rel.starts_with(folder)) return std::string(protectedText);
+        return std::nullopt;
+    }
+
+    for (const fs::path& root : extraRoots)
+        if (p.starts_with(root.string() + "/")) return std::nullopt;
+    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return "needs administrator";
+    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return "needs administrator to trash";
+    if (p.ends_with(".app")) {
+        for (const fs::path& folder : applications)
+            if (directlyInside(p, folder.string())) return std::nullopt;
+    }
+    return "outside your home folder";
+}
+
+namespace AdminTask {
+
+std::string standardPrompt() {
+    return T("Kelvra Vima needs an administrator to finish this task.", "이 작업을 마치려면 관리자 권한이 필요합니다.");
+}
+
+std::string appleScriptEscaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string appleScript(const std::string& commandLine, const std::string& prompt) {
+    // The prompt goes in as it is: the prompts used hold no quote or backslash.
+    return "do shell script \"" + appleScriptEscaped(commandLine) + "\" with prompt \"" + prompt +
+           "\" with administrator privileges";
+}
+
+bool run(const std::string& commandLine, const std::string& prompt) { return AdminPrompt::run(commandLine, prompt); }
+
+AdminRunner standard() {
+    return [](const std::string& commandLine) { return run(commandLine, standardPrompt()); };
+}
+
+bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
+    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
+    if (kept.empty()) return false;
+    std::string line = "/bin/rm -rf";
+    for (const std::string& path : kept) line += " " + shellQuote(path);
+    return run(line);
+}
+
+std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
+                                                        const AdminRunner& run) {
+    const std::vector<std::string> kept = qualifying(paths, trashRoots);
+    if (kept.empty()) return std::nullopt;
+
+    std::map<std::string, std::string> destinations;
+    std::string line;
+    for (const std::string& path : kept) {
+        const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
+        fs::path destination;
+        // A name already in the Trash would be overwritten, or entered if a folder.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            destination = home / ".Trash" / (name + " " + newUuid().substr(0, 4));
+            if (!existsAsEntry(destination)) break;
+        }
+        destinations[path] = destination.string();
+        if (!line.empty()) line += "; ";
+        line += "/bin/mv -f " + shellQuote(path) + " " + shellQuote(destination.string());
+    }
+
+    // The moves are joined with "; ", so the line's status tells only of the
+    // last one; what arrived in the Trash is the answer for each.
+    run(line);
+    for (auto it = destinations.begin(); it != destinations.end();) {
+        if (existsAsEntry(it->second))
+            ++it;
+        else
+            it = destinations.erase(it);
+    }
+    if (destinations.empty()) return std::nullopt;
+    return destinations;
+}
+
+}  // namespace AdminTask

@@ -1,0 +1,58 @@
+#include "platform/Trash.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "foundation/FileIO.h"
+#include "platform/FileMove.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The n-th name for `name` on a clash, as the Finder makes it: "report 2.pdf",
+// "report 3.pdf", ...; a leading dot starts no extension.
+std::string numberedName(const std::string& name, int n) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + " " + std::to_string(n);
+    return name.substr(0, dot) + " " + std::to_string(n) + name.substr(dot);
+}
+
+// The Trash folder, made private when it is missing; errno when it cannot be
+// used (a link or a file in its place is never written through).
+int prepareTrash(const fs::path& trash) {
+    struct stat st {};
+    if (::lstat(trash.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    ::chmod(trash.c_str(), 0700);
+    return 0;
+}
+
+}  // namespace
+
+namespace Trash {
+
+Result moveToTrash(const fs::path& item, const fs::path& home) {
+    fs::path source = item.lexically_normal();
+    if (!source.has_filename()) source = source.parent_path();
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return {std::nullopt, FileIO::describeError(errno)};
+
+    const fs::path trash = home / ".Trash";
+    if (int error = prepareTrash(trash)) return {std::nullopt, FileIO::describeError(error)};
+
+    const std::string name = source.filename().string();
+    // Bounded so that a Trash full of one name cannot keep us here for ever.
+    for (int n = 1; n <= 10000; ++n) {
+        const fs::path destination = trash / (n == 1 ? name : numberedName(name, n));
+        int error = FileMove::move(source, destination);
+        if (error == 0) return {destination, ""};
+        if (error != EEXIST && error != ENOTEMPTY) return {std::nullopt, FileIO::describeError(error)};
+    }
+    return {std::nullopt, FileIO::describeError(EEXIST)};
+}
+
+}  // namespace Trash
