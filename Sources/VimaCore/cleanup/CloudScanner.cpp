@@ -1,0 +1,116 @@
+#include "cleanup/CloudScanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <system_error>
+
+#include "cleanup/TreeWalk.h"
+#include "foundation/StopFlag.h"
+#include "platform/CloudFiles.h"
+#include "platform/FileSize.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view iCloudFolder = "Library/Mobile Documents/com~apple~CloudDocs";
+constexpr std::string_view storageFolder = "Library/CloudStorage";
+
+struct ProviderRow {
+    std::string_view prefix;  // of the lowercased folder name
+    std::string_view id;
+    std::string_view name;
+};
+// First match wins; a folder of any other service is "other" under its own name.
+constexpr ProviderRow providerRows[] = {
+    {"googledrive", "google", "Google Drive"},
+    {"onedrive", "onedrive", "OneDrive"},
+    {"dropbox", "dropbox", "Dropbox"},
+};
+
+std::string lowercased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::chrono::system_clock::time_point modificationDate(const struct stat& st) {
+    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+}  // namespace
+
+std::int64_t CloudProvider::downloaded() const {
+    std::int64_t total = 0;
+    for (const CloudFile& f : files) total += f.bytes;
+    return total;
+}
+
+CloudScanner::CloudScanner(fs::path home) : home(std::move(home)) {}
+
+std::vector<CloudScanner::Root> CloudScanner::roots() const {
+    std::vector<Root> roots;
+    std::error_code error;
+    if (fs::path icloud = home / iCloudFolder; fs::exists(icloud, error)) roots.push_back({"icloud", "iCloud Drive", icloud});
+
+    const fs::path storage = home / storageFolder;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(storage, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (error) names.clear();
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name.starts_with('.')) continue;
+        const std::string lower = lowercased(name);
+        Root root{"other", name, storage / name};
+        for (const ProviderRow& row : providerRows) {
+            if (lower.starts_with(row.prefix)) {
+                root.id = row.id;
+                root.name = row.name;
+                break;
+            }
+        }
+        roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+std::vector<CloudProvider> CloudScanner::scan(int limit) const {
+    std::vector<CloudProvider> providers;
+    for (const Root& root : roots()) {
+        CloudProvider provider{root.id, root.name, root.url, {}};
+        TreeWalk::walk(root.url, [&](const TreeWalk::Entry& entry) {
+            if (stop && stop->stopped()) return false;
+            if (!S_ISREG(entry.st.st_mode) || !isLocal(entry.path)) return true;
+            // An evicted file keeps its entry but has no blocks on disk.
+            std::int64_t bytes = FileSize::allocated(entry.st);
+            if (bytes < 1) return true;
+            provider.files.push_back({entry.path, bytes, modificationDate(entry.st)});
+            return true;
+        });
+        std::stable_sort(provider.files.begin(), provider.files.end(),
+                         [](const CloudFile& a, const CloudFile& b) { return a.bytes > b.bytes; });
+        if (provider.files.size() > static_cast<std::size_t>(std::max(limit, 0))) {
+            provider.files.resize(static_cast<std::size_t>(std::max(limit, 0)));
+        }
+        providers.push_back(std::move(provider));
+    }
+    return providers;
+}
+
+bool CloudScanner::isLocal(const fs::path& file) {
+    std::optional<CloudFiles::State> state = CloudFiles::state(file);
+    if (!state || !state->ubiquitous) return true;
+    return state->downloaded;
+}
+
+std::vector<std::pair<std::string, std::string>> CloudScanner::unsync(const std::vector<CloudFile>& files) {
+    std::vector<std::pair<std::string, std::string>> failures;
+    for (const CloudFile& file : files) {
+        std::string reason = CloudFiles::evict(file.path);
+        if (!reason.empty()) failures.emplace_back(file.path, std::move(reason));
+    }
+    return failures;
+}

@@ -1,0 +1,483 @@
+#include "cleanup/ClutterScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "cleanup/TreeWalk.h"
+#include "foundation/Localization.h"
+#include "foundation/StopFlag.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t chunkBytes = 1048576;
+constexpr std::int64_t headBytes = 1048576;
+// Read from each end of a file before any digest: most same-sized files that
+// differ at all already differ there, and two small reads cost far less than
+// a MiB of hashing.
+constexpr std::int64_t probeBytes = 4096;
+
+constexpr std::string_view duplicatesId = "duplicates";
+constexpr std::string_view titleEn = "Duplicates";
+constexpr std::string_view titleKo = "중복 파일";
+constexpr std::string_view detailEn =
+    "Files that are exactly the same. One copy of each stays, chosen by the copy number, name length, "
+    "age and place.";
+constexpr std::string_view detailKo = "내용이 완전히 같은 파일입니다. 사본 번호, 이름 길이, 날짜, 위치로 고른 하나는 남깁니다.";
+constexpr std::string_view keeperEn = "The copy to keep";
+constexpr std::string_view keeperKo = "남길 사본";
+
+// Paths in these places lose the keeper choice against copies elsewhere.
+constexpr std::string_view photoLibraryMark = ".photoslibrary/";
+constexpr std::string_view downloadsMark = "/Downloads/";
+
+using Date = ClutterScanner::Date;
+
+Date modificationDate(const struct stat& st) {
+    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return Date(std::chrono::duration_cast<Date::duration>(since));
+}
+
+std::string lowercaseExtension(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(name.substr(dot + 1));
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext;
+}
+
+// A running SHA-256 whose digest can be taken without ending it.
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
+    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void update(const char* data, std::size_t count) {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_, data, count) == 1;
+    }
+
+    std::optional<std::string> hex() const {
+        if (!ok_) return std::nullopt;
+        EVP_MD_CTX* copy = EVP_MD_CTX_new();
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        bool done = copy && EVP_MD_CTX_copy_ex(copy, ctx_) == 1 && EVP_DigestFinal_ex(copy, out, &length) == 1;
+        EVP_MD_CTX_free(copy);
+        if (!done) return std::nullopt;
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string text;
+        text.reserve(length * 2);
+        for (unsigned int i = 0; i < length; ++i) {
+            text += digits[out[i] >> 4];
+            text += digits[out[i] & 0xf];
+        }
+        return text;
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+    bool ok_ = false;
+};
+
+// A file opened for reading. O_NONBLOCK: a path that became a pipe since the
+// walk fails its reads instead of hanging the search.
+class Reader {
+public:
+    explicit Reader(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~Reader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    void adviseSequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+    // Up to `count` bytes from `offset`; 0 at the end, -1 on an error.
+    ssize_t readAt(char* buffer, std::size_t count, std::int64_t offset) const {
+        for (;;) {
+            ssize_t n = ::pread(fd_, buffer, count, offset);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+    // Exactly `count` bytes from `offset`, or false.
+    bool readFully(char* buffer, std::size_t count, std::int64_t offset) const {
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = readAt(buffer + done, count - done, offset + static_cast<std::int64_t>(done));
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// Hashes chunks from `offset` on until the end of the file or, with a
+// limit, until `offset` reaches it. Returns the new offset, or nothing when
+// a read fails.
+std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::int64_t offset,
+                                     std::optional<std::int64_t> limit, std::vector<char>& buffer) {
+    buffer.resize(static_cast<std::size_t>(chunkBytes));
+    while (!limit || offset < *limit) {
+        ssize_t n = reader.readAt(buffer.data(), buffer.size(), offset);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        hash.update(buffer.data(), static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return offset;
+}
+
+// Runs body(i, scratch) for i in [0, count) on all cores; each worker has
+// its own scratch buffer.
+void parallelFor(std::size_t count, const std::function<void(std::size_t, std::vector<char>&)>& body) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        std::vector<char> scratch;
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) body(i, scratch);
+    };
+    std::size_t workers = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads still finish the work
+        }
+    }
+    work();
+    for (auto& t : threads) t.join();
+}
+
+// One file of the duplicates search that shares its size with another.
+struct Candidate {
+    std::size_t file = 0;  // index among the found files
+    std::int64_t bytes = 0;
+    std::string key;       // what the current stage compares
+    bool failed = false;   // could not be read as needed: joins no group
+    std::unique_ptr<Sha256> hash;
+    std::int64_t hashed = 0;
+};
+
+using Groups = std::vector<std::vector<std::size_t>>;
+
+// Splits each group by the members' keys; failed members and groups of one drop out.
+Groups refine(const Groups& groups, const std::vector<Candidate>& candidates) {
+    Groups result;
+    for (const auto& group : groups) {
+        std::map<std::string_view, std::vector<std::size_t>> byKey;
+        for (std::size_t c : group) {
+            if (!candidates[c].failed) byKey[candidates[c].key].push_back(c);
+        }
+        for (auto& [key, members] : byKey) {
+            if (members.size() > 1) result.push_back(std::move(members));
+        }
+    }
+    return result;
+}
+
+std::vector<std::size_t> members(const Groups& groups) {
+    std::vector<std::size_t> all;
+    for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
+    return all;
+}
+
+struct KeeperRank {
+    std::int64_t copy = 0;
+    std::size_t nameLength = 0;
+    std::optional<Date> modified;
+    bool inPhotoLibrary = false;
+    bool inDownloads = false;
+    std::size_t depth = 0;
+    std::string normalized;
+};
+
+// The user-perceived characters of a text; code points when ICU cannot say.
+std::size_t perceivedLength(icu::BreakIterator* characters, const std::string& text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    if (!characters) return static_cast<std::size_t>(unicode.countChar32());
+    characters->setText(unicode);
+    std::size_t count = 0;
+    while (characters->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+std::string canonical(const icu::Normalizer2* nfc, const std::string& text) {
+    if (!nfc) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString normalized = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
+    if (U_FAILURE(status)) return text;
+    std::string out;
+    normalized.toUTF8String(out);
+    return out;
+}
+
+std::size_t componentCount(std::string_view path) {
+    std::size_t count = 0;
+    bool inPiece = false;
+    for (char c : path) {
+        if (c == '/') {
+            inPiece = false;
+        } else if (!inPiece) {
+            inPiece = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// a before b at the first rule that tells them apart.
+bool keepsBefore(const KeeperRank& a, const KeeperRank& b) {
+    if (a.copy != b.copy) return a.copy < b.copy;
+    if (a.nameLength != b.nameLength) return a.nameLength < b.nameLength;
+    if (a.modified != b.modified) {
+        if (!a.modified || !b.modified) return a.modified.has_value();  // no date loses
+        return *a.modified < *b.modified;
+    }
+    if (a.inPhotoLibrary != b.inPhotoLibrary) return !a.inPhotoLibrary;
+    if (a.inDownloads != b.inDownloads) return !a.inDownloads;
+    if (a.depth != b.depth) return a.depth < b.depth;
+    return a.normalized < b.normalized;  // UTF-8 byte order is code point order
+}
+
+}  // namespace
+
+const std::array<std::string_view, 6> ClutterScanner::folders = {"Documents", "Desktop", "Downloads",
+                                                                  "Pictures",  "Movies",  "Music"};
+
+ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
+    : home(std::move(home)), leaveOut(std::move(leaveOut)) {}
+
+std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
+                                                             const std::optional<std::set<std::string>>& exts) const {
+    std::vector<FoundFile> found;
+    for (std::string_view folder : folders) {
+        if (leaveOut.contains(std::string(folder))) continue;
+        bool finished = TreeWalk::walk(home / folder, [&](const TreeWalk::Entry& entry) {
+            if (stop && stop->stopped()) return false;
+            if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
+            if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
+            found.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), modificationDate(entry.st)});
+            return true;
+        });
+        if (!finished) break;
+    }
+    return found;
+}
+
+std::optional<std::string> ClutterScanner::digest(const fs::path& file, std::optional<std::int64_t> limit) {
+    Reader reader(file);
+    if (!reader.isOpen()) return std::nullopt;
+    Sha256 hash;
+    std::vector<char> buffer;
+    if (!hashFrom(reader, hash, 0, limit, buffer)) return std::nullopt;
+    return hash.hex();
+}
+
+std::int64_t ClutterScanner::copyNumber(const std::string& path) {
+    std::string name = fs::path(path).filename().string();
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string_view rest = name;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto trailingDigits = [&](std::string_view text) {
+        std::size_t n = 0;
+        while (n < text.size() && isDigit(text[text.size() - 1 - n])) ++n;
+        return text.substr(text.size() - n);
+    };
+
+    std::string_view digits;
+    bool matched = false;
+    if (rest.ends_with(')')) {
+        // " (digits)" at the end
+        std::string_view inner = trailingDigits(rest.substr(0, rest.size() - 1));
+        std::string_view before = rest.substr(0, rest.size() - 1 - inner.size());
+        if (!inner.empty() && before.ends_with(" (")) {
+            matched = true;
+            digits = inner;
+        }
+    } else if (rest.ends_with(" copy")) {
+        matched = true;
+    } else {
+        // " copy digits" at the end
+        std::string_view number = trailingDigits(rest);
+        if (!number.empty() && rest.substr(0, rest.size() - number.size()).ends_with(" copy ")) {
+            matched = true;
+            digits = number;
+        }
+    }
+    if (!matched) return 0;
+    if (digits.empty()) return 1;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 2) return 1;
+    return value;
+}
+
+std::size_t ClutterScanner::keeper(const std::vector<std::string>& paths, const std::vector<std::optional<Date>>& modified) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) characters.reset();
+    status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) nfc = nullptr;
+
+    std::vector<KeeperRank> ranks;
+    ranks.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        ranks.push_back({copyNumber(path), perceivedLength(characters.get(), fs::path(path).filename().string()),
+                         i < modified.size() ? modified[i] : std::nullopt,
+                         path.find(photoLibraryMark) != std::string::npos,
+                         path.find(downloadsMark) != std::string::npos, componentCount(path), canonical(nfc, path)});
+    }
+    std::vector<std::size_t> order(paths.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keepsBefore(ranks[a], ranks[b]); });
+    return order.empty() ? 0 : order.front();
+}
+
+CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
+    CacheCategory category;
+    category.id = std::string(duplicatesId);
+    category.title = T(titleEn, titleKo);
+    category.detail = T(detailEn, detailKo);
+
+    const std::vector<FoundFile> found = files(minBytes);
+    auto stopped = [&] { return stop && stop->stopped(); };
+
+    // Only a file that shares its size with another is ever opened.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bySize;
+    for (std::size_t i = 0; i < found.size(); ++i) bySize[found[i].bytes].push_back(i);
+    std::vector<Candidate> candidates;
+    Groups groups;
+    for (auto& [bytes, indices] : bySize) {
+        if (indices.size() < 2) continue;
+        std::vector<std::size_t> group;
+        for (std::size_t f : indices) {
+            group.push_back(candidates.size());
+            candidates.push_back({f, bytes, {}, false, nullptr, 0});
+        }
+        groups.push_back(std::move(group));
+    }
+
+    // Each stage can only split groups, never join them, so a stage that
+    // splits early changes nothing but the amount read.
+    auto stage = [&](const std::function<void(Candidate&, std::vector<char>&)>& step) {
+        std::vector<std::size_t> work = members(groups);
+        // Largest first, so one big file does not finish alone at the end.
+        std::stable_sort(work.begin(), work.end(),
+                         [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
+        parallelFor(work.size(), [&](std::size_t i, std::vector<char>& scratch) {
+            Candidate& c = candidates[work[i]];
+            if (stopped()) {
+                c.failed = true;
+                return;
+            }
+            step(c, scratch);
+        });
+        groups = refine(groups, candidates);
+    };
+
+    // Both ends of the file, a few KiB each.
+    stage([&](Candidate& c, std::vector<char>& scratch) {
+        Reader reader(found[c.file].url);
+        std::int64_t front = std::min(c.bytes, probeBytes);
+        std::int64_t back = std::min(c.bytes - front, probeBytes);
+        scratch.resize(static_cast<std::size_t>(front + back));
+        c.failed = !reader.isOpen() || !reader.readFully(scratch.data(), static_cast<std::size_t>(front), 0) ||
+                   !reader.readFully(scratch.data() + front, static_cast<std::size_t>(back), c.bytes - back);
+        // A hash of the bytes keeps memory small; two different ends that
+        // happen to hash alike only stay together until the digests.
+        if (!c.failed) c.key = std::to_string(std::hash<std::string_view>{}({scratch.data(), scratch.size()}));
+    });
+
+    // The head digest; its hash goes on into the whole-file digest.
+    stage([&](Candidate& c, std::vector<char>& scratch) {
+        Reader reader(found[c.file].url);
+        c.hash = std::make_unique<Sha256>();
+        std::optional<std::int64_t> hashed;
+        if (reader.isOpen()) hashed = hashFrom(reader, *c.hash, 0, headBytes, scratch);
+        std::optional<std::string> key = hashed ? c.hash->hex() : std::nullopt;
+        c.failed = !key;
+        if (key) {
+            c.hashed = *hashed;
+            c.key = std::move(*key);
+        }
+    });
+
+    // The whole-file digest. A file read short of the size the walk saw was
+    // changed meanwhile, and a failed read leaves the digest unfinished:
+    // neither may pass for a copy of another file.
+    stage([&](Candidate& c, std::vector<char>& scratch) {
+        Reader reader(found[c.file].url);
+        std::optional<std::int64_t> hashed;
+        if (reader.isOpen()) {
+            reader.adviseSequential();
+            hashed = hashFrom(reader, *c.hash, c.hashed, std::nullopt, scratch);
+        }
+        std::optional<std::string> key = hashed == c.bytes ? c.hash->hex() : std::nullopt;
+        c.failed = !key;
+        if (key) c.key = std::move(*key);
+        c.hash.reset();
+    });
+
+    for (const auto& group : groups) {
+        if (stopped()) break;
+        std::vector<std::string> paths;
+        std::vector<std::optional<Date>> dates;
+        for (std::size_t c : group) {
+            paths.push_back(found[candidates[c].file].url.string());
+            dates.push_back(found[candidates[c].file].modified);
+        }
+        const std::size_t keep = keeper(paths, dates);
+        const std::string tag = candidates[group.front()].key.substr(0, 8);
+        for (std::size_t m = 0; m < group.size(); ++m) {
+            const FoundFile& file = found[candidates[group[m]].file];
+            CleanItem item;
+            item.path = paths[m];
+            item.label = file.url.filename().string();
+            item.bytes = file.bytes;
+            item.kind = LeftoverKind::other;
+            item.selectedByDefault = m != keep;
+            item.group = tag;
+            if (m == keep) item.note = T(keeperEn, keeperKo);
+            item.lastUsed = file.modified;
+            category.items.push_back(std::move(item));
+        }
+    }
+    std::sort(category.items.begin(), category.items.end(), [](const CleanItem& a, const CleanItem& b) {
+        std::string_view ga = a.group ? std::string_view(*a.group) : std::string_view();
+        std::string_view gb = b.group ? std::string_view(*b.group) : std::string_view();
+        if (ga != gb) return ga < gb;
+        return a.path < b.path;
+    });
+    return category;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The system's cloud-sync service for files of cloud folders: whether a
+// file's content is held on this computer, and freeing that local copy
+// while the file stays in the cloud.
+namespace CloudFiles {
+struct State {
+    bool ubiquitous = false;  // the file is managed by a cloud service
+    bool downloaded = false;  // its current content is on this computer
+
+    bool operator==(const State&) const = default;
+};
+
+// The file's cloud state; nothing when it cannot be read. A system without
+// a cloud service reports every file as not managed.
+std::optional<State> state(const std::filesystem::path& file);
+
+// Frees the file's local content. Empty on success, else the reason, in
+// words a user can read.
+std::string evict(const std::filesystem::path& file);
+
+// Tests stand in for the service; nothing restores the system's.
+struct Service {
+    std::function<std::optional<State>(const std::filesystem::path&)> state;
+    std::function<std::string(const std::filesystem::path&)> evict;
+};
+void setOverride(std::optional<Service> service);
+}  // namespace CloudFiles
