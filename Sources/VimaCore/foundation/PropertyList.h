@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One value of a property list, binary or XML.
+struct PlistValue {
+    enum class Kind { boolean, integer, real, string, data, date, uid, array, dictionary };
+
+    Kind kind = Kind::string;
+    bool boolean = false;
+    // Integers and UIDs; unsigned values above the signed range wrap.
+    std::int64_t integer = 0;
+    // Reals, and dates as seconds since 2001-01-01 UTC.
+    double real = 0;
+    // Strings, and the bytes of data.
+    std::string text;
+    // Array elements, or dictionary values in the order of `keys`.
+    std::vector<PlistValue> items;
+    std::vector<std::string> keys;
+
+    bool is(Kind k) const { return kind == k; }
+    // A dictionary's value for `key`; nullptr when there is none or this is
+    // not a dictionary.
+    const PlistValue* get(std::string_view key) const;
+    // The value for `key` when it is of that kind.
+    std::optional<std::string> stringFor(std::string_view key) const;
+    std::optional<bool> boolFor(std::string_view key) const;
+
+    bool operator==(const PlistValue&) const = default;
+};
+
+namespace PropertyList {
+// Property lists arrive from other programs: documents nested deeper than
+// this, or that would unfold into more values than `maxValues`, are refused
+// before they are parsed.
+inline constexpr int maxDepth = 128;
+inline constexpr std::int64_t maxValues = 250'000;
+inline constexpr std::uintmax_t maxFileBytes = 64u << 20;
+
+// A binary or XML property list; nothing when the bytes are neither, or are
+// out of bounds.
+std::optional<PlistValue> parse(std::string_view bytes);
+// Files larger than `maxFileBytes` are not read.
+std::optional<PlistValue> read(const std::filesystem::path& file);
+// A file whose top value is a dictionary.
+std::optional<PlistValue> readDictionary(const std::filesystem::path& file);
+}  // namespace PropertyList

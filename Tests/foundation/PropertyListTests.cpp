@@ -1,0 +1,130 @@
+#include "foundation/PropertyList.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include "support/FakeHome.h"
+
+namespace {
+
+std::string serialize(plist_t node, bool binary) {
+    char* out = nullptr;
+    std::uint32_t length = 0;
+    if (binary) plist_to_bin(node, &out, &length);
+    else plist_to_xml(node, &out, &length);
+    std::string bytes(out, length);
+    std::free(out);
+    plist_free(node);
+    return bytes;
+}
+
+plist_t sampleDictionary() {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "Label", plist_new_string("com.example.agent"));
+    plist_dict_set_item(dict, "RunAtLoad", plist_new_bool(1));
+    plist_dict_set_item(dict, "Count", plist_new_uint(static_cast<std::uint64_t>(-5)));
+    plist_dict_set_item(dict, "Ref", plist_new_uid(7));
+    plist_t args = plist_new_array();
+    plist_array_append_item(args, plist_new_string("/bin/sh"));
+    plist_array_append_item(args, plist_new_string("-c"));
+    plist_dict_set_item(dict, "ProgramArguments", args);
+    return dict;
+}
+
+// A hand-made binary list of `count` arrays; array i holds `fanOut`
+// references to array `next(i)`, the last one is empty.
+std::string chainedArrays(std::uint32_t count, int fanOut, std::uint32_t (*next)(std::uint32_t)) {
+    std::string b = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    auto put32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size()));
+        if (i + 1 < count || next(i) != i + 1) {
+            b.push_back(static_cast<char>(0xA0 | fanOut));
+            for (int k = 0; k < fanOut; ++k) put32(next(i));
+        } else {
+            b.push_back(static_cast<char>(0xA0));
+        }
+    }
+    std::uint64_t table = b.size();
+    for (auto o : offsets) put32(o);
+    b.append(6, '\0');
+    b.push_back(4);
+    b.push_back(4);
+    for (std::uint64_t v : {std::uint64_t{count}, std::uint64_t{0}, table})
+        for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    return b;
+}
+
+TEST(PropertyList, ReadsBinaryAndXmlAlike) {
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        auto value = PropertyList::parse(serialize(sampleDictionary(), binary));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->stringFor("Label"), "com.example.agent");
+        EXPECT_EQ(value->boolFor("RunAtLoad"), true);
+        EXPECT_EQ(value->boolFor("Label"), std::nullopt);
+        ASSERT_TRUE(value->get("Count"));
+        EXPECT_EQ(value->get("Count")->integer, -5);
+        ASSERT_TRUE(value->get("Ref"));
+        EXPECT_TRUE(value->get("Ref")->is(PlistValue::Kind::uid));
+        EXPECT_EQ(value->get("Ref")->integer, 7);
+        const PlistValue* args = value->get("ProgramArguments");
+        ASSERT_TRUE(args && args->is(PlistValue::Kind::array));
+        ASSERT_EQ(args->items.size(), 2u);
+        EXPECT_EQ(args->items[1].text, "-c");
+        EXPECT_EQ(value->get("Missing"), nullptr);
+    }
+}
+
+TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
+    std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 100000; ++i) deepXml += "<array>";
+    for (int i = 0; i < 100000; ++i) deepXml += "</array>";
+    deepXml += "</plist>";
+    std::string binary = serialize(sampleDictionary(), true);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"plain text", "Label = agent;"},
+        {"truncated binary", binary.substr(0, binary.size() / 2)},
+        {"binary without trailer", "bplist00"},
+        {"xml cut short", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
+        {"deep xml", deepXml},
+        {"deep binary", chainedArrays(100000, 1, [](std::uint32_t i) { return i + 1; })},
+        {"binary cycle", chainedArrays(3, 1, [](std::uint32_t i) { return (i + 1) % 3; })},
+        // Each level holds the next one twice: 2^60 values once unfolded.
+        {"shared binary", chainedArrays(60, 2, [](std::uint32_t i) { return i + 1; })},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.name;
+
+    EXPECT_TRUE(PropertyList::parse(chainedArrays(100, 1, [](std::uint32_t i) { return i + 1; })));
+    EXPECT_TRUE(PropertyList::parse(chainedArrays(12, 2, [](std::uint32_t i) { return i + 1; })));
+}
+
+TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {
+    FakeHome home;
+    plist_t array = plist_new_array();
+    plist_array_append_item(array, plist_new_string("x"));
+    home.text("list.plist", serialize(array, false));
+    home.text("dict.plist", serialize(sampleDictionary(), true));
+    home.folder("folder.plist");
+
+    EXPECT_TRUE(PropertyList::readDictionary(home / "dict.plist"));
+    EXPECT_TRUE(PropertyList::read(home / "list.plist"));
+    EXPECT_FALSE(PropertyList::readDictionary(home / "list.plist"));
+    EXPECT_FALSE(PropertyList::readDictionary(home / "folder.plist"));
+    EXPECT_FALSE(PropertyList::readDictionary(home / "absent.plist"));
+}
+
+}  // namespace
