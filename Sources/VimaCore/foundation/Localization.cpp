@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -68,14 +67,6 @@ std::int64_t placeholderNumber(const std::string& digits) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-std::size_t characterCount(const icu::UnicodeString& text, icu::BreakIterator* characters) {
-    if (!characters) return static_cast<std::size_t>(text.countChar32());
-    characters->setText(text);
-    std::size_t count = 0;
-    for (int32_t p = characters->next(); p != icu::BreakIterator::DONE; p = characters->next()) ++count;
-    return count;
 }
 
 bool safeTableName(const std::string& code) {
@@ -178,16 +169,11 @@ std::string codeFor(const std::vector<std::string>& preferred) {
 }  // namespace Lang
 
 L10n::L10n(const std::map<std::string, std::string>& table) {
-    UErrorCode status = U_ZERO_ERROR;
     static const std::unique_ptr<icu::RegexPattern> placeholder = [] {
         UErrorCode s = U_ZERO_ERROR;
         return std::unique_ptr<icu::RegexPattern>(
             icu::RegexPattern::compile(icu::UnicodeString(u"\\{(\\d+)\\}"), 0, s));
     }();
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) characters.reset();
-
     std::vector<std::shared_ptr<Template>> built;
     for (const auto& [key, value] : table) {
         if (key.find("{0}") == std::string::npos || !placeholder) {
@@ -197,16 +183,18 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
         auto entry = std::make_shared<Template>();
         const icu::UnicodeString ukey = unicode(key);
         icu::UnicodeString pattern(u"^");
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> finder(placeholder->matcher(ukey, status));
+        if (U_FAILURE(status)) continue;
         int32_t literalStart = 0;
-        while (U_SUCCESS(status) && finder->find(status) && U_SUCCESS(status)) {
+        while (finder->find(status) && U_SUCCESS(status)) {
             const int32_t start = finder->start(status);
             pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart, start)));
             pattern += u"(.*?)";
             entry->order.push_back(placeholderNumber(utf8(finder->group(1, status))));
             literalStart = finder->end(status);
         }
+        if (U_FAILURE(status)) continue;
         pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart)));
         pattern += u"$";
 
@@ -214,7 +202,7 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
         entry->regex.reset(icu::RegexPattern::compile(pattern, UREGEX_DOTALL, status));
         if (U_FAILURE(status) || !entry->regex) continue;
         entry->prefix = key.substr(0, key.find('{'));
-        entry->prefixLength = characterCount(unicode(entry->prefix), characters.get());
+        entry->prefixLength = static_cast<std::size_t>(unicode(entry->prefix).countChar32());
         entry->to = value;
         built.push_back(std::move(entry));
     }

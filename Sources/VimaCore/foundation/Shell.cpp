@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto drainBound = std::chrono::seconds(5);
 // A program that ignores the termination request is killed after this long,
 // so that a stuck tool cannot hold a scan for ever.
-constexpr auto killGrace = std::chrono::seconds(5);
+constexpr auto killGrace = std::chrono::seconds(2);
 // Without an exit descriptor the loop has to look for the exit itself.
 constexpr auto reapInterval = std::chrono::milliseconds(10);
 // With one it still wakes now and then, to notice a stop's grace period.

@@ -1,0 +1,254 @@
+#include "foundation/Localization.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Bundle.h"
+#include "platform/Languages.h"
+#include "support/FakeHome.h"
+
+namespace {
+
+const std::filesystem::path realTables = std::filesystem::path(VIMA_RESOURCE_DIR) / "l10n";
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::map<std::string, std::string> realTable(const std::string& code) {
+    return nlohmann::json::parse(readFile(realTables / (code + ".json"))).get<std::map<std::string, std::string>>();
+}
+
+class Localization : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Lang::setForced(std::nullopt);
+        Languages::setPreferredOverride(std::nullopt);
+        Bundle::setResourceDirectory(std::nullopt);
+    }
+};
+
+TEST_F(Localization, CodeFromPreferredLanguages) {
+    struct Case {
+        std::vector<std::string> preferred;
+        std::string code;
+    };
+    const Case cases[] = {
+        {{"fr-CA"}, "fr"},
+        {{"pt-PT"}, "pt-BR"},
+        {{"pt-BR"}, "pt-BR"},
+        {{"zh-Hant-TW"}, "zh-Hans"},
+        {{"zh-Hans-CN"}, "zh-Hans"},
+        {{"sv-SE", "de-DE"}, "de"},
+        {{"ko-KR", "en-US"}, "ko"},
+        {{"en-GB", "ja-JP"}, "en"},
+        {{"sv-SE"}, "en"},
+        {{"DE-de"}, "en"},  // the tests are case-sensitive
+        {{"uk"}, "uk"},
+        {{}, "en"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lang::codeFor(c.preferred), c.code) << ::testing::PrintToString(c.preferred);
+        Languages::setPreferredOverride(c.preferred);
+        EXPECT_EQ(Lang::code(), c.code);
+    }
+}
+
+TEST_F(Localization, ForcedLanguageWinsAndForceKoreanIsAView) {
+    Languages::setPreferredOverride(std::vector<std::string>{"de-DE"});
+    EXPECT_EQ(Lang::forceKorean(), std::nullopt);
+
+    Lang::setForced("ja");
+    EXPECT_EQ(Lang::code(), "ja");
+    EXPECT_EQ(Lang::forceKorean(), false);
+
+    Lang::setForceKorean(true);
+    EXPECT_EQ(Lang::forced(), "ko");
+    EXPECT_TRUE(Lang::isKorean());
+    Lang::setForceKorean(false);
+    EXPECT_EQ(Lang::forced(), "en");
+    EXPECT_FALSE(Lang::isKorean());
+    Lang::setForceKorean(std::nullopt);
+    EXPECT_EQ(Lang::forced(), std::nullopt);
+    EXPECT_EQ(Lang::code(), "de");
+}
+
+TEST_F(Localization, SupportedCodesInOrder) {
+    const std::vector<std::string> expected = {"en", "ko", "de", "es", "fr", "it",
+                                               "ja", "nl", "pl", "pt-BR", "uk", "zh-Hans"};
+    EXPECT_EQ(Lang::supported, expected);
+}
+
+TEST_F(Localization, TextInTheUsersLanguage) {
+    struct Case {
+        std::vector<std::string> preferred;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"en-US"}, "Cache"},
+        {{"ko-KR"}, "캐시"},
+        {{"pt-PT"}, realTable("pt-BR").at("Cache")},
+        {{"zh-Hant-TW"}, realTable("zh-Hans").at("Cache")},
+        {{"sv-SE"}, "Cache"},
+    };
+    for (const auto& c : cases) {
+        Languages::setPreferredOverride(c.preferred);
+        EXPECT_EQ(T("Cache", "캐시"), c.expected) << c.preferred.front();
+    }
+    Languages::setPreferredOverride(std::vector<std::string>{"de-DE"});
+    EXPECT_EQ(T("A text no table holds", "없는 글"), "A text no table holds");
+}
+
+TEST_F(Localization, EmptyKoreanTextDiffersBetweenPairAndRecord) {
+    Lang::setForced("ko");
+    EXPECT_EQ(T("English", ""), "");
+    EXPECT_EQ((Localized{"English", ""}).text(), "English");
+    EXPECT_EQ((Localized{"English", "한국어"}).text(), "한국어");
+    Lang::setForced("de");
+    EXPECT_EQ((Localized{"Cache", "캐시"}).text(), "Cache");  // never through a table
+}
+
+TEST_F(Localization, LocalizedJsonNeedsBothKeys) {
+    const Localized value{"Hello", "안녕"};
+    const nlohmann::json j = value;
+    EXPECT_EQ(j, nlohmann::json::parse(R"({"en":"Hello","ko":"안녕"})"));
+    EXPECT_EQ(j.get<Localized>(), value);
+    EXPECT_THROW(nlohmann::json::parse(R"({"en":"Hello"})").get<Localized>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"ko":"안녕"})").get<Localized>(), nlohmann::json::exception);
+}
+
+TEST_F(Localization, TemplatesFillPlaceholdersWhereTheTranslationPutsThem) {
+    const L10n table({
+        {"{0} of {1} cleaned", "{1}中 {0} 已清理"},
+        {"Moved {0} to {1}", "Nach {1} verschoben: {0}"},
+        {"Found {0} items", "{0} Objekte"},
+        {"Size (MB): {0}?", "Größe (MB): {0}?"},
+        {"Note: {0}", "Hinweis: {0}"},
+        {"{1} and {2}", "{2} und {1}"},
+        {"Total {0} of {0}", "Insgesamt {0}"},
+    });
+    struct Case {
+        std::string english;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"3 of 7 cleaned", "7中 3 已清理"},
+        // Literal text is matched at its first possible place.
+        {"Moved a to b to c", "Nach b to c verschoben: a"},
+        {"Found  items", " Objekte"},
+        {"Size (MB): 5?", "Größe (MB): 5?"},
+        {"Size xMBx: 5?", "Size xMBx: 5?"},  // pattern characters are literal
+        {"Note: line one\nline two", "Hinweis: line one\nline two"},
+        // A captured text that looks like a placeholder stays as it is.
+        {"{1} of 2 cleaned", "2中 {1} 已清理"},
+        // No "{0}": an exact entry, matched only literally.
+        {"x and y", "x and y"},
+        {"{1} and {2}", "{2} und {1}"},
+        {"Total 4 of 5", "Insgesamt 4"},
+        {"Something else", "Something else"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(table.translate(c.english), c.expected) << c.english;
+        EXPECT_EQ(table.translate(c.english), c.expected) << c.english << " (again)";
+    }
+}
+
+TEST_F(Localization, LongerLiteralPrefixIsTriedFirst) {
+    const L10n table({
+        {"{0} files", "A {0}"},
+        {"Deleted {0} files", "B {0}"},
+        {"De{0} files", "C {0}"},
+    });
+    EXPECT_EQ(table.translate("Deleted 3 files"), "B 3");
+    EXPECT_EQ(table.translate("Dex files"), "C x");
+    EXPECT_EQ(table.translate("Kept 2 files"), "A Kept 2");
+}
+
+TEST_F(Localization, TableLoadsFromTheResourceFolder) {
+    FakeHome resources;
+    Bundle::setResourceDirectory(resources.root());
+    EXPECT_EQ(L10n::table("xx-later"), nullptr);
+
+    // A failed load is not remembered: the file is looked for again.
+    resources.text("l10n/xx-later.json", R"({"Hello": "Hallo", "{0} left": "{0} übrig"})");
+    const auto table = L10n::table("xx-later");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->translate("Hello"), "Hallo");
+    EXPECT_EQ(table->translate("9 left"), "9 übrig");
+
+    // A loaded table stays for the run.
+    resources.text("l10n/xx-later.json", R"({"Hello": "Changed"})");
+    EXPECT_EQ(L10n::table("xx-later"), table);
+}
+
+TEST_F(Localization, UnusableTableFilesGiveNoTable) {
+    FakeHome resources;
+    Bundle::setResourceDirectory(resources.root());
+    resources.text("secret.json", R"({"Hello": "leaked"})");
+    struct Case {
+        std::string code;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"xx-array", R"(["Hello"])"},
+        {"xx-number", R"({"Hello": "Hallo", "Count": 3})"},
+        {"xx-broken", R"({"Hello": )"},
+        {"xx-empty", ""},
+    };
+    for (const auto& c : cases) {
+        resources.text("l10n/" + c.code + ".json", c.content);
+        EXPECT_EQ(L10n::table(c.code), nullptr) << c.code;
+    }
+    // A code names a file in the folder and nothing outside it.
+    EXPECT_EQ(L10n::table("../secret"), nullptr);
+    EXPECT_EQ(L10n::table(""), nullptr);
+}
+
+TEST_F(Localization, MissingTableShowsEnglish) {
+    FakeHome resources;
+    Bundle::setResourceDirectory(resources.root());
+    Lang::setForced("nl");
+    EXPECT_EQ(T("Cache", "캐시"), "Cache");
+}
+
+TEST_F(Localization, ShippedTablesCoverTheSameSortedKeys) {
+    const std::vector<std::string> codes(Lang::supported.begin() + 2, Lang::supported.end());
+    ASSERT_EQ(codes.size(), 10u);
+    const auto english = realTable("de");
+    for (const auto& code : codes) {
+        SCOPED_TRACE(code);
+        const auto table = realTable(code);
+        ASSERT_EQ(table.size(), english.size());
+        for (const auto& [key, value] : table) {
+            EXPECT_TRUE(english.contains(key)) << key;
+            EXPECT_FALSE(value.empty()) << key;
+        }
+        EXPECT_NE(table.at("Kelvra Vima needs an administrator to finish this task."),
+                  "Kelvra Vima needs an administrator to finish this task.");
+
+        // One entry a line, in key order, so that additions merge cleanly.
+        std::istringstream lines(readFile(realTables / (code + ".json")));
+        std::string line, previous;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "{");
+        while (std::getline(lines, line) && line != "}") {
+            ASSERT_TRUE(line.starts_with("  \"")) << line;
+            if (line.ends_with(",")) line.pop_back();
+            const auto entry = nlohmann::json::parse("{" + line + "}", nullptr, false);
+            ASSERT_TRUE(entry.is_object() && entry.size() == 1) << line;
+            const auto key = entry.begin().key();
+            EXPECT_LT(previous, key);
+            previous = key;
+        }
+        EXPECT_EQ(line, "}");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "foundation/Shell.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/StopFlag.h"
+#include "support/FakeHome.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+ShellResult sh(const std::string& script, double timeout = 15, StopFlag* stop = nullptr) {
+    return Shell::exec("/bin/sh", {"-c", script}, timeout, stop);
+}
+
+bool waitForFile(const std::filesystem::path& file) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(file);
+}
+
+TEST(Shell, EndStatusIsExitCodeOrSignalNumber) {
+    struct Case {
+        const char* script;
+        int status;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"exit 255", 255},
+        {"kill -KILL $$", SIGKILL},
+        {"kill -TERM $$", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        const auto result = sh(c.script);
+        EXPECT_EQ(result.status, c.status) << c.script;
+        EXPECT_FALSE(result.timedOut) << c.script;
+    }
+}
+
+TEST(Shell, CollectsBothStreamsWithoutDeadlock) {
+    // Far more than a pipe buffer on each stream, the error stream first, so
+    // a runner that read one stream to its end before the other would hang.
+    const auto result = sh("head -c 1000000 /dev/zero | tr '\\0' e >&2; head -c 700000 /dev/zero | tr '\\0' o");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stderrText, std::string(1000000, 'e'));
+    EXPECT_EQ(result.stdoutText, std::string(700000, 'o'));
+}
+
+TEST(Shell, PassesArgumentsAsGivenAndInputIsEmpty) {
+    const auto echo = Shell::exec("/usr/bin/printf", {"%s|%s|", "two words", "it's $HOME"}, 15, nullptr);
+    EXPECT_EQ(echo.stdoutText, "two words|it's $HOME|");
+
+    // cat ends at once because there is nothing to read.
+    const auto cat = Shell::exec("/bin/cat", {}, 15, nullptr);
+    EXPECT_EQ(cat, (ShellResult{"", "", 0, false}));
+}
+
+TEST(Shell, ProgramInheritsEnvironmentButNoOtherDescriptors) {
+    ASSERT_EQ(::setenv("VIMA_SHELL_TEST", "inherited", 1), 0);
+    EXPECT_EQ(sh("printf %s \"$VIMA_SHELL_TEST\"").stdoutText, "inherited");
+    ::unsetenv("VIMA_SHELL_TEST");
+
+    FakeHome home;
+    const int fd = ::open(home.text("open.txt", "x").c_str(), O_RDONLY);  // no close-on-exec
+    ASSERT_GE(fd, 0);
+    const auto result = sh("test -e /proc/self/fd/" + std::to_string(fd) + " && echo leaked || echo closed");
+    ::close(fd);
+    EXPECT_EQ(result.stdoutText, "closed\n");
+}
+
+TEST(Shell, ProgramThatCannotStartReportsWhy) {
+    FakeHome home;
+    home.text("plain.txt", "not a program");
+    const std::string cases[] = {home.path("missing"), home.path("plain.txt"), home.root().string()};
+    for (const auto& path : cases) {
+        const auto result = Shell::exec(path, {}, 15, nullptr);
+        EXPECT_EQ(result.status, ShellResult::couldNotStart) << path;
+        EXPECT_EQ(result.status, -1);
+        EXPECT_EQ(result.stdoutText, "") << path;
+        EXPECT_FALSE(result.stderrText.empty()) << path;
+        EXPECT_FALSE(result.timedOut) << path;
+    }
+}
+
+TEST(Shell, TimeOutTerminatesAndKeepsEarlierOutput) {
+    const auto start = Clock::now();
+    const auto result = sh("echo partial; exec sleep 30", 0.3);
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, SIGTERM);
+    EXPECT_EQ(result.stdoutText, "partial\n");
+}
+
+TEST(Shell, ProgramIgnoringTerminationIsKilledAfterGrace) {
+    const auto start = Clock::now();
+    const auto result = sh("trap '' TERM; exec sleep 30", 0.2);
+    EXPECT_LT(secondsSince(start), 4.0);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, SIGKILL);
+}
+
+TEST(Shell, RaisedFlagStartsNothing) {
+    FakeHome home;
+    auto stop = std::make_shared<StopFlag>();
+    stop->stop();
+    const auto result = sh("touch " + shellQuote(home.path("ran")), 15, stop.get());
+    EXPECT_EQ(result, (ShellResult{"", "stopped", -1, false}));
+    EXPECT_FALSE(std::filesystem::exists(home / "ran"));
+}
+
+TEST(Shell, StopEndsEveryProgramOfTheFlagAndLaterOnesNeverStart) {
+    FakeHome home;
+    auto stop = std::make_shared<StopFlag>();
+    auto run = [&](const std::string& marker) {
+        return std::async(std::launch::async, [&, marker] {
+            return sh("touch " + shellQuote(home.path(marker)) + "; exec sleep 30", 60, stop.get());
+        });
+    };
+    auto first = run("one");
+    auto second = run("two");
+    ASSERT_TRUE(waitForFile(home / "one"));
+    ASSERT_TRUE(waitForFile(home / "two"));
+
+    const auto start = Clock::now();
+    stop->stop();
+    for (auto* pending : {&first, &second}) {
+        const auto result = pending->get();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, SIGTERM);
+    }
+    EXPECT_LT(secondsSince(start), 3.0);
+
+    const auto third = sh("touch " + shellQuote(home.path("three")), 15, stop.get());
+    EXPECT_EQ(third.stderrText, "stopped");
+    EXPECT_FALSE(std::filesystem::exists(home / "three"));
+}
+
+TEST(Shell, InvalidUtf8BecomesReplacementCharacter) {
+    struct Case {
+        const char* bytes;  // printf escapes
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a\\377b", "a\uFFFDb"},
+        {"\\342\\202x", "\uFFFDx"},        // a cut-off sequence is one mark
+        {"\\300\\257", "\uFFFD\uFFFD"},    // overlong form
+        {"caf\\303\\251", "caf\u00E9"},    // valid text passes unchanged
+    };
+    for (const auto& c : cases) {
+        const auto result = Shell::exec("/usr/bin/printf", {c.bytes}, 15, nullptr);
+        EXPECT_EQ(result.stdoutText, c.text) << c.bytes;
+        const auto error = sh(std::string("printf '") + c.bytes + "' >&2");
+        EXPECT_EQ(error.stderrText, c.text) << c.bytes;
+    }
+}
+
+// The one slow test: a background child keeps the output pipe open well past
+// its parent's exit, and the run must give up on it.
+TEST(Shell, BackgroundChildHoldingThePipeDoesNotHoldTheRun) {
+    const auto start = Clock::now();
+    const auto result = sh("sleep 12 & echo parent", 60);
+    const double took = secondsSince(start);
+    EXPECT_LT(took, 7.0);
+    EXPECT_GE(took, 4.5);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.stdoutText, "parent\n");
+}
+
+TEST(ZshRunner, RunsTheLineWholeThroughZsh) {
+    struct Case {
+        std::string line;
+        ShellResult expected;
+    };
+    const Case cases[] = {
+        {"echo word", {"word\n", "", 0, false}},
+        {"exit 3", {"", "", 3, false}},
+        {"echo oops >&2; exit 2", {"", "oops\n", 2, false}},
+        {"print -r -- $ZSH_NAME", {"zsh\n", "", 0, false}},
+    };
+    const ZshRunner runner(15);
+    for (const auto& c : cases) EXPECT_EQ(runner.run(c.line), c.expected) << c.line;
+}
+
+TEST(ZshRunner, UsesItsTimeOutAndFlag) {
+    EXPECT_TRUE(ZshRunner(0.2).run("sleep 30").timedOut);
+
+    auto stop = std::make_shared<StopFlag>();
+    stop->stop();
+    EXPECT_EQ(ZshRunner(15, stop).run("echo never").stderrText, "stopped");
+}
+
+TEST(ShellQuote, QuotedTextReachesTheShellUnchanged) {
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"plain", "'plain'"},
+        {"", "''"},
+        {"it's", "'it'\\''s'"},
+        {"$(touch x) `y` \"z\" \\ ; * ~", "'$(touch x) `y` \"z\" \\ ; * ~'"},
+        {"''", "''\\'''\\'''"},
+    };
+    const ZshRunner runner(15);
+    for (const auto& c : cases) {
+        EXPECT_EQ(shellQuote(c.text), c.quoted) << c.text;
+        EXPECT_EQ(runner.run("printf %s " + shellQuote(c.text)).stdoutText, c.text) << c.text;
+    }
+}
+
+TEST(ShellResult, EqualOnlyWhenEveryFieldMatches) {
+    const ShellResult base{"out", "err", 1, false};
+    EXPECT_EQ(base, (ShellResult{"out", "err", 1, false}));
+    const ShellResult differing[] = {
+        {"other", "err", 1, false},
+        {"out", "other", 1, false},
+        {"out", "err", 2, false},
+        {"out", "err", 1, true},
+    };
+    for (const auto& d : differing) EXPECT_NE(base, d);
+}
+
+}  // namespace
