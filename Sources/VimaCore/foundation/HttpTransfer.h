@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// One HTTP exchange with the maker's web service or another server.
+// TLS certificates and host names are always verified; no cookies, no
+// credentials, no user agent and no proxy for loopback addresses.
+namespace HttpTransfer {
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The whole exchange, connection included, in seconds.
+    double timeout = 60;
+};
+
+struct Response {
+    // The HTTP status; 0 when no reply arrived.
+    long status = 0;
+    std::string body;
+    // Why no reply arrived; empty when one did.
+    std::string failure;
+    bool timedOut = false;
+
+    bool arrived() const { return failure.empty(); }
+};
+
+// Blocks until the reply or the time-out.
+Response send(const Request& request);
+
+// `base` with each component of `path` appended (percent-encoded as needed),
+// exactly one slash between the base and the path.
+std::string appendingPath(std::string_view base, std::string_view path);
+
+// Whether `url` is a well-formed https address with a host.
+bool isSecureUrl(std::string_view url);
+
+// Runs `interpret(send(request))` on a worker thread of its own. Dropping
+// the future does not wait for the exchange.
+template <class Result>
+std::future<Result> sendThen(Request request, std::function<Result(Response)> interpret) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    try {
+        std::thread([promise, request = std::move(request), interpret]() {
+            promise->set_value(interpret(send(request)));
+        }).detach();
+    } catch (const std::system_error& error) {
+        promise->set_value(interpret(Response{0, {}, error.what(), false}));
+    }
+    return future;
+}
+
+}  // namespace HttpTransfer
