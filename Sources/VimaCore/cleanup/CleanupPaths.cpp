@@ -1,0 +1,203 @@
+#include "cleanup/CleanupPaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileIO.h"
+#include "platform/Bundle.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view fileName = "cleanup-paths.json";
+constexpr std::string_view forbiddenCharacters = "*?[]{}";
+
+// Thrown inside this file only: decode() turns it into its error text.
+struct DecodeError {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw DecodeError{(where.empty() ? std::string("document") : where) + ": " + what};
+}
+
+const json& field(const json& object, const char* key, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) fail(where, std::string("missing key \"") + key + "\"");
+    return *it;
+}
+
+// An optional key written as null counts as absent.
+const json* optionalField(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const json& object(const json& value, const std::string& where) {
+    if (!value.is_object()) fail(where, "expected an object");
+    return value;
+}
+
+const json& array(const json& value, const std::string& where) {
+    if (!value.is_array()) fail(where, "expected a list");
+    return value;
+}
+
+std::string text(const json& value, const std::string& where) {
+    if (!value.is_string()) fail(where, "expected a text");
+    return value.get<std::string>();
+}
+
+std::vector<std::string> texts(const json* value, const std::string& where) {
+    std::vector<std::string> result;
+    if (!value) return result;
+    const json& list = array(*value, where);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        result.push_back(text(list[i], where + "[" + std::to_string(i) + "]"));
+    }
+    return result;
+}
+
+template <typename T, typename Decode>
+std::vector<T> listOf(const json& value, const std::string& where, Decode decode) {
+    std::vector<T> result;
+    const json& list = array(value, where);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        result.push_back(decode(list[i], where + "[" + std::to_string(i) + "]"));
+    }
+    return result;
+}
+
+CleanupPaths::Rule rule(const json& value, const std::string& where) {
+    object(value, where);
+    CleanupPaths::Rule r;
+    r.path = text(field(value, "path", where), where + ".path");
+    if (const json* rows = optionalField(value, "rows")) r.rows = text(*rows, where + ".rows");
+    if (const json* kind = optionalField(value, "kind")) {
+        std::string raw = text(*kind, where + ".kind");
+        r.kind = leftoverKind(raw);
+        if (!r.kind) fail(where + ".kind", "\"" + raw + "\" is not a kind of item");
+    }
+    if (const json* tick = optionalField(value, "tick")) {
+        if (!tick->is_boolean()) fail(where + ".tick", "expected true or false");
+        r.tick = tick->get<bool>();
+    }
+    r.label = texts(optionalField(value, "label"), where + ".label");
+    r.group = texts(&field(value, "group", where), where + ".group");
+    r.note = texts(optionalField(value, "note"), where + ".note");
+    return r;
+}
+
+CleanupPaths::Upstream::Adopted adopted(const json& value, const std::string& where) {
+    object(value, where);
+    CleanupPaths::Upstream::Adopted a;
+    a.module = text(field(value, "module", where), where + ".module");
+    a.path = text(field(value, "path", where), where + ".path");
+    a.group = text(field(value, "group", where), where + ".group");
+    a.category = text(field(value, "category", where), where + ".category");
+    return a;
+}
+
+CleanupPaths::Upstream upstream(const json& value, const std::string& where) {
+    object(value, where);
+    CleanupPaths::Upstream u;
+    u.commit = text(field(value, "commit", where), where + ".commit");
+    const json& modules = object(field(value, "modules", where), where + ".modules");
+    for (const auto& [name, rows] : modules.items()) {
+        u.modules[name] = listOf<CleanupPaths::Upstream::Row>(
+            rows, where + ".modules." + name, [](const json& row, const std::string& at) {
+                object(row, at);
+                return CleanupPaths::Upstream::Row{text(field(row, "path", at), at + ".path")};
+            });
+    }
+    u.adopted = listOf<CleanupPaths::Upstream::Adopted>(field(value, "adopted", where), where + ".adopted", adopted);
+    return u;
+}
+
+CleanupPaths document(const json& value) {
+    object(value, "");
+    CleanupPaths paths;
+    const json& ours = object(field(value, "ours", ""), "ours");
+    for (const auto& [category, rules] : ours.items()) {
+        paths.ours[category] = listOf<CleanupPaths::Rule>(rules, "ours." + category, rule);
+    }
+    paths.macCleanupPy = upstream(field(value, "macCleanupPy", ""), "macCleanupPy");
+    return paths;
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "Fatal error: %s: %s\n", std::string(fileName).c_str(), message.c_str());
+    std::abort();
+}
+
+CleanupPaths load() {
+    const auto file = Bundle::resourceDirectory() / fileName;
+    auto contents = FileIO::read(file);
+    if (!contents) fatal("cannot read " + file.string());
+    std::string error;
+    auto paths = CleanupPaths::decode(*contents, error);
+    if (!paths) fatal(error);
+    return std::move(*paths);
+}
+
+}  // namespace
+
+std::optional<CleanupPaths> CleanupPaths::decode(std::string_view text, std::string& error) {
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        error = "document: not valid JSON";
+        return std::nullopt;
+    }
+    try {
+        return document(value);
+    } catch (const DecodeError& e) {
+        error = e.message;
+        return std::nullopt;
+    }
+}
+
+const CleanupPaths& CleanupPaths::bundled() {
+    // A function-local static: the first readers wait for the one load.
+    static const CleanupPaths loaded = load();
+    return loaded;
+}
+
+std::optional<CleanupPaths::HomeRelative> CleanupPaths::homeRelative(std::string_view path) {
+    if (!path.starts_with("~/")) return std::nullopt;
+    std::string rel(path.substr(2));
+    bool children = false;
+    // Before the slashes go: "~/a/*/" keeps its "*" and so fails below.
+    if (rel.ends_with("/*")) {
+        rel.resize(rel.size() - 2);
+        children = true;
+    }
+    while (rel.ends_with('/')) rel.pop_back();
+    if (rel.empty()) return std::nullopt;
+    if (rel.find_first_of(forbiddenCharacters) != std::string::npos) return std::nullopt;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        std::string_view piece(rel.data() + start, end - start);
+        if (piece == ".." || piece == ".") return std::nullopt;
+        start = end + 1;
+    }
+    return HomeRelative{rel, children};
+}
+
+std::vector<CleanupPaths::Upstream::Adopted> CleanupPaths::Upstream::usable() const {
+    std::vector<Adopted> result;
+    for (const auto& entry : adopted) {
+        auto module = modules.find(entry.module);
+        if (module == modules.end()) continue;
+        bool listed = false;
+        for (const auto& row : module->second) listed = listed || row.path == entry.path;
+        if (listed && homeRelative(entry.path)) result.push_back(entry);
+    }
+    return result;
+}

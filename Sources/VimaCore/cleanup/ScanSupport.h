@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small file-system reads shared by the junk scan's sources.
+namespace ScanSupport {
+// Whether something exists at the path, links followed.
+bool exists(const std::filesystem::path& path);
+// The names of a folder's direct entries in the file system's order, hidden
+// ones included; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> names(const std::filesystem::path& folder);
+// `home` + "/" + a relative path, kept as written.
+std::filesystem::path appended(const std::filesystem::path& home, std::string_view relative);
+// The last component of a path, trailing slashes ignored.
+std::string lastComponent(std::string_view path);
+// Text order in which runs of digits compare as numbers: "2.0.9" < "2.0.14".
+int numericCompare(std::string_view a, std::string_view b);
+}  // namespace ScanSupport

@@ -1,0 +1,123 @@
+#include "cleanup/SizingPlan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "cleanup/ScanSupport.h"
+#include "foundation/StopFlag.h"
+
+namespace {
+
+// Sizing waits on the disk more than on the processor, so a few more
+// threads than cores keep the disk busy.
+std::size_t workerCount(std::size_t tasks) {
+    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(tasks, std::clamp<std::size_t>(cores * 2, 4, 16));
+}
+
+}  // namespace
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count == 0) return;
+    std::size_t workers = workerCount(count);
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) body(i);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+}
+
+SizeResult SizeMemo::size(const std::filesystem::path& path) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = sizes_.find(path.string());
+        if (it != sizes_.end()) return it->second;
+    }
+    SizeResult result = Sizer::size(path);
+    std::lock_guard lock(lock_);
+    sizes_.emplace(path.string(), result);
+    return result;
+}
+
+std::size_t SizingPlan::addSource(bool unreadable) {
+    sources_.push_back(CacheSource{{}, unreadable});
+    return sources_.size() - 1;
+}
+
+void SizingPlan::add(std::size_t source, Candidate candidate) {
+    planned_.push_back(Planned{source, std::move(candidate)});
+}
+
+void SizingPlan::add(std::size_t source, CleanItem item) { add(source, Candidate{std::move(item)}); }
+
+void SizingPlan::entries(const std::filesystem::path& folder, LeftoverKind kind, bool ticked,
+                         const std::optional<std::string>& group, const std::optional<std::string>& note,
+                         const std::function<bool(const std::string&)>& keep, bool mustExist) {
+    if (mustExist && !ScanSupport::exists(folder)) {
+        addSource();
+        return;
+    }
+    auto names = ScanSupport::names(folder);
+    std::size_t source = addSource(!names);
+    if (!names) return;
+    for (const auto& name : *names) {
+        if (keep && !keep(name)) continue;
+        add(source, CleanItem{(folder / name).string(), name, 0, kind, ticked, group, note, std::nullopt});
+    }
+}
+
+void SizingPlan::probe(const std::filesystem::path& path, std::string label, LeftoverKind kind, bool ticked,
+                       std::optional<std::string> group, std::optional<std::string> note) {
+    std::size_t source = addSource();
+    if (!ScanSupport::exists(path)) return;
+    add(source, CleanItem{path.string(), std::move(label), 0, kind, ticked, std::move(group), std::move(note),
+                          std::nullopt});
+}
+
+std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) const {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::optional<SizeResult>> sizes(planned_.size());
+    // The first stoppable candidate that found the flag raised. Handing out
+    // indexes in order means every candidate before it was started before the
+    // stop, so cutting there matches a one-by-one run.
+    std::atomic<std::size_t> cut{none};
+    parallelFor(planned_.size(), [&](std::size_t i) {
+        const Planned& p = planned_[i];
+        if (p.candidate.stoppable) {
+            if (i > cut.load()) return;
+            if (stop && stop->stopped()) {
+                std::size_t seen = cut.load();
+                while (i < seen && !cut.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+        }
+        const std::filesystem::path path(p.candidate.item.path);
+        sizes[i] = memo ? memo->size(path) : Sizer::size(path);
+    });
+
+    std::vector<CacheSource> result = sources_;
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+        const Planned& p = planned_[i];
+        if (p.candidate.stoppable && i >= cut.load()) continue;
+        if (!sizes[i]) continue;
+        CacheSource& source = result[p.source];
+        if (p.candidate.marks && sizes[i]->unreadable) source.unreadable = true;
+        if (sizes[i]->bytes < 1 && !p.candidate.keepEmpty) continue;
+        CleanItem item = p.candidate.item;
+        item.bytes = sizes[i]->bytes;
+        source.items.push_back(std::move(item));
+    }
+    return result;
+}

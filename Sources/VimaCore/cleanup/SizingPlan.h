@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cleanup/CacheCategory.h"
+#include "foundation/CleanItem.h"
+#include "foundation/Sizer.h"
+
+class StopFlag;
+
+// Runs `body(i)` for i in 0..<count on a few threads; indexes are handed out
+// in increasing order. Returns when every call has returned.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// Sizes already measured during one scan, by path: a folder reached by two
+// sources is walked once.
+class SizeMemo {
+public:
+    SizeResult size(const std::filesystem::path& path);
+
+private:
+    std::mutex lock_;
+    std::map<std::string, SizeResult> sizes_;
+};
+
+// The work of one or more scan steps: sources whose candidate items still
+// need their sizes. Candidates are sized on a few threads at once; the
+// results keep source order and candidate order, and a stop cuts them exactly
+// where a one-by-one run would have stopped.
+class SizingPlan {
+public:
+    struct Candidate {
+        CleanItem item;  // everything but `bytes`
+        // Not sized once the stop flag is raised, and neither is any later
+        // stoppable candidate.
+        bool stoppable = true;
+        // An item even when it takes no space.
+        bool keepEmpty = false;
+        // The sizer's partial-read mark goes into the source's mark.
+        bool marks = true;
+    };
+
+    // A new source, already unreadable when its folder could not be listed.
+    std::size_t addSource(bool unreadable = false);
+    void markUnreadable(std::size_t source) { sources_[source].unreadable = true; }
+    void add(std::size_t source, Candidate candidate);
+    // The plain case: a stoppable candidate made into an item from one byte.
+    void add(std::size_t source, CleanItem item);
+
+    // A source listing `folder`: each entry that `keep` accepts is a
+    // candidate. With `mustExist` false a missing folder counts as unreadable.
+    void entries(const std::filesystem::path& folder, LeftoverKind kind, bool ticked,
+                 const std::optional<std::string>& group, const std::optional<std::string>& note,
+                 const std::function<bool(const std::string&)>& keep = {}, bool mustExist = true);
+    // A source of one path, when something exists there.
+    void probe(const std::filesystem::path& path, std::string label, LeftoverKind kind, bool ticked,
+               std::optional<std::string> group, std::optional<std::string> note = std::nullopt);
+
+    std::size_t sourceCount() const { return sources_.size(); }
+
+    std::vector<CacheSource> run(const StopFlag* stop, SizeMemo* memo = nullptr) const;
+
+private:
+    struct Planned {
+        std::size_t source;
+        Candidate candidate;
+    };
+    std::vector<Planned> planned_;
+    std::vector<CacheSource> sources_;
+};

@@ -1,0 +1,74 @@
+#include "cleanup/TrashBins.h"
+
+#include "cleanup/ScanSupport.h"
+#include "foundation/Shell.h"
+#include "foundation/Sizer.h"
+#include "platform/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view mailScript = "tell application \"Mail\" to delete every message of trash mailbox";
+// Mail may ask the user whether this program may control it.
+constexpr double mailTimeout = 120;
+
+}  // namespace
+
+namespace TrashBins {
+
+std::vector<fs::path> volumes(std::uint32_t uid) { return volumes(uid, SystemPaths::root()); }
+
+std::vector<fs::path> volumes(std::uint32_t uid, const fs::path& root) {
+    const fs::path mounts = root / "Volumes";
+    std::vector<fs::path> result;
+    for (const auto& volume : ScanSupport::names(mounts).value_or(std::vector<std::string>{})) {
+        fs::path candidate = mounts / volume / ".Trashes" / std::to_string(uid);
+        if (ScanSupport::exists(candidate)) result.push_back(std::move(candidate));
+    }
+    return result;
+}
+
+std::int64_t mailTrashBytes(const fs::path& home) {
+    const fs::path mail = home / "Library/Mail";
+    auto versions = ScanSupport::names(mail);
+    if (!versions) return 0;
+    std::int64_t total = 0;
+    for (const auto& version : *versions) {
+        if (!version.starts_with('V')) continue;
+        for (const auto& account : ScanSupport::names(mail / version).value_or(std::vector<std::string>{})) {
+            const fs::path mailbox = mail / version / account / "Deleted Messages.mbox";
+            if (ScanSupport::exists(mailbox)) total += Sizer::size(mailbox).bytes;
+        }
+    }
+    return total;
+}
+
+bool emptyMailTrash() { return emptyMailTrash(ZshRunner(mailTimeout)); }
+
+bool emptyMailTrash(const CommandRunner& runner) {
+    return runner.run("/usr/bin/osascript -e " + shellQuote(std::string(mailScript))).status == 0;
+}
+
+Emptied empty(const std::vector<fs::path>& folders) {
+    Emptied result;
+    for (const auto& folder : folders) {
+        auto names = ScanSupport::names(folder);
+        if (!names) continue;
+        for (const auto& name : *names) {
+            const fs::path entry = folder / name;
+            const std::int64_t bytes = Sizer::size(entry).bytes;
+            std::error_code ec;
+            // remove_all deletes a link itself, never what it points to.
+            fs::remove_all(entry, ec);
+            if (ec) {
+                result.failed.push_back(entry.string());
+            } else {
+                result.bytes += bytes;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace TrashBins

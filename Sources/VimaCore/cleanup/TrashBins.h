@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CommandRunner;
+
+// The trash folders beyond the user's own Trash: each mounted volume's
+// per-user trash and Mail's deleted-messages mailboxes.
+namespace TrashBins {
+// The existing ".Trashes/<uid>" folders of the volumes under "/Volumes".
+std::vector<std::filesystem::path> volumes(std::uint32_t uid);
+// The same, with the system folders looked up under `root`.
+std::vector<std::filesystem::path> volumes(std::uint32_t uid, const std::filesystem::path& root);
+
+// The size of every account's deleted-messages mailbox.
+std::int64_t mailTrashBytes(const std::filesystem::path& home);
+
+// Asks Mail to empty its trash; false when Mail reported an error.
+bool emptyMailTrash();
+bool emptyMailTrash(const CommandRunner& runner);
+
+struct Emptied {
+    std::int64_t bytes = 0;
+    std::vector<std::string> failed;
+    bool operator==(const Emptied&) const = default;
+};
+// Deletes every entry of each folder for good; the folders stay.
+Emptied empty(const std::vector<std::filesystem::path>& folders);
+}  // namespace TrashBins
