@@ -11,8 +11,10 @@
 
 namespace fs = std::filesystem;
 
-FakeHome::FakeHome() {
-    std::string pattern = (fs::temp_directory_path() / "vima-XXXXXX").string();
+FakeHome::FakeHome() : FakeHome(fs::temp_directory_path()) {}
+
+FakeHome::FakeHome(const fs::path& parent) {
+    std::string pattern = (parent / "vima-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     // Resolve /tmp links so paths compare equal to resolved ones.
     root_ = fs::canonical(pattern);

@@ -10,6 +10,9 @@
 class FakeHome {
 public:
     FakeHome();
+    // The folder made inside `parent` (another file system, say) instead of
+    // the temporary folder.
+    explicit FakeHome(const std::filesystem::path& parent);
     ~FakeHome();
     FakeHome(const FakeHome&) = delete;
     FakeHome& operator=(const FakeHome&) = delete;

@@ -1,0 +1,106 @@
+#include "foundation/FileIO.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/FakeHome.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FileIO, ReadsWholeFileOrNothing) {
+    FakeHome home;
+    home.text("a.json", "[1,2]");
+    home.folder("folder");
+    EXPECT_EQ(FileIO::read(home / "a.json"), "[1,2]");
+    EXPECT_EQ(FileIO::read(home / "missing.json"), std::nullopt);
+    EXPECT_EQ(FileIO::read(home / "folder"), std::nullopt);
+}
+
+TEST(FileIO, WritesAtomicallyCreatingParentsAndLeavingNoTemporaryFile) {
+    FakeHome home;
+    const fs::path file = home / "data/Kelvra Vima/store.json";
+    ASSERT_TRUE(FileIO::writeAtomically(file, "first"));
+    ASSERT_TRUE(FileIO::writeAtomically(file, "second"));
+    EXPECT_EQ(FileIO::read(file), "second");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{"store.json"});
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    EXPECT_FALSE(FileIO::writeAtomically(home / "nowhere/store.json", "x", /*createParent=*/false));
+    EXPECT_FALSE(fs::exists(home / "nowhere"));
+}
+
+TEST(FileIO, FailedWriteKeepsThePreviousFile) {
+    FakeHome home;
+    const fs::path folder = home.folder("data");
+    const fs::path file = home.text("data/store.json", "good");
+    chmod(file.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    // A folder without write permission stops the temporary file, not the old one.
+    EXPECT_EQ(runUnprivileged([&] { return !FileIO::writeAtomically(file, "bad") && FileIO::read(file) == "good"; }), 0);
+    EXPECT_EQ(FileIO::read(file), "good");
+}
+
+TEST(FileIO, RemovesLinksAsThemselvesAndNeverFollowsThemInsideFolders) {
+    FakeHome home;
+    home.file("keep/precious.dat", 4096);
+    home.link("doomed/inner/to-keep", home / "keep");
+    home.link("doomed/to-file", home / "keep/precious.dat");
+    home.file("doomed/inner/deep/file.bin", 8192);
+    home.link("lonely-link", home / "keep");
+
+    EXPECT_EQ(FileIO::removeItem(home / "lonely-link"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "lonely-link")));
+    EXPECT_EQ(FileIO::removeItem(home / "doomed"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "doomed")));
+    EXPECT_TRUE(fs::exists(home / "keep/precious.dat"));
+
+    EXPECT_EQ(FileIO::removeItem(home / "never-was"), ENOENT);
+    EXPECT_FALSE(FileIO::describeError(ENOENT).empty());
+}
+
+TEST(FileIO, RemovalReportsWhatItCouldNotDeleteAndDeletesTheRest) {
+    FakeHome home;
+    home.file("tree/free.txt", 10);
+    home.file("tree/locked/stuck.txt", 10);
+    chmod((home / "tree").c_str(), 0777);
+    chmod((home / "tree/locked").c_str(), 0555);
+    EXPECT_EQ(runUnprivileged([&] {
+                  return FileIO::removeItem(home / "tree") == EACCES && !fs::exists(home / "tree/free.txt") &&
+                         fs::exists(home / "tree/locked/stuck.txt");
+              }),
+              0);
+}
+
+TEST(FileIO, NewUuidsAreUpperCaseVersionFourAndDistinct) {
+    // 8-4-4-4-12 upper-case hexadecimal digits, version 4, variant 10xx.
+    const auto wellFormed = [](const std::string& id) {
+        if (id.size() != 36 || id[14] != '4' || std::string_view("89AB").find(id[19]) == std::string_view::npos)
+            return false;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            if (hyphen != (id[i] == '-')) return false;
+            if (!hyphen && std::string_view("0123456789ABCDEF").find(id[i]) == std::string_view::npos) return false;
+        }
+        return true;
+    };
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        std::string id = newUuid();
+        EXPECT_TRUE(wellFormed(id)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "foundation/Sizer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Shell.h"
+#include "support/FakeHome.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of `length` bytes with data only at its start and its end.
+void sparseFile(const fs::path& path, off_t length) {
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, length - 4), 4);
+    ::close(fd);
+}
+
+std::int64_t duBytes(const fs::path& path) {
+    ShellResult r = Shell::exec("/usr/bin/du", {"-s", "-B1", "-P", "-l", path.string()}, 60, nullptr);
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    return std::stoll(r.stdoutText);
+}
+
+TEST(Sizer, MatchesDuOnATreeWithHardLinksSymlinksAndSparseFiles) {
+    FakeHome home;
+    home.file("outside/big.bin", 8 << 20);
+    for (int i = 0; i < 30; ++i) {
+        const std::string dir = "tree/level" + std::to_string(i % 5) + "/sub" + std::to_string(i);
+        home.file(dir + "/small.txt", i * 37);
+        home.file(dir + "/medium.bin", 4096 * (i + 1));
+        home.folder(dir + "/empty");
+    }
+    home.text("tree/level0/text.txt", "some text that is short");
+    fs::create_hard_link(home / "tree/level0/sub0/medium.bin", home / "tree/level1/again.bin");
+    fs::create_hard_link(home / "tree/level0/sub0/medium.bin", home / "tree/level2/sub2/third.bin");
+    sparseFile(home / "tree/sparse.img", 64 << 20);
+    home.link("tree/to-big-folder", home / "outside");
+    home.link("tree/level3/to-file", home / "outside/big.bin");
+    home.link("tree/level3/dangling", home / "nowhere/at/all");
+    home.link("tree/level4/relative", "../level0");
+
+    const SizeResult tree = Sizer::size(home / "tree");
+    EXPECT_EQ(tree.bytes, duBytes(home / "tree"));
+    EXPECT_FALSE(tree.unreadable);
+    EXPECT_LT(tree.bytes, 8 << 20);  // neither the sparse hole nor the linked folder counted
+
+    for (const char* single : {"tree/sparse.img", "tree/to-big-folder", "tree/level3/dangling", "outside/big.bin"}) {
+        const SizeResult one = Sizer::size(home / single);
+        EXPECT_EQ(one.bytes, duBytes(home / single)) << single;
+        EXPECT_EQ(one.bytes, allocatedSize(home / single)) << single;
+        EXPECT_FALSE(one.unreadable) << single;
+    }
+}
+
+TEST(Sizer, EmptyFolderCountsItsOwnEntryAndMissingPathCountsNothing) {
+    FakeHome home;
+    const fs::path empty = home.folder("empty");
+    EXPECT_EQ(Sizer::size(empty), (SizeResult{allocatedSize(empty), false}));
+    EXPECT_GT(Sizer::size(empty).bytes, 0);
+    EXPECT_EQ(Sizer::size(home / "missing"), (SizeResult{0, false}));
+}
+
+TEST(Sizer, UnlistableSubFolderGivesWhatCouldBeReadAndTheMark) {
+    FakeHome home;
+    home.file("tree/open/a.bin", 16384);
+    home.file("tree/locked/hidden.bin", 1 << 20);
+    home.file("sealed/inside.bin", 4096);
+    const std::int64_t readable = allocatedSize(home / "tree") + allocatedSize(home / "tree/open") +
+                                  allocatedSize(home / "tree/open/a.bin") + allocatedSize(home / "tree/locked");
+    chmod((home / "tree/locked").c_str(), 0);
+    chmod((home / "sealed").c_str(), 0);
+    EXPECT_EQ(runUnprivileged([&] {
+                  return Sizer::size(home / "tree") == SizeResult{readable, true} &&
+                         Sizer::size(home / "sealed") == SizeResult{0, true};
+              }),
+              0);
+}
+
+}  // namespace
