@@ -15,14 +15,16 @@ namespace {
 // is made from that grid alone, so that the original size and the encoding
 // of the file hardly matter.
 constexpr int kGrid = 32;
-// Low frequencies of the brightness pattern: the layout of the picture.
-constexpr int kShapeBand = 8;
-// Coarse blocks of colour.
+// The lowest frequencies of the brightness pattern: the layout of the
+// picture. More of them would make a slight crop look like another photo.
+constexpr int kShapeBand = 5;
+// Coarse blocks of colour, weighed against the layout.
 constexpr int kColourGrid = 4;
-// Weight of colour against layout, and the scale that brings the distance of
-// typical near copies under 0.45 and of other photos above it.
 constexpr double kColourWeight = 1.0;
-constexpr double kScale = 1.0;
+// Brings copies of a photo (resized, re-encoded, brightened by a tenth,
+// cropped by a few percent) under 0.45, and retakes with the camera or the
+// subject moved mostly above it; tuned on generated photos in the tests.
+constexpr double kScale = 1.1;
 
 // Area-averages a streamed image into kGrid × kGrid RGB cells: each source
 // pixel adds to the cells it overlaps, in proportion to the overlap.
