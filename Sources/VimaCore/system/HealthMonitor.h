@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CommandRunner;
+
+// One sample of the Mac's health.
+struct Reading {
+    struct Bluetooth {
+        std::string name;
+        std::int64_t percent = 0;
+        bool operator==(const Bluetooth&) const = default;
+    };
+    struct Drive {
+        std::string name;
+        std::string path;
+        std::int64_t free = 0;
+        std::int64_t total = 0;
+        bool operator==(const Drive&) const = default;
+    };
+
+    // Busy share of processor time since the same monitor's previous sample.
+    double cpu = 0;
+    double memoryUsed = 0;
+    // "normal", "warning" or "critical".
+    std::string pressure = "normal";
+    std::int64_t diskFree = 0;
+    std::int64_t diskTotal = 0;
+    std::optional<std::int64_t> battery;
+    std::optional<bool> charging;
+    // Never filled.
+    std::optional<std::int64_t> cycles;
+    double uptime = 0;
+    std::int64_t trashBytes = 0;
+    std::vector<Bluetooth> bluetooth;
+    std::vector<Drive> drives;
+    std::optional<bool> smartOK;
+    std::optional<std::string> wifiSecurity;
+    // Set by the caller from its own threat scan.
+    std::int64_t malware = 0;
+
+    // Readings compare by the four figures a view redraws for; the others
+    // do not take part.
+    bool operator==(const Reading& other) const {
+        return cpu == other.cpu && memoryUsed == other.memoryUsed && diskFree == other.diskFree &&
+               trashBytes == other.trashBytes;
+    }
+};
+
+// Takes readings for one caller: the processor share of a reading covers the
+// time since this monitor's previous sample. Not thread-safe.
+class Monitor {
+public:
+    enum class Issue {
+        lowRAM,
+        batteryDrain,
+        trashSize,
+        lowDiskSpace,
+        bluetoothLowBattery,
+        externalDriveFull,
+        driveHealth,
+        malware,
+        weakWiFi,
+    };
+
+    struct Ticks {
+        std::uint64_t busy = 0;
+        std::uint64_t total = 0;
+        bool operator==(const Ticks&) const = default;
+    };
+
+    struct Battery {
+        std::optional<std::int64_t> percent;
+        std::optional<bool> charging;
+        std::optional<std::int64_t> cycles;
+    };
+
+    explicit Monitor(std::filesystem::path home);
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
+
+    const std::filesystem::path& home() const { return home_; }
+
+    // The fast reading: starts no program; the slow fields stay empty.
+    Reading read();
+
+    // The slow additions: Bluetooth batteries, external drives, the startup
+    // disk's SMART status and the current Wi-Fi security. Blocks while three
+    // programs run one after another; `runner` replaces starting them
+    // directly with their own time-outs.
+    static void extras(Reading& reading, const CommandRunner* runner = nullptr);
+
+    static bool wifiWeak(const std::optional<std::string>& security);
+
+    // Each kind at most once, in a fixed order.
+    static std::vector<Issue> issues(const Reading& reading, std::int64_t trashLimit, std::int64_t freeLimit);
+
+    static std::optional<Ticks> cpuTicks();
+    // The used share of memory and the pressure text.
+    static std::pair<double, std::string> memory();
+    static Battery battery();
+
+    // Parsers of the macOS tools' output.
+    // "ioreg -r -k BatteryPercent -l": device names with their battery level.
+    static std::vector<Reading::Bluetooth> bluetoothBatteries(std::string_view ioreg);
+    // "diskutil info disk0": true when verified, absent when there is no
+    // SMART line or the disk does not support SMART, false otherwise.
+    static std::optional<bool> smartStatus(std::string_view diskutil);
+    // "system_profiler SPAirPortDataType": absent when there is no current
+    // network; otherwise its security, itself absent without a security line.
+    static std::optional<std::optional<std::string>> currentWifiSecurity(std::string_view systemProfiler);
+
+private:
+    std::optional<Ticks> lastTicks_;
+    std::filesystem::path home_;
+};
+
+std::string_view name(Monitor::Issue issue);
+std::optional<Monitor::Issue> monitorIssue(std::string_view raw);
