@@ -1,0 +1,237 @@
+#include "foundation/RemoteConfig.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileIO.h"
+#include "foundation/HttpTransfer.h"
+#include "foundation/Localization.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kFlagsPath = "orvel/v1/flags";
+
+RemoteConfig makeBuiltIn() {
+    RemoteConfig config;
+    config.version = 0;
+    config.flags = {
+        {"fdaRequest", RemoteConfig::FlagValue(std::string("intro"))},
+        {"minimumScanSeconds", RemoteConfig::FlagValue(1.2)},
+        {"showCrossSell", RemoteConfig::FlagValue(true)},
+    };
+    return config;
+}
+
+// Decoding throws on the first field that is missing or of the wrong kind;
+// parse() and the cache reader turn that into "does not decode".
+struct Malformed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const json& required(const json& object, const char* key) {
+    if (!object.is_object()) throw Malformed("not an object");
+    auto found = object.find(key);
+    if (found == object.end()) throw Malformed(std::string("missing ") + key);
+    return *found;
+}
+
+// A missing key and a null both read as absent.
+const json* present(const json& object, const char* key) {
+    if (!object.is_object()) throw Malformed("not an object");
+    auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::string text(const json& value) {
+    if (!value.is_string()) throw Malformed("not a text");
+    return value.get<std::string>();
+}
+
+std::vector<std::string> texts(const json& value) {
+    if (!value.is_array()) throw Malformed("not a list");
+    std::vector<std::string> out;
+    for (const json& item : value) out.push_back(text(item));
+    return out;
+}
+
+std::int64_t integer(const json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // The open upper bound: 2^63 itself does not fit.
+        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return static_cast<std::int64_t>(d);
+    }
+    throw Malformed("not a whole number");
+}
+
+template <class Item>
+std::vector<Item> list(const json& value, Item (*decode)(const json&)) {
+    if (!value.is_array()) throw Malformed("not a list");
+    std::vector<Item> out;
+    for (const json& item : value) out.push_back(decode(item));
+    return out;
+}
+
+Localized2 localized(const json& value) { return {text(required(value, "en")), text(required(value, "ko"))}; }
+
+// Order matters: a boolean first, so that 1 and 0 stay numbers.
+RemoteConfig::FlagValue flagValue(const json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return value.get<std::string>();
+    throw Malformed("not a flag value");
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key) {
+    const json* value = present(object, key);
+    return value ? std::optional<std::string>(text(*value)) : std::nullopt;
+}
+
+RemoteConfig::Announcement announcement(const json& value) {
+    return {text(required(value, "id")), localized(required(value, "title")), localized(required(value, "body")),
+            optionalText(value, "place"), optionalText(value, "icon")};
+}
+
+RemoteConfig::Card card(const json& value) {
+    return {text(required(value, "id")), localized(required(value, "title")), localized(required(value, "body")),
+            text(required(value, "url"))};
+}
+
+RemoteConfig::Knowledge knowledge(const json& value) {
+    RemoteConfig::Knowledge out;
+    if (const json* domains = present(value, "hijackDomains")) out.hijackDomains = texts(*domains);
+    if (const json* aliases = present(value, "appAliases")) {
+        if (!aliases->is_object()) throw Malformed("not a map");
+        std::map<std::string, std::vector<std::string>> table;
+        for (const auto& [bundle, names] : aliases->items()) table[bundle] = texts(names);
+        out.appAliases = std::move(table);
+    }
+    return out;
+}
+
+RemoteConfig config(const json& value) {
+    RemoteConfig out;
+    out.version = integer(required(value, "version"));
+    const json& flags = required(value, "flags");
+    if (!flags.is_object()) throw Malformed("not a map");
+    for (const auto& [name, flag] : flags.items()) out.flags[name] = flagValue(flag);
+    out.announcements = list(required(value, "announcements"), announcement);
+    out.crossSell = list(required(value, "crossSell"), card);
+    if (const json* known = present(value, "knowledge")) out.knowledge = knowledge(*known);
+    return out;
+}
+
+json encoded(const Localized2& value) { return {{"en", value.en}, {"ko", value.ko}}; }
+
+json encoded(const RemoteConfig& config) {
+    json flags = json::object();
+    for (const auto& [name, flag] : config.flags) std::visit([&](const auto& payload) { flags[name] = payload; }, flag);
+    json announcements = json::array();
+    for (const auto& a : config.announcements) {
+        json item = {{"id", a.id}, {"title", encoded(a.title)}, {"body", encoded(a.body)}};
+        if (a.place) item["place"] = *a.place;
+        if (a.icon) item["icon"] = *a.icon;
+        announcements.push_back(std::move(item));
+    }
+    json cards = json::array();
+    for (const auto& c : config.crossSell)
+        cards.push_back({{"id", c.id}, {"title", encoded(c.title)}, {"body", encoded(c.body)}, {"url", c.url}});
+    json out = {{"version", config.version}, {"flags", std::move(flags)}, {"announcements", std::move(announcements)},
+                {"crossSell", std::move(cards)}};
+    if (config.knowledge) {
+        json known = json::object();
+        if (config.knowledge->hijackDomains) known["hijackDomains"] = *config.knowledge->hijackDomains;
+        if (config.knowledge->appAliases) known["appAliases"] = *config.knowledge->appAliases;
+        out["knowledge"] = std::move(known);
+    }
+    return out;
+}
+
+std::optional<RemoteConfig> cached(const std::filesystem::path& cache) {
+    auto contents = FileIO::read(cache);
+    if (!contents) return std::nullopt;
+    json document = json::parse(*contents, nullptr, false);
+    if (document.is_discarded()) return std::nullopt;
+    try {
+        return config(document);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void store(const RemoteConfig& config, const std::filesystem::path& cache) {
+    try {
+        FileIO::writeAtomically(cache, encoded(config).dump(), /*createParent=*/false);
+    } catch (const std::exception&) {
+        // The configuration is used all the same; the next start tries again.
+    }
+}
+
+}  // namespace
+
+const std::string& Localized2::text() const { return Lang::code() == "ko" ? ko : en; }
+
+std::optional<std::string> RemoteConfig::Card::openableUrl() const {
+    return HttpTransfer::isSecureUrl(url) ? std::optional<std::string>(url) : std::nullopt;
+}
+
+bool RemoteConfig::boolean(const std::string& name, bool fallback) const {
+    auto found = flags.find(name);
+    if (found == flags.end()) return fallback;
+    const bool* value = std::get_if<bool>(&found->second);
+    return value ? *value : fallback;
+}
+
+double RemoteConfig::number(const std::string& name, double fallback) const {
+    auto found = flags.find(name);
+    if (found == flags.end()) return fallback;
+    const double* value = std::get_if<double>(&found->second);
+    return value ? *value : fallback;
+}
+
+const RemoteConfig& RemoteConfig::builtIn() {
+    static const RemoteConfig instance = makeBuiltIn();
+    return instance;
+}
+
+std::optional<RemoteConfig> RemoteConfig::parse(std::string_view body, const std::string& product) {
+    json document = json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    try {
+        // Every product's entry must decode, not only the one asked for.
+        std::optional<RemoteConfig> wanted;
+        for (const auto& [key, entry] : document.items()) {
+            RemoteConfig decoded = config(entry);
+            if (key == product) wanted = std::move(decoded);
+        }
+        return wanted;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::future<RemoteConfig> RemoteConfig::load(const std::string& base, const std::string& product,
+                                             const std::filesystem::path& cache, double wait) {
+    HttpTransfer::Request request;
+    request.url = HttpTransfer::appendingPath(base, kFlagsPath);
+    request.timeout = wait;
+    return HttpTransfer::sendThen<RemoteConfig>(
+        std::move(request), [product, cache](const HttpTransfer::Response& response) {
+            if (response.arrived() && response.status == 200) {
+                if (auto fresh = parse(response.body, product)) {
+                    store(*fresh, cache);
+                    return *fresh;
+                }
+            }
+            if (auto copy = cached(cache)) return *copy;
+            return builtIn();
+        });
+}
