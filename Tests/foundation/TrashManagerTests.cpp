@@ -1,0 +1,200 @@
+#include "foundation/TrashManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "foundation/FileIO.h"
+#include "foundation/Iso8601.h"
+#include "support/FakeHome.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class TrashManagerTest : public ::testing::Test {
+protected:
+    FakeHome fixture;
+    fs::path home = fixture.folder("home");
+    fs::path manifest = fixture / "data/Kelvra Vima/last-cleanup.json";
+    TrashManager manager{SafetyGuard(home, {fixture / "Applications"}), manifest};
+
+    CleanItem item(const char* relative, LeftoverKind kind, std::int64_t bytes) const {
+        return CleanItem{(home / relative).string(), fs::path(relative).filename(), bytes, kind, true, {}, {}, {}};
+    }
+    std::string in(const char* relative) const { return (home / relative).string(); }
+    bool present(const char* relative) const { return fs::exists(fs::symlink_status(home / relative)); }
+};
+
+TEST_F(TrashManagerTest, DeletesCachesAndLogsTrashesTheRestAndSkipsRefusals) {
+    fixture.file("home/Library/Caches/com.app/blob", 8192);
+    fixture.file("home/Library/Logs/App/app.log", 100);
+    fixture.text("home/Library/Logs/DiagnosticReports/App.ips", "crash");
+    fixture.file("home/Library/Application Support/Tool/data", 10);
+    fixture.text("home/Documents/old.pdf", "pdf");
+
+    const TrashOutcome outcome = manager.trash({
+        item("Library/Caches/com.app", LeftoverKind::cache, 100),
+        item("Library/Logs/DiagnosticReports/App.ips", LeftoverKind::crash, 20),
+        item("Library/Logs/App/app.log", LeftoverKind::log, 10),
+        item("Documents", LeftoverKind::other, 999),
+        item("Library/Application Support/Tool", LeftoverKind::system, 30),
+        item("Documents/old.pdf", LeftoverKind::other, 4),
+        item("Documents/vanished.txt", LeftoverKind::other, 7),
+    });
+
+    const std::string trash = (home / ".Trash").string();
+    EXPECT_EQ(outcome.removed, (std::vector<TrashRecord>{{in("Library/Caches/com.app"), "", 100},
+                                                         {in("Library/Logs/App/app.log"), "", 10}}));
+    EXPECT_EQ(outcome.moved, (std::vector<TrashRecord>{{in("Library/Logs/DiagnosticReports/App.ips"), trash + "/App.ips", 20},
+                                                       {in("Library/Application Support/Tool"), trash + "/Tool", 30},
+                                                       {in("Documents/old.pdf"), trash + "/old.pdf", 4}}));
+    ASSERT_EQ(outcome.skipped.size(), 2u);
+    EXPECT_EQ(outcome.skipped[0], (SkippedItem{in("Documents"), "top-level folder"}));
+    EXPECT_EQ(outcome.skipped[1].path, in("Documents/vanished.txt"));
+    EXPECT_FALSE(outcome.skipped[1].reason.empty());
+    EXPECT_EQ(outcome.bytesMoved(), 164);
+
+    EXPECT_FALSE(present("Library/Caches/com.app"));
+    EXPECT_FALSE(present(".Trash/com.app"));
+    EXPECT_TRUE(present("Documents"));
+    EXPECT_EQ(FileIO::read(home / ".Trash/old.pdf"), "pdf");
+    EXPECT_TRUE(present(".Trash/Tool/data"));
+
+    const auto batch = manager.lastBatch();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->records, outcome.moved);
+    EXPECT_LE(std::chrono::system_clock::now() - batch->date, std::chrono::minutes(1));
+}
+
+TEST_F(TrashManagerTest, DeletesALinkItselfAndNeverWhatItPointsTo) {
+    fixture.file("home/Documents/keep/precious", 4096);
+    fixture.link("home/Library/Caches/com.link", home / "Documents/keep");
+    fixture.link("home/Library/Caches/com.folder/inner-link", home / "Documents/keep");
+    fixture.link("home/Documents/pointer", home / "Documents/keep/precious");
+
+    const TrashOutcome outcome = manager.trash({item("Library/Caches/com.link", LeftoverKind::cache, 1),
+                                                item("Library/Caches/com.folder", LeftoverKind::cache, 1),
+                                                item("Documents/pointer", LeftoverKind::other, 1)});
+    EXPECT_EQ(outcome.removed.size(), 2u);
+    EXPECT_EQ(outcome.moved.size(), 1u);
+    EXPECT_TRUE(outcome.skipped.empty());
+    EXPECT_FALSE(present("Library/Caches/com.link"));
+    EXPECT_FALSE(present("Library/Caches/com.folder"));
+    EXPECT_TRUE(fs::is_symlink(home / ".Trash/pointer"));
+    EXPECT_TRUE(present("Documents/keep/precious"));
+}
+
+TEST_F(TrashManagerTest, ARunThatMovesNothingLeavesThePreviousBatchUndoable) {
+    const CleanupBatch earlier{*parseIso8601("2026-01-02T03:04:05Z"), {{in("Documents/a"), in(".Trash/a"), 5}}};
+    manager.save(earlier);
+    fixture.file("home/Library/Caches/com.app/blob", 10);
+
+    EXPECT_EQ(manager.trash({}).bytesMoved(), 0);
+    EXPECT_EQ(manager.trash({item("Library/Caches/com.app", LeftoverKind::cache, 10)}).removed.size(), 1u);
+    EXPECT_EQ(manager.lastBatch(), earlier);
+}
+
+TEST_F(TrashManagerTest, ManifestIsCompactJsonWithEveryKey) {
+    manager.save({*parseIso8601("2026-01-02T03:04:05Z"), {{"/a", "/t/a", 5}, {"/b", "", 0}}});
+    EXPECT_EQ(json::parse(*FileIO::read(manifest)),
+              json::parse(R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":"/t/a","bytes":5},
+                              {"original":"/b","trashed":"","bytes":0}]})"));
+    EXPECT_EQ(FileIO::read(manifest)->find_first_of("\n "), std::string::npos);
+
+    struct Case {
+        const char* text;
+    };
+    const Case unreadable[] = {
+        {R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":"/t/a"}]})"},
+        {R"({"records":[]})"},
+        {R"({"date":"yesterday","records":[]})"},
+        {R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":null,"bytes":1}]})"},
+        {"not json"},
+    };
+    for (const Case& c : unreadable) {
+        FileIO::writeAtomically(manifest, c.text);
+        EXPECT_EQ(manager.lastBatch(), std::nullopt) << c.text;
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 0);
+        EXPECT_TRUE(undo.failed.empty());
+        EXPECT_TRUE(fs::exists(manifest));
+    }
+}
+
+TEST_F(TrashManagerTest, UndoBringsEverythingBackLastFirstAndDeletesTheManifest) {
+    fixture.text("home/Documents/project/notes.txt", "n");
+    fixture.text("home/Documents/project/keep.txt", "k");
+    fixture.text("home/Documents/single.txt", "s");
+    // The file goes first, then its folder: undo must bring the folder back first.
+    const TrashOutcome outcome = manager.trash({item("Documents/project/notes.txt", LeftoverKind::other, 1),
+                                                item("Documents/project", LeftoverKind::other, 2),
+                                                item("Documents/single.txt", LeftoverKind::other, 3)});
+    ASSERT_EQ(outcome.moved.size(), 3u);
+    ASSERT_FALSE(present("Documents/project"));
+
+    const UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 3);
+    EXPECT_TRUE(undo.failed.empty());
+    EXPECT_EQ(FileIO::read(home / "Documents/project/notes.txt"), "n");
+    EXPECT_EQ(FileIO::read(home / "Documents/project/keep.txt"), "k");
+    EXPECT_EQ(FileIO::read(home / "Documents/single.txt"), "s");
+    EXPECT_FALSE(fs::exists(manifest));
+    EXPECT_EQ(manager.lastBatch(), std::nullopt);
+}
+
+TEST_F(TrashManagerTest, UndoNeverOverwritesAndKeepsTheManifestUntilAllIsBack) {
+    fixture.text("home/Documents/a.txt", "old a");
+    fixture.text("home/Documents/sub/b.txt", "old b");
+    manager.trash({item("Documents/a.txt", LeftoverKind::other, 1), item("Documents/sub/b.txt", LeftoverKind::other, 1)});
+    fixture.text("home/Documents/a.txt", "new a");
+    fs::remove_all(home / "Documents/sub");
+
+    UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 1);
+    EXPECT_EQ(undo.failed, std::vector<std::string>{in("Documents/a.txt")});
+    EXPECT_EQ(FileIO::read(home / "Documents/a.txt"), "new a");
+    EXPECT_EQ(FileIO::read(home / ".Trash/a.txt"), "old a");
+    EXPECT_EQ(FileIO::read(home / "Documents/sub/b.txt"), "old b");
+    ASSERT_TRUE(manager.lastBatch());
+    EXPECT_EQ(manager.lastBatch()->records.size(), 2u);
+
+    fs::remove(home / "Documents/a.txt");
+    undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 1);
+    EXPECT_EQ(undo.failed, std::vector<std::string>{in("Documents/sub/b.txt")});
+    EXPECT_EQ(FileIO::read(home / "Documents/a.txt"), "old a");
+    EXPECT_TRUE(fs::exists(manifest));
+}
+
+TEST_F(TrashManagerTest, UndoFailsRecordsWithoutATrashLocationAndDeletesAnEmptyBatch) {
+    fixture.text("home/.Trash/c.txt", "c");
+    manager.save({std::chrono::system_clock::now(), {{in("Documents/a.txt"), "", 1},
+                                                     {in("Documents/b.txt"), in(".Trash/missing.txt"), 1},
+                                                     {in("Documents/c.txt"), in(".Trash/c.txt"), 1}}});
+    UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 1);
+    EXPECT_EQ(undo.failed, (std::vector<std::string>{in("Documents/b.txt"), in("Documents/a.txt")}));
+
+    manager.save({std::chrono::system_clock::now(), {}});
+    undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 0);
+    EXPECT_TRUE(undo.failed.empty());
+    EXPECT_FALSE(fs::exists(manifest));
+}
+
+TEST(AppDataDirectory, IsKelvraVimaInsideApplicationSupport) {
+    FakeHome fixture;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_DATA_HOME", fixture.root().c_str(), 1);
+    EXPECT_EQ(appDataDirectory(), fixture / "Kelvra Vima");
+    EXPECT_FALSE(fs::exists(fixture / "Kelvra Vima"));
+    if (previous)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
