@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/CleanItem.h"
+#include "foundation/IgnoreList.h"
+#include "foundation/SafetyGuard.h"
 #include "platform/Bundle.h"
 #include "platform/Languages.h"
 #include "support/FakeHome.h"
@@ -248,6 +251,29 @@ TEST_F(Localization, ShippedTablesCoverTheSameSortedKeys) {
             previous = key;
         }
         EXPECT_EQ(line, "}");
+    }
+}
+
+TEST_F(Localization, EveryFoundationTextHasATranslationInEachTable) {
+    auto englishTexts = [] {
+        std::vector<std::string> texts;
+        for (int k = 0; k <= static_cast<int>(LeftoverKind::system); ++k)
+            texts.push_back(LeftoverKinds::label(static_cast<LeftoverKind>(k)));
+        for (auto category : IgnoreCategories::allCases) texts.push_back(IgnoreCategories::title(category));
+        texts.push_back(AdminTask::standardPrompt());
+        return texts;
+    };
+    Lang::setForced("en");
+    const auto english = englishTexts();
+    ASSERT_EQ(english.size(), 15u + 11u + 1u);
+    for (auto code = Lang::supported.begin() + 2; code != Lang::supported.end(); ++code) {
+        const auto table = realTable(*code);
+        Lang::setForced(*code);
+        const auto shown = englishTexts();
+        for (std::size_t i = 0; i < english.size(); ++i) {
+            ASSERT_TRUE(table.contains(english[i])) << *code << ": " << english[i];
+            EXPECT_EQ(shown[i], table.at(english[i])) << *code;
+        }
     }
 }
 

@@ -97,7 +97,8 @@ struct L10n::Template {
     std::string prefix;
     std::size_t prefixLength = 0;
     std::unique_ptr<icu::RegexPattern> regex;
-    std::vector<std::int64_t> order;
+    // The placeholder numbers of the key in order, each written as "{n}".
+    std::vector<std::string> order;
     std::string to;
 
     // The translation with each placeholder of `to` replaced in one pass, so
@@ -109,7 +110,7 @@ struct L10n::Template {
             bool replaced = false;
             if (to[at] == '{') {
                 for (std::size_t j = 0; j < order.size(); ++j) {
-                    const std::string placeholder = "{" + std::to_string(order[j]) + "}";
+                    const std::string& placeholder = order[j];
                     if (to.compare(at, placeholder.size(), placeholder) == 0) {
                         out += captures[j];
                         at += placeholder.size();
@@ -191,7 +192,10 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
             const int32_t start = finder->start(status);
             pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart, start)));
             pattern += u"(.*?)";
-            entry->order.push_back(placeholderNumber(utf8(finder->group(1, status))));
+            std::string written(1, '{');
+            written += std::to_string(placeholderNumber(utf8(finder->group(1, status))));
+            written += '}';
+            entry->order.push_back(std::move(written));
             literalStart = finder->end(status);
         }
         if (U_FAILURE(status)) continue;

@@ -1,0 +1,66 @@
+// Translation speed: an exact entry is a map look-up, a template text is
+// matched once and then remembered, and no text can stall the matcher.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "foundation/Localization.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double microseconds(Clock::time_point start, int count) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+}
+
+bool report(const char* what, double perCall, double goal) {
+    std::printf("%-44s %10.2f us   (goal < %.0f)\n", what, perCall, goal);
+    return perCall < goal;
+}
+
+}  // namespace
+
+int main() {
+    bool ok = true;
+
+    Lang::setForced("de");
+    constexpr int exactCalls = 1'000'000;
+    auto start = Clock::now();
+    std::size_t sink = 0;
+    for (int i = 0; i < exactCalls; ++i) sink += T("Cache", "캐시").size();
+    ok &= report("T() of an exact entry", microseconds(start, exactCalls), 2);
+
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries["Removed {0} files from folder " + std::to_string(i) + " in {1} seconds"] =
+            "{1} s: {0} Dateien aus Ordner " + std::to_string(i);
+        entries["Plain text number " + std::to_string(i)] = "Klartext " + std::to_string(i);
+    }
+    entries["{0}, {1}, {2}, {3}, {4} and {5}"] = "{5}";
+    const L10n table(entries);
+
+    constexpr int distinct = 2'000;
+    start = Clock::now();
+    for (int i = 0; i < distinct; ++i)
+        sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
+                                " in 3 seconds").size();
+    ok &= report("first translation of a template text", microseconds(start, distinct), 500);
+
+    start = Clock::now();
+    for (int i = 0; i < distinct; ++i)
+        sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
+                                " in 3 seconds").size();
+    ok &= report("repeated translation of a template text", microseconds(start, distinct), 20);
+
+    // Many separators and no final "and": the lazy groups have a great many
+    // ways to fail, and the matcher's time limit has to end the search.
+    std::string hostile;
+    for (int i = 0; i < 3'000; ++i) hostile += "x, ";
+    start = Clock::now();
+    sink += table.translate(hostile).size();
+    ok &= report("hostile text against a six-part template", microseconds(start, 1), 2'000'000);
+
+    std::printf("(%zu)\n", sink);
+    return ok ? 0 : 1;
+}
