@@ -12,12 +12,12 @@
 struct BTMRecord {
     // Never empty.
     std::string name;
-    std::optional<std::string> developer;
-    std::optional<std::string> team;
+    std::optional<std::string> developer = std::nullopt;
+    std::optional<std::string> team = std::nullopt;
     std::int64_t type = 0;
     std::int64_t disposition = 0;
-    std::optional<std::string> executable;
-    std::optional<std::string> path;
+    std::optional<std::string> executable = std::nullopt;
+    std::optional<std::string> path = std::nullopt;
 
     // The user left it switched on.
     bool enabled() const { return (disposition & 1) != 0; }
