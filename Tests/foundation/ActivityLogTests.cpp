@@ -1,0 +1,105 @@
+#include "foundation/ActivityLog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "foundation/FileIO.h"
+#include "foundation/Iso8601.h"
+#include "support/FakeHome.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Kind = ActivityEntry::Kind;
+
+namespace {
+
+std::chrono::system_clock::time_point day(int n) { return *parseIso8601("2026-01-01T00:00:00Z") + std::chrono::days(n); }
+
+// A stored history of `count` entries, newest first, as the file would hold it.
+json history(int count) {
+    json entries = json::array();
+    for (int i = 0; i < count; ++i) {
+        const ActivityEntry e(day(count - i), Kind::cleanup, i, 100);
+        entries.push_back({{"id", e.id}, {"date", iso8601(e.date)}, {"kind", "cleanup"}, {"count", i}, {"bytes", 100}});
+    }
+    return entries;
+}
+
+TEST(ActivityEntry, KindsKeepTheirNamesAndEachEntryGetsItsOwnId) {
+    for (const auto& [kind, text] : std::vector<std::pair<Kind, std::string>>{
+             {Kind::checkup, "checkup"}, {Kind::cleanup, "cleanup"}, {Kind::undo, "undo"},
+             {Kind::maintenance, "maintenance"}, {Kind::cloud, "cloud"}}) {
+        EXPECT_EQ(name(kind), text);
+        EXPECT_EQ(activityKind(text), kind);
+    }
+    EXPECT_EQ(activityKind("Cleanup"), std::nullopt);
+    const ActivityEntry a(day(0), Kind::undo, 0, 0), b(day(0), Kind::undo, 0, 0);
+    EXPECT_NE(a.id, b.id);
+    EXPECT_NE(a, b);
+}
+
+TEST(ActivityLog, FirstAdditionCreatesTheFolderAndACompactOneEntryFile) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "data/Kelvra Vima/activity.json");
+    EXPECT_TRUE(log.load().empty());
+    const ActivityEntry entry(*parseIso8601("2026-05-06T07:08:09Z"), Kind::checkup, 0, 0);
+    EXPECT_EQ(log.add(entry), std::vector<ActivityEntry>{entry});
+
+    const std::string text = *FileIO::read(log.file);
+    EXPECT_EQ(text.find_first_of("\n "), std::string::npos);
+    EXPECT_EQ(json::parse(text), json::parse(R"([{"id":")" + entry.id +
+                                             R"(","date":"2026-05-06T07:08:09Z","kind":"checkup","count":0,"bytes":0}])"));
+    EXPECT_EQ(log.load(), std::vector<ActivityEntry>{entry});
+}
+
+TEST(ActivityLog, KeepsTheNewestTwoHundred) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    for (int stored : {199, 200}) {
+        FileIO::writeAtomically(log.file, history(stored).dump());
+        const std::vector<ActivityEntry> before = log.load();
+        const ActivityEntry entry(day(500), Kind::maintenance, 3, 0);
+        const std::vector<ActivityEntry> after = log.add(entry);
+        ASSERT_EQ(after.size(), 200u) << stored;
+        EXPECT_EQ(after.front(), entry);
+        EXPECT_EQ(after.back(), before[198]);
+        EXPECT_EQ(log.load(), after);
+    }
+}
+
+TEST(ActivityLog, OneBadEntryMakesTheWholeFileUnreadableAndTheNextAdditionReplacesIt) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    const std::string good = R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":1,"bytes":2})";
+    const char* bad[] = {
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"purge","count":1,"bytes":2})",
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":1})",
+        R"({"id":"not-a-uuid","date":"2026-01-01T00:00:00Z","kind":"undo","count":1,"bytes":2})",
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01","kind":"undo","count":1,"bytes":2})",
+    };
+    for (const char* entry : bad) {
+        FileIO::writeAtomically(log.file, "[" + good + "," + entry + "]");
+        EXPECT_TRUE(log.load().empty()) << entry;
+    }
+    const ActivityEntry entry(day(1), Kind::cloud, 4, 4096);
+    EXPECT_EQ(log.add(entry), std::vector<ActivityEntry>{entry});
+    EXPECT_EQ(log.load(), std::vector<ActivityEntry>{entry});
+}
+
+TEST(ActivityLog, KeepsTheStoredOrderAndPutsTheNewEntryInFront) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    // Written by hand, oldest first.
+    FileIO::writeAtomically(log.file, R"([
+        {"id":"00000000-0000-4000-8000-000000000001","date":"2026-01-01T00:00:00Z","kind":"cleanup","count":0,"bytes":0},
+        {"id":"00000000-0000-4000-8000-000000000002","date":"2026-03-01T00:00:00Z","kind":"checkup","count":5,"bytes":0}])");
+    const std::vector<ActivityEntry> stored = log.load();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, "00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(stored[0].count, 0);
+    const ActivityEntry entry(day(0), Kind::cleanup, 0, 0);
+    EXPECT_EQ(log.add(entry), (std::vector<ActivityEntry>{entry, stored[0], stored[1]}));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "foundation/IgnoreList.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "foundation/FileIO.h"
+#include "foundation/Iso8601.h"
+#include "foundation/Localization.h"
+#include "support/FakeHome.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+using Entries = std::vector<IgnoreList::Entry>;
+using Lists = std::map<std::string, std::vector<std::string>>;
+
+const auto noon = *parseIso8601("2026-06-01T12:00:00Z");
+
+json stored(const fs::path& file) { return json::parse(FileIO::read(file).value_or("null")); }
+
+TEST(IgnoreList, IgnoringAgainMovesTheEntryToTheEndWithItsNewDate) {
+    FakeHome fixture;
+    const IgnoreList list(fixture / "data/ignored-checks.json");
+    list.ignore("firewall", std::nullopt);
+    list.ignore("gatekeeper", noon);
+    list.ignore("firewall", noon + std::chrono::hours(1));
+    EXPECT_EQ(list.load(), (Entries{{"gatekeeper", noon}, {"firewall", noon + std::chrono::hours(1)}}));
+
+    list.ignore("sip", std::nullopt);
+    EXPECT_EQ(stored(list.file), json::parse(R"([{"id":"gatekeeper","until":"2026-06-01T12:00:00Z"},
+        {"id":"firewall","until":"2026-06-01T13:00:00Z"},{"id":"sip"}])"));
+}
+
+TEST(IgnoreList, ActiveDropsExpiredEntriesFromTheFileAndEndingNowCountsAsExpired) {
+    FakeHome fixture;
+    const IgnoreList list(fixture / "ignored-checks.json");
+    list.save({{"past", noon - std::chrono::seconds(1)}, {"now", noon}, {"later", noon + std::chrono::seconds(1)},
+               {"forever", std::nullopt}});
+    EXPECT_EQ(list.active(noon), (std::set<std::string>{"later", "forever"}));
+    EXPECT_EQ(list.load(), (Entries{{"later", noon + std::chrono::seconds(1)}, {"forever", std::nullopt}}));
+
+    // Nothing expired: the file is left alone.
+    FileIO::writeAtomically(list.file, R"([{"id":"forever","until":null}])");
+    EXPECT_EQ(list.active(noon), std::set<std::string>{"forever"});
+    EXPECT_EQ(FileIO::read(list.file), R"([{"id":"forever","until":null}])");
+}
+
+TEST(IgnoreList, StopIgnoringWritesTheFileEvenWhenNothingWasThere) {
+    FakeHome fixture;
+    const IgnoreList list(fixture / "data/ignored-checks.json");
+    list.stopIgnoring("firewall");
+    EXPECT_EQ(FileIO::read(list.file), "[]");
+    list.save({{"a", std::nullopt}, {"b", std::nullopt}, {"a", noon}});
+    list.stopIgnoring("a");
+    EXPECT_EQ(list.load(), (Entries{{"b", std::nullopt}}));
+}
+
+TEST(IgnoreList, CorruptFileReadsAsEmptyAndActiveLeavesIt) {
+    FakeHome fixture;
+    const IgnoreList list(fixture / "ignored-checks.json");
+    for (const char* text : {"{", R"([{"until":"2026-06-01T12:00:00Z"}])", R"([{"id":"a","until":"tomorrow"}])"}) {
+        FileIO::writeAtomically(list.file, text);
+        EXPECT_TRUE(list.load().empty()) << text;
+        EXPECT_TRUE(list.active(noon).empty()) << text;
+        EXPECT_EQ(FileIO::read(list.file), text);
+    }
+}
+
+TEST(IgnoreCategory, NamesTitlesAndTheFilingOfCleanupCategories) {
+    struct Case {
+        IgnoreCategory category;
+        const char* name;
+        const char* english;
+        const char* korean;
+    };
+    const Case cases[] = {
+        {IgnoreCategory::systemJunk, "systemJunk", "System Junk", "시스템 정크"},
+        {IgnoreCategory::mailAttachments, "mailAttachments", "Mail Attachments", "메일 첨부파일"},
+        {IgnoreCategory::malware, "malware", "Malware Removal", "악성 코드 제거"},
+        {IgnoreCategory::uninstaller, "uninstaller", "Uninstaller", "앱 제거"},
+        {IgnoreCategory::updater, "updater", "Updater", "앱 업데이트"},
+        {IgnoreCategory::downloads, "downloads", "Downloads", "다운로드"},
+        {IgnoreCategory::similar, "similar", "Similar Images", "비슷한 이미지"},
+        {IgnoreCategory::duplicates, "duplicates", "Duplicates", "중복 파일"},
+        {IgnoreCategory::largeFiles, "largeFiles", "Large & Old Files", "크고 오래된 파일"},
+        {IgnoreCategory::aiClutter, "aiClutter", "AI Clutter", "AI 잔존 파일"},
+        {IgnoreCategory::other, "other", "Other", "기타"},
+    };
+    ASSERT_EQ(IgnoreCategories::allCases.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(IgnoreCategories::allCases[i], c.category);
+        EXPECT_EQ(name(c.category), c.name);
+        EXPECT_EQ(ignoreCategory(c.name), c.category);
+        Lang::setForced("en");
+        EXPECT_EQ(IgnoreCategories::title(c.category), c.english);
+        Lang::setForced("ko");
+        EXPECT_EQ(IgnoreCategories::title(c.category), c.korean);
+    }
+    Lang::setForced(std::nullopt);
+    EXPECT_EQ(ignoreCategory("junk"), std::nullopt);
+
+    const std::pair<const char*, IgnoreCategory> filing[] = {
+        {"aitools", IgnoreCategory::aiClutter},   {"large", IgnoreCategory::largeFiles},
+        {"installers", IgnoreCategory::largeFiles}, {"mail", IgnoreCategory::mailAttachments},
+        {"downloads", IgnoreCategory::downloads}, {"duplicates", IgnoreCategory::duplicates},
+        {"similar", IgnoreCategory::similar},     {"caches", IgnoreCategory::systemJunk},
+        {"unknown", IgnoreCategory::systemJunk},  {"", IgnoreCategory::systemJunk},
+    };
+    for (const auto& [id, category] : filing) EXPECT_EQ(IgnoreCategories::of(id), category) << id;
+}
+
+TEST(PathIgnoreList, AddsRemovesAndResetsLists) {
+    FakeHome fixture;
+    const PathIgnoreList list(fixture / "data/ignored-paths.json");
+    EXPECT_TRUE(list.paths(IgnoreCategory::duplicates).empty());
+    list.add("/a", IgnoreCategory::duplicates);
+    list.add("/b", IgnoreCategory::duplicates);
+    list.add("/a", IgnoreCategory::duplicates);
+    list.add("/a", IgnoreCategory::largeFiles);
+    list.add("/c", IgnoreCategory::largeFiles);
+    EXPECT_EQ(list.paths(IgnoreCategory::duplicates), (std::vector<std::string>{"/a", "/b", "/a"}));
+    EXPECT_EQ(stored(list.file), json::parse(R"({"duplicates":["/a","/b","/a"],"largeFiles":["/a","/c"]})"));
+
+    list.remove("/a");
+    list.remove("/b");
+    EXPECT_EQ(list.load(), (Lists{{"duplicates", {}}, {"largeFiles", {"/c"}}}));
+    list.reset(IgnoreCategory::largeFiles);
+    EXPECT_EQ(stored(list.file), json::parse(R"({"duplicates":[]})"));
+    EXPECT_TRUE(list.paths(IgnoreCategory::largeFiles).empty());
+}
+
+TEST(PathIgnoreList, KeysThatNameNoCategoryStillCount) {
+    FakeHome fixture;
+    const PathIgnoreList list(fixture / "ignored-paths.json");
+    FileIO::writeAtomically(list.file, R"({"handmade":["/x"],"similar":["/y"]})");
+    EXPECT_EQ(list.all(), (std::set<std::string>{"/x", "/y"}));
+    list.add("/z", IgnoreCategory::similar);
+    EXPECT_EQ(list.load(), (Lists{{"handmade", {"/x"}}, {"similar", {"/y", "/z"}}}));
+
+    for (const char* text : {"[]", R"({"similar":"/y"})", R"({"similar":[1]})", "nope"}) {
+        FileIO::writeAtomically(list.file, text);
+        EXPECT_TRUE(list.load().empty()) << text;
+        EXPECT_TRUE(list.all().empty()) << text;
+    }
+    list.add("/w", IgnoreCategory::other);
+    EXPECT_EQ(list.load(), (Lists{{"other", {"/w"}}}));
+}
+
+}  // namespace
