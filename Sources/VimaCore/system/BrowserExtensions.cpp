@@ -1,0 +1,241 @@
+#include "system/BrowserExtensions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileIO.h"
+#include "system/BackgroundItems.h"
+#include "system/VersionOrder.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace BrowserExtensions {
+
+const std::array<ChromiumBrowser, 6> chromium = {{
+    {"Google/Chrome", "Chrome"},
+    {"Microsoft Edge", "Edge"},
+    {"BraveSoftware/Brave-Browser", "Brave"},
+    {"Arc/User Data", "Arc"},
+    {"Vivaldi", "Vivaldi"},
+    {"Chromium", "Chromium"},
+}};
+
+const std::array<std::string_view, 2> safariExtensionPoints = {
+    "com.apple.Safari.web-extension",
+    "com.apple.Safari.extension",
+};
+
+}  // namespace BrowserExtensions
+
+namespace {
+
+constexpr std::size_t extensionIdLength = 32;
+constexpr std::string_view messagePrefix = "__MSG_";
+constexpr std::string_view messageSuffix = "__";
+constexpr std::string_view fallbackLocale = "en";
+constexpr std::string_view nameTrimCharacters = "+-!=? ";
+constexpr std::string_view firefoxOwner = "Firefox";
+constexpr std::string_view safariOwner = "Safari";
+
+fs::path applicationSupport(const fs::path& home) { return home / "Library" / "Application Support"; }
+
+// Names in a folder, in the order the system lists them; nothing when the
+// folder cannot be listed.
+std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::vector<std::string> names;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+std::optional<json> readJsonObject(const fs::path& file) {
+    auto text = FileIO::read(file);
+    if (!text) return std::nullopt;
+    json value = json::parse(*text, nullptr, false);
+    if (!value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> textAt(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A locale comes from the extension's own manifest and becomes part of a
+// path: only a plain name ("en", "pt_BR") may name a folder.
+bool plainLocale(std::string_view locale) {
+    return !locale.empty() && std::all_of(locale.begin(), locale.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-';
+    });
+}
+
+std::optional<std::string> localizedMessage(const fs::path& versionFolder, const std::string& locale,
+                                            const std::string& key) {
+    if (!plainLocale(locale)) return std::nullopt;
+    auto messages = readJsonObject(versionFolder / "_locales" / locale / "messages.json");
+    if (!messages) return std::nullopt;
+    const std::string wanted = lowercased(key);
+    for (const auto& [entryKey, entry] : messages->items()) {
+        if (lowercased(entryKey) != wanted) continue;
+        if (entry.is_object()) return textAt(entry, "message");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<BackgroundItem> chromiumExtensions(const fs::path& home) {
+    std::vector<BackgroundItem> items;
+    for (const auto& browser : BrowserExtensions::chromium) {
+        const fs::path browserFolder = applicationSupport(home) / browser.folder;
+        auto profiles = listNames(browserFolder);
+        if (!profiles) continue;
+        for (const auto& profile : *profiles) {
+            if (profile != "Default" && !profile.starts_with("Profile ")) continue;
+            std::string owner(browser.name);
+            if (profile != "Default") owner += " (" + profile + ")";
+            const fs::path extensions = browserFolder / profile / "Extensions";
+            std::vector<std::string> ids = listNames(extensions).value_or(std::vector<std::string>{});
+            std::sort(ids.begin(), ids.end());
+            for (const auto& id : ids) {
+                if (id.size() != extensionIdLength) continue;
+                auto versions = listNames(extensions / id);
+                if (!versions || versions->empty()) continue;
+                // The newest version is the one the browser runs; an older
+                // one may linger for a while after an update.
+                std::string version = *std::max_element(versions->begin(), versions->end(),
+                                                        [](const auto& a, const auto& b) { return versionLess(a, b); });
+                const fs::path versionFolder = extensions / id / version;
+                BackgroundItem item;
+                item.path = (extensions / id).string();
+                item.label = BrowserExtensions::chromiumName(versionFolder).value_or(id);
+                item.scope = BackgroundItem::Scope::browserExtension;
+                item.owner = owner;
+                item.targets = std::vector<std::string>{versionFolder.string()};
+                items.push_back(std::move(item));
+            }
+        }
+    }
+    return items;
+}
+
+std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
+    std::vector<BackgroundItem> items;
+    const fs::path profilesFolder = applicationSupport(home) / "Firefox" / "Profiles";
+    for (const auto& profile : listNames(profilesFolder).value_or(std::vector<std::string>{})) {
+        const fs::path list = profilesFolder / profile / "extensions.json";
+        auto document = readJsonObject(list);
+        if (!document) continue;
+        auto addons = document->find("addons");
+        if (addons == document->end() || !addons->is_array()) continue;
+        if (!std::all_of(addons->begin(), addons->end(), [](const json& a) { return a.is_object(); })) continue;
+        for (const auto& addon : *addons) {
+            if (textAt(addon, "type") != "extension" || textAt(addon, "location") != "app-profile") continue;
+            std::optional<std::string> name;
+            if (auto locale = addon.find("defaultLocale"); locale != addon.end() && locale->is_object()) {
+                name = textAt(*locale, "name");
+            }
+            if (!name) name = textAt(addon, "id");
+            BackgroundItem item;
+            item.path = textAt(addon, "path").value_or(list.string());
+            item.label = name.value_or("?");
+            item.scope = BackgroundItem::Scope::browserExtension;
+            item.owner = std::string(firefoxOwner);
+            std::error_code ec;
+            item.targets = fs::exists(item.path, ec) ? std::vector<std::string>{item.path} : std::vector<std::string>{};
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string trimmed(std::string_view text, std::string_view characters) {
+    std::size_t first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) return "";
+    std::size_t last = text.find_last_not_of(characters);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<BackgroundItem> safariExtensions(const BackgroundItems::Runner& runner, bool signers) {
+    std::vector<BackgroundItem> items;
+    for (auto point : BrowserExtensions::safariExtensionPoints) {
+        ShellResult listing = runner("/usr/bin/pluginkit", {"-mAv", "-p", std::string(point)});
+        for (const auto& line : splitDroppingEmpty(listing.stdoutText, '\n')) {
+            std::vector<std::string> pieces;
+            for (const auto& piece : splitDroppingEmpty(line, '\t')) pieces.push_back(trimmed(piece, " \t\r\n\v\f"));
+            if (pieces.size() < 4) continue;
+            const std::string& bundle = pieces.back();
+            if (!bundle.starts_with("/") || bundle.starts_with("/System/")) continue;
+            std::string label = trimmed(pieces.front(), nameTrimCharacters);
+            label = label.substr(0, label.find('('));
+            BackgroundItem item;
+            item.path = bundle;
+            item.label = label;
+            item.scope = BackgroundItem::Scope::browserExtension;
+            item.owner = std::string(safariOwner);
+            if (signers) item.signer = BackgroundItems::signer(bundle);
+            item.targets = std::vector<std::string>{bundle};
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+}  // namespace
+
+namespace BrowserExtensions {
+
+std::optional<std::string> chromiumName(const fs::path& versionFolder) {
+    auto manifest = readJsonObject(versionFolder / "manifest.json");
+    if (!manifest) return std::nullopt;
+    auto name = textAt(*manifest, "name");
+    if (!name) return std::nullopt;
+    if (!name->starts_with(messagePrefix) || !name->ends_with(messageSuffix)) return name;
+    std::string key = name->size() >= messagePrefix.size() + messageSuffix.size()
+                          ? name->substr(messagePrefix.size(), name->size() - messagePrefix.size() - messageSuffix.size())
+                          : "";
+    std::string first = textAt(*manifest, "default_locale").value_or(std::string(fallbackLocale));
+    for (const std::string& locale : {first, std::string(fallbackLocale)}) {
+        if (auto message = localizedMessage(versionFolder, locale, key)) return message;
+    }
+    return std::nullopt;
+}
+
+}  // namespace BrowserExtensions
+
+std::vector<BackgroundItem> BackgroundItems::extensions(bool signers) const {
+    std::vector<BackgroundItem> items = chromiumExtensions(home);
+    std::vector<BackgroundItem> firefox = firefoxExtensions(home);
+    items.insert(items.end(), firefox.begin(), firefox.end());
+    std::vector<BackgroundItem> safari = safariExtensions(runner, signers);
+    items.insert(items.end(), safari.begin(), safari.end());
+    return items;
+}
