@@ -1,0 +1,130 @@
+#include "platform/Trash.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "foundation/FileIO.h"
+#include "support/FakeHome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(Trash, MovesIntoAPrivateTrashFolderMadeWhenMissing) {
+    FakeHome home;
+    const auto file = home.text("Documents/report.pdf", "pdf");
+    const Trash::Result result = Trash::moveToTrash(file, home.root());
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.resultingItem, home / ".Trash/report.pdf");
+    EXPECT_EQ(FileIO::read(home / ".Trash/report.pdf"), "pdf");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(modeOf(home / ".Trash"), 0700u);
+}
+
+TEST(Trash, NumbersNamesOnAClashAsTheFinderDoes) {
+    struct Case {
+        const char* name;
+        bool folder;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"report.pdf", false, {"report.pdf", "report 2.pdf", "report 3.pdf"}},
+        {"Tool.app", true, {"Tool.app", "Tool 2.app", "Tool 3.app"}},
+        {"archive.tar.gz", false, {"archive.tar.gz", "archive.tar 2.gz", "archive.tar 3.gz"}},
+        {".hidden", false, {".hidden", ".hidden 2", ".hidden 3"}},
+        {"plain", true, {"plain", "plain 2", "plain 3"}},
+    };
+    for (const Case& c : cases) {
+        FakeHome home;
+        for (const char* expected : c.expected) {
+            const fs::path item = c.folder ? home.folder(std::string("Documents/") + c.name)
+                                           : home.text(std::string("Documents/") + c.name, expected);
+            const Trash::Result result = Trash::moveToTrash(item, home.root());
+            ASSERT_TRUE(result.ok()) << result.error;
+            EXPECT_EQ(result.resultingItem, home / ".Trash" / expected);
+            EXPECT_TRUE(fs::exists(home / ".Trash" / expected)) << expected;
+        }
+    }
+}
+
+TEST(Trash, MovesALinkAsItself) {
+    FakeHome home;
+    home.text("Documents/target.txt", "t");
+    const auto link = home.link("Documents/link", home / "Documents/target.txt");
+    const Trash::Result result = Trash::moveToTrash(link, home.root());
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_TRUE(fs::is_symlink(home / ".Trash/link"));
+    EXPECT_EQ(fs::read_symlink(home / ".Trash/link"), home / "Documents/target.txt");
+    EXPECT_EQ(FileIO::read(home / "Documents/target.txt"), "t");
+}
+
+TEST(Trash, FailsWithTheSystemsReasonAndNeverWritesThroughALinkedTrash) {
+    FakeHome home;
+    Trash::Result missing = Trash::moveToTrash(home / "nothing-here", home.root());
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.resultingItem, std::nullopt);
+
+    home.folder("elsewhere");
+    home.link(".Trash", home / "elsewhere");
+    const auto file = home.text("Documents/a.txt", "a");
+    Trash::Result linked = Trash::moveToTrash(file, home.root());
+    EXPECT_FALSE(linked.ok());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
+}
+
+TEST(Trash, CarriesAFolderAcrossFileSystemsKeepingLinksModesAndTimes) {
+    struct stat tmp {}, shm {};
+    if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    FakeHome home;
+    FakeHome other("/dev/shm");
+    const auto script = other.text("project/run.sh", "#!/bin/sh\n");
+    chmod(script.c_str(), 0750);
+    other.file("project/data/blob.bin", 8192);
+    fs::create_hard_link(other / "project/data/blob.bin", other / "project/twin.bin");
+    other.link("project/latest", "data/blob.bin");
+    other.touch("project/run.sh", 1'000'000'000);
+
+    const Trash::Result result = Trash::moveToTrash(other / "project", home.root());
+    ASSERT_TRUE(result.ok()) << result.error;
+    const fs::path moved = home / ".Trash/project";
+    EXPECT_EQ(result.resultingItem, moved);
+    EXPECT_FALSE(fs::exists(other / "project"));
+    EXPECT_EQ(FileIO::read(moved / "run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(modeOf(moved / "run.sh"), 0750u);
+    struct stat copied {};
+    ASSERT_EQ(lstat((moved / "run.sh").c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(fs::read_symlink(moved / "latest"), "data/blob.bin");
+    EXPECT_TRUE(fs::equivalent(moved / "data/blob.bin", moved / "twin.bin"));
+    EXPECT_EQ(fs::file_size(moved / "data/blob.bin"), 8192u);
+
+    // What cannot be carried across stops the move before the source is touched.
+    other.text("sockets/note.txt", "n");
+    const fs::path socketPath = other / "sockets/control";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    const Trash::Result refused = Trash::moveToTrash(other / "sockets", home.root());
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(FileIO::read(other / "sockets/note.txt"), "n");
+    EXPECT_FALSE(fs::exists(home / ".Trash/sockets"));
+}
+
+}  // namespace
