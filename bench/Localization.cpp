@@ -1,25 +1,13 @@
 // Translation speed: an exact entry is a map look-up, a template text is
 // matched once and then remembered, and no text can stall the matcher.
-#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 
+#include "Timing.h"
 #include "foundation/Localization.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::time_point start, int count) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
-}
-
-bool report(const char* what, double perCall, double goal) {
-    std::printf("%-44s %10.2f us   (goal < %.0f)\n", what, perCall, goal);
-    return perCall < goal;
-}
-
-}  // namespace
+using bench::Clock;
 
 int main() {
     bool ok = true;
@@ -29,7 +17,7 @@ int main() {
     auto start = Clock::now();
     std::size_t sink = 0;
     for (int i = 0; i < exactCalls; ++i) sink += T("Cache", "캐시").size();
-    ok &= report("T() of an exact entry", microseconds(start, exactCalls), 2);
+    ok &= bench::report("T() of an exact entry", bench::per<std::micro>(start, exactCalls), 2, "us");
 
     std::map<std::string, std::string> entries;
     for (int i = 0; i < 200; ++i) {
@@ -45,13 +33,13 @@ int main() {
     for (int i = 0; i < distinct; ++i)
         sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
                                 " in 3 seconds").size();
-    ok &= report("first translation of a template text", microseconds(start, distinct), 500);
+    ok &= bench::report("first translation of a template text", bench::per<std::micro>(start, distinct), 500, "us");
 
     start = Clock::now();
     for (int i = 0; i < distinct; ++i)
         sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
                                 " in 3 seconds").size();
-    ok &= report("repeated translation of a template text", microseconds(start, distinct), 20);
+    ok &= bench::report("repeated translation of a template text", bench::per<std::micro>(start, distinct), 20, "us");
 
     // Many separators and no final "and": the lazy groups have a great many
     // ways to fail, and the matcher's time limit has to end the search.
@@ -59,7 +47,7 @@ int main() {
     for (int i = 0; i < 3'000; ++i) hostile += "x, ";
     start = Clock::now();
     sink += table.translate(hostile).size();
-    ok &= report("hostile text against a six-part template", microseconds(start, 1), 2'000'000);
+    ok &= bench::report("hostile text against a six-part template", bench::per<std::micro>(start, 1), 2'000'000, "us");
 
     std::printf("(%zu)\n", sink);
     return ok ? 0 : 1;

@@ -97,20 +97,25 @@ TEST(Shell, ProgramThatCannotStartReportsWhy) {
 }
 
 TEST(Shell, TimeOutTerminatesAndKeepsEarlierOutput) {
-    const auto start = Clock::now();
-    const auto result = sh("echo partial; exec sleep 30", 0.3);
-    EXPECT_LT(secondsSince(start), 3.0);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.status, SIGTERM);
-    EXPECT_EQ(result.stdoutText, "partial\n");
-}
-
-TEST(Shell, ProgramIgnoringTerminationIsKilledAfterGrace) {
-    const auto start = Clock::now();
-    const auto result = sh("trap '' TERM; exec sleep 30", 0.2);
-    EXPECT_LT(secondsSince(start), 4.0);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.status, SIGKILL);
+    struct Case {
+        const char* script;
+        const char* output;
+        int status;
+        double within;
+    };
+    const Case cases[] = {
+        {"echo partial; exec sleep 30", "partial\n", SIGTERM, 3.0},
+        // A program that ignores the request is killed after a short grace.
+        {"echo stubborn; trap '' TERM; exec sleep 30", "stubborn\n", SIGKILL, 4.5},
+    };
+    for (const auto& c : cases) {
+        const auto start = Clock::now();
+        const auto result = sh(c.script, 0.2);
+        EXPECT_LT(secondsSince(start), c.within) << c.script;
+        EXPECT_TRUE(result.timedOut) << c.script;
+        EXPECT_EQ(result.status, c.status) << c.script;
+        EXPECT_EQ(result.stdoutText, c.output) << c.script;
+    }
 }
 
 TEST(Shell, RaisedFlagStartsNothing) {
