@@ -1,0 +1,165 @@
+#include "cleanup/CleanupPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileIO.h"
+#include "platform/Bundle.h"
+#include "support/FakeHome.h"
+
+namespace {
+
+using HR = CleanupPaths::HomeRelative;
+
+TEST(CleanupPathsTest, HomeRelativeAcceptsOnlyPathsInsideTheHomeFolder) {
+    struct Case {
+        const char* path;
+        std::optional<HR> expected;
+    };
+    const Case cases[] = {
+        {"~/Library/Caches/Foo/*", HR{"Library/Caches/Foo", true}},
+        {"~/Library/Logs/Foo//", HR{"Library/Logs/Foo", false}},
+        {"~/.cache/tool", HR{".cache/tool", false}},
+        {"~/a//b", HR{"a//b", false}},
+        {"~/a/*/", std::nullopt},
+        {"Library/Caches", std::nullopt},
+        {"/Library/Caches", std::nullopt},
+        {"~/", std::nullopt},
+        {"~///", std::nullopt},
+        {"~/Library/*.log", std::nullopt},
+        {"~/Library/Cache?", std::nullopt},
+        {"~/Library/[ab]", std::nullopt},
+        {"~/Library/{a,b}", std::nullopt},
+        {"~/Library/../../etc", std::nullopt},
+        {"~/..", std::nullopt},
+        {"~/./Library", std::nullopt},
+        {"~/Library/..hidden", HR{"Library/..hidden", false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CleanupPaths::homeRelative(c.path), c.expected) << c.path;
+    }
+}
+
+TEST(CleanupPathsTest, UsableKeepsAdoptedEntriesStillInTheCopiedList) {
+    CleanupPaths::Upstream upstream;
+    upstream.modules["browsers"] = {{"~/Library/Caches/A/*"}, {"~/Library/B/"}, {"~/Library/../C"}};
+    upstream.adopted = {
+        {"browsers", "~/Library/Caches/A/*", "A", "system"},
+        {"browsers", "~/Library/B", "B", "system"},       // the row ends with "/"
+        {"missing", "~/Library/Caches/A/*", "A", "system"},
+        {"browsers", "~/Library/../C", "C", "system"},   // listed, but leaves the home folder
+        {"browsers", "~/Library/B/", "B2", "devtools"},
+    };
+    auto usable = upstream.usable();
+    ASSERT_EQ(usable.size(), 2u);
+    EXPECT_EQ(usable[0].group, "A");
+    EXPECT_EQ(usable[1].group, "B2");
+}
+
+TEST(CleanupPathsTest, DecodesWhatTheFormatAllowsAndRejectsTheRest) {
+    const std::string upstream = R"("macCleanupPy": {"commit": "abc", "modules": {}, "adopted": []})";
+    auto withRule = [&](const std::string& rule) {
+        return R"({"ours": {"system": [)" + rule + "]}, " + upstream + "}";
+    };
+    struct Case {
+        std::string json;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"{\"ours\": {}, " + upstream + "}", true},
+        {withRule(R"({"path": "a", "group": ["G"], "extra": 1})"), true},
+        {withRule(R"({"path": "a", "group": [], "kind": "log", "tick": false, "rows": "children",
+                      "label": ["x"], "note": ["n", "노트"]})"),
+         true},
+        {withRule(R"({"path": "a", "group": ["G"], "tick": null, "kind": null})"), true},
+        {withRule(R"({"path": "a"})"), false},
+        {withRule(R"({"group": ["G"]})"), false},
+        {withRule(R"({"path": "a", "group": ["G"], "kind": "junk"})"), false},
+        {withRule(R"({"path": "a", "group": ["G"], "tick": "yes"})"), false},
+        {withRule(R"({"path": "a", "group": "G"})"), false},
+        {withRule(R"({"path": "a", "group": ["G", 3]})"), false},
+        {withRule(R"({"path": 7, "group": ["G"]})"), false},
+        {R"({"ours": {}})", false},
+        {R"({"ours": [], "macCleanupPy": {"commit": "", "modules": {}, "adopted": []}})", false},
+        {R"({"ours": {}, "macCleanupPy": {"modules": {}, "adopted": []}})", false},
+        {R"({"ours": {}, "macCleanupPy": {"commit": "", "modules": {"m": [{"path": 1}]}, "adopted": []}})", false},
+        {R"({"ours": {}, "macCleanupPy": {"commit": "", "modules": {}, "adopted": [{"module": "m", "path": "~/a",
+            "group": "g"}]}})",
+         false},
+        {"not json", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto decoded = CleanupPaths::decode(c.json, error);
+        EXPECT_EQ(decoded.has_value(), c.decodes) << c.json << "\n" << error;
+        EXPECT_EQ(error.empty(), c.decodes) << c.json;
+    }
+}
+
+TEST(CleanupPathsTest, DecodedRuleKeepsItsFieldsAndOrder) {
+    std::string error;
+    auto paths = CleanupPaths::decode(R"({"ours": {"xcode": [
+            {"path": "Library/Developer/Xcode/DerivedData", "rows": "children", "group": ["Derived", "파생"]},
+            {"path": "b", "kind": "other", "tick": false, "label": ["B", "비", "three"], "group": ["G"]}]},
+        "macCleanupPy": {"commit": "c0ffee", "modules": {"m": [{"path": "~/x/*"}]},
+                         "adopted": [{"module": "m", "path": "~/x/*", "group": "X", "category": "xcode"}]}})",
+                                      error);
+    ASSERT_TRUE(paths) << error;
+    const auto& rules = paths->ours.at("xcode");
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].rows, "children");
+    EXPECT_EQ(rules[0].kind, std::nullopt);
+    EXPECT_EQ(rules[0].group, (std::vector<std::string>{"Derived", "파생"}));
+    EXPECT_EQ(rules[1].kind, LeftoverKind::other);
+    EXPECT_EQ(rules[1].tick, false);
+    EXPECT_EQ(rules[1].label.size(), 3u);
+    EXPECT_EQ(paths->macCleanupPy.commit, "c0ffee");
+    EXPECT_EQ(paths->macCleanupPy.usable().size(), 1u);
+}
+
+TEST(CleanupPathsTest, ShippedRuleFileDecodesAndStaysInsideTheHomeFolder) {
+    auto text = FileIO::read(std::filesystem::path(VIMA_RESOURCE_DIR) / "cleanup-paths.json");
+    ASSERT_TRUE(text);
+    std::string error;
+    auto paths = CleanupPaths::decode(*text, error);
+    ASSERT_TRUE(paths) << error;
+    for (const char* category : {"system", "xcode", "devtools", "aitools"}) {
+        EXPECT_TRUE(paths->ours.contains(category)) << category;
+    }
+    for (const auto& [category, rules] : paths->ours) {
+        for (const auto& rule : rules) {
+            // The adopted paths' own test, given the "~/" they lack.
+            EXPECT_TRUE(CleanupPaths::homeRelative("~/" + rule.path)) << category << ": " << rule.path;
+            EXPECT_FALSE(rule.path.starts_with('~')) << rule.path;
+        }
+    }
+    for (const auto& entry : paths->macCleanupPy.adopted) {
+        EXPECT_TRUE(CleanupPaths::homeRelative(entry.path)) << entry.path;
+    }
+}
+
+TEST(CleanupPathsDeathTest, MissingRuleFileStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FakeHome empty;
+    EXPECT_DEATH(
+        {
+            Bundle::setResourceDirectory(empty.root());
+            CleanupPaths::bundled();
+        },
+        "cleanup-paths.json");
+}
+
+TEST(CleanupPathsDeathTest, BrokenRuleFileStopsTheProcessWithTheDecodingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FakeHome resources;
+    resources.text("cleanup-paths.json", R"({"ours": {"system": [{"path": "a"}]}})");
+    EXPECT_DEATH(
+        {
+            Bundle::setResourceDirectory(resources.root());
+            CleanupPaths::bundled();
+        },
+        "group");
+}
+
+}  // namespace
