@@ -244,11 +244,13 @@ bool writeTiff(const fs::path& file, const Picture& picture) {
     return ok;
 }
 
-bool writeHeic(const fs::path& file, const Picture& picture, int quality) {
+bool writeHeic(const fs::path& file, const Picture& picture, int quality, int thumbnailSide) {
     heif_init(nullptr);
     heif_context* context = heif_context_alloc();
     heif_image* image = nullptr;
     heif_encoder* encoder = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_image_handle* thumbnail = nullptr;
     bool ok = heif_image_create(picture.width, picture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
                   heif_error_Ok &&
               heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height, 8).code == heif_error_Ok;
@@ -259,9 +261,14 @@ bool writeHeic(const fs::path& file, const Picture& picture, int quality) {
             std::copy_n(&picture.rgb[static_cast<std::size_t>(y) * picture.width * 3], picture.width * 3, plane + y * stride);
         ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
              heif_encoder_set_lossy_quality(encoder, quality).code == heif_error_Ok &&
-             heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+             heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok &&
+             (thumbnailSide == 0 ||
+              heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailSide, &thumbnail).code ==
+                  heif_error_Ok) &&
              heif_context_write_to_file(context, file.c_str()).code == heif_error_Ok;
     }
+    if (thumbnail) heif_image_handle_release(thumbnail);
+    if (handle) heif_image_handle_release(handle);
     if (encoder) heif_encoder_release(encoder);
     if (image) heif_image_release(image);
     heif_context_free(context);

@@ -55,7 +55,8 @@ Picture brightened(const Picture& picture, double gain, double offset);
 bool writeJpeg(const std::filesystem::path& file, const Picture& picture, int quality);
 bool writePng(const std::filesystem::path& file, const Picture& picture);
 bool writeTiff(const std::filesystem::path& file, const Picture& picture);
-bool writeHeic(const std::filesystem::path& file, const Picture& picture, int quality);
+// With `thumbnailSide`, also stores a thumbnail that fits that square.
+bool writeHeic(const std::filesystem::path& file, const Picture& picture, int quality, int thumbnailSide = 0);
 // The full-size pixels of an image file.
 std::optional<Picture> load(const std::filesystem::path& file);
 

@@ -26,8 +26,9 @@ public:
 // decoding pixels. Absent for an unknown or broken file.
 std::optional<Size> headerSize(const std::filesystem::path& file);
 
-// Decodes the first image. Formats that can shrink while decoding (JPEG) may
-// deliver a smaller image whose shorter side stays at least `minSide`.
+// Decodes the first image. Formats that can shrink while decoding (JPEG) or
+// that carry a thumbnail (HEIC) may deliver a smaller image whose shorter
+// side stays at least `minSide`.
 // False when the file is unknown or broken; the sink may then have seen part
 // of the image.
 bool decode(const std::filesystem::path& file, int minSide, RowSink& sink);

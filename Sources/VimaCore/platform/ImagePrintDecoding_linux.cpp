@@ -316,9 +316,39 @@ std::optional<Size> heifSize(const fs::path& path) {
     return Size{heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle)};
 }
 
-bool heifDecode(const fs::path& path, RowSink& sink) {
+// The smallest embedded thumbnail whose shorter side is at least minSide:
+// decoding it costs a fraction of the full picture.
+heif_image_handle* heifThumbnail(heif_image_handle* primary, int minSide) {
+    int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0) return nullptr;
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    heif_image_handle* best = nullptr;
+    std::int64_t bestPixels = 0;
+    for (int i = 0; i < count; ++i) {
+        heif_image_handle* thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &thumbnail).code != heif_error_Ok)
+            continue;
+        std::int64_t w = heif_image_handle_get_width(thumbnail);
+        std::int64_t h = heif_image_handle_get_height(thumbnail);
+        if (std::min(w, h) >= minSide && (!best || w * h < bestPixels)) {
+            if (best) heif_image_handle_release(best);
+            best = thumbnail;
+            bestPixels = w * h;
+        } else {
+            heif_image_handle_release(thumbnail);
+        }
+    }
+    return best;
+}
+
+bool heifDecode(const fs::path& path, int minSide, RowSink& sink) {
     HeifContext heif;
     if (!heif.open(path)) return false;
+    if (heif_image_handle* thumbnail = heifThumbnail(heif.handle, minSide)) {
+        heif_image_handle_release(heif.handle);
+        heif.handle = thumbnail;
+    }
     std::int64_t width = heif_image_handle_get_width(heif.handle);
     std::int64_t height = heif_image_handle_get_height(heif.handle);
     if (!plausible(width, height) || width * height > kMaxBufferedPixels) return false;
@@ -373,7 +403,7 @@ bool decode(const fs::path& file, int minSide, RowSink& sink) {
             return f && pngDecode(f.get(), sink);
         }
         case Format::tiff: return tiffDecode(file, sink);
-        case Format::heif: return heifDecode(file, sink);
+        case Format::heif: return heifDecode(file, minSide, sink);
     }
     return false;
 }
