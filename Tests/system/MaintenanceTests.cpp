@@ -80,6 +80,8 @@ TEST_F(MaintenanceTest, TasksHaveTheirNamesCommandsAndTexts) {
     EXPECT_EQ(maintenanceTask("DNS"), std::nullopt);
     EXPECT_EQ(maintenanceTask("defrag"), std::nullopt);
 
+    Lang::setForced("de");
+    EXPECT_EQ(MaintenanceTasks::title(Task::freeRAM), "RAM freigeben");
     Lang::setForced("ko");
     EXPECT_EQ(MaintenanceTasks::title(Task::mail), "Mail 속도 향상");
     EXPECT_EQ(MaintenanceTasks::detail(Task::dns),
