@@ -9,6 +9,7 @@
 
 #include "foundation/FileIO.h"
 #include "system/BackgroundItems.h"
+#include "system/TextPieces.h"
 #include "system/VersionOrder.h"
 
 namespace fs = std::filesystem;
@@ -165,18 +166,6 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
     return items;
 }
 
-std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 std::string trimmed(std::string_view text, std::string_view characters) {
     std::size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) return "";
@@ -188,9 +177,9 @@ std::vector<BackgroundItem> safariExtensions(const BackgroundItems::Runner& runn
     std::vector<BackgroundItem> items;
     for (auto point : BrowserExtensions::safariExtensionPoints) {
         ShellResult listing = runner("/usr/bin/pluginkit", {"-mAv", "-p", std::string(point)});
-        for (const auto& line : splitDroppingEmpty(listing.stdoutText, '\n')) {
+        for (const auto& line : piecesOf(listing.stdoutText, '\n')) {
             std::vector<std::string> pieces;
-            for (const auto& piece : splitDroppingEmpty(line, '\t')) pieces.push_back(trimmed(piece, " \t\r\n\v\f"));
+            for (const auto& piece : piecesOf(line, '\t')) pieces.push_back(trimmed(piece, " \t\r\n\v\f"));
             if (pieces.size() < 4) continue;
             const std::string& bundle = pieces.back();
             if (!bundle.starts_with("/") || bundle.starts_with("/System/")) continue;

@@ -6,6 +6,7 @@
 #include "foundation/Sizer.h"
 #include "platform/HealthSource.h"
 #include "system/ExternalProgram.h"
+#include "system/TextPieces.h"
 
 namespace fs = std::filesystem;
 
@@ -37,18 +38,6 @@ constexpr int pressureCritical = 4;
 constexpr double ioregTimeout = 15;
 constexpr double diskutilTimeout = 15;
 constexpr double systemProfilerTimeout = 20;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
 
 // Blanks and tabs only: a line's own end stays part of it.
 std::string_view trimBlanks(std::string_view text) {
@@ -163,13 +152,13 @@ Reading Monitor::read() {
 std::vector<Reading::Bluetooth> Monitor::bluetoothBatteries(std::string_view ioreg) {
     std::vector<Reading::Bluetooth> found;
     std::optional<std::string> pending;
-    for (std::string_view line : split(ioreg, '\n')) {
+    for (std::string_view line : piecesOf(ioreg, '\n')) {
         if (line.find("\"Product\" =") != std::string_view::npos) {
-            auto pieces = split(line, '"');
+            auto pieces = piecesOf(line, '"');
             if (pieces.size() >= 4) pending = std::string(pieces[3]);
         }
         if (line.find("\"BatteryPercent\" =") != std::string_view::npos) {
-            auto pieces = split(line, '=');
+            auto pieces = piecesOf(line, '=');
             std::string_view last = pieces.empty() ? std::string_view() : pieces.back();
             if (auto percent = decimal(trimBlanks(last))) {
                 found.push_back({pending.value_or("Bluetooth"), *percent});
@@ -181,7 +170,7 @@ std::vector<Reading::Bluetooth> Monitor::bluetoothBatteries(std::string_view ior
 }
 
 std::optional<bool> Monitor::smartStatus(std::string_view diskutil) {
-    for (std::string_view line : split(diskutil, '\n')) {
+    for (std::string_view line : piecesOf(diskutil, '\n')) {
         if (line.find("SMART Status") == std::string_view::npos) continue;
         if (line.find("Verified") != std::string_view::npos) return true;
         // A disk without SMART says nothing about its health.
@@ -195,9 +184,9 @@ std::optional<std::optional<std::string>> Monitor::currentWifiSecurity(std::stri
     constexpr std::string_view marker = "Current Network Information:";
     auto at = systemProfiler.find(marker);
     if (at == std::string_view::npos) return std::nullopt;
-    for (std::string_view line : split(systemProfiler.substr(at + marker.size()), '\n')) {
+    for (std::string_view line : piecesOf(systemProfiler.substr(at + marker.size()), '\n')) {
         if (line.find("Security:") == std::string_view::npos) continue;
-        auto pieces = split(line, ':');
+        auto pieces = piecesOf(line, ':');
         return std::optional<std::string>(std::string(trimBlanks(pieces.back())));
     }
     return std::optional<std::optional<std::string>>(std::in_place, std::nullopt);
