@@ -23,9 +23,11 @@ struct ShellResult {
 namespace Shell {
 // Runs the program at `path` (absolute) with `args` to its end and returns its
 // output. Standard input is /dev/null. The program is sent SIGTERM when
-// `timeout` seconds pass or `stop` is raised; a program ended by a signal has
-// the signal's number as its status. Returns at most about 6 seconds after the
-// program ended even when a descendant keeps its pipes open.
+// `timeout` seconds pass or `stop` is raised, and SIGKILL when it is still
+// running two seconds later; a program ended by a signal has the signal's
+// number as its status. Returns at most about 5 seconds after the program
+// ended even when a descendant keeps its pipes open, with the output read
+// until then.
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
                  StopFlag* stop);
 }  // namespace Shell
