@@ -1,0 +1,121 @@
+#include "cleanup/TrashBins.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/FolderConsent.h"
+#include "support/FakeHome.h"
+#include "support/ScriptedRunner.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TrashBinsTest, VolumeTrashFoldersOfTheUser) {
+    FakeHome root;
+    root.folder("Volumes/Backup/.Trashes/501");
+    root.folder("Volumes/Photos/.Trashes/502");
+    root.folder("Volumes/Plain");
+    EXPECT_EQ(TrashBins::volumes(501, root.root()), (std::vector<fs::path>{root / "Volumes/Backup/.Trashes/501"}));
+    FakeHome none;
+    EXPECT_TRUE(TrashBins::volumes(501, none.root()).empty());
+}
+
+TEST(TrashBinsTest, MailTrashCountsDeletedMessagesOfEveryAccount) {
+    FakeHome home;
+    home.file("Library/Mail/V10/account-a/Deleted Messages.mbox/m1", 8192);
+    home.file("Library/Mail/V10/account-b/Deleted Messages.mbox/m2", 4096);
+    home.file("Library/Mail/V9/old/Deleted Messages.mbox/m3", 4096);
+    home.file("Library/Mail/V10/account-a/INBOX.mbox/m4", 65536);
+    home.file("Library/Mail/Other/x/Deleted Messages.mbox/m5", 65536);
+    std::int64_t expected = 0;
+    for (const char* box : {"V10/account-a", "V10/account-b", "V9/old"}) {
+        const fs::path mbox = home / "Library/Mail" / box / "Deleted Messages.mbox";
+        expected += allocatedSize(mbox);
+        for (const auto& entry : fs::directory_iterator(mbox)) expected += allocatedSize(entry.path());
+    }
+    EXPECT_EQ(TrashBins::mailTrashBytes(home.root()), expected);
+    FakeHome noMail;
+    EXPECT_EQ(TrashBins::mailTrashBytes(noMail.root()), 0);
+}
+
+TEST(TrashBinsTest, EmptyingMailTrashAsksMailThroughAppleScript) {
+    ScriptedRunner mail;
+    mail.on("osascript", "", 0);
+    EXPECT_TRUE(TrashBins::emptyMailTrash(mail));
+    EXPECT_EQ(mail.calls(), (std::vector<std::string>{
+                                "/usr/bin/osascript -e 'tell application \"Mail\" to delete every message of trash "
+                                "mailbox'"}));
+    ScriptedRunner refusing;
+    refusing.on("osascript", "", 1);
+    EXPECT_FALSE(TrashBins::emptyMailTrash(refusing));
+}
+
+TEST(TrashBinsTest, EmptyingDeletesWhatItCanAndListsTheRest) {
+    FakeHome bin;
+    bin.file("Trash/a.txt", 8192);
+    bin.file("Trash/folder/b.txt", 4096);
+    bin.file("Trash/locked/c.txt", 4096);
+    bin.link("Trash/link", bin / "outside");
+    bin.file("outside", 4096);
+    const std::int64_t freed = allocatedSize(bin / "Trash/a.txt") + allocatedSize(bin / "Trash/folder") +
+                               allocatedSize(bin / "Trash/folder/b.txt") + allocatedSize(bin / "Trash/link");
+    // Writable for the unprivileged child, except the locked folder.
+    for (const char* folder : {"", "Trash", "Trash/folder"}) ::chmod((bin / folder).c_str(), 0777);
+    ::chmod((bin / "Trash/locked").c_str(), 0555);
+
+    int status = runUnprivileged([&] {
+        auto result = TrashBins::empty({bin / "Trash", bin / "missing"});
+        return result.bytes == freed && result.failed == std::vector<std::string>{bin.path("Trash/locked")};
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(bin / "Trash"));
+    EXPECT_TRUE(fs::exists(bin / "outside"));
+    EXPECT_FALSE(fs::exists(bin / "Trash/a.txt"));
+    EXPECT_EQ(TrashBins::empty({bin / "missing"}), TrashBins::Emptied{});
+}
+
+TEST(FolderConsentTest, AnswersFromTheListing) {
+    FakeHome home;
+    home.folder("Documents");
+    std::atomic<int> calls{0};
+    auto counting = [&](bool answer) {
+        return [&calls, answer](const fs::path&) {
+            ++calls;
+            return answer;
+        };
+    };
+    EXPECT_EQ(FolderConsents::ask(home / "Missing", 1, counting(true)), FolderConsent::readable);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(FolderConsents::ask(home / "Documents", 1, counting(false)), FolderConsent::denied);
+    EXPECT_EQ(FolderConsents::ask(home / "Documents", 1, counting(true)), FolderConsent::readable);
+    EXPECT_EQ(FolderConsents::ask(home / "Documents", 1), FolderConsent::readable);
+}
+
+TEST(FolderConsentTest, NoAnswerWithinTheTimeOutIsUnanswered) {
+    FakeHome home;
+    home.folder("Desktop");
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto answer = FolderConsents::ask(home / "Desktop", 0.05, [released](const fs::path&) {
+        released.wait();
+        return true;
+    });
+    EXPECT_EQ(answer, FolderConsent::unanswered);
+    release->set_value();
+}
+
+TEST(FolderConsentTest, UnreadableFolderIsDenied) {
+    FakeHome home;
+    home.folder("Downloads");
+    fs::permissions(home / "Downloads", fs::perms::none);
+    int status = runUnprivileged([&] { return FolderConsents::ask(home / "Downloads", 5) == FolderConsent::denied; });
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
