@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
@@ -222,4 +224,20 @@ TEST_F(MaintenanceTest, AnUnreadableMailFolderHasNoIndex) {
                sqlite.calls().empty();
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(MaintenanceTest, MarksNeverWriteThroughAPlantedLink) {
+    FakeHome home;
+    fs::path victim = home.text("victim", "keep");
+    AdminRunner run = standIns({{"/usr/bin/mdutil", true}});
+    AdminRunner planting = [&](const std::string& line) {
+        // The first mark of the line is the one left when it starts.
+        auto open = line.find("'") + 1;
+        fs::path mark = line.substr(open, line.find("'", open) - open);
+        fs::create_symlink(victim, mark);
+        return run(line);
+    };
+    EXPECT_EQ(Maintenance::run({Task::spotlight}, false, home.root(), planting), Failures{});
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 }

@@ -95,7 +95,9 @@ std::string userName() {
 // The joined administrator line hides which command failed, and a refused
 // prompt looks the same as a failed last command. So the line leaves marks in
 // a private folder: one when it starts running, one per task that ended
-// without error. The marks tell the three outcomes apart afterwards.
+// without error. The marks tell the three outcomes apart afterwards. A mark
+// is an empty folder: unlike a redirection, mkdir run as root never writes
+// through a link someone placed under the mark's name.
 class Marks {
 public:
     Marks() {
@@ -111,7 +113,7 @@ public:
     Marks& operator=(const Marks&) = delete;
 
     bool usable() const { return !folder_.empty(); }
-    std::string leave(const std::string& mark) const { return ": > " + shellQuote((folder_ / mark).string()); }
+    std::string leave(const std::string& mark) const { return "/bin/mkdir " + shellQuote((folder_ / mark).string()); }
     bool left(const std::string& mark) const {
         std::error_code ec;
         return fs::exists(folder_ / mark, ec);
