@@ -48,6 +48,20 @@ TEST(Sizer, MatchesDuOnATreeWithHardLinksSymlinksAndSparseFiles) {
     home.link("tree/level3/to-file", home / "outside/big.bin");
     home.link("tree/level3/dangling", home / "nowhere/at/all");
     home.link("tree/level4/relative", "../level0");
+    // Enough entries that the walk shares its work with helper threads.
+    for (int d = 0; d < 40; ++d) {
+        const fs::path dir = home.folder("tree/many/d" + std::to_string(d) + "/e");
+        for (int f = 0; f < 120; ++f) {
+            const fs::path file = dir / std::to_string(f);
+            if (f == 7) {
+                fs::create_symlink(home / "outside", file);
+                continue;
+            }
+            int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+            if (f % 9 == 0) ::posix_fallocate(fd, 0, 4096);
+            ::close(fd);
+        }
+    }
 
     const SizeResult tree = Sizer::size(home / "tree");
     EXPECT_EQ(tree.bytes, duBytes(home / "tree"));

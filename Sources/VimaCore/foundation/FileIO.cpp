@@ -125,7 +125,10 @@ bool writeAtomically(const fs::path& file, std::string_view data, bool createPar
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string tempName = ".";
+    tempName += file.filename().string();
+    tempName += ".XXXXXX";
+    std::string temp = (folder / tempName).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
 

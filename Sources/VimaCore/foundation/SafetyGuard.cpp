@@ -189,7 +189,10 @@ bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
     const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
     if (kept.empty()) return false;
     std::string line = "/bin/rm -rf";
-    for (const std::string& path : kept) line += " " + shellQuote(path);
+    for (const std::string& path : kept) {
+        line += ' ';
+        line += shellQuote(path);
+    }
     return run(line);
 }
 

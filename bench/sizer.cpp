@@ -1,0 +1,85 @@
+// Sizing a folder tree is on the path of every scan: it must beat du on the
+// same tree with a warm cache, and agree with it to the byte.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Timing.h"
+#include "foundation/FileIO.h"
+#include "foundation/Shell.h"
+#include "foundation/Sizer.h"
+
+namespace fs = std::filesystem;
+using bench::Clock;
+
+namespace {
+
+// prefix + n; spelled out because GCC 12 warns falsely on "text" + string.
+std::string named(const char* prefix, int n) {
+    std::string name = prefix;
+    name += std::to_string(n);
+    return name;
+}
+
+// About 120,000 entries: a cache-like tree of many small files, some
+// nesting, hard links and symbolic links.
+void build(const fs::path& root) {
+    for (int app = 0; app < 60; ++app) {
+        const fs::path appDir = root / named("com.vendor.app", app);
+        for (int sub = 0; sub < 20; ++sub) {
+            const fs::path dir = appDir / named("Cache.db-", sub) / "blobs";
+            fs::create_directories(dir);
+            for (int f = 0; f < 90; ++f) {
+                const fs::path file = dir / named("f", f);
+                int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+                if (f % 7 == 0) ::posix_fallocate(fd, 0, 4096 * (f % 5 + 1));
+                ::close(fd);
+            }
+            fs::create_symlink("blobs/f1", dir.parent_path() / "latest");
+            fs::create_hard_link(dir / "f0", dir.parent_path() / "again");
+        }
+    }
+}
+
+std::int64_t duBytes(const fs::path& root) {
+    return std::stoll(Shell::exec("/usr/bin/du", {"-s", "-B1", "-P", "-l", root.string()}, 600, nullptr).stdoutText);
+}
+
+template <class F>
+double bestOf3(F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, bench::per<std::milli>(start, 1));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (fs::temp_directory_path() / "vima-sizer-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    const fs::path root = pattern;
+    build(root);
+
+    std::int64_t ours = 0, theirs = 0;
+    theirs = duBytes(root);  // warms the cache
+    const double duMs = bestOf3([&] { theirs = duBytes(root); });
+    const double ourMs = bestOf3([&] { ours = Sizer::size(root).bytes; });
+
+    bool ok = true;
+    std::printf("%-44s %10.2f ms\n", "du -s -B1 -P -l", duMs);
+    ok &= bench::report("Sizer, as a share of du's time", ourMs / duMs, 1.0, "x");
+    if (ours != theirs) {
+        std::printf("sizes differ: Sizer %lld, du %lld\n", static_cast<long long>(ours), static_cast<long long>(theirs));
+        ok = false;
+    }
+    FileIO::removeItem(root);
+    return ok ? 0 : 1;
+}
