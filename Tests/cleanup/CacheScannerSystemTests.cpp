@@ -203,7 +203,8 @@ TEST_F(SystemJunkTest, MailAttachmentsAreTwoProbes) {
     auto sources = h.scanner().mailAttachments();
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_TRUE(sources[0].items.empty());
-    EXPECT_EQ(rows(sources[1].items), (std::vector<std::string>{"Opened attachments (older Mail) | Mail | ticked | cache"}));
+    EXPECT_EQ(rows(sources[1].items),
+              (std::vector<std::string>{"Opened attachments (older Mail) | Mail | ticked | cache"}));
 }
 
 }  // namespace

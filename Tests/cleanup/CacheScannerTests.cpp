@@ -324,8 +324,7 @@ TEST_F(JunkScanTest, UnlistableFoldersMarkTheirSourceUnreadable) {
     int status = runUnprivileged([&] {
         auto logs = categoryOf(scanner.scan(largeFrom), "logs");
         auto xcode = scanner.moreXcode();
-        return logs.items.empty() && logs.unreadable && xcode.size() == 3 &&
-               xcode[2] == CacheSource{{}, true};
+        return logs.items.empty() && logs.unreadable && xcode.size() == 3 && xcode[2] == CacheSource{{}, true};
     });
     EXPECT_EQ(status, 0);
 }
@@ -367,7 +366,8 @@ TEST_F(JunkScanTest, PerUserMacCacheOnlyWithSystemOn) {
     h.file("darwin/org.app/f", 4 * KiB);
     h.file("darwin/com.apple.x/f", 4 * KiB);
     auto scanner = h.scanner();
-    EXPECT_EQ(rows(scanner.moreCaches()), (std::vector<std::string>{"org.app | macOS per-user cache | ticked | cache"}));
+    EXPECT_EQ(rows(scanner.moreCaches()),
+              (std::vector<std::string>{"org.app | macOS per-user cache | ticked | cache"}));
     scanner.system = false;
     EXPECT_TRUE(rows(scanner.moreCaches()).empty());
     EXPECT_TRUE(scanner.systemWide().empty());

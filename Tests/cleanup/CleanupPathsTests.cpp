@@ -46,9 +46,9 @@ TEST(CleanupPathsTest, UsableKeepsAdoptedEntriesStillInTheCopiedList) {
     upstream.modules["browsers"] = {{"~/Library/Caches/A/*"}, {"~/Library/B/"}, {"~/Library/../C"}};
     upstream.adopted = {
         {"browsers", "~/Library/Caches/A/*", "A", "system"},
-        {"browsers", "~/Library/B", "B", "system"},       // the row ends with "/"
+        {"browsers", "~/Library/B", "B", "system"},  // the row ends with "/"
         {"missing", "~/Library/Caches/A/*", "A", "system"},
-        {"browsers", "~/Library/../C", "C", "system"},   // listed, but leaves the home folder
+        {"browsers", "~/Library/../C", "C", "system"},  // listed, but leaves the home folder
         {"browsers", "~/Library/B/", "B2", "devtools"},
     };
     auto usable = upstream.usable();

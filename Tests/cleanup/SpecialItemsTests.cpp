@@ -80,8 +80,8 @@ TEST(SpecialItemsPrefixTest, OnlyExactLeadingPrefixesAreSpecial) {
         bool special;
     };
     const Case cases[] = {
-        {"versions:/Users/a/Report.pages", true}, {"simruntime:ABC", true},   {"/Users/a/versions:x", false},
-        {"Versions:/Users/a/x", false},          {"SIMRUNTIME:ABC", false},   {"/Users/a/file", false},
+        {"versions:/Users/a/Report.pages", true}, {"simruntime:ABC", true},  {"/Users/a/versions:x", false},
+        {"Versions:/Users/a/x", false},           {"SIMRUNTIME:ABC", false}, {"/Users/a/file", false},
     };
     for (const auto& c : cases) EXPECT_EQ(SpecialItems::isSpecial(c.path), c.special) << c.path;
 }
@@ -137,8 +137,7 @@ TEST_F(SpecialItemsTest, LeaveOutLimitAndStopEndTheSearch) {
         {{}, 3000, stop.get(), 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SpecialItems::documentVersions(home.root(), c.leaveOut, c.limit, c.stop).size(), c.items)
-            << c.limit;
+        EXPECT_EQ(SpecialItems::documentVersions(home.root(), c.leaveOut, c.limit, c.stop).size(), c.items) << c.limit;
     }
 }
 
@@ -217,7 +216,8 @@ TEST_F(SpecialItemsTest, RuntimeDeletionReportsTheToolsRefusal) {
 TEST_F(SpecialItemsTest, RuntimeIdentifierCannotChangeTheCommand) {
     ScriptedRunner tool;
     SpecialItems::run({itemAt("simruntime:x'; rm -rf ~; '")}, home.root(), tool);
-    EXPECT_EQ(tool.calls(), (std::vector<std::string>{"/usr/bin/xcrun simctl runtime delete 'x'\\''; rm -rf ~; '\\'''"}));
+    EXPECT_EQ(tool.calls(),
+              (std::vector<std::string>{"/usr/bin/xcrun simctl runtime delete 'x'\\''; rm -rf ~; '\\'''"}));
 }
 
 TEST_F(SpecialItemsTest, VersionsAreCopiedToTheTrashBeforeTheyAreRemoved) {
@@ -227,7 +227,8 @@ TEST_F(SpecialItemsTest, VersionsAreCopiedToTheTrashBeforeTheyAreRemoved) {
     std::vector<CleanItem> items = {itemAt("versions:" + report.string()), itemAt("versions:" + readme.string()),
                                     itemAt("versions:" + lone.string())};
     EXPECT_TRUE(SpecialItems::run(items, home.root()).empty());
-    for (const char* copy : {".Trash/Report version 1.pages", ".Trash/Report version 2.pages", ".Trash/README version 1"}) {
+    for (const char* copy :
+         {".Trash/Report version 1.pages", ".Trash/Report version 2.pages", ".Trash/README version 1"}) {
         EXPECT_TRUE(fs::exists(home / copy)) << copy;
     }
     EXPECT_EQ(store.removed, (std::vector<fs::path>{report, readme, lone}));
@@ -237,9 +238,10 @@ TEST_F(SpecialItemsTest, AVersionThatCannotBeCopiedKeepsEveryVersion) {
     fs::path report = document("Documents/Report.pages", 2);
     home.text(".Trash/Report version 2.pages", "already here");
     auto failures = SpecialItems::run({itemAt("versions:" + report.string())}, home.root());
-    EXPECT_EQ(failures, (std::vector<SpecialItems::Failure>{
-                            {"versions:" + report.string(),
-                             "A version could not be copied to the Trash, so none were removed."}}));
+    EXPECT_EQ(
+        failures,
+        (std::vector<SpecialItems::Failure>{
+            {"versions:" + report.string(), "A version could not be copied to the Trash, so none were removed."}}));
     EXPECT_TRUE(store.removed.empty());
     EXPECT_TRUE(fs::exists(home / ".Trash/Report version 1.pages"));
 

@@ -124,9 +124,8 @@ const std::vector<std::string>& CacheScanner::devInCaches() {
 }
 
 const std::string& CacheScanner::modelNote() {
-    static const std::string note =
-        T("A model you downloaded. Anything that uses it has to download it again.",
-          "직접 내려받은 모델입니다. 이 모델을 쓰는 도구는 다시 내려받아야 합니다.");
+    static const std::string note = T("A model you downloaded. Anything that uses it has to download it again.",
+                                      "직접 내려받은 모델입니다. 이 모델을 쓰는 도구는 다시 내려받아야 합니다.");
     return note;
 }
 
@@ -152,7 +151,7 @@ void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) c
             } else {
                 std::string label = choose(rule.label).value_or(ScanSupport::lastComponent(rule.path));
                 plan.probe(location, std::move(label), kind, ticked, choose(rule.group).value_or(""),
-                          choose(rule.note));
+                           choose(rule.note));
             }
         }
     }
@@ -164,10 +163,15 @@ void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) c
         if (relative->children) {
             plan.entries(location, LeftoverKind::other, false, entry.group, std::nullopt);
         } else {
-            plan.probe(location, ScanSupport::lastComponent(relative->rel), LeftoverKind::other, false,
-                      entry.group);
+            plan.probe(location, ScanSupport::lastComponent(relative->rel), LeftoverKind::other, false, entry.group);
         }
     }
+}
+
+std::vector<CacheSource> CacheScanner::planned(void (CacheScanner::*step)(SizingPlan&) const) const {
+    SizingPlan plan;
+    (this->*step)(plan);
+    return run(plan);
 }
 
 std::vector<CacheSource> CacheScanner::listed(const std::string& categoryId) const {
@@ -182,9 +186,9 @@ void CacheScanner::planTrash(SizingPlan& plan) const {
     // and the category would otherwise hide what the drives hold.
     for (const auto& folder : TrashBins::volumes(static_cast<std::uint32_t>(::getuid()), root)) {
         std::size_t source = plan.addSource();
-        SizingPlan::Candidate candidate{CleanItem{folder.string(), folder.parent_path().parent_path().filename().string(),
-                                                  0, LeftoverKind::other, false,
-                                                  T("External drives", "외장 드라이브"), std::nullopt, std::nullopt}};
+        SizingPlan::Candidate candidate{
+            CleanItem{folder.string(), folder.parent_path().parent_path().filename().string(), 0, LeftoverKind::other,
+                      false, T("External drives", "외장 드라이브"), std::nullopt, std::nullopt}};
         candidate.stoppable = false;
         plan.add(source, std::move(candidate));
     }
@@ -202,7 +206,7 @@ std::vector<CacheCategory> CacheScanner::scan(std::int64_t largeFilesFrom) const
     std::vector<std::size_t> bounds{0};
     const auto& skip = devInCaches();
     first.entries(home / "Library/Caches", LeftoverKind::cache, true, std::nullopt, std::nullopt,
-                [&](const std::string& name) { return std::find(skip.begin(), skip.end(), name) == skip.end(); });
+                  [&](const std::string& name) { return std::find(skip.begin(), skip.end(), name) == skip.end(); });
     bounds.push_back(first.sourceCount());
     first.entries(home / "Library/Logs", LeftoverKind::log, true, std::nullopt, std::nullopt);
     bounds.push_back(first.sourceCount());

@@ -53,8 +53,7 @@ struct CacheScanner {
     // Module cache, Xcode's own cache, simulator devices.
     std::vector<CacheSource> moreXcode() const;
     std::vector<CacheSource> aiTools() const;
-    static CacheSource childrenOf(const std::filesystem::path& folder, const std::string& group,
-                                  const StopFlag* stop);
+    static CacheSource childrenOf(const std::filesystem::path& folder, const std::string& group, const StopFlag* stop);
 
     // One source per administrator root; none with `system` off.
     std::vector<CacheSource> systemWide() const;
@@ -83,5 +82,7 @@ private:
     void planTrash(SizingPlan& plan) const;
 
     std::vector<CacheSource> run(const SizingPlan& plan, SizeMemo* memo = nullptr) const;
+    // The sources of one planning step, sized on their own.
+    std::vector<CacheSource> planned(void (CacheScanner::*step)(SizingPlan&) const) const;
     bool stopped() const;
 };

@@ -44,7 +44,7 @@ void CacheScanner::planMoreCaches(SizingPlan& plan) const {
         if (name.starts_with('.')) continue;
         if (stopped()) break;
         plan.probe(home / "Library/Containers" / name / "Data/Library/Caches", name, LeftoverKind::cache, true,
-                  T("Sandboxed app caches", "샌드박스 앱 캐시"));
+                   T("Sandboxed app caches", "샌드박스 앱 캐시"));
     }
     const fs::path support = home / "Library/Application Support";
     for (const auto& name : sortedNames(support)) {
@@ -55,30 +55,29 @@ void CacheScanner::planMoreCaches(SizingPlan& plan) const {
             const fs::path path = support / name / sub;
             if (!ScanSupport::exists(path)) continue;
             plan.probe(path, name + std::string(middleDot) + std::string(sub), LeftoverKind::cache, true,
-                      T("Electron app caches", "Electron 앱 캐시"));
+                       T("Electron app caches", "Electron 앱 캐시"));
         }
     }
-    plan.probe(support / "Spotify/PersistentCache", T("Streaming cache", "스트리밍 캐시"), LeftoverKind::cache,
-              true, "Spotify");
-    plan.probe(home / "Dropbox/.dropbox.cache", T("Sync cache", "동기화 캐시"), LeftoverKind::cache, true,
-              "Dropbox");
+    plan.probe(support / "Spotify/PersistentCache", T("Streaming cache", "스트리밍 캐시"), LeftoverKind::cache, true,
+               "Spotify");
+    plan.probe(home / "Dropbox/.dropbox.cache", T("Sync cache", "동기화 캐시"), LeftoverKind::cache, true, "Dropbox");
     if (!system) return;
     if (auto folder = darwinCache()) {
-        plan.entries(*folder, LeftoverKind::cache, true, T("macOS per-user cache", "macOS 사용자별 캐시"),
-                     std::nullopt, notApple, false);
+        plan.entries(*folder, LeftoverKind::cache, true, T("macOS per-user cache", "macOS 사용자별 캐시"), std::nullopt,
+                     notApple, false);
     }
 }
 
 void CacheScanner::planMoreXcode(SizingPlan& plan) const {
     plan.probe(home / "Library/Developer/Xcode/DerivedData/ModuleCache.noindex", T("Module cache", "모듈 캐시"),
-              LeftoverKind::cache, true, "ModuleCaches");
-    plan.probe(home / "Library/Caches/com.apple.dt.Xcode", T("Xcode cache", "Xcode 캐시"), LeftoverKind::cache,
-              true, "Xcode");
+               LeftoverKind::cache, true, "ModuleCaches");
+    plan.probe(home / "Library/Caches/com.apple.dt.Xcode", T("Xcode cache", "Xcode 캐시"), LeftoverKind::cache, true,
+               "Xcode");
     plan.entries(home / "Library/Developer/CoreSimulator/Devices", LeftoverKind::other, false,
-                T("Simulator devices", "시뮬레이터 기기"),
-                T("Apps and data installed in this simulator go with it.",
-                  "이 시뮬레이터에 설치한 앱과 데이터도 함께 지워집니다."),
-                [](const std::string& name) { return name.find('-') != std::string::npos; });
+                 T("Simulator devices", "시뮬레이터 기기"),
+                 T("Apps and data installed in this simulator go with it.",
+                   "이 시뮬레이터에 설치한 앱과 데이터도 함께 지워집니다."),
+                 [](const std::string& name) { return name.find('-') != std::string::npos; });
 }
 
 void CacheScanner::planAiTools(SizingPlan& plan) const {
@@ -96,30 +95,18 @@ void CacheScanner::planAiTools(SizingPlan& plan) const {
         }
     }
     plan.entries(versions, LeftoverKind::other, true, T("Claude Code, old versions", "Claude Code 이전 버전"),
-                std::nullopt, [&](const std::string& name) { return !exempt || name != *exempt; });
+                 std::nullopt, [&](const std::string& name) { return !exempt || name != *exempt; });
     plan.entries(home / ".cache/huggingface/hub", LeftoverKind::other, false,
-                T("Hugging Face models", "Hugging Face 모델"), modelNote(), [](const std::string& name) {
-                    return name.starts_with("models--") || name.starts_with("datasets--");
-                });
+                 T("Hugging Face models", "Hugging Face 모델"), modelNote(), [](const std::string& name) {
+                     return name.starts_with("models--") || name.starts_with("datasets--");
+                 });
 }
 
-std::vector<CacheSource> CacheScanner::moreCaches() const {
-    SizingPlan plan;
-    planMoreCaches(plan);
-    return run(plan);
-}
+std::vector<CacheSource> CacheScanner::moreCaches() const { return planned(&CacheScanner::planMoreCaches); }
 
-std::vector<CacheSource> CacheScanner::moreXcode() const {
-    SizingPlan plan;
-    planMoreXcode(plan);
-    return run(plan);
-}
+std::vector<CacheSource> CacheScanner::moreXcode() const { return planned(&CacheScanner::planMoreXcode); }
 
-std::vector<CacheSource> CacheScanner::aiTools() const {
-    SizingPlan plan;
-    planAiTools(plan);
-    return run(plan);
-}
+std::vector<CacheSource> CacheScanner::aiTools() const { return planned(&CacheScanner::planAiTools); }
 
 CacheSource CacheScanner::childrenOf(const fs::path& folder, const std::string& group, const StopFlag* stop) {
     SizingPlan plan;

@@ -366,38 +366,14 @@ CacheSource CacheScanner::largeFiles(std::int64_t minBytes, int limit) const {
     return result;
 }
 
-std::vector<CacheSource> CacheScanner::systemWide() const {
-    SizingPlan plan;
-    planSystemWide(plan);
-    return run(plan);
-}
+std::vector<CacheSource> CacheScanner::systemWide() const { return planned(&CacheScanner::planSystemWide); }
 
-CacheSource CacheScanner::quarantineLog() const {
-    SizingPlan plan;
-    planQuarantineLog(plan);
-    return run(plan).front();
-}
+CacheSource CacheScanner::quarantineLog() const { return planned(&CacheScanner::planQuarantineLog).front(); }
 
-CacheSource CacheScanner::brokenPreferences() const {
-    SizingPlan plan;
-    planBrokenPreferences(plan);
-    return run(plan).front();
-}
+CacheSource CacheScanner::brokenPreferences() const { return planned(&CacheScanner::planBrokenPreferences).front(); }
 
-CacheSource CacheScanner::iosBackups() const {
-    SizingPlan plan;
-    planIosBackups(plan);
-    return run(plan).front();
-}
+CacheSource CacheScanner::iosBackups() const { return planned(&CacheScanner::planIosBackups).front(); }
 
-std::vector<CacheSource> CacheScanner::mailAttachments() const {
-    SizingPlan plan;
-    planMailAttachments(plan);
-    return run(plan);
-}
+std::vector<CacheSource> CacheScanner::mailAttachments() const { return planned(&CacheScanner::planMailAttachments); }
 
-CacheSource CacheScanner::installers() const {
-    SizingPlan plan;
-    planInstallers(plan);
-    return run(plan).front();
-}
+CacheSource CacheScanner::installers() const { return planned(&CacheScanner::planInstallers).front(); }

@@ -12,7 +12,7 @@
 // files under the home folder that the junk scan reports, and how they show.
 struct CleanupPaths {
     struct Rule {
-        std::string path;  // relative to the home folder, appended unchanged
+        std::string path;                 // relative to the home folder, appended unchanged
         std::optional<std::string> rows;  // "children": each entry of the folder is an item
         std::optional<LeftoverKind> kind;
         std::optional<bool> tick;

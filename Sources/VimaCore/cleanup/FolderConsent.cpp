@@ -10,9 +10,12 @@
 
 std::string_view name(FolderConsent consent) {
     switch (consent) {
-        case FolderConsent::readable: return "readable";
-        case FolderConsent::denied: return "denied";
-        case FolderConsent::unanswered: return "unanswered";
+        case FolderConsent::readable:
+            return "readable";
+        case FolderConsent::denied:
+            return "denied";
+        case FolderConsent::unanswered:
+            return "unanswered";
     }
     return "unanswered";
 }

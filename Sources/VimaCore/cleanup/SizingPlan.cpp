@@ -81,8 +81,8 @@ void SizingPlan::probe(const std::filesystem::path& path, std::string label, Lef
                        std::optional<std::string> group, std::optional<std::string> note) {
     std::size_t source = addSource();
     if (!ScanSupport::exists(path)) return;
-    add(source, CleanItem{path.string(), std::move(label), 0, kind, ticked, std::move(group), std::move(note),
-                          std::nullopt});
+    add(source,
+        CleanItem{path.string(), std::move(label), 0, kind, ticked, std::move(group), std::move(note), std::nullopt});
 }
 
 std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) const {

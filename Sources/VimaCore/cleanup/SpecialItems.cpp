@@ -79,12 +79,11 @@ private:
         std::int64_t bytes = 0;
         for (const auto& version : others) bytes += Sizer::size(version).bytes;
         const std::string count = std::to_string(others.size());
-        items.push_back(CleanItem{
-            std::string(SpecialItems::versions) + path, file.filename().string(), bytes, LeftoverKind::other, false,
-            T("Document versions", "문서 버전"),
-            T(count + " older versions. A copy of each goes to the Trash first.",
-              "이전 버전 " + count + "개. 지우기 전에 각 버전의 사본을 휴지통에 넣습니다."),
-            std::nullopt});
+        items.push_back(CleanItem{std::string(SpecialItems::versions) + path, file.filename().string(), bytes,
+                                  LeftoverKind::other, false, T("Document versions", "문서 버전"),
+                                  T(count + " older versions. A copy of each goes to the Trash first.",
+                                    "이전 버전 " + count + "개. 지우기 전에 각 버전의 사본을 휴지통에 넣습니다."),
+                                  std::nullopt});
     }
 
     Clock::time_point cutoff_;
@@ -141,8 +140,8 @@ namespace SpecialItems {
 
 bool isSpecial(std::string_view path) { return path.starts_with(versions) || path.starts_with(runtime); }
 
-std::vector<CleanItem> documentVersions(const fs::path& home, const std::set<std::string>& leaveOut,
-                                        std::int64_t limit, const StopFlag* stop) {
+std::vector<CleanItem> documentVersions(const fs::path& home, const std::set<std::string>& leaveOut, std::int64_t limit,
+                                        const StopFlag* stop) {
     DocumentWalk walk(Clock::now() - versionCutoff, limit, stop);
     for (auto name : versionFolders) {
         if (leaveOut.contains(std::string(name))) continue;
@@ -202,12 +201,11 @@ std::vector<CleanItem> runtimes(std::string_view text) {
         if (auto used = value.find("lastUsedAt"); used != value.end() && used->is_string()) {
             lastUsed = parseIso8601(used->get<std::string>());
         }
-        items.push_back(CleanItem{std::string(runtime) + identifier->get<std::string>(),
-                                  platform + " " + textOf("version") + " runtime", bytes, LeftoverKind::other, false,
-                                  T("Simulator runtimes", "시뮬레이터 런타임"),
-                                  T("Xcode downloads it again when a project needs it.",
-                                    "프로젝트에 필요하면 Xcode가 다시 받습니다."),
-                                  lastUsed});
+        items.push_back(CleanItem{
+            std::string(runtime) + identifier->get<std::string>(), platform + " " + textOf("version") + " runtime",
+            bytes, LeftoverKind::other, false, T("Simulator runtimes", "시뮬레이터 런타임"),
+            T("Xcode downloads it again when a project needs it.", "프로젝트에 필요하면 Xcode가 다시 받습니다."),
+            lastUsed});
     }
     sortLargestFirst(items);
     return items;
@@ -217,7 +215,8 @@ std::vector<Failure> run(const std::vector<CleanItem>& items, const fs::path& ho
     return run(items, home, *Simulators::runner(deleteTimeout));
 }
 
-std::vector<Failure> run(const std::vector<CleanItem>& items, const fs::path& home, const CommandRunner& simulatorTool) {
+std::vector<Failure> run(const std::vector<CleanItem>& items, const fs::path& home,
+                         const CommandRunner& simulatorTool) {
     std::vector<Failure> failures;
     for (const auto& item : items) {
         std::optional<std::string> reason;
