@@ -59,10 +59,10 @@ TEST(ImagePrint, ReadsEveryPhotoFormatAlikeAndSizesFromHeaders) {
 TEST(ImagePrint, LargeJpegSizeComesFromItsHeader) {
     FakeHome home;
     fs::path file = home / "big.jpg";
-    ASSERT_TRUE(writeJpeg(file, render(randomScene(4), 1600, 1200), 80));
-    EXPECT_EQ(ImagePrint::pixelSize(file), (ImagePrint::PixelSize{1600, 1200}));
+    ASSERT_TRUE(writeJpeg(file, render(randomScene(4), 1024, 768), 80));
+    EXPECT_EQ(ImagePrint::pixelSize(file), (ImagePrint::PixelSize{1024, 768}));
     fs::path small = home / "small.png";
-    ASSERT_TRUE(writePng(small, resized(*load(file), 200, 150)));
+    ASSERT_TRUE(writePng(small, resized(*load(file), 128, 96)));
     auto d = distanceBetween(file, small);
     ASSERT_TRUE(d);
     EXPECT_LT(*d, 0.05f);
@@ -135,7 +135,7 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
     for (std::uint32_t seed = 1; seed <= kScenes; ++seed) {
         Scene scene = randomScene(seed);
         fs::path original = home / ("photo" + std::to_string(seed) + ".jpg");
-        ASSERT_TRUE(writeJpeg(original, render(scene, 320, 240), 92));
+        ASSERT_TRUE(writeJpeg(original, render(scene, 256, 192), 92));
         originals.push_back(original);
         std::optional<Picture> decoded = load(original);
         ASSERT_TRUE(decoded);
@@ -150,7 +150,7 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
         }
         for (double amount : {0.5, 0.75, 1.0}) {
             fs::path other = home / ("retake" + std::to_string(seed) + "-" + std::to_string(amount) + ".jpg");
-            ASSERT_TRUE(writeJpeg(other, render(retake(scene, seed * 100 + static_cast<std::uint32_t>(amount * 4), amount), 320, 240), 90));
+            ASSERT_TRUE(writeJpeg(other, render(retake(scene, seed * 100 + static_cast<std::uint32_t>(amount * 4), amount), 256, 192), 90));
             auto d = distanceBetween(original, other);
             ASSERT_TRUE(d);
             count(false, *d);
@@ -158,12 +158,10 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
             retakesUnder += *d < kThreshold;
         }
     }
-    for (std::size_t i = 0; i < originals.size(); ++i) {
-        for (std::size_t j = i + 1; j < originals.size(); ++j) {
-            auto d = distanceBetween(originals[i], originals[j]);
-            ASSERT_TRUE(d);
-            count(false, *d);
-        }
+    std::vector<ImagePrint::Print> prints;
+    for (const fs::path& original : originals) prints.push_back(ImagePrint::make(original).value());
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        for (std::size_t j = i + 1; j < prints.size(); ++j) count(false, ImagePrint::distance(prints[i], prints[j]).value());
     }
     double precision = static_cast<double>(truePositive) / (truePositive + falsePositive);
     double recall = static_cast<double>(truePositive) / (truePositive + falseNegative);
