@@ -1,4 +1,5 @@
 #include "foundation/FileIO.h"
+#include "foundation/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,17 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -79,7 +69,7 @@ void removeContents(int dirFd, int& error) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            Fd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.fd < 0) {
                 if (error == 0) error = errno;
                 continue;
@@ -99,7 +89,7 @@ namespace FileIO {
 std::string describeError(int error) { return std::generic_category().message(error); }
 
 std::optional<std::string> read(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
@@ -143,7 +133,7 @@ bool writeAtomically(const fs::path& file, std::string_view data, bool createPar
         return false;
     }
     // The rename itself reaches the disk only with its folder.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
     return true;
 }
@@ -153,7 +143,7 @@ int removeItem(const fs::path& item) {
     if (item.empty() || name.empty() || name == "." || name == "..") return EINVAL;
     fs::path parentPath = item.parent_path();
     if (parentPath.empty()) parentPath = ".";
-    Fd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.fd < 0) return errno;
 
     struct stat st {};
@@ -161,7 +151,7 @@ int removeItem(const fs::path& item) {
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent.fd, name.c_str(), 0) == 0 ? 0 : errno;
     int error = 0;
     {
-        Fd folder(::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd folder(::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.fd < 0) return errno;
         removeContents(folder.fd, error);
     }

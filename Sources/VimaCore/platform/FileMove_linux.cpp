@@ -14,20 +14,11 @@
 #include <vector>
 
 #include "foundation/FileIO.h"
+#include "foundation/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 // Copies of files with several names, so that they keep sharing their data.
 using HardLinks = std::map<std::pair<dev_t, ino_t>, std::string>;
@@ -76,9 +67,9 @@ private:
                 if (::linkat(AT_FDCWD, it->second.c_str(), dstDir, dstName, 0) == 0) return 0;
             }
         }
-        Fd in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0) return errno;
-        Fd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return errno;
         off_t remaining = st.st_size;
         while (remaining > 0) {
@@ -99,10 +90,10 @@ private:
 
     int copyFolder(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath,
                    const struct stat& st) {
-        Fd from(::openat(srcDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd from(::openat(srcDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (from.fd < 0) return errno;
         if (::mkdirat(dstDir, dstName, 0700) != 0) return errno;
-        Fd to(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd to(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (to.fd < 0) return errno;
 
         int listing = ::dup(from.fd);
@@ -134,9 +125,9 @@ fs::path parentOf(const fs::path& path) {
 }
 
 int copyAcross(const fs::path& from, const fs::path& to) {
-    Fd srcDir(::open(parentOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd srcDir(::open(parentOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (srcDir.fd < 0) return errno;
-    Fd dstDir(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dstDir(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dstDir.fd < 0) return errno;
     TreeCopier copier;
     int error = copier.copy(srcDir.fd, from.filename().c_str(), dstDir.fd, to.filename().c_str(), to.string());
