@@ -11,11 +11,11 @@
 
 namespace {
 
-// Sizing waits on the disk more than on the processor, so a few more
-// threads than cores keep the disk busy.
+// One thread per core, at least four since sizing also waits on the disk;
+// the sizer lends large trees threads of its own on top of these.
 std::size_t workerCount(std::size_t tasks) {
     std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(tasks, std::clamp<std::size_t>(cores * 2, 4, 16));
+    return std::min(tasks, std::clamp<std::size_t>(cores, 4, 16));
 }
 
 }  // namespace
