@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -58,20 +59,20 @@ std::optional<struct stat> lstatOf(const fs::path& path) {
     return st;
 }
 
-bool parsesAsPropertyList(const std::string& bytes) {
-    if (bytes.empty()) return false;
+// The property list in the bytes; nothing when no format the reader knows
+// accepts them. Owned by the caller.
+plist_t propertyList(const std::string& bytes) {
+    // The reader takes 32-bit lengths: anything longer is no list it reads.
+    if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
     plist_t value = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &value);
-    if (!value) return false;
-    plist_free(value);
-    return true;
+    return value;
 }
 
 std::optional<std::string> deviceName(const fs::path& backup) {
     auto bytes = FileIO::read(backup / "Info.plist");
-    if (!bytes || bytes->empty()) return std::nullopt;
-    plist_t value = nullptr;
-    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &value);
+    if (!bytes) return std::nullopt;
+    plist_t value = propertyList(*bytes);
     if (!value) return std::nullopt;
     std::unique_ptr<void, void (*)(plist_t)> owner(value, plist_free);
     if (plist_get_node_type(value) != PLIST_DICT) return std::nullopt;
@@ -245,9 +246,14 @@ bool CacheScanner::isBrokenPreference(const fs::path& file) {
     auto st = lstatOf(file);
     if (!st || st->st_size <= 0) return false;
     if (FileFlags::isImmutable(file)) return false;
+    // Too long for the reader: broken without reading it all into memory.
+    if (static_cast<std::uintmax_t>(st->st_size) > UINT32_MAX) return true;
     auto bytes = FileIO::read(file);
     if (!bytes) return false;
-    return !parsesAsPropertyList(*bytes);
+    plist_t value = propertyList(*bytes);
+    if (!value) return true;
+    plist_free(value);
+    return false;
 }
 
 void CacheScanner::planIosBackups(SizingPlan& plan) const {
