@@ -1,6 +1,7 @@
 #include "system/BackgroundItem.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include <nlohmann/json.hpp>
 
@@ -157,4 +158,8 @@ void from_json(const nlohmann::json& j, BackgroundScan& scan) {
     out.switches = getOptional<bool>(j, "switches");
     if (auto it = j.find("otherPlaces"); it != j.end()) out.otherPlaces = stateFrom(*it);
     scan = std::move(out);
+}
+
+std::ostream& operator<<(std::ostream& os, const BackgroundItem& item) {
+    return os << nlohmann::json(item).dump();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,3 +86,6 @@ void to_json(nlohmann::json& j, const BackgroundItem& item);
 void from_json(const nlohmann::json& j, BackgroundItem& item);
 void to_json(nlohmann::json& j, const BackgroundScan& scan);
 void from_json(const nlohmann::json& j, BackgroundScan& scan);
+
+// Writes the item's JSON form (what test failures and diagnostics show).
+std::ostream& operator<<(std::ostream& os, const BackgroundItem& item);
