@@ -206,9 +206,6 @@ TEST_F(StoreFolder, AbsentWhenNothingCanBeRead) {
 
 TEST_F(StoreFolder, AbsentWhenTheFolderCannotBeListed) {
     put("5", everyone, "x");
-    std::filesystem::permissions(home.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                                  std::filesystem::perms::others_exec);
     std::filesystem::permissions(home / "btm", std::filesystem::perms::none);
     int status = runUnprivileged([&] { return !scanner.btmRecords().has_value(); });
     EXPECT_EQ(status, 0);
