@@ -1,5 +1,4 @@
 #include "foundation/FileIO.h"
-#include "foundation/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +10,8 @@
 #include <random>
 #include <system_error>
 #include <vector>
+
+#include "foundation/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
