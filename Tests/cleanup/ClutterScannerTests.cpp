@@ -278,11 +278,31 @@ TEST_F(ClutterScannerTest, FilesThatCannotBeReadJoinNoGroup) {
     chmod(home.text("Documents/shut1.bin", data).c_str(), 0);
     chmod(home.text("Documents/shut2.bin", content(2000000, 32)).c_str(), 0);
     chmod(home.text("Documents/shut3.bin", content(2000000, 33)).c_str(), 0);
+    // An unreadable file first in its group does not hide the copies after it.
+    const std::string copies = content(3000000, 34);
+    chmod(home.text("Desktop/0.bin", copies).c_str(), 0);
+    home.text("Desktop/1.bin", copies);
+    home.text("Desktop/2.bin", copies);
     int status = runUnprivileged([&] {
+        std::vector<std::string> paths;
+        for (const CleanItem& item : scanner.duplicates(1000000).items) paths.push_back(item.path);
         // Two unreadable files must not pass for copies of each other.
-        return scanner.files(1000000).size() == 4 && scanner.duplicates(1000000).items.empty();
+        return scanner.files(1000000).size() == 7 &&
+               paths == std::vector<std::string>{home.path("Desktop/1.bin"), home.path("Desktop/2.bin")};
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(ClutterScannerTest, CopiesAreFoundWhenTheFirstFileDiffers) {
+    std::string data = content(3 * MiB, 51);
+    home.text("Documents/b.bin", data);
+    home.text("Documents/c.bin", data);
+    data[MiB + 5] ^= 1;
+    home.text("Documents/a.bin", data);
+    CacheCategory category = scanner.duplicates(1000000);
+    ASSERT_EQ(category.items.size(), 2u);
+    EXPECT_EQ(category.items[0].path, home.path("Documents/b.bin"));
+    EXPECT_EQ(category.items[1].path, home.path("Documents/c.bin"));
 }
 
 TEST_F(ClutterScannerTest, GroupsAreSortedByGroupThenPath) {

@@ -81,13 +81,12 @@ std::vector<CloudProvider> CloudScanner::scan(int limit) const {
     std::vector<CloudProvider> providers;
     for (const Root& root : roots()) {
         CloudProvider provider{root.id, root.name, root.url, {}};
-        TreeWalk::walk(root.url, [&](const TreeWalk::Entry& entry) {
+        provider.files = TreeWalk::collect<CloudFile>(root.url, [&](const TreeWalk::Entry& entry, std::vector<CloudFile>& out) {
             if (stop && stop->stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || !isLocal(entry.path)) return true;
             // An evicted file keeps its entry but has no blocks on disk.
             std::int64_t bytes = FileSize::allocated(entry.st);
-            if (bytes < 1) return true;
-            provider.files.push_back({entry.path, bytes, modificationDate(entry.st)});
+            if (bytes >= 1) out.push_back({entry.path, bytes, modificationDate(entry.st)});
             return true;
         });
         std::stable_sort(provider.files.begin(), provider.files.end(),

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cleanup/ParallelFor.h"
 #include "cleanup/TreeWalk.h"
 #include "foundation/Localization.h"
 #include "foundation/StopFlag.h"
@@ -124,15 +127,20 @@ public:
         }
     }
 
-    // Exactly `count` bytes from `offset`, or false.
-    bool readFully(char* buffer, std::size_t count, std::int64_t offset) const {
+    // `count` bytes from `offset`, fewer only at the end; -1 on an error.
+    ssize_t readBlock(char* buffer, std::size_t count, std::int64_t offset) const {
         std::size_t done = 0;
         while (done < count) {
             ssize_t n = readAt(buffer + done, count - done, offset + static_cast<std::int64_t>(done));
-            if (n <= 0) return false;
+            if (n < 0) return -1;
+            if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
-        return true;
+        return static_cast<ssize_t>(done);
+    }
+
+    bool readFully(char* buffer, std::size_t count, std::int64_t offset) const {
+        return readBlock(buffer, count, offset) == static_cast<ssize_t>(count);
     }
 
 private:
@@ -155,25 +163,28 @@ std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::in
     return offset;
 }
 
-// Runs body(i, scratch) for i in [0, count) on all cores; each worker has
-// its own scratch buffer.
-void parallelFor(std::size_t count, const std::function<void(std::size_t, std::vector<char>&)>& body) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        std::vector<char> scratch;
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) body(i, scratch);
-    };
-    std::size_t workers = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads still finish the work
-        }
+enum class Match { same, differs, unreadable };
+
+// Whether `file` holds exactly the bytes of `reference`, both `bytes` long.
+// Unreadable speaks of `file`; a reference that cannot be read differs.
+Match compareContent(const fs::path& reference, const fs::path& file, std::int64_t bytes, std::vector<char>& scratch) {
+    Reader theirs(reference);
+    Reader ours(file);
+    if (!ours.isOpen()) return Match::unreadable;
+    if (!theirs.isOpen()) return Match::differs;
+    theirs.adviseSequential();
+    ours.adviseSequential();
+    scratch.resize(static_cast<std::size_t>(2 * chunkBytes));
+    char* mine = scratch.data();
+    char* other = mine + chunkBytes;
+    for (std::int64_t offset = 0;;) {
+        ssize_t n = ours.readBlock(mine, static_cast<std::size_t>(chunkBytes), offset);
+        if (n < 0) return Match::unreadable;
+        ssize_t m = theirs.readBlock(other, static_cast<std::size_t>(chunkBytes), offset);
+        if (m != n || std::memcmp(mine, other, static_cast<std::size_t>(n)) != 0) return Match::differs;
+        if (n == 0) return offset == bytes ? Match::same : Match::differs;
+        offset += n;
     }
-    work();
-    for (auto& t : threads) t.join();
 }
 
 // One file of the duplicates search that shares its size with another.
@@ -278,16 +289,18 @@ ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
 std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
                                                              const std::optional<std::set<std::string>>& exts) const {
     std::vector<FoundFile> found;
+    auto stopped = [&] { return stop && stop->stopped(); };
     for (std::string_view folder : folders) {
         if (leaveOut.contains(std::string(folder))) continue;
-        bool finished = TreeWalk::walk(home / folder, [&](const TreeWalk::Entry& entry) {
-            if (stop && stop->stopped()) return false;
+        auto part = TreeWalk::collect<FoundFile>(home / folder, [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
+            if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
-            found.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), modificationDate(entry.st)});
+            out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), modificationDate(entry.st)});
             return true;
         });
-        if (!finished) break;
+        found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        if (stopped()) break;
     }
     return found;
 }
@@ -388,21 +401,25 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         groups.push_back(std::move(group));
     }
 
-    // Each stage can only split groups, never join them, so a stage that
-    // splits early changes nothing but the amount read.
-    auto stage = [&](const std::function<void(Candidate&, std::vector<char>&)>& step) {
-        std::vector<std::size_t> work = members(groups);
-        // Largest first, so one big file does not finish alone at the end.
+    // Runs `step` for the given candidates on all cores, largest first so
+    // that one big file does not finish alone at the end.
+    auto forEach = [&](std::vector<std::size_t> work, const std::function<void(Candidate&, std::vector<char>&)>& step) {
         std::stable_sort(work.begin(), work.end(),
                          [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
-        parallelFor(work.size(), [&](std::size_t i, std::vector<char>& scratch) {
+        std::vector<std::vector<char>> scratch(ParallelFor::workers(work.size()));
+        ParallelFor::run(work.size(), [&](std::size_t i, std::size_t worker) {
             Candidate& c = candidates[work[i]];
             if (stopped()) {
                 c.failed = true;
                 return;
             }
-            step(c, scratch);
+            step(c, scratch[worker]);
         });
+    };
+    // Each stage can only split groups, never join them, so a stage that
+    // splits early changes nothing but the amount read.
+    auto stage = [&](const std::function<void(Candidate&, std::vector<char>&)>& step) {
+        forEach(members(groups), step);
         groups = refine(groups, candidates);
     };
 
@@ -436,7 +453,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     // The whole-file digest. A file read short of the size the walk saw was
     // changed meanwhile, and a failed read leaves the digest unfinished:
     // neither may pass for a copy of another file.
-    stage([&](Candidate& c, std::vector<char>& scratch) {
+    auto finishDigest = [&](Candidate& c, std::vector<char>& scratch) {
         Reader reader(found[c.file].url);
         std::optional<std::int64_t> hashed;
         if (reader.isOpen()) {
@@ -447,7 +464,59 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         c.failed = !key;
         if (key) c.key = std::move(*key);
         c.hash.reset();
+    };
+
+    // Copies are the common case, so the members of a group are compared byte
+    // for byte with its first member: far cheaper than hashing them, and
+    // equal bytes have equal digests. Only the first of each set of copies is
+    // hashed to its end; members that differ from it are hashed after all.
+    std::vector<Match> match(candidates.size(), Match::differs);
+    std::vector<std::size_t> firstOf(candidates.size());
+    std::vector<std::size_t> followers;
+    for (const auto& group : groups) {
+        for (std::size_t c : group) firstOf[c] = group.front();
+        followers.insert(followers.end(), group.begin() + 1, group.end());
+    }
+    forEach(followers, [&](Candidate& c, std::vector<char>& scratch) {
+        const std::size_t self = static_cast<std::size_t>(&c - candidates.data());
+        match[self] = compareContent(found[candidates[firstOf[self]].file].url, found[c.file].url, c.bytes, scratch);
+        c.failed = match[self] == Match::unreadable;
     });
+    std::vector<std::size_t> firsts;
+    for (const auto& group : groups) {
+        if (std::any_of(group.begin() + 1, group.end(), [&](std::size_t c) { return match[c] == Match::same; })) {
+            firsts.push_back(group.front());
+        }
+    }
+    forEach(firsts, finishDigest);
+
+    Groups copies;
+    Groups rest;
+    for (const auto& group : groups) {
+        const Candidate& first = candidates[group.front()];
+        // A first member that no other matched differs from them all (or could
+        // not be read): it joins no group. One whose digest failed leaves its
+        // copies to the digests.
+        const bool firstHashed = first.hash == nullptr && !first.failed;
+        std::vector<std::size_t> same{group.front()};
+        std::vector<std::size_t> others;
+        for (std::size_t m = 1; m < group.size(); ++m) {
+            Candidate& c = candidates[group[m]];
+            if (c.failed) continue;
+            if (firstHashed && match[group[m]] == Match::same) {
+                c.key = first.key;
+                c.hash.reset();
+                same.push_back(group[m]);
+            } else {
+                others.push_back(group[m]);
+            }
+        }
+        if (same.size() > 1) copies.push_back(std::move(same));
+        if (others.size() > 1) rest.push_back(std::move(others));
+    }
+    groups = std::move(rest);
+    stage(finishDigest);
+    groups.insert(groups.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
 
     for (const auto& group : groups) {
         if (stopped()) break;

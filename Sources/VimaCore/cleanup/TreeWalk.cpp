@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
+#include <atomic>
 
+#include "cleanup/ParallelFor.h"
 #include "platform/Packages.h"
 
 namespace {
+
+using Visit = std::function<bool(const TreeWalk::Entry&)>;
 
 // The visible names of the open folder `fd`, in name order; `fd` stays open.
 std::vector<std::string> visibleNames(int fd) {
@@ -30,7 +33,14 @@ std::vector<std::string> visibleNames(int fd) {
     return names;
 }
 
-bool walkFolder(int fd, std::string& path, const std::function<bool(const TreeWalk::Entry&)>& visit) {
+bool enters(const std::string& path, const struct stat& st) { return S_ISDIR(st.st_mode) && !Packages::isPackage(path); }
+
+// O_NOFOLLOW: the entry may have been swapped for a link since its stat.
+int openFolder(int parent, const std::string& name) {
+    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool walkFolder(int fd, std::string& path, const Visit& visit) {
     const std::size_t base = path.size();
     for (const std::string& name : visibleNames(fd)) {
         struct stat st {};
@@ -39,9 +49,8 @@ bool walkFolder(int fd, std::string& path, const std::function<bool(const TreeWa
         path += '/';
         path += name;
         if (!visit(TreeWalk::Entry{path, name, st})) return false;
-        if (!S_ISDIR(st.st_mode) || Packages::isPackage(path)) continue;
-        // O_NOFOLLOW: the entry may have been swapped for a link since the stat.
-        int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!enters(path, st)) continue;
+        int child = openFolder(fd, name);
         if (child < 0) continue;
         bool go = walkFolder(child, path, visit);
         ::close(child);
@@ -55,14 +64,49 @@ bool walkFolder(int fd, std::string& path, const std::function<bool(const TreeWa
 
 namespace TreeWalk {
 
-bool walk(const std::filesystem::path& root, const std::function<bool(const Entry&)>& visit) {
+std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t)>& begin,
+                        const std::function<bool(std::size_t, const Entry&)>& visit) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    std::string path = root.string();
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    bool go = walkFolder(fd, path, visit);
+    if (fd < 0) {
+        begin(0);
+        return 0;
+    }
+    std::string base = root.string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::vector<std::string> names = visibleNames(fd);
+    begin(names.size());
+
+    std::atomic<bool> ended{false};
+    // Parts that stopped early or never ran; the walk's prefix ends at the first.
+    std::vector<char> cut(names.size(), 0);
+    ParallelFor::run(names.size(), [&](std::size_t part, std::size_t) {
+        if (ended) {
+            cut[part] = 1;
+            return;
+        }
+        const Visit visitPart = [&](const Entry& entry) {
+            if (ended || !visit(part, entry)) {
+                ended = true;
+                return false;
+            }
+            return true;
+        };
+        const std::string& name = names[part];
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        std::string path = base + '/' + name;
+        bool go = visitPart(Entry{path, name, st});
+        if (go && enters(path, st)) {
+            if (int child = openFolder(fd, name); child >= 0) {
+                go = walkFolder(child, path, visitPart);
+                ::close(child);
+            }
+        }
+        if (!go) cut[part] = 1;
+    });
     ::close(fd);
-    return go;
+    auto first = std::find(cut.begin(), cut.end(), 1);
+    return first == cut.end() ? names.size() : static_cast<std::size_t>(first - cut.begin()) + 1;
 }
 
 }  // namespace TreeWalk

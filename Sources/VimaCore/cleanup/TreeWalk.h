@@ -2,13 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The one deep walk of the clutter and cloud searches: what a user sees in
-// the Finder, no more.
+// the Finder, no more. Walk order is depth first, a folder's entries in name
+// order with each sub-folder's entries right after it. Hidden entries are
+// skipped, links are visited but never followed, packages are visited but
+// not entered, and folders that cannot be read are passed over.
 namespace TreeWalk {
 struct Entry {
     const std::string& path;  // absolute
@@ -16,10 +22,29 @@ struct Entry {
     const struct stat& st;    // the entry itself, links not followed
 };
 
-// Visits the entries under `root` depth first, a folder's entries in name
-// order with each sub-folder's entries right after it. Hidden entries are
-// skipped, links are visited but never followed, packages are visited but
-// not entered, and folders that cannot be read are passed over. `visit`
-// returns false to end the walk, which then returns false too.
-bool walk(const std::filesystem::path& root, const std::function<bool(const Entry&)>& visit);
+// Walks the entries under `root`, each top-level entry with everything under
+// it as one part, the parts on all cores at once. Parts are numbered in walk
+// order and each is visited in order on one thread, so the parts' findings
+// joined in part order come in walk order. `begin(count)` learns the number
+// of parts before any visit. A visit that returns false ends the walk: every
+// part stops at its next entry. Returns how many leading parts hold the
+// findings of a prefix of the walk: all of them unless the walk was ended.
+std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t count)>& begin,
+                        const std::function<bool(std::size_t part, const Entry& entry)>& visit);
+
+// What `pick(entry, out)` appends to `out` for each entry, in walk order.
+// `pick` runs on several threads at once; returning false ends the walk and
+// leaves the findings of a prefix of it.
+template <class T, class Pick>
+std::vector<T> collect(const std::filesystem::path& root, Pick pick) {
+    std::vector<std::vector<T>> parts;
+    std::size_t keep = walkInParts(
+        root, [&](std::size_t count) { parts.resize(count); },
+        [&](std::size_t part, const Entry& entry) { return pick(entry, parts[part]); });
+    std::vector<T> all;
+    for (std::size_t i = 0; i < keep; ++i) {
+        all.insert(all.end(), std::make_move_iterator(parts[i].begin()), std::make_move_iterator(parts[i].end()));
+    }
+    return all;
+}
 }  // namespace TreeWalk

@@ -1,0 +1,358 @@
+// Times our duplicate finder against jdupes, rdfind, fdupes and rmlint on the
+// same generated trees, with the same scope (minimum size, no hidden files, no
+// links followed), and checks that every tool finds the same groups.
+// Warm cache: each finder runs once untimed, then the best of three counts.
+// Exits non-zero when the groups differ or ours is slower than the fastest.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cleanup/ClutterScanner.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Groups = std::set<std::set<std::string>>;
+
+namespace {
+
+constexpr std::int64_t minBytes = 1000000;
+constexpr std::int64_t MiB = 1048576;
+constexpr int timedRuns = 3;
+
+// splitmix64: fast, reproducible filler bytes.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    void fill(std::string& bytes) {
+        for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t v = next();
+            std::memcpy(bytes.data() + i, &v, 8);
+        }
+        for (std::size_t i = bytes.size() / 8 * 8; i < bytes.size(); ++i) bytes[i] = static_cast<char>(next());
+    }
+};
+
+std::string randomBytes(std::size_t size, std::uint64_t seed) {
+    std::string bytes(size, '\0');
+    Random{seed}.fill(bytes);
+    return bytes;
+}
+
+void write(const fs::path& file, std::string_view content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        std::exit(2);
+    }
+}
+
+// A file of `size` bytes that reads as zeros and takes no disk space.
+void sparse(const fs::path& file, std::int64_t size) {
+    fs::create_directories(file.parent_path());
+    int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0) {
+        std::fprintf(stderr, "cannot create %s\n", file.c_str());
+        std::exit(2);
+    }
+    ::close(fd);
+}
+
+struct Tree {
+    std::string name;
+    std::function<void(const fs::path& documents)> make;
+};
+
+// (a) Every size occurs once: nothing needs reading, the walk is all.
+void uniqueSizes(const fs::path& documents) {
+    std::string small = randomBytes(4096, 1);
+    for (int d = 0; d < 200; ++d) {
+        fs::path folder = documents / ("folder" + std::to_string(d));
+        for (int f = 0; f < 100; ++f) sparse(folder / ("file" + std::to_string(f) + ".bin"), minBytes + (d * 100 + f) * 61);
+        for (int f = 0; f < 50; ++f) write(folder / ("small" + std::to_string(f) + ".txt"), small);
+    }
+}
+
+// (b) Many files of a few sizes that share their first MiB and differ after
+// it, with some true copies among them.
+void lateDifferences(const fs::path& documents) {
+    for (int s = 0; s < 3; ++s) {
+        const std::int64_t size = (2 + s) * MiB;
+        const std::string head = randomBytes(MiB, 100 + s);
+        for (int f = 0; f < 120; ++f) {
+            std::string content = head + randomBytes(static_cast<std::size_t>(size - MiB), 1000 * (s + 1) + f);
+            fs::path folder = documents / ("size" + std::to_string(s)) / ("part" + std::to_string(f % 10));
+            write(folder / ("late" + std::to_string(f) + ".dat"), content);
+            if (f % 12 == 0) write(documents / "copies" / ("late" + std::to_string(s) + "-" + std::to_string(f) + ".dat"), content);
+        }
+    }
+}
+
+// (c) Large files in groups of identical copies, all of one size.
+void largeCopies(const fs::path& documents) {
+    for (int g = 0; g < 6; ++g) {
+        const std::string content = randomBytes(static_cast<std::size_t>(32 * MiB), 200 + g);
+        for (int c = 0; c < 6; ++c) {
+            write(documents / ("copy" + std::to_string(c)) / ("movie" + std::to_string(g) + ".mov"), content);
+        }
+        // A link is never followed, so it never joins a group.
+        fs::create_symlink(documents / "copy0" / ("movie" + std::to_string(g) + ".mov"),
+                           documents / ("link" + std::to_string(g) + ".mov"));
+    }
+}
+
+// (d) Pairs with the same size, head and tail whose middles differ by one
+// byte, and a few true pairs built the same way.
+void traps(const fs::path& documents) {
+    for (int p = 0; p < 105; ++p) {
+        const std::int64_t size = 4 * MiB + p * 4099;
+        std::string content = randomBytes(static_cast<std::size_t>(size), 300 + p);
+        fs::path folder = documents / ("pair" + std::to_string(p));
+        write(folder / "one.bin", content);
+        if (p < 100) content[static_cast<std::size_t>(size / 2)] ^= 0x20;
+        write(folder / "two.bin", content);
+    }
+}
+
+struct Finder {
+    std::string name;
+    // Runs once over `documents` and returns the groups it found.
+    std::function<std::optional<Groups>(const fs::path& home, const fs::path& documents, const fs::path& scratch)> run;
+};
+
+// Runs a program with stdout into `output` and stderr discarded; true when it
+// ended with status 0.
+bool runProgram(const std::vector<std::string>& args, const fs::path& output, const fs::path& cwd) {
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int out = ::open(output.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        int null = ::open("/dev/null", O_RDWR);
+        if (out < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// fdupes-style output: one path per line, groups apart by blank lines.
+Groups blankLineGroups(const std::string& text, const fs::path& base) {
+    Groups groups;
+    std::set<std::string> current;
+    std::istringstream lines(text);
+    std::string line;
+    auto flush = [&] {
+        if (current.size() > 1) groups.insert(current);
+        current.clear();
+    };
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            flush();
+            continue;
+        }
+        fs::path p(line);
+        current.insert((p.is_absolute() ? p : base / p).lexically_normal().string());
+    }
+    flush();
+    return groups;
+}
+
+// rdfind's results file: "duptype id depth size device inode priority name".
+Groups rdfindGroups(const std::string& text) {
+    std::map<long long, std::set<std::string>> byId;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string type;
+        long long id = 0, depth = 0, size = 0, device = 0, inode = 0, priority = 0;
+        fields >> type >> id >> depth >> size >> device >> inode >> priority;
+        std::string name;
+        std::getline(fields >> std::ws, name);
+        byId[id < 0 ? -id : id].insert(fs::path(name).lexically_normal().string());
+    }
+    Groups groups;
+    for (auto& [id, members] : byId) {
+        if (members.size() > 1) groups.insert(members);
+    }
+    return groups;
+}
+
+std::vector<Finder> finders() {
+    const std::string min = std::to_string(minBytes);
+    return {
+        {"ours",
+         [](const fs::path& home, const fs::path&, const fs::path&) -> std::optional<Groups> {
+             CacheCategory category = ClutterScanner(home).duplicates(minBytes);
+             std::map<std::string, std::set<std::string>> byGroup;
+             for (const CleanItem& item : category.items) byGroup[item.group.value_or("")].insert(item.path);
+             Groups groups;
+             for (auto& [g, members] : byGroup) groups.insert(members);
+             return groups;
+         }},
+        {"jdupes",
+         [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
+             fs::path out = scratch / "jdupes.txt";
+             if (!runProgram({"jdupes", "-q", "-r", "-A", "-X", "size+=:" + min, documents.string()}, out, scratch)) {
+                 return std::nullopt;
+             }
+             return blankLineGroups(readAll(out), scratch);
+         }},
+        {"rdfind",
+         [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
+             fs::path results = scratch / "rdfind.txt";
+             if (!runProgram({"rdfind", "-minsize", min, "-followsymlinks", "false", "-makeresultsfile", "true",
+                              "-outputname", results.string(), documents.string()},
+                             scratch / "rdfind.out", scratch)) {
+                 return std::nullopt;
+             }
+             return rdfindGroups(readAll(results));
+         }},
+        {"fdupes",
+         [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
+             fs::path out = scratch / "fdupes.txt";
+             if (!runProgram({"fdupes", "-q", "-r", "-A", "-G", min, documents.string()}, out, scratch)) {
+                 return std::nullopt;
+             }
+             return blankLineGroups(readAll(out), scratch);
+         }},
+        {"rmlint",
+         [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
+             fs::path out = scratch / "rmlint.txt";
+             if (!runProgram({"rmlint", "-T", "df", "-s", min, "-F", "-R", "-o", "fdupes:" + out.string(),
+                              documents.string()},
+                             scratch / "rmlint.out", scratch)) {
+                 return std::nullopt;
+             }
+             return blankLineGroups(readAll(out), scratch);
+         }},
+    };
+}
+
+struct Timing {
+    double bestMs = 0;
+    std::optional<Groups> groups;
+};
+
+Timing measure(const Finder& finder, const fs::path& home, const fs::path& documents, const fs::path& scratch) {
+    Timing timing;
+    timing.groups = finder.run(home, documents, scratch);  // warms the cache
+    if (!timing.groups) return timing;
+    timing.bestMs = 1e300;
+    for (int i = 0; i < timedRuns; ++i) {
+        auto start = Clock::now();
+        finder.run(home, documents, scratch);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        timing.bestMs = std::min(timing.bestMs, ms);
+    }
+    return timing;
+}
+
+}  // namespace
+
+int main() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vima-bench-dups-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const fs::path root = fs::canonical(pattern);
+
+    const std::vector<Tree> trees = {
+        {"(a) unique sizes", uniqueSizes},
+        {"(b) differ after 1 MiB", lateDifferences},
+        {"(c) large copies", largeCopies},
+        {"(d) head/tail traps", traps},
+    };
+    const std::vector<Finder> all = finders();
+
+    std::printf("%-24s", "tree");
+    for (const Finder& f : all) std::printf("%10s", (f.name + " ms").c_str());
+    std::printf("%8s %s\n", "groups", "ours / fastest other");
+
+    bool ok = true;
+    for (std::size_t t = 0; t < trees.size(); ++t) {
+        const fs::path home = root / ("tree" + std::to_string(t)) / "home";
+        const fs::path documents = home / "Documents";
+        const fs::path scratch = root / ("scratch" + std::to_string(t));
+        fs::create_directories(documents);
+        fs::create_directories(scratch);
+        trees[t].make(documents);
+        ::sync();
+
+        std::vector<Timing> timings;
+        for (const Finder& f : all) timings.push_back(measure(f, home, documents, scratch));
+
+        std::printf("%-24s", trees[t].name.c_str());
+        double fastest = 1e300;
+        std::string fastestName;
+        std::vector<std::string> disagree;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!timings[i].groups) {
+                std::printf("%10s", "failed");
+                disagree.push_back(all[i].name + " failed");
+                continue;
+            }
+            std::printf("%10.1f", timings[i].bestMs);
+            if (i > 0 && timings[i].bestMs < fastest) {
+                fastest = timings[i].bestMs;
+                fastestName = all[i].name;
+            }
+            if (i > 0 && timings[i].groups != timings[0].groups) disagree.push_back(all[i].name + " differs");
+        }
+        const double ratio = timings[0].bestMs / fastest;
+        std::printf("%8zu %.2f (%s)%s\n", timings[0].groups ? timings[0].groups->size() : 0, ratio,
+                    fastestName.c_str(), ratio > 1.0 ? "  SLOWER" : "");
+        for (const std::string& d : disagree) std::printf("    groups: %s\n", d.c_str());
+        ok = ok && disagree.empty() && ratio <= 1.0;
+
+        std::error_code error;
+        fs::remove_all(root / ("tree" + std::to_string(t)), error);
+        fs::remove_all(scratch, error);
+    }
+    std::error_code error;
+    fs::remove_all(root, error);
+    return ok ? 0 : 1;
+}
