@@ -261,7 +261,8 @@ bool tiffDecode(const fs::path& path, RowSink& sink) {
     std::uint32_t height = image.height;
     if (!plausible(width, height)) return false;
     image.req_orientation = ORIENTATION_TOPLEFT;
-    constexpr std::uint32_t kBand = 64;
+    // About 4 MiB of pixels per band, however wide the picture.
+    const std::uint32_t kBand = std::clamp<std::uint32_t>((1u << 20) / width, 1, 64);
     std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * kBand);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
     sink.begin(static_cast<int>(width), static_cast<int>(height));
