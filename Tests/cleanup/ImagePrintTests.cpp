@@ -35,7 +35,9 @@ TEST(ImagePrint, ReadsEveryPhotoFormatAlikeAndSizesFromHeaders) {
     };
     const Case cases[] = {
         {"photo.jpg", [&](const fs::path& f) { return writeJpeg(f, picture, 90); }},
+        {"cmyk.jpg", [&](const fs::path& f) { return writeCmykJpeg(f, picture, 90); }},
         {"photo.png", [&](const fs::path& f) { return writePng(f, picture); }},
+        {"interlaced.png", [&](const fs::path& f) { return writeInterlacedPng(f, picture); }},
         {"photo.tiff", [&](const fs::path& f) { return writeTiff(f, picture); }},
         {"photo.heic", [&](const fs::path& f) { return writeHeic(f, picture, 80); }},
         {"thumbnailed.heic", [&](const fs::path& f) { return writeHeic(f, picture, 80, 160); }},

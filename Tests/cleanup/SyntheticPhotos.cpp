@@ -192,7 +192,9 @@ Picture brightened(const Picture& picture, double gain, double offset) {
     return out;
 }
 
-bool writeJpeg(const fs::path& file, const Picture& picture, int quality) {
+namespace {
+
+bool writeJpegRows(const fs::path& file, const Picture& picture, int quality, bool cmyk) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct info;
@@ -202,18 +204,59 @@ bool writeJpeg(const fs::path& file, const Picture& picture, int quality) {
     jpeg_stdio_dest(&info, f);
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> inks(static_cast<std::size_t>(picture.width) * 4);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&picture.rgb[static_cast<std::size_t>(info.next_scanline) * picture.width * 3]);
+        const std::uint8_t* rgb = &picture.rgb[static_cast<std::size_t>(info.next_scanline) * picture.width * 3];
+        JSAMPROW row = const_cast<JSAMPROW>(rgb);
+        if (cmyk) {
+            // Inverted inks without black: the stored values are the light.
+            for (int x = 0; x < picture.width; ++x) {
+                std::copy_n(rgb + x * 3, 3, &inks[static_cast<std::size_t>(x) * 4]);
+                inks[static_cast<std::size_t>(x) * 4 + 3] = 255;
+            }
+            row = inks.data();
+        }
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+bool writeJpeg(const fs::path& file, const Picture& picture, int quality) {
+    return writeJpegRows(file, picture, quality, false);
+}
+
+bool writeCmykJpeg(const fs::path& file, const Picture& picture, int quality) {
+    return writeJpegRows(file, picture, quality, true);
+}
+
+bool writeInterlacedPng(const fs::path& file, const Picture& picture) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(&picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // libpng reports errors by longjmp: nothing below owns memory.
+    bool ok = png && info && !setjmp(png_jmpbuf(png));
+    if (ok) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::fclose(f) == 0 && ok;
 }
 
 bool writePng(const fs::path& file, const Picture& picture) {

@@ -53,7 +53,10 @@ Picture cropped(const Picture& picture, double left, double top, double right, d
 Picture brightened(const Picture& picture, double gain, double offset);
 
 bool writeJpeg(const std::filesystem::path& file, const Picture& picture, int quality);
+// Inks stored inverted, as print-ready JPEGs from image editors have them.
+bool writeCmykJpeg(const std::filesystem::path& file, const Picture& picture, int quality);
 bool writePng(const std::filesystem::path& file, const Picture& picture);
+bool writeInterlacedPng(const std::filesystem::path& file, const Picture& picture);
 bool writeTiff(const std::filesystem::path& file, const Picture& picture);
 // With `thumbnailSide`, also stores a thumbnail that fits that square.
 bool writeHeic(const std::filesystem::path& file, const Picture& picture, int quality, int thumbnailSide = 0);
