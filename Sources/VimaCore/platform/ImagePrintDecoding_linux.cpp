@@ -62,7 +62,8 @@ struct JpegError {
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
 
-bool jpegSize(std::FILE* file, Size* size) {
+// Reads the header into `size`; with a sink, goes on to decode the picture.
+bool jpegRead(std::FILE* file, Size* size, int minSide, RowSink* sink) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -77,23 +78,10 @@ bool jpegSize(std::FILE* file, Size* size) {
     jpeg_read_header(&info, TRUE);
     size->width = info.image_width;
     size->height = info.image_height;
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
-bool jpegDecode(std::FILE* file, int minSide, RowSink* sink) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegFail;
-    error.manager.output_message = jpegQuiet;
-    if (setjmp(error.jump)) {
+    if (!sink) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return true;
     }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // The decoder shrinks by 1/8, 1/4 or 1/2 almost for free: take the
@@ -122,7 +110,7 @@ bool jpegDecode(std::FILE* file, int minSide, RowSink* sink) {
             sink->row(line[0]);
             continue;
         }
-        // Adobe's CMYK JPEGs store the inks inverted.
+        // Print-ready CMYK JPEGs store the inks inverted.
         for (JDIMENSION x = 0; x < width; ++x) {
             const JSAMPLE* p = line[0] + x * 4;
             for (int c = 0; c < 3; ++c) rgb[0][x * 3 + c] = static_cast<JSAMPLE>(p[c] * p[3] / 255);
@@ -376,7 +364,7 @@ std::optional<Size> headerSize(const fs::path& file) {
         case Format::jpeg: {
             File f = openFile(file);
             Size s;
-            if (f && jpegSize(f.get(), &s)) size = s;
+            if (f && jpegRead(f.get(), &s, 0, nullptr)) size = s;
             break;
         }
         case Format::png: {
@@ -397,7 +385,8 @@ bool decode(const fs::path& file, int minSide, RowSink& sink) {
     switch (*format) {
         case Format::jpeg: {
             File f = openFile(file);
-            return f && jpegDecode(f.get(), minSide, &sink);
+            Size s;
+            return f && jpegRead(f.get(), &s, minSide, &sink);
         }
         case Format::png: {
             File f = openFile(file);
