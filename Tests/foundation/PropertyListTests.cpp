@@ -62,6 +62,20 @@ std::string chainedArrays(std::uint32_t count, int fanOut, std::uint32_t (*next)
     return b;
 }
 
+// {1: "v"}: libplist's own reader ends the process on such a key.
+std::string numberKeyedDictionary() {
+    std::string b = "bplist00";
+    b += "\xD1\x01\x02";  // object 0 at 8: dictionary, key 1, value 2
+    b += "\x10\x01";      // object 1 at 11: integer 1
+    b += "\x51v";          // object 2 at 13: "v"
+    b += "\x08\x0B\x0D";  // offset table at 15
+    b.append(6, '\0');
+    b += "\x01\x01";
+    for (std::uint64_t v : {std::uint64_t{3}, std::uint64_t{0}, std::uint64_t{15}})
+        for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    return b;
+}
+
 TEST(PropertyList, ReadsBinaryAndXmlAlike) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
@@ -83,6 +97,29 @@ TEST(PropertyList, ReadsBinaryAndXmlAlike) {
     }
 }
 
+TEST(PropertyList, ReadsEveryKindOfValue) {
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        plist_t dict = plist_new_dict();
+        plist_dict_set_item(dict, "name", plist_new_string("Caf\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80"));
+        plist_dict_set_item(dict, "real", plist_new_real(2.5));
+        plist_dict_set_item(dict, "date", plist_new_date(86400, 0));
+        plist_dict_set_item(dict, "data", plist_new_data("\x00\x01\xFFz", 4));
+        plist_dict_set_item(dict, "big", plist_new_uint(4000000000ULL));
+        plist_dict_set_item(dict, "no", plist_new_bool(0));
+        auto value = PropertyList::parse(serialize(dict, binary));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->stringFor("name"), "Caf\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80");
+        EXPECT_EQ(value->get("real")->real, 2.5);
+        EXPECT_TRUE(value->get("date")->is(PlistValue::Kind::date));
+        EXPECT_EQ(value->get("date")->real, 86400);
+        EXPECT_EQ(value->get("data")->text, std::string("\x00\x01\xFFz", 4));
+        EXPECT_EQ(value->get("big")->integer, 4000000000LL);
+        EXPECT_EQ(value->boolFor("no"), false);
+        EXPECT_EQ(value->keys, (std::vector<std::string>{"name", "real", "date", "data", "big", "no"}));
+    }
+}
+
 TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
     std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     for (int i = 0; i < 100000; ++i) deepXml += "<array>";
@@ -101,6 +138,11 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
         {"binary without trailer", "bplist00"},
         {"xml cut short", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
         {"deep xml", deepXml},
+        {"xml without plist root", "<dict><key>a</key><string>b</string></dict>"},
+        {"xml key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"xml unknown element", "<plist><dict><key>a</key><thing/></dict></plist>"},
+        {"xml bad integer", "<plist><integer>12x</integer></plist>"},
+        {"binary key that is not text", numberKeyedDictionary()},
         {"deep binary", chainedArrays(100000, 1, [](std::uint32_t i) { return i + 1; })},
         {"binary cycle", chainedArrays(3, 1, [](std::uint32_t i) { return (i + 1) % 3; })},
         // Each level holds the next one twice: 2^60 values once unfolded.
