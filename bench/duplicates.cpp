@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cleanup/ClutterScanner.h"
@@ -219,17 +220,29 @@ Groups rdfindGroups(const std::string& text) {
     return groups;
 }
 
+std::string self() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// The groups of our finder under `home`, printed as fdupes prints them.
+int find(const fs::path& home) {
+    CacheCategory category = ClutterScanner(home).duplicates(minBytes);
+    std::optional<std::string> group;
+    for (const CleanItem& item : category.items) {
+        if (group && item.group != group) std::fputc('\n', stdout);
+        group = item.group;
+        std::printf("%s\n", item.path.c_str());
+    }
+    return 0;
+}
+
 std::vector<Finder> finders() {
     const std::string min = std::to_string(minBytes);
     return {
+        // Ours runs as a program too, so that every finder pays for its start.
         {"ours",
-         [](const fs::path& home, const fs::path&, const fs::path&) -> std::optional<Groups> {
-             CacheCategory category = ClutterScanner(home).duplicates(minBytes);
-             std::map<std::string, std::set<std::string>> byGroup;
-             for (const CleanItem& item : category.items) byGroup[item.group.value_or("")].insert(item.path);
-             Groups groups;
-             for (auto& [g, members] : byGroup) groups.insert(members);
-             return groups;
+         [](const fs::path& home, const fs::path&, const fs::path& scratch) -> std::optional<Groups> {
+             fs::path out = scratch / "ours.txt";
+             if (!runProgram({self(), "--find", home.string()}, out, scratch)) return std::nullopt;
+             return blankLineGroups(readAll(out), scratch);
          }},
         {"jdupes",
          [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
@@ -291,7 +304,8 @@ Timing measure(const Finder& finder, const fs::path& home, const fs::path& docum
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--find") return find(argv[2]);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vima-bench-dups-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {

@@ -165,9 +165,11 @@ std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::in
 
 enum class Match { same, differs, unreadable };
 
-// Whether `file` holds exactly the bytes of `reference`, both `bytes` long.
-// Unreadable speaks of `file`; a reference that cannot be read differs.
-Match compareContent(const fs::path& reference, const fs::path& file, std::int64_t bytes, std::vector<char>& scratch) {
+// Whether `file` holds exactly the bytes of `reference` from `from` on, both
+// `bytes` long. Unreadable speaks of `file`; a reference that cannot be read
+// differs.
+Match compareContent(const fs::path& reference, const fs::path& file, std::int64_t from, std::int64_t bytes,
+                     std::vector<char>& scratch) {
     Reader theirs(reference);
     Reader ours(file);
     if (!ours.isOpen()) return Match::unreadable;
@@ -177,7 +179,7 @@ Match compareContent(const fs::path& reference, const fs::path& file, std::int64
     scratch.resize(static_cast<std::size_t>(2 * chunkBytes));
     char* mine = scratch.data();
     char* other = mine + chunkBytes;
-    for (std::int64_t offset = 0;;) {
+    for (std::int64_t offset = from;;) {
         ssize_t n = ours.readBlock(mine, static_cast<std::size_t>(chunkBytes), offset);
         if (n < 0) return Match::unreadable;
         ssize_t m = theirs.readBlock(other, static_cast<std::size_t>(chunkBytes), offset);
@@ -479,7 +481,10 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     }
     forEach(followers, [&](Candidate& c, std::vector<char>& scratch) {
         const std::size_t self = static_cast<std::size_t>(&c - candidates.data());
-        match[self] = compareContent(found[candidates[firstOf[self]].file].url, found[c.file].url, c.bytes, scratch);
+        const Candidate& first = candidates[firstOf[self]];
+        // Their heads already have the same digest.
+        match[self] = compareContent(found[first.file].url, found[c.file].url, std::min(c.hashed, first.hashed), c.bytes,
+                                     scratch);
         c.failed = match[self] == Match::unreadable;
     });
     std::vector<std::size_t> firsts;
