@@ -8,19 +8,9 @@
 #include <plist/plist.h>
 
 #include "support/FakeHome.h"
+#include "support/PlistBytes.h"
 
 namespace {
-
-std::string serialize(plist_t node, bool binary) {
-    char* out = nullptr;
-    std::uint32_t length = 0;
-    if (binary) plist_to_bin(node, &out, &length);
-    else plist_to_xml(node, &out, &length);
-    std::string bytes(out, length);
-    std::free(out);
-    plist_free(node);
-    return bytes;
-}
 
 plist_t sampleDictionary() {
     plist_t dict = plist_new_dict();
@@ -79,7 +69,7 @@ std::string numberKeyedDictionary() {
 TEST(PropertyList, ReadsBinaryAndXmlAlike) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
-        auto value = PropertyList::parse(serialize(sampleDictionary(), binary));
+        auto value = PropertyList::parse(plistBytes(sampleDictionary(), binary));
         ASSERT_TRUE(value);
         EXPECT_EQ(value->stringFor("Label"), "com.example.agent");
         EXPECT_EQ(value->boolFor("RunAtLoad"), true);
@@ -107,7 +97,7 @@ TEST(PropertyList, ReadsEveryKindOfValue) {
         plist_dict_set_item(dict, "data", plist_new_data("\x00\x01\xFFz", 4));
         plist_dict_set_item(dict, "big", plist_new_uint(4000000000ULL));
         plist_dict_set_item(dict, "no", plist_new_bool(0));
-        auto value = PropertyList::parse(serialize(dict, binary));
+        auto value = PropertyList::parse(plistBytes(dict, binary));
         ASSERT_TRUE(value);
         EXPECT_EQ(value->stringFor("name"), "Caf\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80");
         EXPECT_EQ(value->get("real")->real, 2.5);
@@ -125,7 +115,7 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
     for (int i = 0; i < 100000; ++i) deepXml += "<array>";
     for (int i = 0; i < 100000; ++i) deepXml += "</array>";
     deepXml += "</plist>";
-    std::string binary = serialize(sampleDictionary(), true);
+    std::string binary = plistBytes(sampleDictionary(), true);
 
     struct Case {
         const char* name;
@@ -158,8 +148,8 @@ TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {
     FakeHome home;
     plist_t array = plist_new_array();
     plist_array_append_item(array, plist_new_string("x"));
-    home.text("list.plist", serialize(array, false));
-    home.text("dict.plist", serialize(sampleDictionary(), true));
+    home.text("list.plist", plistBytes(array, false));
+    home.text("dict.plist", plistBytes(sampleDictionary(), true));
     home.folder("folder.plist");
 
     EXPECT_TRUE(PropertyList::readDictionary(home / "dict.plist"));

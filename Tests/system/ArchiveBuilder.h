@@ -8,6 +8,8 @@
 
 #include <plist/plist.h>
 
+#include "support/PlistBytes.h"
+
 // Builds keyed archives the way Foundation writes them: a $objects table
 // whose first entry is "$null", objects as dictionaries with a $class UID,
 // references as UIDs. Tests write malformed ones by hand through raw().
@@ -87,14 +89,7 @@ public:
         plist_t objs = plist_new_array();
         for (plist_t o : objects_) plist_array_append_item(objs, plist_copy(o));
         plist_dict_set_item(root, "$objects", objs);
-        char* out = nullptr;
-        std::uint32_t length = 0;
-        if (binary) plist_to_bin(root, &out, &length);
-        else plist_to_xml(root, &out, &length);
-        std::string data(out, length);
-        std::free(out);
-        plist_free(root);
-        return data;
+        return plistBytes(root, binary);
     }
 
 private:

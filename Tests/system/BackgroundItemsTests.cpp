@@ -8,6 +8,7 @@
 #include "foundation/StopFlag.h"
 #include "platform/CodeSigner.h"
 #include "support/FakeHome.h"
+#include "support/PlistBytes.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
 #include "system/BackgroundTaskStore.h"
@@ -33,17 +34,10 @@ plist_t strings(const Strings& list) {
     return array;
 }
 
-std::string plistBytes(const std::vector<Key>& keys, bool binary) {
+std::string dictionaryBytes(const std::vector<Key>& keys, bool binary) {
     plist_t dict = plist_new_dict();
     for (const auto& k : keys) plist_dict_set_item(dict, k.key.c_str(), k.value);
-    char* out = nullptr;
-    std::uint32_t length = 0;
-    if (binary) plist_to_bin(dict, &out, &length);
-    else plist_to_xml(dict, &out, &length);
-    std::string bytes(out, length);
-    std::free(out);
-    plist_free(dict);
-    return bytes;
+    return plistBytes(dict, binary);
 }
 
 BackgroundItem expect(Scope scope, std::string path, std::string label, std::optional<std::string> program,
@@ -63,7 +57,7 @@ struct Mac : ::testing::Test {
 
     std::string at(const std::string& relative) const { return (root / relative).string(); }
     void plist(const std::string& relative, const std::vector<Key>& keys, bool binary = false) {
-        fake.text(relative, plistBytes(keys, binary));
+        fake.text(relative, dictionaryBytes(keys, binary));
     }
     void app(const std::string& relative, const std::string& executable) {
         plist(relative + "/Contents/Info.plist", {{"CFBundleExecutable", text(executable)}}, true);

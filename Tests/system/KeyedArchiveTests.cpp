@@ -78,12 +78,7 @@ TEST(KeyedArchive, RefusesWhatIsNotAKeyedArchive) {
     std::string good = b.bytes("root", b.string("x"));
     plist_t plain = plist_new_dict();
     plist_dict_set_item(plain, "Label", plist_new_string("x"));
-    char* out = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(plain, &out, &length);
-    std::string plainBytes(out, length);
-    std::free(out);
-    plist_free(plain);
+    std::string plainBytes = plistBytes(plain, true);
 
     EXPECT_TRUE(KeyedArchive::parse(good));
     EXPECT_FALSE(KeyedArchive::parse(plainBytes));
