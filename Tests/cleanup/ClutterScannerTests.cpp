@@ -117,6 +117,7 @@ TEST_F(ClutterScannerTest, DigestIsTheHexSha256OfTheLeadingBytes) {
     EXPECT_EQ(ClutterScanner::digest(file, MiB), sha256(data.substr(0, MiB)));
     // Reading goes by whole chunks of a MiB.
     EXPECT_EQ(ClutterScanner::digest(file, 10), sha256(data.substr(0, MiB)));
+    EXPECT_EQ(ClutterScanner::digest(file, 0), sha256(data.substr(0, MiB)));
     EXPECT_EQ(ClutterScanner::digest(file, MiB + 1), sha256(data.substr(0, 2 * MiB)));
 }
 

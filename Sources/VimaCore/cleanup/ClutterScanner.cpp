@@ -11,15 +11,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -148,17 +145,18 @@ private:
 };
 
 // Hashes chunks from `offset` on until the end of the file or, with a
-// limit, until `offset` reaches it. Returns the new offset, or nothing when
-// a read fails.
+// limit, until the chunk that reaches it. Returns the new offset, or nothing
+// when a read fails.
 std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::int64_t offset,
                                      std::optional<std::int64_t> limit, std::vector<char>& buffer) {
     buffer.resize(static_cast<std::size_t>(chunkBytes));
-    while (!limit || offset < *limit) {
+    for (;;) {
         ssize_t n = reader.readAt(buffer.data(), buffer.size(), offset);
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         hash.update(buffer.data(), static_cast<std::size_t>(n));
         offset += n;
+        if (limit && offset >= *limit) break;
     }
     return offset;
 }
