@@ -1,6 +1,8 @@
 // Times our duplicate finder against jdupes, rdfind, fdupes and rmlint on the
 // same generated trees, with the same scope (minimum size, no hidden files, no
 // links followed), and checks that every tool finds the same groups.
+// The trees hold no hidden files, since rdfind has no switch to leave them
+// out; the links in them test that none is followed.
 // Warm cache: each finder runs once untimed, then the best of three counts.
 // Exits non-zero when the groups differ or ours is slower than the fastest.
 
