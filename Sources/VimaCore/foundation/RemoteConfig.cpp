@@ -133,7 +133,8 @@ json encoded(const Localized2& value) { return {{"en", value.en}, {"ko", value.k
 
 json encoded(const RemoteConfig& config) {
     json flags = json::object();
-    for (const auto& [name, flag] : config.flags) std::visit([&](const auto& payload) { flags[name] = payload; }, flag);
+    for (const auto& entry : config.flags)
+        std::visit([&](const auto& payload) { flags[entry.first] = payload; }, entry.second);
     json announcements = json::array();
     for (const auto& a : config.announcements) {
         json item = {{"id", a.id}, {"title", encoded(a.title)}, {"body", encoded(a.body)}};
