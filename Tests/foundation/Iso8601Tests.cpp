@@ -35,6 +35,13 @@ TEST(Iso8601, ReadsTheInternetForm) {
         {"2026-13-01T00:00:00Z", std::nullopt},
         {"2026-12-14T05:48:51Zjunk", std::nullopt},
         {"", std::nullopt},
+        // Beyond what the clock can hold.
+        {"3026-12-14T05:48:51Z", std::nullopt},
+        {"0078-12-14T05:48:51Z", std::nullopt},
+        {"2262-04-11T23:47:16Z", at(2262, 4, 11, 23, 47, 16)},
+        {"2262-04-11T23:47:17Z", std::nullopt},
+        {"1677-09-21T00:12:44Z", at(1677, 9, 21, 0, 12, 44)},
+        {"1677-09-21T00:12:43Z", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseIso8601(c.text), c.expected) << c.text;
 }

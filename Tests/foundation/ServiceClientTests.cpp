@@ -166,6 +166,9 @@ TEST(ServiceClient, DateReadsBothInternetForms) {
         {"2030-01-01T00:00:00.5Z", kNewYear2030 + milliseconds(500)},
         {"2030-01-01T00:00:00.123456789Z", kNewYear2030 + nanoseconds(123456789)},
         {"2030-01-01T00:00:00.Z", std::nullopt},
+        // The clock ends at 2262-04-11T23:47:16.854775807Z.
+        {"2262-04-11T23:47:16.854775807Z", system_clock::time_point::max()},
+        {"2262-04-11T23:47:16.9Z", std::nullopt},
         {"2030-01-01", std::nullopt},
         {"yesterday", std::nullopt},
         {1893456000, std::nullopt},

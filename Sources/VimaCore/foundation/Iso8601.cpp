@@ -61,5 +61,11 @@ std::optional<system_clock::time_point> parseIso8601(std::string_view text) {
     if (pos != text.size()) return std::nullopt;
 
     const auto local = sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s};
-    return time_point_cast<system_clock::duration>(local - minutes{offsetMinutes});
+    const sys_seconds when = local - minutes{offsetMinutes};
+    // The clock counts nanoseconds in 64 bits, from about 1678 to 2262: a
+    // date outside cannot be held, and converting it would overflow.
+    if (when < time_point_cast<seconds>(system_clock::time_point::min()) ||
+        when > time_point_cast<seconds>(system_clock::time_point::max()))
+        return std::nullopt;
+    return time_point_cast<system_clock::duration>(when);
 }

@@ -74,7 +74,10 @@ std::optional<Clock::time_point> withFraction(const std::string& text) {
     if (!whole) return std::nullopt;
     std::int64_t nanos = std::stoll(text.substr(kPositionAfterSeconds + 1, digits));
     for (std::size_t i = digits; i < 9; ++i) nanos *= 10;
-    return *whole + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
+    const auto fraction = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
+    // The last second the clock can hold ends before its fraction does.
+    if (*whole > Clock::time_point::max() - fraction) return std::nullopt;
+    return *whole + fraction;
 }
 
 }  // namespace
