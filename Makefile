@@ -25,10 +25,14 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run $(BUILD)/bench
 
+# The engine itself is instrumented too, so that the fuzzer sees into it and
+# the sanitizers stop at the first fault there.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
 fuzz:
 	scripts/install-deps fuzz
 	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMA_TESTS=OFF -DVIMA_FUZZ=ON \
-	  -DCMAKE_CXX_COMPILER=clang++
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the fuzz targets share: the input as text, the input cut into the
+// several files or tool answers a reader needs, a private scratch folder, and
+// a check that turns a broken promise into a finding.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "foundation/FileIO.h"
+
+namespace FuzzInput {
+
+// Between the parts of an input that feeds several readers at once.
+inline constexpr std::string_view separator = "\n@@\n";
+
+inline std::string_view text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input cut at each separator into exactly `count` parts: the last part
+// keeps whatever follows, missing parts are empty.
+inline std::vector<std::string_view> parts(std::string_view input, std::size_t count) {
+    std::vector<std::string_view> out;
+    while (out.size() + 1 < count) {
+        std::size_t at = input.find(separator);
+        if (at == std::string_view::npos) break;
+        out.push_back(input.substr(0, at));
+        input.remove_prefix(at + separator.size());
+    }
+    out.push_back(input);
+    out.resize(count);
+    return out;
+}
+
+// A folder of this process's own under TMPDIR (fuzz/run points TMPDIR at a
+// scratch folder it removes afterwards); removed again when the process ends
+// normally.
+inline const std::filesystem::path& scratch() {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            const char* base = getenv("TMPDIR");
+            std::string pattern = std::string(base && *base ? base : "/tmp") + "/vima-fuzz-XXXXXX";
+            if (!mkdtemp(pattern.data())) {
+                std::perror("mkdtemp");
+                std::abort();
+            }
+            path = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// Empties the scratch folder, so that one input never sees another's files.
+inline void clearScratch() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+}
+
+// A file under the scratch folder holding exactly `bytes`, folders made first.
+inline std::filesystem::path put(const std::filesystem::path& relative, std::string_view bytes) {
+    std::filesystem::path file = scratch() / relative;
+    if (!FileIO::writeAtomically(file, bytes, true)) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        std::abort();
+    }
+    return file;
+}
+
+}  // namespace FuzzInput
+
+// A promise of the code under test that the input broke: reported, then the
+// process stops so that libFuzzer keeps the input.
+#define FUZZ_EXPECT(condition)                                                           \
+    do {                                                                                 \
+        if (!(condition)) {                                                              \
+            std::fprintf(stderr, "%s:%d: expectation failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
