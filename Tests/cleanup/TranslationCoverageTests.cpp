@@ -17,16 +17,13 @@
 #include "platform/DocumentVersions.h"
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
+#include "support/TranslationCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::int64_t KiB = 1024;
-
-// The languages whose texts come from the translation tables. A function:
-// the list of languages may not be built yet when this file's globals are.
-std::vector<std::string> tableLanguages() { return {Lang::supported.begin() + 2, Lang::supported.end()}; }
 
 enum Field { label = 1, group = 2, note = 4 };
 
@@ -272,19 +269,8 @@ TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage
         out.push_back(CloudFiles::evict(cloudFile));
         return out;
     };
-    Lang::setForced("en");
-    const auto english = texts();
-    ASSERT_EQ(english.size(), 5u);
-    for (const auto& code : tableLanguages()) {
-        SCOPED_TRACE(code);
-        Lang::setForced(code);
-        const auto shown = texts();
-        ASSERT_EQ(shown.size(), english.size());
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_FALSE(shown[i].empty()) << english[i];
-            EXPECT_NE(shown[i], english[i]);
-        }
-    }
+    // Runtime group and note, the tool's refusal, the failed copy, no cloud.
+    EXPECT_EQ(expectTranslatedInEveryTableLanguage(texts).size(), 5u);
 }
 
 }  // namespace

@@ -10,26 +10,14 @@
 #include "support/FakeHome.h"
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
+#include "support/TranslationCheck.h"
 
 namespace {
-
-// The languages whose texts come from the translation tables. A function:
-// the list of languages may not be built yet when this file's globals are.
-std::vector<std::string> tableLanguages() { return {Lang::supported.begin() + 2, Lang::supported.end()}; }
 
 class TranslationCoverage : public ::testing::Test {
 protected:
     void TearDown() override { Lang::setForced(std::nullopt); }
 };
-
-// Each shown text is there and differs from its English form.
-void expectAllTranslated(const std::vector<std::string>& english, const std::vector<std::string>& shown) {
-    ASSERT_EQ(shown.size(), english.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_FALSE(shown[i].empty()) << english[i];
-        EXPECT_NE(shown[i], english[i]);
-    }
-}
 
 TEST_F(TranslationCoverage, ScopeAndTaskTextsAreShownInEveryTableLanguage) {
     auto texts = [] {
@@ -41,13 +29,7 @@ TEST_F(TranslationCoverage, ScopeAndTaskTextsAreShownInEveryTableLanguage) {
         }
         return out;
     };
-    Lang::setForced("en");
-    const auto english = texts();
-    for (const auto& code : tableLanguages()) {
-        SCOPED_TRACE(code);
-        Lang::setForced(code);
-        expectAllTranslated(english, texts());
-    }
+    EXPECT_EQ(expectTranslatedInEveryTableLanguage(texts).size(), 9u + 2 * 8u);
 }
 
 TEST_F(TranslationCoverage, MaintenanceFailuresAreShownInEveryTableLanguage) {
@@ -79,15 +61,8 @@ TEST_F(TranslationCoverage, MaintenanceFailuresAreShownInEveryTableLanguage) {
         add(Maintenance::run({Task::freeRAM}, false, bare.root(), failingCommand));
         return out;
     };
-    Lang::setForced("en");
-    const auto english = texts();
-    // Mail open, not run, not compacted, no index, command failed.
-    ASSERT_EQ(english.size(), 5u);
-    for (const auto& code : tableLanguages()) {
-        SCOPED_TRACE(code);
-        Lang::setForced(code);
-        expectAllTranslated(english, texts());
-    }
+    // Not run, Mail open, not compacted, no index, command failed.
+    EXPECT_EQ(expectTranslatedInEveryTableLanguage(texts).size(), 5u);
 }
 
 TEST_F(TranslationCoverage, ListerCategoryNamesAreShownInEveryTableLanguage) {
