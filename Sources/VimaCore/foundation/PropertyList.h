@@ -37,7 +37,7 @@ struct PlistValue {
 namespace PropertyList {
 // Property lists arrive from other programs: documents nested deeper than
 // this, or that would unfold into more values than `maxValues`, are refused
-// before they are parsed.
+// before any value is built.
 inline constexpr int maxDepth = 128;
 inline constexpr std::int64_t maxValues = 250'000;
 inline constexpr std::uintmax_t maxFileBytes = 64u << 20;
