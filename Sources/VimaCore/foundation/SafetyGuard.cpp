@@ -10,6 +10,7 @@
 #include "foundation/Shell.h"
 #include "platform/AdminPrompt.h"
 #include "platform/SystemPaths.h"
+#include "platform/Trash.h"
 
 namespace fs = std::filesystem;
 
@@ -77,13 +78,27 @@ bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& 
     return false;
 }
 
+// True when every component of `rest` is a name: none empty or ".", so no
+// trailing slash. Otherwise the path could name the root folder itself, or
+// (through a trailing slash) whatever a link inside it points to.
+bool namesEntries(std::string_view rest) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = rest.find('/', start);
+        const std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == ".") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
 // Paths for a privileged command line: inside one of `roots`, no "..".
 std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (path.find("..") != std::string::npos) continue;
         for (const std::string& root : roots) {
-            if (path.starts_with(SystemPaths::under(root).string() + "/")) {
+            const std::string prefix = SystemPaths::under(root).string() + "/";
+            if (path.starts_with(prefix) && namesEntries(std::string_view(path).substr(prefix.size()))) {
                 kept.push_back(path);
                 break;
             }
@@ -200,6 +215,8 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
                                                         const AdminRunner& run) {
     const std::vector<std::string> kept = qualifying(paths, trashRoots);
     if (kept.empty()) return std::nullopt;
+    // Run as root, the moves would follow a link put in the Trash's place.
+    if (Trash::obstructed(home)) return std::nullopt;
 
     std::map<std::string, std::string> destinations;
     std::string line;

@@ -14,6 +14,10 @@ struct Result {
     bool ok() const { return error.empty(); }
 };
 
+// True when something other than a folder (a link, a file) stands in the
+// place of <home>/.Trash: nothing may be moved through it.
+bool obstructed(const std::filesystem::path& home);
+
 // Moves an item (a link as itself) into <home>/.Trash, as the Finder does for
 // the home volume: a unique name on a clash, across file systems if need be.
 Result moveToTrash(const std::filesystem::path& item, const std::filesystem::path& home);

@@ -35,6 +35,11 @@ int prepareTrash(const fs::path& trash) {
 
 namespace Trash {
 
+bool obstructed(const fs::path& home) {
+    struct stat st {};
+    return ::lstat((home / ".Trash").c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 Result moveToTrash(const fs::path& item, const fs::path& home) {
     fs::path source = item.lexically_normal();
     if (!source.has_filename()) source = source.parent_path();

@@ -94,6 +94,8 @@ bool remove(const BackgroundItem& item, const fs::path& home, const AdminRunner&
         }
         return Trash::moveToTrash(item.path, home).ok();
     }
+    // Run as root, the move would follow a link put in the Trash's place.
+    if (Trash::obstructed(home)) return false;
     return admin(off + "; /bin/mv -f " + shellQuote(item.path) + " " + trashDestination(item.path, home));
 }
 

@@ -1,0 +1,262 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "foundation/FileIO.h"
+#include "foundation/Localization.h"
+#include "foundation/SafetyGuard.h"
+#include "platform/SystemPaths.h"
+#include "support/FakeHome.h"
+#include "support/HostileTree.h"
+#include "support/ScriptedRunner.h"
+#include "system/Maintenance.h"
+#include "system/StartupSwitch.h"
+
+namespace fs = std::filesystem;
+using Scope = BackgroundItem::Scope;
+
+namespace {
+
+// The quoting every administrator line must use, written out here on its own
+// so that the engine's quoting is checked against it, not against itself.
+std::string singleQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Names that a split, an unquoted or a half-quoted line would reach instead.
+const std::vector<std::string> decoys = {"it", "s", "say", "hi", "semi", "colon", "pwned", "touch", "new", "line", "rf", "help",
+                                         "outer", "space", "backslash", "star", "tab", "here"};
+
+// An administrator who gives the password and runs the line with /bin/sh,
+// in the fixture folder so that any command slipped into a name would leave
+// its mark there; macOS tools are replaced by `true`.
+class ShellAdmin {
+public:
+    explicit ShellAdmin(const fs::path& folder, std::vector<std::string> tools = {}) : tools_(std::move(tools)) {
+        char* old = ::getcwd(nullptr, 0);
+        cwd_ = old ? old : "/";
+        std::free(old);
+        EXPECT_EQ(::chdir(folder.c_str()), 0);
+    }
+    ~ShellAdmin() { EXPECT_EQ(::chdir(cwd_.c_str()), 0); }
+    ShellAdmin(const ShellAdmin&) = delete;
+    ShellAdmin& operator=(const ShellAdmin&) = delete;
+
+    std::vector<std::string> lines;
+    AdminRunner closure() {
+        return [this](const std::string& line) {
+            lines.push_back(line);
+            std::string script = line;
+            for (const std::string& tool : tools_)
+                for (auto at = script.find(tool); at != std::string::npos; at = script.find(tool, at + 4))
+                    script.replace(at, tool.size(), "true");
+            return Shell::exec("/bin/sh", {"-c", script}, 30, nullptr).status == 0;
+        };
+    }
+
+private:
+    std::vector<std::string> tools_;
+    std::string cwd_;
+};
+
+class AdminCommandLineTest : public ::testing::Test {
+protected:
+    FakeHome fixture;
+    fs::path home = fixture.folder("Users/o'brien; $(touch pwned) home");
+    fs::path root = fixture.folder("system root");
+
+    void SetUp() override {
+        SystemPaths::setRoot(root);
+        Lang::setForced("en");
+        fixture.text("Users/o'brien; $(touch pwned) home/Documents/keep.txt", "keep");
+        fixture.folder("Users/o'brien; $(touch pwned) home/.Trash");
+        for (const char* folder : {"Library/Caches/", "Library/LaunchDaemons/", "Library/Preferences/"})
+            for (const std::string& decoy : decoys) fixture.text("system root/" + std::string(folder) + decoy, "decoy");
+    }
+    void TearDown() override {
+        SystemPaths::setRoot(std::nullopt);
+        Lang::setForced(std::nullopt);
+    }
+
+    std::string system(std::string_view absolute) const { return SystemPaths::under(absolute).string(); }
+
+    // Only the decoys are left in a system folder, each as it was, and
+    // nothing ran that a name smuggled in.
+    void expectOnlyDecoysIn(std::string_view folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(system(folder))) {
+            names.insert(entry.path().filename().string());
+            EXPECT_EQ(FileIO::read(entry.path()), "decoy") << entry.path();
+        }
+        EXPECT_EQ(names, std::set<std::string>(decoys.begin(), decoys.end())) << folder;
+        EXPECT_FALSE(fs::exists(fixture / "pwned"));
+        EXPECT_FALSE(fs::exists(fixture / "touch"));
+        EXPECT_EQ(FileIO::read(home / "Documents/keep.txt"), "keep");
+    }
+};
+
+TEST_F(AdminCommandLineTest, RemoveQuotesEachPathAndTheShellRemovesOnlyThose) {
+    std::vector<std::string> paths;
+    std::string expected = "/bin/rm -rf";
+    for (const std::string& name : hostileNames()) {
+        fixture.text("system root/Library/Caches/" + name + "/data", name);
+        paths.push_back(system("/Library/Caches/" + name));
+        expected += " " + singleQuoted(paths.back());
+    }
+    ShellAdmin admin(fixture.root());
+    EXPECT_TRUE(AdminTask::remove(paths, admin.closure()));
+    EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
+    expectOnlyDecoysIn("/Library/Caches");
+}
+
+TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
+    std::vector<std::string> paths;
+    for (const std::string& name : hostileNames()) {
+        fixture.text("system root/Library/Preferences/" + name, name);
+        paths.push_back(system("/Library/Preferences/" + name));
+    }
+    ShellAdmin admin(fixture.root());
+    const auto moved = AdminTask::trash(paths, home, admin.closure());
+
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->size(), paths.size());
+    std::string expected;
+    for (const std::string& path : paths) {
+        const std::string& destination = moved->at(path);
+        EXPECT_EQ(fs::path(destination).parent_path(), home / ".Trash");
+        EXPECT_EQ(FileIO::read(destination), fs::path(path).filename().string());
+        expected += (expected.empty() ? "" : "; ") + std::string("/bin/mv -f ") + singleQuoted(path) + " " + singleQuoted(destination);
+    }
+    EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
+    expectOnlyDecoysIn("/Library/Preferences");
+}
+
+TEST_F(AdminCommandLineTest, PathsThatNameAFolderRatherThanAnEntryNeverReachALine) {
+    fixture.text("system root/Library/Caches/com.app/data", "x");
+    fixture.text("system root/Library/Preferences/a.plist", "x");
+    fs::create_directory_symlink(home / "Documents", root / "Library/Caches/to-documents");
+    const std::string documents = treeSnapshot(home);
+    // Each would reach the whole root folder, or what a link points to.
+    const std::vector<std::string> caches = {
+        system("/Library/Caches/"),         system("/Library/Caches//"),        system("/Library/Caches/."),
+        system("/Library/Caches/./"),       system("/Library/Caches/to-documents/"),
+        system("/Library/Caches/to-documents/."), system("/Library/Caches/com.app/..")};
+    const std::vector<std::string> preferences = {system("/Library/Preferences/"), system("/Library/Preferences/."),
+                                                  system("/Library/Preferences//")};
+    RecordingAdmin admin;
+    admin.execute = true;
+    for (const std::string& path : caches) EXPECT_FALSE(AdminTask::remove({path}, admin.closure())) << path;
+    for (const std::string& path : preferences) EXPECT_EQ(AdminTask::trash({path}, home, admin.closure()), std::nullopt) << path;
+    EXPECT_TRUE(admin.lines.empty());
+    EXPECT_EQ(treeSnapshot(home), documents);
+    EXPECT_TRUE(fs::exists(root / "Library/Caches/com.app/data"));
+}
+
+TEST_F(AdminCommandLineTest, ATrashThatIsALinkReceivesNothing) {
+    const fs::path elsewhere = fixture.folder("system root/Library/LaunchDaemons");
+    fs::remove_all(home / ".Trash");
+    fs::create_directory_symlink(elsewhere, home / ".Trash");
+    const std::string plist = fixture.text("system root/Library/LaunchAgents/agent.plist", "agent").string();
+    BackgroundItem agent;
+    agent.scope = Scope::systemAgent;
+    agent.label = "agent";
+    agent.path = plist;
+
+    RecordingAdmin admin;
+    admin.execute = true;
+    EXPECT_EQ(AdminTask::trash({plist}, home, admin.closure()), std::nullopt);
+    EXPECT_FALSE(StartupSwitch::remove(agent, home, admin.closure()));
+    EXPECT_TRUE(admin.lines.empty());
+    EXPECT_EQ(FileIO::read(plist), "agent");
+    expectOnlyDecoysIn("/Library/LaunchDaemons");
+}
+
+TEST_F(AdminCommandLineTest, StartupSwitchLinesQuoteLabelAndPath) {
+    const std::string uid = std::to_string(::getuid());
+    for (const std::string& name : hostileNames()) {
+        SCOPED_TRACE(name);
+        BackgroundItem item;
+        item.label = name;
+        item.path = "/Library/LaunchDaemons/" + name + ".plist";
+        item.scope = Scope::systemDaemon;
+        EXPECT_EQ(StartupSwitch::lines(item, true, 501),
+                  "/bin/launchctl enable system/" + singleQuoted(name) + " && { /bin/launchctl bootstrap system " +
+                      singleQuoted(item.path) + " 2>/dev/null; true; }");
+        item.scope = Scope::userAgent;
+        EXPECT_EQ(StartupSwitch::lines(item, false, 501),
+                  "/bin/launchctl disable gui/501/" + singleQuoted(name) + " && { /bin/launchctl bootout gui/501 " +
+                      singleQuoted(item.path) + " 2>/dev/null; true; }");
+
+        ScriptedRunner shell;
+        shell.fallback = ShellResult{"", "", 0, false};
+        RecordingAdmin admin;
+        EXPECT_TRUE(StartupSwitch::set(item, true, admin.closure(), &shell));
+        EXPECT_EQ(shell.calls(), std::vector<std::string>{StartupSwitch::lines(item, true, ::getuid())});
+        item.scope = Scope::systemAgent;
+        EXPECT_TRUE(StartupSwitch::set(item, false, admin.closure(), &shell));
+        EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable gui/" + uid + "/" + singleQuoted(name) +
+                                                        " && { /bin/launchctl bootout gui/" + uid + " " +
+                                                        singleQuoted(item.path) + " 2>/dev/null; true; }"});
+    }
+}
+
+TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
+    const std::string uid = std::to_string(::getuid());
+    for (const std::string& name : hostileNames()) {
+        SCOPED_TRACE(name);
+        BackgroundItem daemon;
+        daemon.scope = Scope::systemDaemon;
+        daemon.label = name;
+        daemon.path = fixture.text("system root/Library/LaunchDaemons/" + name + ".plist", name).string();
+
+        ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
+        EXPECT_TRUE(StartupSwitch::remove(daemon, home, admin.closure()));
+        EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable system/" + singleQuoted(name) +
+                                                        "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
+                                                        " 2>/dev/null; true; /bin/mv -f " + singleQuoted(daemon.path) + " " +
+                                                        singleQuoted((home / ".Trash").string()) + "/"});
+        EXPECT_EQ(FileIO::read(home / ".Trash" / (name + ".plist")), name);
+        expectOnlyDecoysIn("/Library/LaunchDaemons");
+    }
+}
+
+TEST_F(AdminCommandLineTest, MaintenanceMarksSurviveAHostileTemporaryFolder) {
+    const fs::path temporary = fixture.folder("tmp it's; `touch pwned` $(touch pwned)");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+
+    const std::vector<std::string> tools = {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/purge",
+                                            "/usr/sbin/diskutil"};
+    std::map<MaintenanceTask, std::string> failures;
+    std::vector<std::string> lines;
+    {
+        ShellAdmin admin(fixture.root(), tools);
+        failures = Maintenance::run({MaintenanceTask::dns, MaintenanceTask::freeRAM, MaintenanceTask::permissions},
+                                    false, home, admin.closure());
+        lines = admin.lines;
+    }
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+
+    // Every task ran and left its mark in the quoted folder.
+    EXPECT_EQ(failures, (std::map<MaintenanceTask, std::string>{}));
+    ASSERT_EQ(lines.size(), 1u);
+    std::string marks = "/bin/mkdir " + singleQuoted((temporary / "vima-maintenance-").string());
+    marks.pop_back();  // the folder's random end follows
+    EXPECT_TRUE(lines[0].starts_with(marks)) << lines[0];
+    EXPECT_NE(lines[0].find("{ /usr/sbin/diskutil resetUserPermissions / " + std::to_string(::getuid()) + "; }"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_FALSE(fs::exists(fixture / "pwned"));
+    EXPECT_FALSE(fs::exists(temporary / "pwned"));
+}
+
+}  // namespace
