@@ -34,10 +34,6 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-std::chrono::system_clock::time_point modificationDate(const struct stat& st) {
-    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-}
 
 }  // namespace
 
@@ -86,7 +82,7 @@ std::vector<CloudProvider> CloudScanner::scan(int limit) const {
             if (!S_ISREG(entry.st.st_mode) || !isLocal(entry.path)) return true;
             // An evicted file keeps its entry but has no blocks on disk.
             std::int64_t bytes = FileSize::allocated(entry.st);
-            if (bytes >= 1) out.push_back({entry.path, bytes, modificationDate(entry.st)});
+            if (bytes >= 1) out.push_back({entry.path, bytes, TreeWalk::modificationDate(entry.st)});
             return true;
         });
         std::stable_sort(provider.files.begin(), provider.files.end(),

@@ -52,10 +52,6 @@ constexpr std::string_view downloadsMark = "/Downloads/";
 
 using Date = ClutterScanner::Date;
 
-Date modificationDate(const struct stat& st) {
-    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return Date(std::chrono::duration_cast<Date::duration>(since));
-}
 
 std::string lowercaseExtension(std::string_view name) {
     auto dot = name.rfind('.');
@@ -296,7 +292,7 @@ std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minByt
             if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
-            out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), modificationDate(entry.st)});
+            out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), TreeWalk::modificationDate(entry.st)});
             return true;
         });
         found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));

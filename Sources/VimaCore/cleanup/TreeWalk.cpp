@@ -64,6 +64,11 @@ bool walkFolder(int fd, std::string& path, const Visit& visit) {
 
 namespace TreeWalk {
 
+std::chrono::system_clock::time_point modificationDate(const struct stat& st) {
+    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
 std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t)>& begin,
                         const std::function<bool(std::size_t, const Entry&)>& visit) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,9 @@ struct Entry {
     std::string_view name;
     const struct stat& st;    // the entry itself, links not followed
 };
+
+// The entry's content modification date.
+std::chrono::system_clock::time_point modificationDate(const struct stat& st);
 
 // Walks the entries under `root`, each top-level entry with everything under
 // it as one part, the parts on all cores at once. Parts are numbered in walk
