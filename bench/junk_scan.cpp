@@ -1,0 +1,265 @@
+// The junk scan sizes every cache, log and rule folder of a home: on a warm
+// cache it must beat du over exactly the items it lists, agree with du to the
+// byte, and is meant to keep up with gdu on the same folders.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Timing.h"
+#include "cleanup/CacheScanner.h"
+#include "foundation/FileIO.h"
+#include "foundation/Shell.h"
+#include "platform/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using bench::Clock;
+
+namespace {
+
+constexpr std::int64_t largeFilesFrom = 100'000'000;
+
+// prefix + n; spelled out because GCC 12 warns falsely on "text" + string.
+std::string named(const char* prefix, long n) {
+    std::string name = prefix;
+    name += std::to_string(n);
+    return name;
+}
+
+// Builds the fixture with a fixed pseudo-random sequence, so every run sizes
+// the same tree.
+class Builder {
+public:
+    long entries = 0;
+
+    // Most cache files are empty or a few kilobytes; a few are larger.
+    void file(const fs::path& path) {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        const unsigned r = next() % 100;
+        if (r >= 60 && r < 97) {
+            static const std::string bytes(3000, 'x');
+            (void)!::write(fd, bytes.data(), 1 + next() % bytes.size());
+        } else if (r >= 97) {
+            ::posix_fallocate(fd, 0, static_cast<off_t>(16384 + next() % 49152));
+        }
+        ::close(fd);
+        ++entries;
+    }
+
+    // `count` entries under `root`, spread over two levels of folders of at
+    // most 64 entries each, with a hard link and a symbolic link in each
+    // larger tree.
+    void tree(const fs::path& root, long count) {
+        fs::create_directories(root);
+        ++entries;
+        long made = 0;
+        for (long outer = 0; made < count; ++outer) {
+            const fs::path dir = root / named("d", outer);
+            fs::create_directories(dir);
+            ++entries;
+            ++made;
+            for (long inner = 0; inner < 8 && made < count; ++inner) {
+                const fs::path sub = dir / named("s", inner);
+                fs::create_directory(sub);
+                ++entries;
+                ++made;
+                for (long f = 0; f < 64 && made < count; ++f, ++made) file(sub / named("f", f));
+            }
+        }
+        if (count > 200) {
+            fs::create_hard_link(root / "d0/s0/f0", root / "again");
+            fs::create_symlink("d0/s0/f1", root / "latest");
+            entries += 2;
+        }
+    }
+
+    void text(const fs::path& path, const std::string& contents) {
+        fs::create_directories(path.parent_path());
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        (void)!::write(fd, contents.data(), contents.size());
+        ::close(fd);
+        ++entries;
+    }
+
+    unsigned next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state_ >> 33);
+    }
+
+private:
+    std::uint64_t state_ = 42;
+};
+
+// A Mac-shaped home of about 250,000 entries, with a system root and a
+// per-user macOS cache folder beside it. Only "Library" and hidden folders
+// sit at its top, so the large-file search walks nothing the sizing does not.
+long build(const fs::path& top) {
+    Builder b;
+    const fs::path home = top / "home", lib = home / "Library";
+    for (int app = 0; app < 180; ++app) b.tree(lib / "Caches" / named("com.vendor.app", app), 100 + (app * 37 % 13) * 100);
+    for (const char* tool : {"Homebrew", "pip", "Yarn", "go-build"}) b.tree(lib / "Caches" / tool, 4000);
+    for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / named("App", app), 50);
+    for (int n = 0; n < 100; ++n) b.file(lib / "Logs" / named("tool.log.", n));
+
+    for (int c = 0; c < 80; ++c) {
+        const fs::path data = lib / "Containers" / named("com.vendor.sandboxed", c) / "Data/Library";
+        b.tree(data / "Caches", 150);
+        b.text(data / "Preferences/settings.plist", "<plist><dict/></plist>");
+    }
+    const fs::path support = lib / "Application Support";
+    for (int app = 0; app < 25; ++app) {
+        const fs::path dir = support / named("Electron App ", app);
+        b.tree(dir / "Cache", 300);
+        b.tree(dir / "Code Cache", 200);
+        b.tree(dir / "GPUCache", 10);
+        b.tree(dir / "Local Storage", 40);
+    }
+    b.tree(support / "Code/CachedData", 500);
+    b.tree(support / "Code/User", 30);
+    b.tree(support / "Google/Chrome/GrShaderCache", 50);
+    b.tree(support / "Google/Chrome/Default", 500);
+    b.tree(support / "Cursor/Cache", 300);
+    b.tree(support / "Slack/logs", 20);
+    b.tree(support / "Spotify/PersistentCache", 2000);
+    for (int p = 0; p < 300; ++p) {
+        b.text(lib / "Preferences" / named("com.vendor.app", p).append(".plist"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>n</key><integer>" +
+                   std::to_string(p) + "</integer></dict></plist>\n");
+    }
+
+    const fs::path dev = lib / "Developer";
+    for (int p = 0; p < 20; ++p) b.tree(dev / "Xcode/DerivedData" / named("Project-abcdef", p), 1500);
+    b.tree(dev / "Xcode/DerivedData/ModuleCache.noindex", 2000);
+    b.tree(dev / "Xcode/iOS DeviceSupport/iPhone15,2 17.4", 800);
+    b.tree(dev / "CoreSimulator/Caches", 300);
+    for (int d = 0; d < 4; ++d) b.tree(dev / "CoreSimulator/Devices" / named("0A1B2C3D-0000-0000-0000-00000000000", d), 1000);
+
+    b.tree(home / ".npm/_cacache", 15000);
+    b.tree(home / ".gradle/caches", 8000);
+    b.tree(home / ".cargo/registry/cache", 2000);
+    b.tree(home / ".cargo/registry/src", 6000);
+    b.tree(home / ".cache/huggingface/hub/models--org--small", 20);
+    b.tree(home / ".cache/huggingface/hub/datasets--org--set", 20);
+    b.tree(home / ".Trash", 500);
+
+    const fs::path system = top / "root";
+    for (int app = 0; app < 20; ++app) b.tree(system / "Library/Caches" / named("com.vendor.daemon", app), 100);
+    for (int app = 0; app < 30; ++app) {
+        b.tree(top / "darwin" / (app < 10 ? named("com.apple.part", app) : named("com.vendor.part", app)), 100);
+    }
+    return b.entries;
+}
+
+struct Listed {
+    std::vector<std::string> paths;
+    std::int64_t bytes = 0;
+    bool unreadable = false;
+};
+
+Listed scan(const fs::path& home) {
+    CacheScanner scanner(home);
+    Listed listed;
+    for (const auto& category : scanner.scan(largeFilesFrom)) {
+        listed.unreadable = listed.unreadable || category.unreadable;
+        for (const auto& item : category.items) {
+            listed.paths.push_back(item.path);
+            listed.bytes += item.bytes;
+        }
+    }
+    return listed;
+}
+
+std::int64_t duTotal(const std::vector<std::string>& paths) {
+    std::vector<std::string> args{"-s", "-c", "-B1", "-P", "-l"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const ShellResult result = Shell::exec("/usr/bin/du", args, 600, nullptr);
+    // The last line is "<bytes>\ttotal".
+    const auto& out = result.stdoutText;
+    const auto start = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+    return std::stoll(out.substr(start == std::string::npos ? 0 : start + 1));
+}
+
+// gdu takes one folder: it is given the home with every folder that holds no
+// listed item left out, so it walks what the scan sizes plus the folders
+// leading there.
+std::vector<std::string> gduArgs(const fs::path& top, const std::vector<std::string>& paths) {
+    std::set<std::string> items(paths.begin(), paths.end()), onTheWay;
+    for (const auto& path : paths) {
+        for (fs::path p = fs::path(path).parent_path(); p != top && p.has_relative_path(); p = p.parent_path()) {
+            onTheWay.insert(p.string());
+        }
+    }
+    std::string ignored;
+    for (const auto& folder : onTheWay) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string path = entry.path().string();
+            if (items.contains(path) || onTheWay.contains(path) || !entry.is_directory()) continue;
+            if (!ignored.empty()) ignored += ',';
+            ignored += path;
+        }
+    }
+    return {"-npc", "-s", "--no-prefix", "--config-file", (top / "no-config.yaml").string(), "-i", ignored,
+            top.string()};
+}
+
+template <class F>
+double bestOf3(F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, bench::per<std::milli>(start, 1));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (fs::temp_directory_path() / "vima-junk-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    const fs::path top = pattern;
+    const long entries = build(top);
+    SystemPaths::setRoot(top / "root");
+    SystemPaths::setDarwinUserCacheDirOverride(top / "darwin");
+
+    // The first scan also warms the cache and loads the rule file.
+    Listed listed = scan(top / "home");
+    std::int64_t theirs = duTotal(listed.paths);
+    const auto gdu = gduArgs(top, listed.paths);
+    Shell::exec("/usr/bin/gdu", gdu, 600, nullptr);
+
+    const double duMs = bestOf3([&] { theirs = duTotal(listed.paths); });
+    const double gduMs = bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
+    const double ourMs = bestOf3([&] { listed = scan(top / "home"); });
+
+    bool ok = true;
+    std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, listed.paths.size());
+    std::printf("%-44s %10.2f ms\n", "du -s -c -B1 -P -l over the items", duMs);
+    std::printf("%-44s %10.2f ms\n", "gdu -npc over the same folders", gduMs);
+    std::printf("%-44s %10.2f ms\n", "junk scan", ourMs);
+    const double overDu = duMs / ourMs, overGdu = gduMs / ourMs;
+    std::printf("%-44s %10.2f x   (goal > 1)\n", "du's time / the scan's", overDu);
+    std::printf("%-44s %10.2f x   (aim >= 1)\n", "gdu's time / the scan's", overGdu);
+    ok &= overDu > 1;
+    if (listed.bytes != theirs) {
+        std::printf("sizes differ: scan %lld, du %lld\n", static_cast<long long>(listed.bytes),
+                    static_cast<long long>(theirs));
+        ok = false;
+    }
+    if (listed.unreadable || std::set<std::string>(listed.paths.begin(), listed.paths.end()).size() != listed.paths.size()) {
+        std::printf("the fixture should list every item once and read every folder\n");
+        ok = false;
+    }
+    FileIO::removeItem(top);
+    return ok ? 0 : 1;
+}
