@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "JunkFixture.h"
@@ -11,6 +13,7 @@
 #include "cleanup/CleanupPaths.h"
 #include "cleanup/ClutterScanner.h"
 #include "cleanup/SpecialItems.h"
+#include "foundation/FileIO.h"
 #include "foundation/Localization.h"
 #include "platform/Bundle.h"
 #include "platform/CloudFiles.h"
@@ -271,6 +274,37 @@ TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage
     };
     // Runtime group and note, the tool's refusal, the failed copy, no cloud.
     EXPECT_EQ(expectTranslatedInEveryTableLanguage(texts).size(), 5u);
+}
+
+TEST_F(TranslationCoverage, ShippedRuleTextsHaveATranslationInEveryTable) {
+    Bundle::setResourceDirectory(std::nullopt);
+    // The shipped rule file, not the one of the junk-scan tests.
+    const auto text = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "cleanup-paths.json");
+    ASSERT_TRUE(text);
+    std::string error;
+    const auto rules = CleanupPaths::decode(*text, error);
+    ASSERT_TRUE(rules) << error;
+    // A list of two texts is shown through the tables; one text stays as it is.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [category, list] : rules->ours) {
+        for (const auto& rule : list) {
+            for (const auto* texts : {&rule.label, &rule.group, &rule.note}) {
+                if (texts->size() >= 2) pairs.emplace_back((*texts)[0], (*texts)[1]);
+            }
+        }
+    }
+    ASSERT_FALSE(pairs.empty());
+    for (const auto& code : tableLanguages()) {
+        SCOPED_TRACE(code);
+        const auto table = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "l10n" / (code + ".json"));
+        ASSERT_TRUE(table);
+        const auto entries = nlohmann::json::parse(*table).get<std::map<std::string, std::string>>();
+        Lang::setForced(code);
+        for (const auto& [english, korean] : pairs) {
+            ASSERT_TRUE(entries.contains(english)) << english;
+            EXPECT_EQ(T(english, korean), entries.at(english));
+        }
+    }
 }
 
 }  // namespace
