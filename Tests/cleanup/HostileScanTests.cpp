@@ -1,0 +1,292 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "JunkFixture.h"
+#include "cleanup/ClutterScanner.h"
+#include "foundation/FileIO.h"
+#include "foundation/Localization.h"
+#include "foundation/Sizer.h"
+#include "foundation/TrashManager.h"
+#include "platform/SystemPaths.h"
+#include "support/HostileTree.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t largeFrom = 100'000'000;
+
+// A Mac-shaped home full of traps, scanned by the real scanners and cleaned
+// by the real Trash manager; afterwards the disk must show that only what
+// was ticked went, and links went as themselves.
+class HostileScanTest : public ::testing::Test {
+protected:
+    JunkHome h;
+    fs::path home = h.home();
+    fs::path manifest = h / "data/last-cleanup.json";
+
+    void SetUp() override {
+        useTestRules();
+        Lang::setForced("en");
+    }
+    void TearDown() override { Lang::setForced(std::nullopt); }
+
+    std::string at(std::string_view relative) const { return (home / relative).string(); }
+    fs::path put(std::string_view relative, std::string_view content) {
+        return h.text("home/" + std::string(relative), content);
+    }
+    void linkAt(std::string_view relative, const fs::path& target) { h.link("home/" + std::string(relative), target); }
+
+    void buildTraps() {
+        put("Documents/thesis.txt", "years of work");
+        put("Documents/Work/report.txt", "report");
+        put("Documents/Work/state.plist", "state");
+        for (const std::string& name : hostileNames()) {
+            put("Library/Caches/" + name + "/data", name);
+            put("Library/Logs/" + name + ".log", name);
+        }
+        put("Library/Caches/com.app/blob", "cache blob");
+        linkAt("Library/Caches/com.link", home / "Documents/Work");
+        linkAt("Library/Caches/com.top", home / "Documents");
+        put("Library/Caches/com.loop/data", "loop");
+        linkAt("Library/Caches/com.loop/self", ".");
+        linkAt("Library/Caches/com.loop/up", "..");
+        linkAt("Library/Caches/com.loop/a", "b");
+        linkAt("Library/Caches/com.loop/b", "a");
+        h.folder("home/Library/Caches/com.hard");
+        ::link(at("Documents/thesis.txt").c_str(), at("Library/Caches/com.hard/thesis").c_str());
+        linkAt("Library/Caches/alias", "com.app");
+        // A rule's folder whose entries are listed, turned into a link.
+        put("Documents/Kids/k1", "kid");
+        linkAt("Library/Rules/kids", home / "Documents/Kids");
+        put("Downloads/it's.dmg", "installer");
+    }
+
+    // What Smart Vima cleans: the items ticked by default outside the
+    // report-only category, the installers and the large files.
+    static std::vector<CleanItem> ticked(const std::vector<CacheCategory>& categories) {
+        std::vector<CleanItem> items;
+        for (const CacheCategory& category : categories) {
+            if (category.reportOnly || category.id == "installers" || category.id == "large") continue;
+            for (const CleanItem& item : category.items)
+                if (item.selectedByDefault) items.push_back(item);
+        }
+        return items;
+    }
+
+    static std::set<std::string> pathsOf(const std::vector<CleanItem>& items) {
+        std::set<std::string> paths;
+        for (const CleanItem& item : items) paths.insert(item.path);
+        return paths;
+    }
+
+    TrashManager manager() const { return TrashManager(SafetyGuard(home, {}), manifest); }
+};
+
+TEST_F(HostileScanTest, CleaningWhatTheJunkScanTicksTouchesNothingElse) {
+    buildTraps();
+    const std::string documents = treeSnapshot(home / "Documents");
+    const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+    ASSERT_EQ(categories.size(), 11u);
+
+    const std::vector<CleanItem> items = ticked(categories);
+    const std::set<std::string> offered = pathsOf(items);
+    for (const std::string& name : hostileNames()) {
+        EXPECT_TRUE(offered.contains(at("Library/Caches/" + name))) << name;
+        EXPECT_TRUE(offered.contains(at("Library/Logs/" + name + ".log"))) << name;
+    }
+    EXPECT_TRUE(offered.contains(at("Library/Caches/com.loop")));
+    // A link is offered at its own size, if it takes any, never its target's.
+    for (const CleanItem& item : categoryOf(categories, "caches").items) {
+        if (fs::is_symlink(item.path)) {
+            EXPECT_EQ(item.bytes, allocatedSize(item.path)) << item.path;
+        }
+    }
+
+    const TrashOutcome outcome = manager().trash(items);
+
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+    std::set<std::string> gone;
+    for (const TrashRecord& record : outcome.removed) gone.insert(record.original);
+    for (const TrashRecord& record : outcome.moved) gone.insert(record.original);
+    for (const std::string& path : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    for (const std::string& name : hostileNames()) EXPECT_TRUE(gone.contains(at("Library/Caches/" + name))) << name;
+    // Refused rather than cleaned: the link to Documents itself, and
+    // Documents' own files listed through the rule's link.
+    std::set<std::string> skipped;
+    for (const SkippedItem& item : outcome.skipped) skipped.insert(item.path);
+    std::set<std::string> refused{at("Library/Rules/kids/k1")};
+    if (offered.contains(at("Library/Caches/com.top"))) refused.insert(at("Library/Caches/com.top"));
+    EXPECT_EQ(skipped, refused);
+    EXPECT_TRUE(fs::is_symlink(home / "Library/Caches/com.top"));
+    EXPECT_EQ(FileIO::read(home / "Downloads/it's.dmg"), "installer");
+}
+
+TEST_F(HostileScanTest, LinksSwappedInBetweenScanAndCleanLeaveDocumentsUntouched) {
+    put("Documents/thesis.txt", "years of work");
+    put("Documents/blob", "named like a cache");
+    put("Documents/app.log", "named like a log");
+    put("Documents/Work/blob", "work");
+    put("Library/Caches/com.app/blob", "cache blob");
+    put("Library/Caches/blob", "cache");
+    put("Library/Logs/app.log", "log");
+    put("Library/Rules/kids/k1", "kid");
+    const std::vector<CleanItem> items = ticked(h.scanner().scan(largeFrom));
+    ASSERT_TRUE(pathsOf(items).contains(at("Library/Caches/blob")));
+    ASSERT_TRUE(pathsOf(items).contains(at("Library/Logs/app.log")));
+
+    fs::rename(home / "Library/Caches", h / "caches aside");
+    linkAt("Library/Caches", home / "Documents");
+    fs::rename(home / "Library/Logs", h / "logs aside");
+    linkAt("Library/Logs", "../Documents");
+    fs::rename(home / "Library/Rules", h / "rules aside");
+    linkAt("Library/Rules", home / "Documents/Work");
+    const std::string documents = treeSnapshot(home / "Documents");
+
+    const TrashOutcome outcome = manager().trash(items);
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+    EXPECT_EQ(FileIO::read(home / "Documents/blob"), "named like a cache");
+    EXPECT_EQ(FileIO::read(home / "Documents/app.log"), "named like a log");
+    for (const SkippedItem& item : outcome.skipped) {
+        if (item.path.starts_with(at("Library/Caches/"))) {
+            EXPECT_EQ(item.reason, "Too many levels of symbolic links");
+        }
+    }
+}
+
+TEST_F(HostileScanTest, AScanWhileFilesComeAndGoEndsWithEveryCategory) {
+    buildTraps();
+    const fs::path churn = h.folder("home/Library/Caches/com.churn");
+    std::atomic<bool> done = false;
+    std::thread changer([&] {
+        for (int round = 0; !done; ++round) {
+            std::error_code ec;
+            const fs::path folder = churn / std::to_string(round % 5);
+            fs::create_directories(folder / "deep", ec);
+            std::ofstream(folder / "deep/file") << std::string(static_cast<std::size_t>(round % 9000), 'x');
+            fs::remove_all(churn / std::to_string((round + 2) % 5), ec);
+            fs::remove_all(home / "Library/Logs" / (std::to_string(round % 3) + ".log"), ec);
+            std::ofstream(home / "Library/Logs" / (std::to_string((round + 1) % 3) + ".log")) << "grows";
+        }
+    });
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+        EXPECT_EQ(categories.size(), 11u);
+        for (const CacheCategory& category : categories)
+            for (const CleanItem& item : category.items) EXPECT_GE(item.bytes, 1) << item.path;
+    }
+    done = true;
+    changer.join();
+}
+
+TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {
+    put("Documents/thesis.txt", "years of work");
+    put("Library/Caches/com.locked/inner/data", "locked");
+    put("Library/Caches/com.open/data", "open");
+    put("Library/Logs/app.log", "log");
+    put("Library/Logs/Locked/old.log", "locked log");
+    const fs::path out = h.folder("out");
+    handToUnprivileged(home);
+    handToUnprivileged(out);
+    ::chmod(at("Library/Caches/com.locked").c_str(), 0);
+    ::chmod(at("Library/Logs/Locked").c_str(), 0);
+
+    const int status = runUnprivileged([&] {
+        const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+        // The locked folders measure nothing, so an older scan's items stand in.
+        std::vector<CleanItem> items = ticked(categories);
+        items.push_back(CleanItem{at("Library/Caches/com.locked"), "com.locked", 1, LeftoverKind::cache, true, {}, {}, {}});
+        items.push_back(CleanItem{at("Library/Logs/Locked"), "Locked", 1, LeftoverKind::log, true, {}, {}, {}});
+        const TrashOutcome outcome = manager().trash(items);
+        std::string text;
+        for (const char* id : {"caches", "logs"})
+            text += std::string(id) + (categoryOf(categories, id).unreadable ? " unreadable\n" : " readable\n");
+        for (const SkippedItem& item : outcome.skipped) text += item.path + ": " + item.reason + "\n";
+        for (const TrashRecord& record : outcome.removed) text += "removed " + record.original + "\n";
+        return FileIO::writeAtomically(out / "answers", text, false);
+    });
+    ASSERT_EQ(status, 0);
+    const std::string text = FileIO::read(out / "answers").value_or("");
+    EXPECT_NE(text.find("caches unreadable\nlogs unreadable\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(at("Library/Caches/com.locked") + ": Permission denied\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(at("Library/Logs/Locked") + ": Permission denied\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("removed " + at("Library/Caches/com.open") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("removed " + at("Library/Logs/app.log") + "\n"), std::string::npos) << text;
+    EXPECT_EQ(FileIO::read(home / "Library/Caches/com.locked/inner/data"), "locked");
+    EXPECT_EQ(FileIO::read(home / "Library/Logs/Locked/old.log"), "locked log");
+    EXPECT_EQ(FileIO::read(home / "Documents/thesis.txt"), "years of work");
+}
+
+TEST_F(HostileScanTest, CleaningTickedClutterTouchesOnlyThoseFiles) {
+    const std::string content(4096, 'd');
+    const std::string other(4096, 'e');
+    for (const std::string& name : hostileNames()) {
+        put("Documents/" + name, content);
+        put("Desktop/" + name, other);
+        put("Downloads/" + name, name);
+    }
+    put("Documents/original.bin", content);
+    put("Pictures/Photos/original.bin", other);
+    // The same folder reached twice, a loop, and a second name for one file.
+    linkAt("Documents/again", home / "Pictures/Photos");
+    linkAt("Pictures/Photos/loop", "..");
+    h.folder("home/Music");
+    ASSERT_EQ(::link(at("Documents/original.bin").c_str(), at("Music/hard.bin").c_str()), 0);
+    linkAt("Downloads/to-documents", home / "Documents");
+    linkAt("Downloads/to-work", home / "Pictures/Photos");
+
+    ClutterScanner scanner(home);
+    const CacheCategory duplicates = scanner.duplicates(1000);
+    const CacheCategory downloads = scanner.downloads();
+    std::set<std::string> listed;
+    for (const CleanItem& item : duplicates.items) {
+        EXPECT_FALSE(item.path.starts_with(at("Documents/again"))) << item.path;
+        listed.insert(item.path);
+    }
+    // Each file once, by its own path: the hostile copies, the originals and
+    // the second name of one of them.
+    EXPECT_EQ(listed.size(), 2 * hostileNames().size() + 3);
+
+    // The user keeps the default ticks of duplicates and ticks everything in
+    // Downloads.
+    std::vector<CleanItem> items;
+    for (const CleanItem& item : duplicates.items)
+        if (item.selectedByDefault) items.push_back(item);
+    const std::size_t tickedDuplicates = items.size();
+    for (CleanItem item : downloads.items) {
+        item.selectedByDefault = true;
+        items.push_back(item);
+    }
+    const std::string before = treeSnapshot(home);
+    TrashManager trash = manager();
+    const TrashOutcome outcome = trash.trash(items);
+
+    // One copy of each content stays where it was.
+    std::size_t keepers = 0;
+    for (const CleanItem& item : duplicates.items) {
+        const bool present = fs::exists(fs::symlink_status(item.path));
+        EXPECT_NE(present, item.selectedByDefault) << item.path;
+        keepers += present;
+    }
+    EXPECT_EQ(keepers, 2u);
+    EXPECT_EQ(outcome.moved.size(), tickedDuplicates + downloads.items.size() - 1);
+    ASSERT_EQ(outcome.skipped.size(), 1u);
+    EXPECT_EQ(outcome.skipped[0], (SkippedItem{at("Downloads/to-documents"), "top-level folder"}));
+    EXPECT_TRUE(fs::is_symlink(home / ".Trash/to-work"));
+    EXPECT_TRUE(fs::is_symlink(home / "Pictures/Photos/loop"));
+
+    EXPECT_EQ(trash.undoLast().restored, static_cast<int>(outcome.moved.size()));
+    std::error_code ec;
+    fs::remove(home / ".Trash", ec);  // made by the first move, empty again
+    EXPECT_EQ(treeSnapshot(home), before);
+}
+
+}  // namespace
