@@ -105,7 +105,9 @@ private:
 long build(const fs::path& top) {
     Builder b;
     const fs::path home = top / "home", lib = home / "Library";
-    for (int app = 0; app < 180; ++app) b.tree(lib / "Caches" / named("com.vendor.app", app), 100 + (app * 37 % 13) * 100);
+    for (int app = 0; app < 180; ++app) {
+        b.tree(lib / "Caches" / named("com.vendor.app", app), 100 + (app * 37 % 13) * 100);
+    }
     for (const char* tool : {"Homebrew", "pip", "Yarn", "go-build"}) b.tree(lib / "Caches" / tool, 4000);
     for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / named("App", app), 50);
     for (int n = 0; n < 100; ++n) b.file(lib / "Logs" / named("tool.log.", n));
@@ -141,7 +143,9 @@ long build(const fs::path& top) {
     b.tree(dev / "Xcode/DerivedData/ModuleCache.noindex", 2000);
     b.tree(dev / "Xcode/iOS DeviceSupport/iPhone15,2 17.4", 800);
     b.tree(dev / "CoreSimulator/Caches", 300);
-    for (int d = 0; d < 4; ++d) b.tree(dev / "CoreSimulator/Devices" / named("0A1B2C3D-0000-0000-0000-00000000000", d), 1000);
+    for (int d = 0; d < 4; ++d) {
+        b.tree(dev / "CoreSimulator/Devices" / named("0A1B2C3D-0000-0000-0000-00000000000", d), 1000);
+    }
 
     b.tree(home / ".npm/_cacache", 15000);
     b.tree(home / ".gradle/caches", 8000);
@@ -256,7 +260,8 @@ int main() {
                     static_cast<long long>(theirs));
         ok = false;
     }
-    if (listed.unreadable || std::set<std::string>(listed.paths.begin(), listed.paths.end()).size() != listed.paths.size()) {
+    const std::set<std::string> distinct(listed.paths.begin(), listed.paths.end());
+    if (listed.unreadable || distinct.size() != listed.paths.size()) {
         std::printf("the fixture should list every item once and read every folder\n");
         ok = false;
     }

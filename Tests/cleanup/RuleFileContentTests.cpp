@@ -193,7 +193,8 @@ TEST(RuleFileContentTest, NoFolderIsCountedTwice) {
         }
         for (const auto& [otherCategory, other] : all) {
             if (other == rule) continue;
-            EXPECT_FALSE(overlaps(rule->path, other->path)) << where << " meets " << otherCategory << ": " << other->path;
+            EXPECT_FALSE(overlaps(rule->path, other->path))
+                << where << " meets " << otherCategory << ": " << other->path;
         }
     }
 }
