@@ -187,6 +187,26 @@ TEST_F(HostileScanTest, AScanWhileFilesComeAndGoEndsWithEveryCategory) {
     changer.join();
 }
 
+TEST_F(HostileScanTest, AFarTooDeepTreeIsScannedAndKeptWithoutACrash) {
+    put("Library/Caches/com.open/data", "open");
+    makeDeepChain(home / "Library/Caches/com.deep", 3000);
+    makeDeepChain(home / "Documents/deep", 3000);
+    put("Documents/copy one.bin", std::string(4096, 'c'));
+    put("Documents/copy two.bin", std::string(4096, 'c'));
+    const int status = onSmallStack([&] {
+        const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+        const TrashOutcome outcome = manager().trash(ticked(categories));
+        const CacheCategory duplicates = ClutterScanner(home).duplicates(1000);
+        return categoryOf(categories, "caches").unreadable && duplicates.items.size() == 2 &&
+               outcome.skipped == std::vector<SkippedItem>{{at("Library/Caches/com.deep"), "File name too long"}};
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(home / "Library/Caches/com.open"));
+    EXPECT_TRUE(fs::is_directory(home / "Library/Caches/com.deep/d/d"));
+    removeDeepChain(home / "Library/Caches/com.deep");
+    removeDeepChain(home / "Documents/deep");
+}
+
 TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {
     put("Documents/thesis.txt", "years of work");
     put("Library/Caches/com.locked/inner/data", "locked");

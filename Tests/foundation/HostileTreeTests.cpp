@@ -259,6 +259,23 @@ TEST_F(HostileTreeTest, SizingWhileFilesComeAndGoNeverFailsNorLoops) {
     EXPECT_FALSE(present("Library/Caches/com.churn"));
 }
 
+TEST_F(HostileTreeTest, AFarTooDeepTreeCrashesNeitherSizingNorRemoval) {
+    const fs::path deep = home / "Library/Caches/com.deep";
+    makeDeepChain(deep, 5000);
+    fixture.text("Users/o'brien home/Library/Caches/com.next/data", "next");
+    const int status = onSmallStack([&] {
+        const SizeResult size = Sizer::size(deep);
+        const TrashOutcome outcome = manager.trash(
+            {item("Library/Caches/com.deep", LeftoverKind::cache), item("Library/Caches/com.next", LeftoverKind::cache)});
+        return size.unreadable && size.bytes > 0 && outcome.skipped.size() == 1 &&
+               outcome.skipped[0].path == in("Library/Caches/com.deep") && outcome.removed.size() == 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_directory(deep / "d/d/d"));
+    EXPECT_FALSE(present("Library/Caches/com.next"));
+    removeDeepChain(deep);
+}
+
 TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
     fillDocuments();
     fixture.text("Users/o'brien home/Library/Caches/com.locked/inner/data", "locked");

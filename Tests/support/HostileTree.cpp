@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,68 @@ std::string treeSnapshot(const fs::path& tree) {
     std::string out;
     describe(tree.string(), ".", out);
     return out;
+}
+
+void makeDeepChain(const fs::path& top, int depth) {
+    fs::create_directories(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        ::mkdirat(fd, "d", 0755);
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = child;
+    }
+    if (fd < 0) return;
+    const int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file >= 0) {
+        (void)!::write(file, "deep", 4);
+        ::close(file);
+    }
+    ::close(fd);
+}
+
+void removeDeepChain(const fs::path& top) {
+    const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Lifts the chain one level at a time, so that no path ever grows long.
+    while (true) {
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) break;
+        const bool deeper = ::renameat(child, "d", fd, "next") == 0;
+        ::unlinkat(child, "file", 0);
+        ::close(child);
+        ::unlinkat(fd, "d", AT_REMOVEDIR);
+        if (!deeper || ::renameat(fd, "next", fd, "d") != 0) break;
+    }
+    ::close(fd);
+    std::error_code ec;
+    fs::remove_all(top, ec);
+}
+
+int onSmallStack(const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 512 * 1024);
+        struct Run {
+            const std::function<bool()>* body;
+            bool result = false;
+        } run{&body};
+        pthread_t thread;
+        const auto start = [](void* argument) -> void* {
+            auto* r = static_cast<Run*>(argument);
+            r->result = (*r->body)();
+            return nullptr;
+        };
+        if (::pthread_create(&thread, &attributes, start, &run) != 0) ::_exit(2);
+        ::pthread_join(thread, nullptr);
+        ::_exit(run.result ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void handToUnprivileged(const fs::path& tree) {

@@ -118,8 +118,9 @@ public:
     }
 
 private:
-    // Takes ownership of `fd`. False once the stop flag ended the walk.
-    bool descend(int fd, const std::string& folder) {
+    // Takes ownership of `fd`, `depth` folders below the home folder. False
+    // once the stop flag ended the walk.
+    bool descend(int fd, const std::string& folder, int depth = 1) {
         std::vector<std::pair<std::string, unsigned char>> entries;
         {
             int listing = ::dup(fd);
@@ -160,12 +161,17 @@ private:
                 continue;
             }
             if (Packages::isPackage(path)) continue;
+            // Deeper than a walk may go: that part counts as not listed.
+            if (depth + 1 >= FileIO::deepestLevel) {
+                unreadable = true;
+                continue;
+            }
             int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) {
                 unreadable = true;
                 continue;
             }
-            if (!descend(child, path)) {
+            if (!descend(child, path, depth + 1)) {
                 going = false;
                 break;
             }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/CacheCategory.h"
+#include "foundation/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
 #include "foundation/Shell.h"
@@ -34,6 +35,19 @@ constexpr double deleteTimeout = 300;
 constexpr std::size_t reasonLength = 200;
 constexpr std::string_view simctl = "/usr/bin/xcrun simctl runtime";
 
+// The names of a folder's entries that are not hidden; none when it cannot
+// be listed.
+std::vector<std::string> visibleNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return names;
+    for (const dirent* entry = ::readdir(dir.get()); entry; entry = ::readdir(dir.get())) {
+        std::string_view name(entry->d_name);
+        if (!name.starts_with('.')) names.emplace_back(name);
+    }
+    return names;
+}
+
 // The walk of one folder for documents, in the order a deep enumerator
 // yields them: each entry, then what is inside it. Returns false once the
 // stop flag or the limit ends the walk.
@@ -44,23 +58,30 @@ public:
 
     std::vector<CleanItem> items;
 
-    bool walk(const std::string& folder) {
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-        if (!dir) return true;
-        std::vector<std::string> names;
-        for (const dirent* entry = ::readdir(dir.get()); entry; entry = ::readdir(dir.get())) {
-            std::string_view name(entry->d_name);
-            if (!name.starts_with('.')) names.emplace_back(name);
-        }
-        dir.reset();
-        for (const auto& name : names) {
+    bool walk(const std::string& top) {
+        // Levels kept on a list of our own rather than the call stack, which
+        // a deep enough tree would overflow.
+        struct Level {
+            std::string folder;
+            std::vector<std::string> names;
+            std::size_t next = 0;
+        };
+        std::vector<Level> levels;
+        levels.push_back({top, visibleNames(top)});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == level.names.size()) {
+                levels.pop_back();
+                continue;
+            }
             if ((stop_ && stop_->stopped()) || examined_ >= limit_) return false;
-            const std::string path = folder + "/" + name;
+            const std::string path = level.folder + "/" + level.names[level.next++];
             struct stat st {};
             if (::lstat(path.c_str(), &st) != 0) continue;
             consider(path, st);
             // Packages too: a document package may hold documents of its own.
-            if (S_ISDIR(st.st_mode) && !walk(path)) return false;
+            if (S_ISDIR(st.st_mode) && levels.size() < static_cast<std::size_t>(FileIO::deepestLevel))
+                levels.push_back({path, visibleNames(path)});
         }
         return true;
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "cleanup/ParallelFor.h"
+#include "foundation/FileIO.h"
 #include "platform/Packages.h"
 
 namespace {
@@ -40,7 +41,8 @@ int openFolder(int parent, const std::string& name) {
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool walkFolder(int fd, std::string& path, const Visit& visit) {
+// `depth`: how many folders below the walk's root `fd` lies.
+bool walkFolder(int fd, std::string& path, const Visit& visit, int depth) {
     const std::size_t base = path.size();
     for (const std::string& name : visibleNames(fd)) {
         struct stat st {};
@@ -49,10 +51,10 @@ bool walkFolder(int fd, std::string& path, const Visit& visit) {
         path += '/';
         path += name;
         if (!visit(TreeWalk::Entry{path, name, st})) return false;
-        if (!enters(path, st)) continue;
+        if (!enters(path, st) || depth + 1 >= FileIO::deepestLevel) continue;
         int child = openFolder(fd, name);
         if (child < 0) continue;
-        bool go = walkFolder(child, path, visit);
+        bool go = walkFolder(child, path, visit, depth + 1);
         ::close(child);
         if (!go) return false;
     }
@@ -103,7 +105,7 @@ std::size_t walkInParts(const std::filesystem::path& root, const std::function<v
         bool go = visitPart(Entry{path, name, st});
         if (go && enters(path, st)) {
             if (int child = openFolder(fd, name); child >= 0) {
-                go = walkFolder(child, path, visitPart);
+                go = walkFolder(child, path, visitPart, 1);
                 ::close(child);
             }
         }

@@ -15,7 +15,8 @@
 // the Finder, no more. Walk order is depth first, a folder's entries in name
 // order with each sub-folder's entries right after it. Hidden entries are
 // skipped, links are visited but never followed, packages are visited but
-// not entered, and folders that cannot be read are passed over.
+// not entered, and folders that cannot be read, or lie deeper than
+// FileIO::deepestLevel, are passed over.
 namespace TreeWalk {
 struct Entry {
     const std::string& path;  // absolute

@@ -58,8 +58,9 @@ std::vector<std::string> entryNames(int dirFd, int& error) {
     return names;
 }
 
-// Empties the open folder `dirFd`; records the first failure in `error`.
-void removeContents(int dirFd, int& error) {
+// Empties the open folder `dirFd`, `depth` levels below the item; records
+// the first failure in `error`.
+void removeContents(int dirFd, int& error, int depth = 1) {
     int listError = 0;
     const std::vector<std::string> names = entryNames(dirFd, listError);
     if (listError != 0 && error == 0) error = listError;
@@ -70,12 +71,16 @@ void removeContents(int dirFd, int& error) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (depth >= FileIO::deepestLevel) {
+                if (error == 0) error = ENAMETOOLONG;
+                continue;
+            }
             UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.fd < 0) {
                 if (error == 0) error = errno;
                 continue;
             }
-            removeContents(child.fd, error);
+            removeContents(child.fd, error, depth + 1);
             if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && error == 0) error = errno;
         } else if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT && error == 0) {
             error = errno;

@@ -6,6 +6,11 @@
 #include <string_view>
 
 namespace FileIO {
+// How many folders deep a walk goes at most: each level holds an open folder
+// and a stack frame, and a tree deeper than any path can name must not use
+// up either. Deeper parts are left as they are and reported.
+inline constexpr int deepestLevel = 256;
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read(const std::filesystem::path& file);
 
@@ -19,7 +24,8 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view data, b
 // everything in it. Links met inside a folder are deleted as links; the walk
 // goes through open folder handles, so a folder swapped for a link while it
 // runs is never followed. Keeps going past entries it cannot delete and
-// returns the errno value of the first failure, or 0.
+// returns the errno value of the first failure, or 0; ENAMETOOLONG when the
+// folder holds more than deepestLevel levels.
 int removeItem(const std::filesystem::path& item);
 
 // The system's description of an errno value.

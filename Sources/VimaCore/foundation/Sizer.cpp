@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/FileIO.h"
 #include "platform/FileSize.h"
 
 namespace {
@@ -60,6 +61,7 @@ std::shared_ptr<Folder> openFolder(int parent, const char* name) {
 struct Task {
     std::shared_ptr<Folder> parent;
     std::string name;
+    int depth = 0;  // of the folder named, below the measured one
 };
 
 class Walk {
@@ -69,7 +71,7 @@ public:
     void run(SizeResult& result) {
         Tally tally;
         tally.onCaller = true;
-        walk(std::move(top_), tally);
+        walk(std::move(top_), 0, tally);
         add(tally);
         if (!helpers_.empty()) {
             {
@@ -112,7 +114,7 @@ private:
         if (tally.unreadable) unreadable_ = true;
     }
 
-    void walk(std::shared_ptr<Folder> folder, Tally& tally) {
+    void walk(std::shared_ptr<Folder> folder, int depth, Tally& tally) {
         const int fd = folder->fd();
         while (true) {
             errno = 0;
@@ -130,13 +132,18 @@ private:
             tally.bytes += FileSize::allocated(st);
             if (tally.onCaller && ++tally.entries == entriesBeforeHelp) startHelpers();
             if (!S_ISDIR(st.st_mode)) continue;
+            // Deeper than a walk may go: that part counts as not listed.
+            if (depth + 1 >= FileIO::deepestLevel) {
+                tally.unreadable = true;
+                continue;
+            }
 
             if (queued_.load(std::memory_order_relaxed) < queueLimit_.load(std::memory_order_relaxed)) {
-                share({folder, name});
+                share({folder, name, depth + 1});
                 continue;
             }
             if (auto child = openFolder(fd, name))
-                walk(std::move(child), tally);
+                walk(std::move(child), depth + 1, tally);
             else
                 tally.unreadable = true;
         }
@@ -187,7 +194,7 @@ private:
             }
             Tally tally;
             if (auto child = openFolder(task.parent->fd(), task.name.c_str()))
-                walk(std::move(child), tally);
+                walk(std::move(child), task.depth, tally);
             else
                 tally.unreadable = true;
             task.parent.reset();

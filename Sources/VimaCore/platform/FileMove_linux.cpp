@@ -43,6 +43,7 @@ public:
 
 private:
     HardLinks linked_;
+    int depth_ = 0;  // folders being copied, one inside the other
 
     static int keepTimes(int dir, const char* name, const struct stat& st, int flags) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -90,6 +91,7 @@ private:
 
     int copyFolder(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath,
                    const struct stat& st) {
+        if (depth_ >= FileIO::deepestLevel) return ENAMETOOLONG;
         UniqueFd from(::openat(srcDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (from.fd < 0) return errno;
         if (::mkdirat(dstDir, dstName, 0700) != 0) return errno;
@@ -108,9 +110,14 @@ private:
             if (entryName != "." && entryName != "..") names.emplace_back(entryName);
         }
         ::closedir(dir);
+        ++depth_;
         for (const std::string& entry : names) {
-            if (int error = copy(from.fd, entry.c_str(), to.fd, entry.c_str(), dstPath + "/" + entry)) return error;
+            if (int error = copy(from.fd, entry.c_str(), to.fd, entry.c_str(), dstPath + "/" + entry)) {
+                --depth_;
+                return error;
+            }
         }
+        --depth_;
         // Last, so that a read-only folder could still be filled.
         if (::fchmod(to.fd, st.st_mode & 07777) != 0) return errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
