@@ -41,13 +41,13 @@ int main() {
                                 " in 3 seconds").size();
     ok &= bench::report("repeated translation of a template text", bench::per<std::micro>(start, distinct), 20, "us");
 
-    // Many separators and no final "and": the lazy groups have a great many
-    // ways to fail, and the matcher's time limit has to end the search.
+    // Many separators and no final "and": a matcher that tried every way of
+    // sharing the text among the placeholders would never end.
     std::string hostile;
     for (int i = 0; i < 3'000; ++i) hostile += "x, ";
     start = Clock::now();
     sink += table.translate(hostile).size();
-    ok &= bench::report("hostile text against a six-part template", bench::per<std::micro>(start, 1), 2'000'000, "us");
+    ok &= bench::report("hostile text against a six-part template", bench::per<std::micro>(start, 1), 1'000, "us");
 
     std::printf("(%zu)\n", sink);
     return ok ? 0 : 1;

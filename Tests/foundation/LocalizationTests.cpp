@@ -163,6 +163,19 @@ TEST_F(Localization, TemplatesFillPlaceholdersWhereTheTranslationPutsThem) {
     }
 }
 
+TEST_F(Localization, ManyPlaceholdersAgainstALongTextThatNeverFits) {
+    // Each placeholder may take any text: a matcher that tried their lengths
+    // one combination after another would stall on every one of these keys.
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 40; ++i) entries["{0}{1}{2}{3}{4}{5}{6}{7}" + std::string(i, 'b') + "c"] = "x{7}y{0}";
+    const L10n table(entries);
+    const std::string run(3000, 'b');
+    EXPECT_EQ(table.translate(run), run);
+    // Placeholders take as little as they can, the last one what is left.
+    const L10n one(std::map<std::string, std::string>{{"{0}{1}{2}{3}{4}{5}{6}{7}bc", "x{7}y{0}"}});
+    EXPECT_EQ(one.translate(run + "c"), "x" + run.substr(1) + "y");
+}
+
 TEST_F(Localization, LongerLiteralPrefixIsTriedFirst) {
     const L10n table({
         {"{0} files", "A {0}"},

@@ -26,11 +26,6 @@ struct Fallback {
 };
 constexpr Fallback fallbacks[] = {{"pt", "pt-BR"}, {"zh", "zh-Hans"}};
 
-// Bounds one template match; the lazy groups backtrack, and a long text
-// against a key with many placeholders must not stall the caller. The unit is
-// the matcher's own steps, roughly milliseconds.
-constexpr int32_t matchTimeLimit = 500;
-
 std::mutex forcedLock;
 std::optional<std::string> forcedCode;
 
@@ -42,19 +37,6 @@ std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
-}
-
-// Backslash before ASCII punctuation always means the character itself;
-// everything else stands for itself without the dot-all or comment options
-// mattering.
-icu::UnicodeString escapedPattern(std::string_view literal) {
-    std::string out;
-    out.reserve(literal.size() * 2);
-    for (char c : literal) {
-        if (static_cast<unsigned char>(c) < 0x80 && std::ispunct(static_cast<unsigned char>(c))) out += '\\';
-        out += c;
-    }
-    return unicode(out);
 }
 
 // The digits of a placeholder as a number; 0 when they are no plain decimal
@@ -96,10 +78,34 @@ std::optional<std::map<std::string, std::string>> readTable(const std::filesyste
 struct L10n::Template {
     std::string prefix;
     std::size_t prefixLength = 0;
-    std::unique_ptr<icu::RegexPattern> regex;
+    // The key's literal texts before, between and after its placeholders:
+    // one more than `order`.
+    std::vector<std::string> literals;
     // The placeholder numbers of the key in order, each written as "{n}".
     std::vector<std::string> order;
     std::string to;
+
+    // The texts the placeholders stand for, when `text` matches the key. Each
+    // placeholder takes as little as it can, so each literal is taken at its
+    // first place in the text; that place always serves, since a placeholder
+    // that can take any text follows it. One pass, nothing to backtrack, so
+    // no text and no key can stall the caller.
+    std::optional<std::vector<std::string>> match(std::string_view text) const {
+        const std::string& last = literals.back();
+        if (!text.starts_with(literals.front())) return std::nullopt;
+        std::size_t at = literals.front().size();
+        std::vector<std::string> captures;
+        captures.reserve(order.size());
+        for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
+            const std::size_t found = text.find(literals[i], at);
+            if (found == std::string_view::npos) return std::nullopt;
+            captures.emplace_back(text.substr(at, found - at));
+            at = found + literals[i].size();
+        }
+        if (text.size() < at + last.size() || !text.ends_with(last)) return std::nullopt;
+        captures.emplace_back(text.substr(at, text.size() - last.size() - at));
+        return captures;
+    }
 
     // The translation with each placeholder of `to` replaced in one pass, so
     // that a captured text that itself looks like a placeholder stays as it is.
@@ -183,15 +189,13 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
         }
         auto entry = std::make_shared<Template>();
         const icu::UnicodeString ukey = unicode(key);
-        icu::UnicodeString pattern(u"^");
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> finder(placeholder->matcher(ukey, status));
         if (U_FAILURE(status)) continue;
         int32_t literalStart = 0;
         while (finder->find(status) && U_SUCCESS(status)) {
             const int32_t start = finder->start(status);
-            pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart, start)));
-            pattern += u"(.*?)";
+            entry->literals.push_back(utf8(ukey.tempSubStringBetween(literalStart, start)));
             std::string written(1, '{');
             written += std::to_string(placeholderNumber(utf8(finder->group(1, status))));
             written += '}';
@@ -199,12 +203,7 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
             literalStart = finder->end(status);
         }
         if (U_FAILURE(status)) continue;
-        pattern += escapedPattern(utf8(ukey.tempSubStringBetween(literalStart)));
-        pattern += u"$";
-
-        status = U_ZERO_ERROR;
-        entry->regex.reset(icu::RegexPattern::compile(pattern, UREGEX_DOTALL, status));
-        if (U_FAILURE(status) || !entry->regex) continue;
+        entry->literals.push_back(utf8(ukey.tempSubStringBetween(literalStart)));
         entry->prefix = key.substr(0, key.find('{'));
         entry->prefixLength = static_cast<std::size_t>(unicode(entry->prefix).countChar32());
         entry->to = value;
@@ -240,20 +239,11 @@ std::string L10n::translate(const std::string& english) const {
     }
 
     std::string result = english;
-    const icu::UnicodeString text = unicode(english);
     for (const auto& entry : templates_) {
         if (!english.starts_with(entry->prefix)) continue;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(entry->regex->matcher(text, status));
-        if (U_FAILURE(status)) continue;
-        matcher->setTimeLimit(matchTimeLimit, status);
-        if (!matcher->find(status) || U_FAILURE(status)) continue;
-        std::vector<std::string> captures;
-        captures.reserve(entry->order.size());
-        for (std::size_t j = 0; j < entry->order.size(); ++j)
-            captures.push_back(utf8(matcher->group(static_cast<int32_t>(j + 1), status)));
-        if (U_FAILURE(status)) continue;
-        result = entry->fill(captures);
+        auto captures = entry->match(english);
+        if (!captures) continue;
+        result = entry->fill(*captures);
         break;
     }
 
