@@ -166,6 +166,38 @@ TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
     EXPECT_EQ(FileIO::read(home / "Documents/Old/plain.txt"), "plain");
 }
 
+TEST_F(HostileTreeTest, AnUndoManifestPointingOutsideTheTrashMovesNothing) {
+    fillDocuments();
+    fixture.text("Users/o'brien home/.Trash/real.txt", "from the trash");
+    fixture.text("Users/o'brien home/Elsewhere/in-trash.txt", "not trashed");
+    const std::string documents = treeSnapshot(home / "Documents");
+    manager.save({std::chrono::system_clock::now(),
+                  {{in("Documents/Old/real.txt"), in(".Trash/real.txt"), 1},
+                   {in(".Trash/thesis.txt"), in("Documents/thesis.txt"), 1},
+                   {in("Moved/Work"), in("Documents/Work"), 1},
+                   {in("Documents/Work/again.txt"), in(".Trash/../Elsewhere/in-trash.txt"), 1},
+                   {in("Documents/Work/dot"), in(".Trash/."), 1},
+                   {in("Documents/Work/trash"), in(".Trash"), 1}}});
+
+    const UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 1);
+    EXPECT_EQ(undo.failed.size(), 5u);
+    EXPECT_EQ(FileIO::read(home / "Documents/Old/real.txt"), "from the trash");
+    fs::remove_all(home / "Documents/Old");
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+    EXPECT_EQ(FileIO::read(home / "Elsewhere/in-trash.txt"), "not trashed");
+    EXPECT_TRUE(fs::is_directory(home / ".Trash"));
+
+    // Nor out of a Trash that has become a link.
+    fixture.text("Users/o'brien home/.Trash/real.txt", "from the trash");
+    manager.save({std::chrono::system_clock::now(), {{in("Documents/Old/real.txt"), in(".Trash/thesis.txt"), 1}}});
+    fs::rename(home / ".Trash", home / "Trash aside");
+    fs::create_directory_symlink(home / "Documents", home / ".Trash");
+    EXPECT_EQ(manager.undoLast().restored, 0);
+    fs::remove(home / ".Trash");
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+}
+
 TEST_F(HostileTreeTest, LoopsHardLinksAndTwiceReachedFoldersTouchOnlyWhatWasTicked) {
     fillDocuments();
     fixture.text("Users/o'brien home/Library/Caches/com.loop/data", "x");

@@ -152,7 +152,10 @@ UndoResult TrashManager::undoLast() const {
     for (auto it = batch->records.rbegin(); it != batch->records.rend(); ++it) {
         const TrashRecord& record = *it;
         // Never overwrites: whatever now lies at the original path stays.
-        if (record.trashed.empty() || !existsAsEntry(record.trashed) || existsAsEntry(record.original)) {
+        // And only what lies in the Trash comes back: a manifest damaged or
+        // written by someone else must not move the user's files about.
+        if (record.trashed.empty() || !Trash::holds(record.trashed, guardrail.home) ||
+            !existsAsEntry(record.trashed) || existsAsEntry(record.original)) {
             result.failed.push_back(record.original);
             continue;
         }

@@ -18,6 +18,10 @@ struct Result {
 // place of <home>/.Trash: nothing may be moved through it.
 bool obstructed(const std::filesystem::path& home);
 
+// True when `path` names an entry directly inside the Trash that
+// moveToTrash uses for `home`, and that Trash is a real folder.
+bool holds(const std::filesystem::path& path, const std::filesystem::path& home);
+
 // Moves an item (a link as itself) into <home>/.Trash, as the Finder does for
 // the home volume: a unique name on a clash, across file systems if need be.
 Result moveToTrash(const std::filesystem::path& item, const std::filesystem::path& home);

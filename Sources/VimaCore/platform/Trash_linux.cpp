@@ -40,6 +40,12 @@ bool obstructed(const fs::path& home) {
     return ::lstat((home / ".Trash").c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool holds(const fs::path& path, const fs::path& home) {
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == ".." || obstructed(home)) return false;
+    return path.parent_path() == home / ".Trash";
+}
+
 Result moveToTrash(const fs::path& item, const fs::path& home) {
     fs::path source = item.lexically_normal();
     if (!source.has_filename()) source = source.parent_path();
