@@ -52,6 +52,33 @@ std::string chainedArrays(std::uint32_t count, int fanOut, std::uint32_t (*next)
     return b;
 }
 
+// A binary list of `levels` arrays, each holding `fanOut` references to the
+// next; the last one refers to one text of `textBytes` bytes.
+std::string sharedText(std::uint32_t levels, int fanOut, std::uint32_t textBytes) {
+    std::string b = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    auto put32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    };
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size()));
+        b.push_back(static_cast<char>(0xA0 | fanOut));
+        for (int k = 0; k < fanOut; ++k) put32(i + 1);
+    }
+    offsets.push_back(static_cast<std::uint32_t>(b.size()));
+    b += "\x5F\x12";
+    put32(textBytes);
+    b.append(textBytes, 'x');
+    std::uint64_t table = b.size();
+    for (auto o : offsets) put32(o);
+    b.append(6, '\0');
+    b.push_back(4);
+    b.push_back(4);
+    for (std::uint64_t v : {std::uint64_t{levels} + 1, std::uint64_t{0}, table})
+        for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    return b;
+}
+
 // {1: "v"}: libplist's own reader ends the process on such a key.
 std::string numberKeyedDictionary() {
     std::string b = "bplist00";
@@ -137,11 +164,16 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
         {"binary cycle", chainedArrays(3, 1, [](std::uint32_t i) { return (i + 1) % 3; })},
         // Each level holds the next one twice: 2^60 values once unfolded.
         {"shared binary", chainedArrays(60, 2, [](std::uint32_t i) { return i + 1; })},
+        // Few values, but a megabyte of text copied to each of 38416 places.
+        {"shared text", sharedText(4, 14, 1u << 20)},
     };
     for (const auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.name;
 
     EXPECT_TRUE(PropertyList::parse(chainedArrays(100, 1, [](std::uint32_t i) { return i + 1; })));
     EXPECT_TRUE(PropertyList::parse(chainedArrays(12, 2, [](std::uint32_t i) { return i + 1; })));
+    auto shared = PropertyList::parse(sharedText(2, 14, 1000));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->items.at(13).items.at(13).text, std::string(1000, 'x'));
 }
 
 TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {

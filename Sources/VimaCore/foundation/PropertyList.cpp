@@ -1,5 +1,6 @@
 #include "foundation/PropertyList.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,9 @@ using Kind = PlistValue::Kind;
 
 constexpr std::string_view binaryMagic = "bplist00";
 constexpr std::size_t trailerBytes = 32;
+// Text and data a binary list may unfold into: one shared text referenced
+// from many places is copied to each of them.
+constexpr std::uint64_t maxUnfoldedBytes = PropertyList::maxFileBytes;
 // Dates count from 2001-01-01 UTC.
 constexpr std::int64_t referenceDateUnix = 978307200;
 
@@ -127,26 +131,38 @@ private:
 
     static bool isContainer(int type) { return type == 0xA || type == 0xC || type == 0xD; }
 
+    // The bytes a text or data object becomes, at most one past the bound.
+    static std::uint64_t textBytes(const Object& o) {
+        const std::uint64_t units = std::min(o.count, maxUnfoldedBytes);
+        if (o.type == 0x4 || o.type == 0x5) return units;
+        // A UTF-16 unit becomes at most three bytes of UTF-8.
+        if (o.type == 0x6) return units * 3;
+        return 0;
+    }
+
     // Depth-first with one memo per object: each object is measured once,
     // however often it is shared; a reference back into the path being
-    // walked is a cycle. Bounds the nesting and the unfolded size, so that
-    // build() below may recurse.
+    // walked is a cycle. Bounds the nesting and the unfolded size, in values
+    // and in bytes, so that build() below may recurse.
     bool measure(std::uint64_t top) const {
         enum : unsigned char { unseen, open, done };
         std::vector<unsigned char> state(count_, unseen);
         std::vector<std::int64_t> unfolded(count_, 0);
+        std::vector<std::uint64_t> unfoldedBytes(count_, 0);
         struct Frame {
             std::uint64_t index;
             std::vector<std::uint64_t> refs;
             std::size_t next = 0;
             std::int64_t total = 1;
+            std::uint64_t bytes = 0;
         };
         std::vector<Frame> path;
         auto enter = [&](std::uint64_t index) -> bool {
             if (static_cast<int>(path.size()) >= PropertyList::maxDepth) return false;
             auto o = object(index);
             if (!o) return false;
-            Frame frame{index, {}, 0, 1};
+            Frame frame{index, {}, 0, 1, textBytes(*o)};
+            if (frame.bytes > maxUnfoldedBytes) return false;
             if (isContainer(o->type) && !references(*o, frame.refs)) return false;
             state[index] = open;
             path.push_back(std::move(frame));
@@ -160,17 +176,23 @@ private:
                 if (state[child] == open) return false;
                 if (state[child] == done) {
                     frame.total += unfolded[child];
-                    if (frame.total > PropertyList::maxValues) return false;
+                    frame.bytes += unfoldedBytes[child];
+                    if (frame.total > PropertyList::maxValues || frame.bytes > maxUnfoldedBytes) return false;
                 } else if (!enter(child)) {
                     return false;
                 }
                 continue;
             }
             unfolded[frame.index] = frame.total;
+            unfoldedBytes[frame.index] = frame.bytes;
             state[frame.index] = done;
             const std::int64_t total = frame.total;
+            const std::uint64_t bytes = frame.bytes;
             path.pop_back();
-            if (!path.empty() && (path.back().total += total) > PropertyList::maxValues) return false;
+            if (path.empty()) continue;
+            path.back().total += total;
+            path.back().bytes += bytes;
+            if (path.back().total > PropertyList::maxValues || path.back().bytes > maxUnfoldedBytes) return false;
         }
         return true;
     }
