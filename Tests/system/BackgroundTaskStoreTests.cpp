@@ -137,6 +137,18 @@ TEST(BTMRecord, MalformedArchivesGiveNoRecords) {
     EXPECT_TRUE(none->empty());
 }
 
+TEST(BTMRecord, OneLargeTextSharedByManyRecordsIsRefused) {
+    // A megabyte of name, listed 14000 times: small on disk, gigabytes once
+    // every record has its own copy.
+    ArchiveBuilder b;
+    auto shared = record(b, {.name = std::string(1u << 20, 'x'), .executable = "/Applications/A.app/Contents/MacOS/A"});
+    EXPECT_FALSE(BTMRecord::decode(store(b, std::vector<ArchiveBuilder::Uid>(14000, shared))));
+    // The same record a few times is an ordinary store.
+    auto few = BTMRecord::decode(store(b, {shared, shared}));
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->size(), 2u);
+}
+
 TEST(BTMRecord, LoginItemAndSwitchBits) {
     struct Case {
         std::int64_t type;

@@ -197,7 +197,7 @@ std::optional<KeyedArchive::Ref> KeyedArchive::fieldReference(Ref ref, std::stri
 std::optional<std::string> KeyedArchive::string(Ref ref) {
     const PlistValue* obj = object(ref);
     if (isNull(ref) || !obj) return std::nullopt;
-    if (obj->is(Kind::string)) return obj->text;
+    if (obj->is(Kind::string)) return counted(obj->text);
     if (!among(stringClasses, className(ref))) return std::nullopt;
     if (auto inner = fieldReference(ref, "NS.string")) {
         if (!enter(*inner)) return std::nullopt;
@@ -205,9 +205,18 @@ std::optional<std::string> KeyedArchive::string(Ref ref) {
         leave();
         return text;
     }
-    if (const PlistValue* text = field(ref, "NS.string"); text && text->is(Kind::string)) return text->text;
-    if (const PlistValue* bytes = field(ref, "NS.bytes"); bytes && bytes->is(Kind::data)) return bytes->text;
+    if (const PlistValue* text = field(ref, "NS.string"); text && text->is(Kind::string)) return counted(text->text);
+    if (const PlistValue* bytes = field(ref, "NS.bytes"); bytes && bytes->is(Kind::data)) return counted(bytes->text);
     return std::nullopt;
+}
+
+std::optional<std::string> KeyedArchive::counted(const std::string& text) {
+    if (broken_ || text.size() > maxTextBytes - textBytes_) {
+        broken_ = true;
+        return std::nullopt;
+    }
+    textBytes_ += text.size();
+    return text;
 }
 
 std::optional<std::vector<KeyedArchive::Ref>> KeyedArchive::array(Ref ref) const {

@@ -35,6 +35,9 @@ public:
 
     static constexpr int maxDepth = 64;
     static constexpr std::int64_t maxEntries = 100'000;
+    // Text handed out in all: one text shared by many objects is copied for
+    // each of them.
+    static constexpr std::uint64_t maxTextBytes = 16u << 20;
 
     static std::optional<KeyedArchive> parse(std::string_view bytes);
 
@@ -52,6 +55,8 @@ public:
     std::optional<Ref> fieldReference(Ref ref, std::string_view key) const;
 
     // Foundation values: each gives nothing when the object is of another kind.
+    // A text beyond maxTextBytes in all gives nothing and marks the archive
+    // as broken.
     std::optional<std::string> string(Ref ref);
     std::optional<std::vector<Ref>> array(Ref ref) const;
     std::optional<std::vector<std::pair<Ref, Ref>>> dictionary(Ref ref) const;
@@ -68,10 +73,12 @@ private:
     KeyedArchive(PlistValue top, std::vector<PlistValue> objects)
         : top_(std::move(top)), objects_(std::move(objects)) {}
     const PlistValue* object(Ref ref) const;
+    std::optional<std::string> counted(const std::string& text);
 
     PlistValue top_;
     std::vector<PlistValue> objects_;
     std::vector<Ref> path_;
     std::int64_t entered_ = 0;
+    std::uint64_t textBytes_ = 0;
     bool broken_ = false;
 };
