@@ -193,18 +193,53 @@ TEST_F(HostileScanTest, AFarTooDeepTreeIsScannedAndKeptWithoutACrash) {
     makeDeepChain(home / "Documents/deep", 3000);
     put("Documents/copy one.bin", std::string(4096, 'c'));
     put("Documents/copy two.bin", std::string(4096, 'c'));
+    const SkippedItem tooDeep{at("Library/Caches/com.deep"), "File name too long"};
     const int status = onSmallStack([&] {
         const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
         const TrashOutcome outcome = manager().trash(ticked(categories));
         const CacheCategory duplicates = ClutterScanner(home).duplicates(1000);
         return categoryOf(categories, "caches").unreadable && duplicates.items.size() == 2 &&
-               outcome.skipped == std::vector<SkippedItem>{{at("Library/Caches/com.deep"), "File name too long"}};
+               outcome.skipped.size() == 1 && outcome.skipped[0] == tooDeep;
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(home / "Library/Caches/com.open"));
     EXPECT_TRUE(fs::is_directory(home / "Library/Caches/com.deep/d/d"));
     removeDeepChain(home / "Library/Caches/com.deep");
     removeDeepChain(home / "Documents/deep");
+}
+
+TEST_F(HostileScanTest, PipesAndDevicesWhereFilesAreReadNeitherHangNorFillTheScan) {
+    put("Documents/thesis.txt", "years of work");
+    h.folder("home/Library/Preferences");
+    h.folder("home/Library/Application Support/MobileSync/Backup/dev1");
+    h.folder("home/Library/Application Support/MobileSync/Backup/dev2");
+    put("Library/Application Support/MobileSync/Backup/dev1/data", "backup");
+    put("Library/Application Support/MobileSync/Backup/dev2/data", "backup");
+    const fs::path pipe = home / "Library/Preferences/pipe.plist";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    linkAt("Library/Preferences/zero.plist", "/dev/zero");
+    linkAt("Library/Preferences/to-pipe.plist", pipe);
+    linkAt("Library/Application Support/MobileSync/Backup/dev1/Info.plist", "/dev/zero");
+    linkAt("Library/Application Support/MobileSync/Backup/dev2/Info.plist", pipe);
+    h.folder("home/Library/Caches");
+    ASSERT_EQ(::mkfifo(at("Library/Caches/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(at("Documents/pipe.bin").c_str(), 0644), 0);
+    linkAt("Downloads/zero", "/dev/zero");
+
+    const int status = onSmallStack([&] {
+        ::alarm(60);  // a scan that hangs ends the child, and the test fails
+        const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+        ClutterScanner clutter(home);
+        clutter.duplicates(1);
+        clutter.downloads();
+        manager().trash(ticked(categories));
+        std::set<std::string> labels;
+        for (const CleanItem& item : categoryOf(categories, "backups").items) labels.insert(item.label);
+        return categories.size() == 11 && labels == std::set<std::string>{"dev1", "dev2"} &&
+               categoryOf(categories, "system").items.empty();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileIO::read(home / "Documents/thesis.txt"), "years of work");
 }
 
 TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {

@@ -95,10 +95,13 @@ namespace FileIO {
 std::string describeError(int error) { return std::generic_category().message(error); }
 
 std::optional<std::string> read(const fs::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: opening a named pipe would otherwise wait for a writer.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    // Only plain files: a pipe or a device (a link to /dev/zero, say) could
+    // keep a reader waiting or filling memory for ever.
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string content;
     if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];

@@ -11,7 +11,8 @@ namespace FileIO {
 // up either. Deeper parts are left as they are and reported.
 inline constexpr int deepestLevel = 256;
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is no plain file
+// (a folder, a pipe, a device).
 std::optional<std::string> read(const std::filesystem::path& file);
 
 // Writes through a temporary file in the same folder, flushed to disk, that
