@@ -53,6 +53,7 @@ protected:
             put("Library/Caches/" + name + "/data", name);
             put("Library/Logs/" + name + ".log", name);
         }
+        put("Library/Caches/" + notUtf8Name + "/data", "odd");
         put("Library/Caches/com.app/blob", "cache blob");
         linkAt("Library/Caches/com.link", home / "Documents/Work");
         linkAt("Library/Caches/com.top", home / "Documents");
@@ -119,6 +120,7 @@ TEST_F(HostileScanTest, CleaningWhatTheJunkScanTicksTouchesNothingElse) {
     for (const TrashRecord& record : outcome.moved) gone.insert(record.original);
     for (const std::string& path : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     for (const std::string& name : hostileNames()) EXPECT_TRUE(gone.contains(at("Library/Caches/" + name))) << name;
+    EXPECT_TRUE(gone.contains(at("Library/Caches/" + notUtf8Name)));
     // Refused rather than cleaned: the link to Documents itself, and
     // Documents' own files listed through the rule's link.
     std::set<std::string> skipped;
