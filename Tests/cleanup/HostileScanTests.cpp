@@ -164,6 +164,28 @@ TEST_F(HostileScanTest, LinksSwappedInBetweenScanAndCleanLeaveDocumentsUntouched
     }
 }
 
+TEST_F(HostileScanTest, AHomeReachedThroughALinkIsCleanedAsUsual) {
+    put("Documents/thesis.txt", "years of work");
+    put("Library/Caches/com.app/blob", "cache");
+    put("Library/Logs/app.log", "log");
+    // $HOME may name the home folder through a link, or with a "." in it.
+    h.link("home link", home);
+    for (const fs::path& spelling : {h / "home link", home / "."}) {
+        SCOPED_TRACE(spelling);
+        put("Library/Caches/com.app/blob", "cache");
+        put("Library/Logs/app.log", "log");
+        CacheScanner scanner = h.scanner();
+        scanner.home = spelling;
+        const std::vector<CleanItem> items = ticked(scanner.scan(largeFrom));
+        const TrashOutcome outcome = TrashManager(SafetyGuard(spelling, {}), manifest).trash(items);
+        EXPECT_TRUE(outcome.skipped.empty());
+        EXPECT_EQ(outcome.removed.size(), 2u);
+        EXPECT_FALSE(fs::exists(home / "Library/Caches/com.app"));
+        EXPECT_FALSE(fs::exists(home / "Library/Logs/app.log"));
+        EXPECT_EQ(FileIO::read(home / "Documents/thesis.txt"), "years of work");
+    }
+}
+
 TEST_F(HostileScanTest, AScanWhileFilesComeAndGoEndsWithEveryCategory) {
     buildTraps();
     const fs::path churn = h.folder("home/Library/Caches/com.churn");
