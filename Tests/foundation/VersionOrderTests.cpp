@@ -1,4 +1,4 @@
-#include "system/VersionOrder.h"
+#include "foundation/VersionOrder.h"
 
 #include <algorithm>
 #include <string>
@@ -18,6 +18,8 @@ TEST(VersionOrder, NumbersCompareByValue) {
         {"99999999999999999999", "100000000000000000000", true}, {".DS_Store", "1.0", true},
     };
     for (const auto& c : cases) EXPECT_EQ(versionLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    EXPECT_EQ(numericCompare("01", "1"), 0);
+    EXPECT_EQ(numericCompare("2.0.9", "2.0.14"), -1);
 
     std::vector<std::string> names = {"V10", "V2", "V9", "Bundles", "V1"};
     std::sort(names.begin(), names.end(), [](const auto& x, const auto& y) { return versionLess(x, y); });

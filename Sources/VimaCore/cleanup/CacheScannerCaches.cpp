@@ -8,6 +8,7 @@
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
 #include "foundation/Localization.h"
+#include "foundation/VersionOrder.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +92,7 @@ void CacheScanner::planAiTools(SizingPlan& plan) const {
         exempt = ScanSupport::lastComponent(*target);
     } else {
         for (const auto& name : ScanSupport::names(versions).value_or(std::vector<std::string>{})) {
-            if (!exempt || ScanSupport::numericCompare(*exempt, name) < 0) exempt = name;
+            if (!exempt || numericCompare(*exempt, name) < 0) exempt = name;
         }
     }
     plan.entries(versions, LeftoverKind::other, true, T("Claude Code, old versions", "Claude Code 이전 버전"),

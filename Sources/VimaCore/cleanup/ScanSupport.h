@@ -17,6 +17,4 @@ std::optional<std::vector<std::string>> names(const std::filesystem::path& folde
 std::filesystem::path appended(const std::filesystem::path& home, std::string_view relative);
 // The last component of a path, trailing slashes ignored.
 std::string lastComponent(std::string_view path);
-// Text order in which runs of digits compare as numbers: "2.0.9" < "2.0.14".
-int numericCompare(std::string_view a, std::string_view b);
 }  // namespace ScanSupport

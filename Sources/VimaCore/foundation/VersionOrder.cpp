@@ -1,4 +1,4 @@
-#include "system/VersionOrder.h"
+#include "foundation/VersionOrder.h"
 
 #include <cctype>
 
@@ -22,23 +22,28 @@ int compareNumbers(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool versionLess(std::string_view a, std::string_view b) {
+int numericCompare(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
             std::size_t ei = i, ej = j;
             while (ei < a.size() && isDigit(a[ei])) ++ei;
             while (ej < b.size() && isDigit(b[ej])) ++ej;
-            int c = compareNumbers(a.substr(i, ei - i), b.substr(j, ej - j));
-            if (c != 0) return c < 0;
+            if (int c = compareNumbers(a.substr(i, ei - i), b.substr(j, ej - j)); c != 0) return c;
             i = ei;
             j = ej;
         } else {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
             ++i;
             ++j;
         }
     }
-    if ((i < a.size()) != (j < b.size())) return i >= a.size();
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+bool versionLess(std::string_view a, std::string_view b) {
+    if (int c = numericCompare(a, b); c != 0) return c < 0;
     return a < b;
 }

@@ -10,7 +10,7 @@
 #include "foundation/FileIO.h"
 #include "system/BackgroundItems.h"
 #include "system/TextPieces.h"
-#include "system/VersionOrder.h"
+#include "foundation/VersionOrder.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

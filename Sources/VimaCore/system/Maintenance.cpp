@@ -9,7 +9,7 @@
 
 #include "foundation/Localization.h"
 #include "system/ExternalProgram.h"
-#include "system/VersionOrder.h"
+#include "foundation/VersionOrder.h"
 
 namespace fs = std::filesystem;
 
