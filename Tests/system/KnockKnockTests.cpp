@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/CodeSigner.h"
 #include "support/FakeHome.h"
+#include "support/FreshRun.h"
 
 namespace {
 
@@ -132,9 +133,14 @@ TEST_F(Lister, FindsTheProgramInsideTheApplicationBundle) {
 TEST_F(Lister, OwnCategoriesAndKoreanNames) {
     EXPECT_EQ(KnockKnock::ours().size(), 5u);
     EXPECT_TRUE(KnockKnock::ours().contains("Background Managed Tasks"));
-    Lang::setForced("ko");
-    EXPECT_EQ(KnockKnock::names().at("Login/Logout Hooks"), "로그인·로그아웃 훅");
-    EXPECT_EQ(KnockKnock::names().size(), 15u);
+    // The names keep the language of their first use in a process, so they
+    // are asked for in a run of their own.
+    const auto korean = inFreshRun("ko", [](const std::string& language) {
+        Lang::setForced(language);
+        const auto& names = KnockKnock::names();
+        return names.at("Login/Logout Hooks") + "\n" + std::to_string(names.size());
+    });
+    EXPECT_EQ(korean, "로그인·로그아웃 훅\n15");
 }
 
 }  // namespace
