@@ -292,6 +292,8 @@ TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {
         for (const TrashRecord& record : outcome.removed) text += "removed " + record.original + "\n";
         return FileIO::writeAtomically(out / "answers", text, false);
     });
+    ::chmod(at("Library/Caches/com.locked").c_str(), 0755);
+    ::chmod(at("Library/Logs/Locked").c_str(), 0755);
     ASSERT_EQ(status, 0);
     const std::string text = FileIO::read(out / "answers").value_or("");
     EXPECT_NE(text.find("caches unreadable\nlogs unreadable\n"), std::string::npos) << text;

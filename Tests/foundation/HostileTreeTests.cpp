@@ -314,9 +314,9 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
     fixture.text("Users/o'brien home/Library/Caches/com.open/data", "open");
     fixture.text("Users/o'brien home/Documents/Private/secret.txt", "secret");
     handToUnprivileged(home);
+    const std::string documents = treeSnapshot(home / "Documents");
     ::chmod((home / "Library/Caches/com.locked").c_str(), 0);
     ::chmod((home / "Documents/Private").c_str(), 0);
-    const std::string documents = treeSnapshot(home / "Documents");
 
     const fs::path answers = fixture.folder("out") / "answers";
     handToUnprivileged(fixture / "out");
@@ -333,6 +333,8 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
         for (const TrashRecord& record : outcome.moved) text += "moved " + record.original + "\n";
         return FileIO::writeAtomically(answers, text, false);
     });
+    ::chmod((home / "Library/Caches/com.locked").c_str(), 0755);
+    ::chmod((home / "Documents/Private").c_str(), 0755);
     ASSERT_EQ(status, 0);
     const std::string denied = ": Permission denied\n";
     EXPECT_EQ(FileIO::read(answers),

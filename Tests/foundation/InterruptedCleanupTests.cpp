@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,7 +126,8 @@ TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
         SCOPED_TRACE(c.name);
         prepare();
         handToUnprivileged(home);
-        if (c.dataWritable) handToUnprivileged(data);
+        handToUnprivileged(data);
+        if (!c.dataWritable) ::chmod(data.c_str(), 0555);
 
         const int status = runUnprivileged([&] {
             if (c.diskFull) {
@@ -136,6 +138,7 @@ TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
             const TrashOutcome outcome = manager.trash(next);
             return outcome.moved.size() == static_cast<std::size_t>(batchSize);
         });
+        ::chmod(data.c_str(), 0755);
         ASSERT_EQ(status, 0);
 
         EXPECT_EQ(left(home / "Documents/Next"), 0u);
