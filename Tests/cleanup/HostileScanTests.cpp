@@ -10,6 +10,7 @@
 
 #include "JunkFixture.h"
 #include "cleanup/ClutterScanner.h"
+#include "cleanup/TrashBins.h"
 #include "foundation/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
@@ -184,6 +185,28 @@ TEST_F(HostileScanTest, AHomeReachedThroughALinkIsCleanedAsUsual) {
         EXPECT_FALSE(fs::exists(home / "Library/Logs/app.log"));
         EXPECT_EQ(FileIO::read(home / "Documents/thesis.txt"), "years of work");
     }
+}
+
+TEST_F(HostileScanTest, EmptyingTrashBinsNeverReachesThroughALink) {
+    const std::string uid = std::to_string(::getuid());
+    put("Documents/thesis.txt", "years of work");
+    put("Documents/Work/report.txt", "report");
+    put("Documents/Numbers/" + uid + "/kept.txt", "a folder named like a user id");
+    // The user's Trash, and the trash folders a prepared drive could bring.
+    linkAt(".Trash", home / "Documents");
+    h.link("root/Volumes/Stick/.Trashes/" + uid, home / "Documents/Work");
+    h.link("root/Volumes/Other/.Trashes", home / "Documents/Numbers");
+    h.text("root/Volumes/Real/.Trashes/" + uid + "/old.dmg", "old");
+    const std::string documents = treeSnapshot(home / "Documents");
+
+    const std::vector<fs::path> volumes = TrashBins::volumes(static_cast<std::uint32_t>(::getuid()), h.system());
+    EXPECT_EQ(volumes, std::vector<fs::path>{h.system() / "Volumes/Real/.Trashes" / uid});
+    const TrashBins::Emptied emptied = TrashBins::empty({home / ".Trash", h.system() / "Volumes/Stick/.Trashes" / uid,
+                                                         h.system() / "Volumes/Other/.Trashes" / uid, volumes[0]});
+
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+    EXPECT_TRUE(emptied.failed.empty());
+    EXPECT_TRUE(fs::is_empty(volumes[0]));
 }
 
 TEST_F(HostileScanTest, AScanWhileFilesComeAndGoEndsWithEveryCategory) {

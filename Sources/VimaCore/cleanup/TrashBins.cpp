@@ -1,5 +1,7 @@
 #include "cleanup/TrashBins.h"
 
+#include <sys/stat.h>
+
 #include "cleanup/ScanSupport.h"
 #include "foundation/Shell.h"
 #include "foundation/Sizer.h"
@@ -13,6 +15,21 @@ constexpr std::string_view mailScript = "tell application \"Mail\" to delete eve
 // Mail may ask the user whether this program may control it.
 constexpr double mailTimeout = 120;
 
+// A folder of its own, not a link: a trash folder replaced by a link (as a
+// prepared drive could bring one) would have the emptying delete for good
+// whatever the link points to.
+bool realFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A trash folder that may be emptied: a real folder, and for a volume's
+// ".Trashes/<uid>", a real ".Trashes" too.
+bool emptiable(const fs::path& folder) {
+    const fs::path parent = folder.parent_path();
+    return realFolder(folder) && (parent.filename() != ".Trashes" || realFolder(parent));
+}
+
 }  // namespace
 
 namespace TrashBins {
@@ -24,7 +41,7 @@ std::vector<fs::path> volumes(std::uint32_t uid, const fs::path& root) {
     std::vector<fs::path> result;
     for (const auto& volume : ScanSupport::names(mounts).value_or(std::vector<std::string>{})) {
         fs::path candidate = mounts / volume / ".Trashes" / std::to_string(uid);
-        if (ScanSupport::exists(candidate)) result.push_back(std::move(candidate));
+        if (emptiable(candidate)) result.push_back(std::move(candidate));
     }
     return result;
 }
@@ -53,6 +70,7 @@ bool emptyMailTrash(const CommandRunner& runner) {
 Emptied empty(const std::vector<fs::path>& folders) {
     Emptied result;
     for (const auto& folder : folders) {
+        if (!emptiable(folder)) continue;
         auto names = ScanSupport::names(folder);
         if (!names) continue;
         for (const auto& name : *names) {

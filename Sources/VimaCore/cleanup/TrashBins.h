@@ -10,7 +10,8 @@ class CommandRunner;
 // The trash folders beyond the user's own Trash: each mounted volume's
 // per-user trash and Mail's deleted-messages mailboxes.
 namespace TrashBins {
-// The existing ".Trashes/<uid>" folders of the volumes under "/Volumes".
+// The existing ".Trashes/<uid>" folders of the volumes under "/Volumes"
+// (links in their place are no trash folders).
 std::vector<std::filesystem::path> volumes(std::uint32_t uid);
 // The same, with the system folders looked up under `root`.
 std::vector<std::filesystem::path> volumes(std::uint32_t uid, const std::filesystem::path& root);
@@ -27,6 +28,7 @@ struct Emptied {
     std::vector<std::string> failed;
     bool operator==(const Emptied&) const = default;
 };
-// Deletes every entry of each folder for good; the folders stay.
+// Deletes every entry of each folder for good; the folders stay. A folder
+// that is a link, or a volume trash reached through one, is left alone.
 Emptied empty(const std::vector<std::filesystem::path>& folders);
 }  // namespace TrashBins
