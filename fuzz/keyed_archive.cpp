@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto list = archive->array(*top)) refs.insert(refs.end(), list->begin(), list->end());
         if (auto entries = archive->dictionary(*top))
             for (auto [k, v] : *entries) refs.insert(refs.end(), {k, v});
+        std::size_t textBytes = 0;
         for (KeyedArchive::Ref ref : refs) {
-            if (refs.size() > 1000) break;
             archive->className(ref);
-            archive->string(ref);
+            if (auto text = archive->string(ref)) textBytes += text->size();
+            FUZZ_EXPECT(textBytes <= KeyedArchive::maxTextBytes);
             archive->fieldReference(ref, "NS.objects");
             if (auto url = archive->url(ref)) {
                 url->absoluteString();

@@ -6,12 +6,19 @@
 
 namespace {
 
-// Every value is visited, as a reader of the list would.
-std::size_t visit(const PlistValue& value) {
-    std::size_t count = 1;
+// Every value is visited, as a reader of the list would: how many there are
+// and how much text and data they hold, shared objects counted each time.
+struct Size {
+    std::size_t values = 0;
+    std::size_t bytes = 0;
+};
+
+void visit(const PlistValue& value, Size& size) {
+    ++size.values;
+    size.bytes += value.text.size();
     if (value.is(PlistValue::Kind::dictionary)) FUZZ_EXPECT(value.keys.size() == value.items.size());
-    for (const auto& item : value.items) count += visit(item);
-    return count;
+    for (const auto& key : value.keys) size.bytes += key.size();
+    for (const auto& item : value.items) visit(item, size);
 }
 
 }  // namespace
@@ -19,7 +26,14 @@ std::size_t visit(const PlistValue& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = FuzzInput::text(data, size);
     auto parsed = PropertyList::parse(bytes);
-    if (parsed) FUZZ_EXPECT(visit(*parsed) <= static_cast<std::size_t>(PropertyList::maxValues) + 1);
+    if (parsed) {
+        Size size;
+        visit(*parsed, size);
+        FUZZ_EXPECT(size.values <= static_cast<std::size_t>(PropertyList::maxValues));
+        // However often a text is shared, the copies stay within what a
+        // file may hold.
+        FUZZ_EXPECT(size.bytes <= 2 * PropertyList::maxFileBytes);
+    }
     auto dictionary = PropertyList::readDictionary(FuzzInput::put("Info.plist", bytes));
     FUZZ_EXPECT(dictionary.has_value() == (parsed && parsed->is(PlistValue::Kind::dictionary)));
     if (dictionary) {

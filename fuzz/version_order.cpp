@@ -1,7 +1,7 @@
 // Folder names ordered as versions come from disk: whatever they are, the
 // order must be a strict total order, or sorting them is undefined.
 #include "FuzzInput.h"
-#include "system/VersionOrder.h"
+#include "foundation/VersionOrder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = FuzzInput::parts(FuzzInput::text(data, size), 3);
