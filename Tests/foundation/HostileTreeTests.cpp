@@ -33,14 +33,21 @@ protected:
         return CleanItem{in(relative), fs::path(relative).filename().string(), 1, kind, true, {}, {}, {}};
     }
     bool present(std::string_view relative) const { return fs::exists(fs::symlink_status(home / relative)); }
+    fs::path put(std::string_view relative, std::string_view content) {
+        return fixture.text("Users/o'brien home/" + std::string(relative), content);
+    }
+    void linkAt(std::string_view relative, const fs::path& target) {
+        fixture.link("Users/o'brien home/" + std::string(relative), target);
+    }
+
     // Documents as a user keeps them; no cleanup may change it.
     void fillDocuments() {
-        fixture.text("Users/o'brien home/Documents/thesis.txt", "years of work");
-        fixture.text("Users/o'brien home/Documents/Work/blob", "work blob");
-        fixture.text("Users/o'brien home/Documents/Work/state.plist", "work state");
-        fixture.text("Users/o'brien home/Documents/blob", "top blob");
-        fixture.text("Users/o'brien home/Documents/com.app/blob", "named like a cache");
-        fixture.text("Users/o'brien home/Documents/Caches/com.app/blob", "deeper");
+        put("Documents/thesis.txt", "years of work");
+        put("Documents/Work/blob", "work blob");
+        put("Documents/Work/state.plist", "work state");
+        put("Documents/blob", "top blob");
+        put("Documents/com.app/blob", "named like a cache");
+        put("Documents/Caches/com.app/blob", "deeper");
     }
 };
 
@@ -81,18 +88,17 @@ TEST_F(HostileTreeTest, ALinkSwappedInAfterTheScanLeavesDocumentsUntouched) {
         fs::remove_all(home);
         fs::create_directories(home);
         fillDocuments();
-        fixture.text("Users/o'brien home/Library/Caches/com.app/blob", "cache blob");
-        fixture.text("Users/o'brien home/Library/Caches/com.app/state.plist", "cache state");
-        fixture.text("Users/o'brien home/Library/Caches/blob", "cache top");
-        fixture.text("Users/o'brien home/Library/Application Support/Tool/blob", "tool");
+        put("Library/Caches/com.app/blob", "cache blob");
+        put("Library/Caches/com.app/state.plist", "cache state");
+        put("Library/Caches/blob", "cache top");
+        put("Library/Application Support/Tool/blob", "tool");
 
         // What the scan found...
         std::vector<CleanItem> items;
         for (const auto& [relative, kind] : c.items) items.push_back(item(relative, kind));
         // ...before something put a link in its place.
         fs::rename(home / c.swapped, fixture / "aside");
-        fixture.link(std::string("Users/o'brien home/") + c.swapped,
-                     std::string_view(c.target).starts_with("..") ? fs::path(c.target) : home / c.target);
+        linkAt(c.swapped, std::string_view(c.target).starts_with("..") ? fs::path(c.target) : home / c.target);
         const std::string documents = treeSnapshot(home / "Documents");
 
         const TrashOutcome outcome = manager.trash(items);
@@ -110,15 +116,15 @@ TEST_F(HostileTreeTest, HostileNamesGoExactlyAndComeBackExactly) {
     fillDocuments();
     std::vector<CleanItem> items;
     for (const std::string& name : hostileNames()) {
-        fixture.text("Users/o'brien home/Library/Caches/" + name + "/data", name);
-        fixture.text("Users/o'brien home/Documents/Old/" + name, name);
+        put("Library/Caches/" + name + "/data", name);
+        put("Documents/Old/" + name, name);
         items.push_back(item("Library/Caches/" + name, LeftoverKind::cache));
         items.push_back(item("Documents/Old/" + name, LeftoverKind::other));
     }
     // Neighbours that a split or unquoted name would hit.
     for (const char* decoy : {"it", "s", "semi", "colon", "pwned", "new", "line", "outer", "space", "here", "*"}) {
-        fixture.text(std::string("Users/o'brien home/Library/Caches/") + decoy, "decoy");
-        fixture.text(std::string("Users/o'brien home/Documents/Old/") + decoy, "decoy");
+        put(std::string("Library/Caches/") + decoy, "decoy");
+        put(std::string("Documents/Old/") + decoy, "decoy");
     }
     const std::string documentsBefore = treeSnapshot(home / "Documents");
 
@@ -141,9 +147,9 @@ TEST_F(HostileTreeTest, HostileNamesGoExactlyAndComeBackExactly) {
 }
 
 TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
-    fixture.text("Users/o'brien home/Documents/Old/" + notUtf8Name, "odd");
-    fixture.text("Users/o'brien home/Documents/Old/plain.txt", "plain");
-    fixture.text("Users/o'brien home/Library/Caches/" + notUtf8Name + "/data", "cache");
+    put("Documents/Old/" + notUtf8Name, "odd");
+    put("Documents/Old/plain.txt", "plain");
+    put("Library/Caches/" + notUtf8Name + "/data", "cache");
     const CleanupBatch earlier{std::chrono::system_clock::now(), {{in("Documents/a"), in(".Trash/a"), 5}}};
     manager.save(earlier);
 
@@ -168,8 +174,8 @@ TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
 
 TEST_F(HostileTreeTest, AnUndoManifestPointingOutsideTheTrashMovesNothing) {
     fillDocuments();
-    fixture.text("Users/o'brien home/.Trash/real.txt", "from the trash");
-    fixture.text("Users/o'brien home/Elsewhere/in-trash.txt", "not trashed");
+    put(".Trash/real.txt", "from the trash");
+    put("Elsewhere/in-trash.txt", "not trashed");
     const std::string documents = treeSnapshot(home / "Documents");
     manager.save({std::chrono::system_clock::now(),
                   {{in("Documents/Old/real.txt"), in(".Trash/real.txt"), 1},
@@ -189,7 +195,7 @@ TEST_F(HostileTreeTest, AnUndoManifestPointingOutsideTheTrashMovesNothing) {
     EXPECT_TRUE(fs::is_directory(home / ".Trash"));
 
     // Nor out of a Trash that has become a link.
-    fixture.text("Users/o'brien home/.Trash/real.txt", "from the trash");
+    put(".Trash/real.txt", "from the trash");
     manager.save({std::chrono::system_clock::now(), {{in("Documents/Old/real.txt"), in(".Trash/thesis.txt"), 1}}});
     fs::rename(home / ".Trash", home / "Trash aside");
     fs::create_directory_symlink(home / "Documents", home / ".Trash");
@@ -200,21 +206,21 @@ TEST_F(HostileTreeTest, AnUndoManifestPointingOutsideTheTrashMovesNothing) {
 
 TEST_F(HostileTreeTest, LoopsHardLinksAndTwiceReachedFoldersTouchOnlyWhatWasTicked) {
     fillDocuments();
-    fixture.text("Users/o'brien home/Library/Caches/com.loop/data", "x");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/self", ".");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/up", "..");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/root", "/");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/a", "b");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/b", "a");
-    fixture.link("Users/o'brien home/Library/Caches/com.loop/home", home);
+    put("Library/Caches/com.loop/data", "x");
+    linkAt("Library/Caches/com.loop/self", ".");
+    linkAt("Library/Caches/com.loop/up", "..");
+    linkAt("Library/Caches/com.loop/root", "/");
+    linkAt("Library/Caches/com.loop/a", "b");
+    linkAt("Library/Caches/com.loop/b", "a");
+    linkAt("Library/Caches/com.loop/home", home);
     fixture.folder("Users/o'brien home/Library/Caches/com.hard");
     ASSERT_EQ(::link((home / "Documents/thesis.txt").c_str(), (home / "Library/Caches/com.hard/copy").c_str()), 0);
     fixture.folder("Users/o'brien home/Library/Logs");
     ASSERT_EQ(::link((home / "Documents/Work/blob").c_str(), (home / "Library/Logs/linked.log").c_str()), 0);
-    fixture.text("Users/o'brien home/Downloads/old/report.pdf", "report");
+    put("Downloads/old/report.pdf", "report");
     ASSERT_EQ(::link((home / "Documents/blob").c_str(), (home / "Downloads/old/hard.txt").c_str()), 0);
-    fixture.text("Users/o'brien home/Library/Caches/com.twice/data", "twice");
-    fixture.link("Users/o'brien home/Library/Caches/alias", "com.twice");
+    put("Library/Caches/com.twice/data", "twice");
+    linkAt("Library/Caches/alias", "com.twice");
 
     // Sizing a loop ends, and a link counts as itself.
     const SizeResult loop = Sizer::size(home / "Library/Caches/com.loop");
@@ -248,9 +254,9 @@ TEST_F(HostileTreeTest, LoopsHardLinksAndTwiceReachedFoldersTouchOnlyWhatWasTick
 
 TEST_F(HostileTreeTest, AnItemThatVanishedOrGrewAfterTheScanIsHandledAlone) {
     fillDocuments();
-    fixture.text("Users/o'brien home/Library/Caches/com.gone/data", "x");
-    fixture.text("Users/o'brien home/Library/Caches/com.grown/data", "x");
-    fixture.text("Users/o'brien home/Documents/Old/gone.txt", "x");
+    put("Library/Caches/com.gone/data", "x");
+    put("Library/Caches/com.grown/data", "x");
+    put("Documents/Old/gone.txt", "x");
     const std::vector<CleanItem> items = {item("Library/Caches/com.gone", LeftoverKind::cache),
                                           item("Library/Caches/com.grown", LeftoverKind::cache),
                                           item("Documents/Old/gone.txt", LeftoverKind::other)};
@@ -294,7 +300,7 @@ TEST_F(HostileTreeTest, SizingWhileFilesComeAndGoNeverFailsNorLoops) {
 TEST_F(HostileTreeTest, AFarTooDeepTreeCrashesNeitherSizingNorRemoval) {
     const fs::path deep = home / "Library/Caches/com.deep";
     makeDeepChain(deep, 5000);
-    fixture.text("Users/o'brien home/Library/Caches/com.next/data", "next");
+    put("Library/Caches/com.next/data", "next");
     const int status = onSmallStack([&] {
         const SizeResult size = Sizer::size(deep);
         const TrashOutcome outcome = manager.trash(
@@ -310,9 +316,9 @@ TEST_F(HostileTreeTest, AFarTooDeepTreeCrashesNeitherSizingNorRemoval) {
 
 TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
     fillDocuments();
-    fixture.text("Users/o'brien home/Library/Caches/com.locked/inner/data", "locked");
-    fixture.text("Users/o'brien home/Library/Caches/com.open/data", "open");
-    fixture.text("Users/o'brien home/Documents/Private/secret.txt", "secret");
+    put("Library/Caches/com.locked/inner/data", "locked");
+    put("Library/Caches/com.open/data", "open");
+    put("Documents/Private/secret.txt", "secret");
     handToUnprivileged(home);
     const std::string documents = treeSnapshot(home / "Documents");
     ::chmod((home / "Library/Caches/com.locked").c_str(), 0);
