@@ -108,6 +108,10 @@ TEST_F(AdminCommandLineTest, RemoveQuotesEachPathAndTheShellRemovesOnlyThose) {
         paths.push_back(system("/Library/Caches/" + name));
         expected += " " + singleQuoted(paths.back());
     }
+    // A link goes as itself.
+    fs::create_directory_symlink(home / "Documents", root / "Library/Caches/to-documents");
+    paths.push_back(system("/Library/Caches/to-documents"));
+    expected += " " + singleQuoted(paths.back());
     ShellAdmin admin(fixture.root());
     EXPECT_TRUE(AdminTask::remove(paths, admin.closure()));
     EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
