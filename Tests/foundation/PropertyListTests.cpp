@@ -25,58 +25,55 @@ plist_t sampleDictionary() {
     return dict;
 }
 
+// Writes a binary list by hand: objects one after another, then the table of
+// their offsets and the trailer (four-byte offsets and references, top 0).
+struct BinaryList {
+    std::string b = "bplist00";
+    std::vector<std::uint32_t> offsets;
+
+    void put32(std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+    }
+    // Starts the next object; its index is the number of objects before it.
+    void object() { offsets.push_back(static_cast<std::uint32_t>(b.size())); }
+    void array(int fanOut, std::uint32_t target) {
+        object();
+        b.push_back(static_cast<char>(0xA0 | fanOut));
+        for (int k = 0; k < fanOut; ++k) put32(target);
+    }
+    std::string bytes() {
+        std::uint64_t table = b.size();
+        for (auto o : offsets) put32(o);
+        b.append(6, '\0');
+        b.push_back(4);
+        b.push_back(4);
+        for (std::uint64_t v : {std::uint64_t{offsets.size()}, std::uint64_t{0}, table})
+            for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
+        return b;
+    }
+};
+
 // A hand-made binary list of `count` arrays; array i holds `fanOut`
 // references to array `next(i)`, the last one is empty.
 std::string chainedArrays(std::uint32_t count, int fanOut, std::uint32_t (*next)(std::uint32_t)) {
-    std::string b = "bplist00";
-    std::vector<std::uint32_t> offsets;
-    auto put32 = [&](std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
-    };
+    BinaryList list;
     for (std::uint32_t i = 0; i < count; ++i) {
-        offsets.push_back(static_cast<std::uint32_t>(b.size()));
-        if (i + 1 < count || next(i) != i + 1) {
-            b.push_back(static_cast<char>(0xA0 | fanOut));
-            for (int k = 0; k < fanOut; ++k) put32(next(i));
-        } else {
-            b.push_back(static_cast<char>(0xA0));
-        }
+        if (i + 1 < count || next(i) != i + 1) list.array(fanOut, next(i));
+        else list.array(0, 0);
     }
-    std::uint64_t table = b.size();
-    for (auto o : offsets) put32(o);
-    b.append(6, '\0');
-    b.push_back(4);
-    b.push_back(4);
-    for (std::uint64_t v : {std::uint64_t{count}, std::uint64_t{0}, table})
-        for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
-    return b;
+    return list.bytes();
 }
 
 // A binary list of `levels` arrays, each holding `fanOut` references to the
 // next; the last one refers to one text of `textBytes` bytes.
 std::string sharedText(std::uint32_t levels, int fanOut, std::uint32_t textBytes) {
-    std::string b = "bplist00";
-    std::vector<std::uint32_t> offsets;
-    auto put32 = [&](std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
-    };
-    for (std::uint32_t i = 0; i < levels; ++i) {
-        offsets.push_back(static_cast<std::uint32_t>(b.size()));
-        b.push_back(static_cast<char>(0xA0 | fanOut));
-        for (int k = 0; k < fanOut; ++k) put32(i + 1);
-    }
-    offsets.push_back(static_cast<std::uint32_t>(b.size()));
-    b += "\x5F\x12";
-    put32(textBytes);
-    b.append(textBytes, 'x');
-    std::uint64_t table = b.size();
-    for (auto o : offsets) put32(o);
-    b.append(6, '\0');
-    b.push_back(4);
-    b.push_back(4);
-    for (std::uint64_t v : {std::uint64_t{levels} + 1, std::uint64_t{0}, table})
-        for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<char>((v >> s) & 0xFF));
-    return b;
+    BinaryList list;
+    for (std::uint32_t i = 0; i < levels; ++i) list.array(fanOut, i + 1);
+    list.object();
+    list.b += "\x5F\x12";
+    list.put32(textBytes);
+    list.b.append(textBytes, 'x');
+    return list.bytes();
 }
 
 // {1: "v"}: libplist's own reader ends the process on such a key.
