@@ -305,7 +305,8 @@ TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {
         const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
         // The locked folders measure nothing, so an older scan's items stand in.
         std::vector<CleanItem> items = ticked(categories);
-        items.push_back(CleanItem{at("Library/Caches/com.locked"), "com.locked", 1, LeftoverKind::cache, true, {}, {}, {}});
+        items.push_back(
+            CleanItem{at("Library/Caches/com.locked"), "com.locked", 1, LeftoverKind::cache, true, {}, {}, {}});
         items.push_back(CleanItem{at("Library/Logs/Locked"), "Locked", 1, LeftoverKind::log, true, {}, {}, {}});
         const TrashOutcome outcome = manager().trash(items);
         std::string text;

@@ -60,26 +60,42 @@ TEST_F(HostileTreeTest, ALinkSwappedInAfterTheScanLeavesDocumentsUntouched) {
         std::vector<const char*> goneAfterwards;  // links removed as themselves
     };
     const Case cases[] = {
-        {"the item itself, to Documents", "Library/Caches/com.app", "Documents",
+        {"the item itself, to Documents",
+         "Library/Caches/com.app",
+         "Documents",
          {{"Library/Caches/com.app", LeftoverKind::cache}},
          {}},
-        {"the item itself, to a folder in Documents", "Library/Caches/com.app", "Documents/Work",
+        {"the item itself, to a folder in Documents",
+         "Library/Caches/com.app",
+         "Documents/Work",
          {{"Library/Caches/com.app", LeftoverKind::cache}},
          {"Library/Caches/com.app"}},
-        {"a trashed item itself, to a folder in Documents", "Library/Application Support/Tool", "Documents/Work",
+        {"a trashed item itself, to a folder in Documents",
+         "Library/Application Support/Tool",
+         "Documents/Work",
          {{"Library/Application Support/Tool", LeftoverKind::appSupport}},
          {"Library/Application Support/Tool"}},
-        {"the item's folder", "Library/Caches/com.app", "Documents/Work",
-         {{"Library/Caches/com.app/blob", LeftoverKind::cache}, {"Library/Caches/com.app/state.plist", LeftoverKind::other}},
+        {"the item's folder",
+         "Library/Caches/com.app",
+         "Documents/Work",
+         {{"Library/Caches/com.app/blob", LeftoverKind::cache},
+          {"Library/Caches/com.app/state.plist", LeftoverKind::other}},
          {}},
-        {"the cache folder", "Library/Caches", "Documents",
-         {{"Library/Caches/com.app", LeftoverKind::cache}, {"Library/Caches/blob", LeftoverKind::log},
+        {"the cache folder",
+         "Library/Caches",
+         "Documents",
+         {{"Library/Caches/com.app", LeftoverKind::cache},
+          {"Library/Caches/blob", LeftoverKind::log},
           {"Library/Caches/com.app/blob", LeftoverKind::other}},
          {}},
-        {"the Library folder", "Library", "Documents",
+        {"the Library folder",
+         "Library",
+         "Documents",
          {{"Library/Caches/com.app", LeftoverKind::cache}, {"Library/Caches/com.app/blob", LeftoverKind::crash}},
          {}},
-        {"a relative link up and back", "Library/Caches/com.app", "../../Documents/Work",
+        {"a relative link up and back",
+         "Library/Caches/com.app",
+         "../../Documents/Work",
          {{"Library/Caches/com.app/blob", LeftoverKind::cache}},
          {}},
     };
@@ -137,7 +153,8 @@ TEST_F(HostileTreeTest, HostileNamesGoExactlyAndComeBackExactly) {
         EXPECT_FALSE(present("Documents/Old/" + name)) << name;
     }
     std::size_t decoys = 0;
-    for (const auto& entry : fs::directory_iterator(home / "Library/Caches")) decoys += FileIO::read(entry.path()) == "decoy";
+    for (const auto& entry : fs::directory_iterator(home / "Library/Caches"))
+        decoys += FileIO::read(entry.path()) == "decoy";
     EXPECT_EQ(decoys, 11u);
 
     const UndoResult undo = manager.undoLast();
@@ -153,9 +170,9 @@ TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
     const CleanupBatch earlier{std::chrono::system_clock::now(), {{in("Documents/a"), in(".Trash/a"), 5}}};
     manager.save(earlier);
 
-    const TrashOutcome outcome =
-        manager.trash({item("Documents/Old/" + notUtf8Name, LeftoverKind::other), item("Documents/Old/plain.txt", LeftoverKind::other),
-                       item("Library/Caches/" + notUtf8Name, LeftoverKind::cache)});
+    const TrashOutcome outcome = manager.trash({item("Documents/Old/" + notUtf8Name, LeftoverKind::other),
+                                                item("Documents/Old/plain.txt", LeftoverKind::other),
+                                                item("Library/Caches/" + notUtf8Name, LeftoverKind::cache)});
 
     // Deleting needs no record; a move to the Trash without one could not be
     // undone and would keep the whole batch from being recorded.
@@ -303,8 +320,8 @@ TEST_F(HostileTreeTest, AFarTooDeepTreeCrashesNeitherSizingNorRemoval) {
     put("Library/Caches/com.next/data", "next");
     const int status = onSmallStack([&] {
         const SizeResult size = Sizer::size(deep);
-        const TrashOutcome outcome = manager.trash(
-            {item("Library/Caches/com.deep", LeftoverKind::cache), item("Library/Caches/com.next", LeftoverKind::cache)});
+        const TrashOutcome outcome = manager.trash({item("Library/Caches/com.deep", LeftoverKind::cache),
+                                                    item("Library/Caches/com.next", LeftoverKind::cache)});
         return size.unreadable && size.bytes > 0 && outcome.skipped.size() == 1 &&
                outcome.skipped[0].path == in("Library/Caches/com.deep") && outcome.removed.size() == 1;
     });
@@ -343,10 +360,10 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
     ::chmod((home / "Documents/Private").c_str(), 0755);
     ASSERT_EQ(status, 0);
     const std::string denied = ": Permission denied\n";
-    EXPECT_EQ(FileIO::read(answers),
-              "unreadable\n" + in("Library/Caches/com.locked") + denied + in("Library/Caches/com.locked/inner") + denied +
-                  in("Documents/Private/secret.txt") + denied + in("Documents/Private") + denied + "removed " +
-                  in("Library/Caches/com.open") + "\n");
+    EXPECT_EQ(FileIO::read(answers), "unreadable\n" + in("Library/Caches/com.locked") + denied +
+                                         in("Library/Caches/com.locked/inner") + denied +
+                                         in("Documents/Private/secret.txt") + denied + in("Documents/Private") +
+                                         denied + "removed " + in("Library/Caches/com.open") + "\n");
     EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
     EXPECT_EQ(FileIO::read(home / "Library/Caches/com.locked/inner/data"), "locked");
 }

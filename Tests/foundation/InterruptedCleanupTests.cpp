@@ -101,7 +101,9 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesThePreviousManifestOrTheNewComple
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool ended = false;
-        while (!ended && left(home / "Documents/Next") + static_cast<std::size_t>(killAfter) > static_cast<std::size_t>(batchSize) &&
+        while (!ended &&
+               left(home / "Documents/Next") + static_cast<std::size_t>(killAfter) >
+                   static_cast<std::size_t>(batchSize) &&
                std::chrono::steady_clock::now() < deadline) {
             ended = waitpid(child, nullptr, WNOHANG) == child;
             std::this_thread::yield();

@@ -29,8 +29,8 @@ std::string singleQuoted(const std::string& text) {
 }
 
 // Names that a split, an unquoted or a half-quoted line would reach instead.
-const std::vector<std::string> decoys = {"it", "s", "say", "hi", "semi", "colon", "pwned", "touch", "new", "line", "rf", "help",
-                                         "outer", "space", "backslash", "star", "tab", "here"};
+const std::vector<std::string> decoys = {"it",   "s",  "say",  "hi",    "semi",  "colon",     "pwned", "touch", "new",
+                                         "line", "rf", "help", "outer", "space", "backslash", "star",  "tab",   "here"};
 
 // An administrator who gives the password and runs the line with /bin/sh,
 // in the fixture folder so that any command slipped into a name would leave
@@ -134,7 +134,8 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
         const std::string& destination = moved->at(path);
         EXPECT_EQ(fs::path(destination).parent_path(), home / ".Trash");
         EXPECT_EQ(FileIO::read(destination), fs::path(path).filename().string());
-        expected += (expected.empty() ? "" : "; ") + std::string("/bin/mv -f ") + singleQuoted(path) + " " + singleQuoted(destination);
+        expected += (expected.empty() ? "" : "; ") + std::string("/bin/mv -f ") + singleQuoted(path) + " " +
+                    singleQuoted(destination);
     }
     EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
     expectOnlyDecoysIn("/Library/Preferences");
@@ -155,7 +156,8 @@ TEST_F(AdminCommandLineTest, PathsThatNameAFolderRatherThanAnEntryNeverReachALin
     RecordingAdmin admin;
     admin.execute = true;
     for (const std::string& path : caches) EXPECT_FALSE(AdminTask::remove({path}, admin.closure())) << path;
-    for (const std::string& path : preferences) EXPECT_EQ(AdminTask::trash({path}, home, admin.closure()), std::nullopt) << path;
+    for (const std::string& path : preferences)
+        EXPECT_EQ(AdminTask::trash({path}, home, admin.closure()), std::nullopt) << path;
     EXPECT_TRUE(admin.lines.empty());
     EXPECT_EQ(treeSnapshot(home), documents);
     EXPECT_TRUE(fs::exists(root / "Library/Caches/com.app/data"));
@@ -222,8 +224,8 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
         EXPECT_TRUE(StartupSwitch::remove(daemon, home, admin.closure()));
         EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable system/" + singleQuoted(name) +
                                                         "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
-                                                        " 2>/dev/null; true; /bin/mv -f " + singleQuoted(daemon.path) + " " +
-                                                        singleQuoted((home / ".Trash").string()) + "/"});
+                                                        " 2>/dev/null; true; /bin/mv -f " + singleQuoted(daemon.path) +
+                                                        " " + singleQuoted((home / ".Trash").string()) + "/"});
         EXPECT_EQ(FileIO::read(home / ".Trash" / (name + ".plist")), name);
         expectOnlyDecoysIn("/Library/LaunchDaemons");
     }

@@ -69,7 +69,8 @@ bool throughLinkIntoHome(const fs::path& path, const fs::path& home) {
         if (::lstat(prefix.c_str(), &st) != 0) return false;
         if (!S_ISLNK(st.st_mode)) continue;
         const std::string where = SafetyGuard::resolved(prefix.parent_path()).string();
-        if (where == h || insideFolder(where, h) || insideFolder(SafetyGuard::resolved(prefix).string(), h)) return true;
+        if (where == h || insideFolder(where, h) || insideFolder(SafetyGuard::resolved(prefix).string(), h))
+            return true;
     }
     return false;
 }
