@@ -10,7 +10,7 @@ deps:
 
 $(BUILD)/test/build.ninja: | deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIMA_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 
 build: deps $(BUILD)/test/build.ninja
 	cmake --build $(BUILD)/test -j $(JOBS)
