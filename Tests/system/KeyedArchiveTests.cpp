@@ -111,6 +111,17 @@ TEST(KeyedArchive, MarksCyclesAndRunawayNestingAsBroken) {
         EXPECT_TRUE(archive->broken());
         EXPECT_FALSE(archive->enter(0)) << "a broken archive stays broken";
     }
+    {
+        // One text handed out again and again: each copy counts.
+        ArchiveBuilder b;
+        auto text = b.string(std::string(1u << 20, 'x'));
+        auto archive = KeyedArchive::parse(b.bytes("root", text));
+        ASSERT_TRUE(archive);
+        for (std::uint64_t i = 0; i < KeyedArchive::maxTextBytes >> 20; ++i) ASSERT_TRUE(archive->string(text));
+        EXPECT_FALSE(archive->broken());
+        EXPECT_FALSE(archive->string(text));
+        EXPECT_TRUE(archive->broken());
+    }
 }
 
 }  // namespace
