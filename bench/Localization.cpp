@@ -49,6 +49,7 @@ int main() {
     sink += table.translate(hostile).size();
     ok &= bench::report("hostile text against a six-part template", bench::per<std::micro>(start, 1), 1'000, "us");
 
-    std::printf("(%zu)\n", sink);
+    // Printed so that the translations cannot be optimised away.
+    std::printf("characters translated: %zu\n", sink);
     return ok ? 0 : 1;
 }

@@ -259,6 +259,8 @@ int main() {
         std::printf("sizes differ: scan %lld, du %lld\n", static_cast<long long>(listed.bytes),
                     static_cast<long long>(theirs));
         ok = false;
+    } else {
+        std::printf("%-44s %10lld bytes\n", "total, the scan's and du's alike", static_cast<long long>(theirs));
     }
     const std::set<std::string> distinct(listed.paths.begin(), listed.paths.end());
     if (listed.unreadable || distinct.size() != listed.paths.size()) {
