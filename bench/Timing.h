@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -14,6 +15,19 @@ using Clock = std::chrono::steady_clock;
 template <class Unit>
 double per(Clock::time_point start, int count) {
     return std::chrono::duration<double, Unit>(Clock::now() - start).count() / count;
+}
+
+// The best of three runs, in milliseconds: the figure least disturbed by
+// whatever else the machine is doing.
+template <class F>
+double bestOf3(F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, per<std::milli>(start, 1));
+    }
+    return best;
 }
 
 inline bool report(const char* what, double value, double goal, const char* unit) {

@@ -215,17 +215,6 @@ std::vector<std::string> gduArgs(const fs::path& top, const std::vector<std::str
             top.string()};
 }
 
-template <class F>
-double bestOf3(F&& run) {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, bench::per<std::milli>(start, 1));
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -242,9 +231,9 @@ int main() {
     const auto gdu = gduArgs(top, listed.paths);
     Shell::exec("/usr/bin/gdu", gdu, 600, nullptr);
 
-    const double duMs = bestOf3([&] { theirs = duTotal(listed.paths); });
-    const double gduMs = bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
-    const double ourMs = bestOf3([&] { listed = scan(top / "home"); });
+    const double duMs = bench::bestOf3([&] { theirs = duTotal(listed.paths); });
+    const double gduMs = bench::bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
+    const double ourMs = bench::bestOf3([&] { listed = scan(top / "home"); });
 
     bool ok = true;
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, listed.paths.size());

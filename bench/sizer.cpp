@@ -49,17 +49,6 @@ std::int64_t duBytes(const fs::path& root) {
     return std::stoll(Shell::exec("/usr/bin/du", {"-s", "-B1", "-P", "-l", root.string()}, 600, nullptr).stdoutText);
 }
 
-template <class F>
-double bestOf3(F&& run) {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, bench::per<std::milli>(start, 1));
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -70,8 +59,8 @@ int main() {
 
     std::int64_t ours = 0, theirs = 0;
     theirs = duBytes(root);  // warms the cache
-    const double duMs = bestOf3([&] { theirs = duBytes(root); });
-    const double ourMs = bestOf3([&] { ours = Sizer::size(root).bytes; });
+    const double duMs = bench::bestOf3([&] { theirs = duBytes(root); });
+    const double ourMs = bench::bestOf3([&] { ours = Sizer::size(root).bytes; });
 
     bool ok = true;
     std::printf("%-44s %10.2f ms\n", "du -s -B1 -P -l", duMs);

@@ -5,13 +5,15 @@
 
 // Spreads independent pieces of work over the cores.
 namespace ParallelFor {
-// How many workers run(count, ...) uses: at least 1, at most `count`.
-std::size_t workers(std::size_t count);
+// How many workers run(count, ...) uses: at least 1, at most `count`, and
+// at most `limit` when one is given.
+std::size_t workers(std::size_t count, std::size_t limit = 0);
 
 // Calls body(index, worker) once for every index in [0, count), lowest
 // indices first, on workers() threads (the caller's among them), and returns
 // when all are done. `worker` < workers(count) tells the threads apart, so
 // that each can keep its own buffers. Fewer threads than asked for, when the
 // system refuses more, only make it slower.
-void run(std::size_t count, const std::function<void(std::size_t index, std::size_t worker)>& body);
+void run(std::size_t count, const std::function<void(std::size_t index, std::size_t worker)>& body,
+         std::size_t limit = 0);
 }  // namespace ParallelFor

@@ -1,12 +1,10 @@
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cleanup/ClutterScanner.h"
+#include "cleanup/ParallelFor.h"
 #include "foundation/Localization.h"
 #include "foundation/StopFlag.h"
 #include "platform/ImagePrint.h"
@@ -45,27 +43,16 @@ struct ImagePrintOf {
 // not be printed, or were not reached before a stop, are missing.
 std::vector<ImagePrintOf> printAll(const std::vector<const ClutterScanner::FoundFile*>& images, StopFlag* stop) {
     std::vector<std::optional<ImagePrintOf>> slots(images.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < images.size();) {
+    ParallelFor::run(
+        images.size(),
+        [&](std::size_t i, std::size_t) {
             if (stop && stop->stopped()) return;
             std::optional<ImagePrint::Print> print = ImagePrint::make(images[i]->url);
-            if (!print) continue;
+            if (!print) return;
             std::optional<ImagePrint::PixelSize> size = ImagePrint::pixelSize(images[i]->url);
             slots[i] = ImagePrintOf{images[i], std::move(*print), size ? size->width * size->height : 0};
-        }
-    };
-    std::size_t workers = std::min<std::size_t>(images.size(), std::clamp(std::thread::hardware_concurrency(), 1u, maxWorkers));
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads still finish the work
-        }
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+        },
+        maxWorkers);
 
     std::vector<ImagePrintOf> prints;
     for (auto& slot : slots) {
