@@ -20,7 +20,6 @@
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
-using bench::Clock;
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "foundation/Sizer.h"
 
 namespace fs = std::filesystem;
-using bench::Clock;
 
 namespace {
 
