@@ -106,6 +106,9 @@ TEST_F(HostileScanTest, CleaningWhatTheJunkScanTicksTouchesNothingElse) {
         EXPECT_TRUE(offered.contains(at("Library/Logs/" + name + ".log"))) << name;
     }
     EXPECT_TRUE(offered.contains(at("Library/Caches/com.loop")));
+    // Documents' own files, listed through the rule folder's link, are not
+    // offered as junk at all.
+    EXPECT_FALSE(offered.contains(at("Library/Rules/kids/k1")));
     // A link is offered at its own size, if it takes any, never its target's.
     for (const CleanItem& item : categoryOf(categories, "caches").items) {
         if (fs::is_symlink(item.path)) {
@@ -122,11 +125,10 @@ TEST_F(HostileScanTest, CleaningWhatTheJunkScanTicksTouchesNothingElse) {
     for (const std::string& path : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     for (const std::string& name : hostileNames()) EXPECT_TRUE(gone.contains(at("Library/Caches/" + name))) << name;
     EXPECT_TRUE(gone.contains(at("Library/Caches/" + notUtf8Name)));
-    // Refused rather than cleaned: the link to Documents itself, and
-    // Documents' own files listed through the rule's link.
+    // Refused rather than cleaned: the link to Documents itself.
     std::set<std::string> skipped;
     for (const SkippedItem& item : outcome.skipped) skipped.insert(item.path);
-    std::set<std::string> refused{at("Library/Rules/kids/k1")};
+    std::set<std::string> refused;
     if (offered.contains(at("Library/Caches/com.top"))) refused.insert(at("Library/Caches/com.top"));
     EXPECT_EQ(skipped, refused);
     EXPECT_TRUE(fs::is_symlink(home / "Library/Caches/com.top"));
@@ -163,6 +165,24 @@ TEST_F(HostileScanTest, LinksSwappedInBetweenScanAndCleanLeaveDocumentsUntouched
             EXPECT_EQ(item.reason, "Too many levels of symbolic links");
         }
     }
+}
+
+TEST_F(HostileScanTest, ACachesFolderThatLeadsIntoDocumentsOffersNothingOfThem) {
+    put("Documents/thesis.txt", "years of work");
+    put("Documents/Work/report.txt", "report");
+    put("Library/Logs/app.log", "log");
+    linkAt("Library/Caches", home / "Documents");
+    const std::string documents = treeSnapshot(home / "Documents");
+
+    const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
+    EXPECT_TRUE(categoryOf(categories, "caches").items.empty());
+    const std::set<std::string> offered = pathsOf(ticked(categories));
+    EXPECT_TRUE(offered.contains(at("Library/Logs/app.log")));
+    for (const std::string& path : offered) EXPECT_FALSE(path.starts_with(at("Library/Caches/"))) << path;
+
+    manager().trash(ticked(categories));
+    EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
+    EXPECT_FALSE(fs::exists(home / "Library/Logs/app.log"));
 }
 
 TEST_F(HostileScanTest, AHomeReachedThroughALinkIsCleanedAsUsual) {

@@ -136,7 +136,14 @@ std::optional<fs::path> CacheScanner::darwinCache() { return SystemFolders::darw
 bool CacheScanner::stopped() const { return stop && stop->stopped(); }
 
 std::vector<CacheSource> CacheScanner::run(const SizingPlan& plan, SizeMemo* memo) const {
-    return plan.run(stop.get(), memo);
+    auto sources = plan.run(stop.get(), memo);
+    // A folder listed through a link in the home folder (a Caches folder that
+    // leads into Documents, say) shows what lies elsewhere under junk's name;
+    // the Trash manager refuses such paths, so they are not offered at all.
+    const SafetyGuard guard(home, {});
+    for (auto& source : sources)
+        std::erase_if(source.items, [&](const CleanItem& item) { return guard.reachedThroughLink(item.path); });
+    return sources;
 }
 
 void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) const {

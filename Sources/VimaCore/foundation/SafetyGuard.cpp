@@ -135,6 +135,25 @@ fs::path SafetyGuard::resolved(const fs::path& path) {
     return stripTrailingSlashes(absolute.lexically_normal().string());
 }
 
+bool SafetyGuard::reachedThroughLink(const fs::path& path) const {
+    const std::string h = home.string();
+    auto below = [&h](const std::string& p) { return p.starts_with(h + "/"); };
+    const std::vector<fs::path> parts(path.begin(), path.end());
+    fs::path prefix;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        prefix /= parts[i];
+        struct stat st {};
+        // Past a missing or unreadable folder nothing can be reached anyway.
+        if (::lstat(prefix.c_str(), &st) != 0) return false;
+        if (!S_ISLNK(st.st_mode)) continue;
+        // A link that names the home folder itself is only another spelling
+        // of it; one that lies in it, or leads below it, is not.
+        const std::string where = resolved(prefix.parent_path()).string();
+        if (where == h || below(where) || below(resolved(prefix).string())) return true;
+    }
+    return false;
+}
+
 SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& applications) : home(resolved(home)) {
     for (const fs::path& folder : applications) this->applications.push_back(resolved(folder));
     if (auto cache = SystemFolders::darwinCache()) extraRoots.push_back(resolved(*cache));

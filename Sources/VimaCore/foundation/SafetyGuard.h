@@ -33,6 +33,13 @@ struct SafetyGuard {
 
     // That resolved form of a path.
     static std::filesystem::path resolved(const std::filesystem::path& path);
+
+    // True when a folder on the way to `path` (the path's own last component
+    // aside) is a symbolic link that lies in the home folder or leads into
+    // it. The guard judges where a path ends up, but what the user saw was
+    // the path as listed: a link in place of a parent turns a cache's path
+    // into one of a document.
+    bool reachedThroughLink(const std::filesystem::path& path) const;
 };
 
 // Runs one shell command line with administrator rights; true when it ran and

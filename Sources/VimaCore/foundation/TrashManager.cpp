@@ -52,29 +52,6 @@ bool existsAsEntry(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool insideFolder(const std::string& path, const std::string& folder) { return path.starts_with(folder + "/"); }
-
-// True when a folder on the way to `path` is a symbolic link that lies in
-// the home folder or leads into it. The guard judges where a path ends up,
-// but a cleanup acts on what the scan saw: a link put in place of a parent
-// since then turns a cache's path into one of a document.
-bool throughLinkIntoHome(const fs::path& path, const fs::path& home) {
-    const std::string h = home.string();
-    const std::vector<fs::path> parts(path.begin(), path.end());
-    fs::path prefix;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        prefix /= parts[i];
-        struct stat st {};
-        // Past a missing or unreadable folder the move itself fails.
-        if (::lstat(prefix.c_str(), &st) != 0) return false;
-        if (!S_ISLNK(st.st_mode)) continue;
-        const std::string where = SafetyGuard::resolved(prefix.parent_path()).string();
-        if (where == h || insideFolder(where, h) || insideFolder(SafetyGuard::resolved(prefix).string(), h))
-            return true;
-    }
-    return false;
-}
-
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
 bool recordable(const std::string& path) {
     try {
@@ -110,7 +87,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
             outcome.skipped.push_back({item.path, *reason});
             continue;
         }
-        if (throughLinkIntoHome(item.path, guardrail.home)) {
+        if (guardrail.reachedThroughLink(item.path)) {
             outcome.skipped.push_back({item.path, FileIO::describeError(ELOOP)});
             continue;
         }
