@@ -12,7 +12,7 @@
 #include "cleanup/CacheScanner.h"
 #include "cleanup/CleanupPaths.h"
 #include "cleanup/ClutterScanner.h"
-#include "cleanup/SpecialItems.h"
+#include "cleanup/VersionsAndRuntimes.h"
 #include "foundation/FileIO.h"
 #include "foundation/Localization.h"
 #include "platform/Bundle.h"

@@ -9,7 +9,7 @@
 #include "cleanup/CleanupPaths.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
-#include "cleanup/SpecialItems.h"
+#include "cleanup/VersionsAndRuntimes.h"
 #include "cleanup/TrashBins.h"
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"

@@ -1,4 +1,4 @@
-#include "cleanup/SpecialItems.h"
+#include "cleanup/VersionsAndRuntimes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/SpecialItems.h"
+#include "cleanup/VersionsAndRuntimes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
