@@ -1,7 +1,7 @@
 // The simulator tool's JSON list of runtimes: any answer gives the deletable
 // runtimes, largest first, or none.
 #include "FuzzInput.h"
-#include "cleanup/SpecialItems.h"
+#include "cleanup/VersionsAndRuntimes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto items = SpecialItems::runtimes(FuzzInput::text(data, size));
