@@ -7,6 +7,7 @@
 #include "cleanup/CacheScanner.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
+#include "foundation/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/VersionOrder.h"
 
@@ -25,7 +26,7 @@ constexpr std::string_view middleDot = " \u00B7 ";
 bool notApple(const std::string& name) { return !name.starts_with("com.apple."); }
 
 std::vector<std::string> sortedNames(const fs::path& folder) {
-    auto names = ScanSupport::names(folder).value_or(std::vector<std::string>{});
+    auto names = FileIO::names(folder).value_or(std::vector<std::string>{});
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -91,7 +92,7 @@ void CacheScanner::planAiTools(SizingPlan& plan) const {
     if (auto target = linkTarget(home / ".local/bin/claude")) {
         exempt = ScanSupport::lastComponent(*target);
     } else {
-        for (const auto& name : ScanSupport::names(versions).value_or(std::vector<std::string>{})) {
+        for (const auto& name : FileIO::names(versions).value_or(std::vector<std::string>{})) {
             if (!exempt || numericCompare(*exempt, name) < 0) exempt = name;
         }
     }

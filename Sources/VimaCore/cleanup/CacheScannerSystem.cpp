@@ -201,7 +201,7 @@ void CacheScanner::planSystemWide(SizingPlan& plan) const {
     if (!system) return;
     for (const auto& rootText : adminRoots()) {
         const fs::path folder = under(root, rootText);
-        auto names = ScanSupport::names(folder);
+        auto names = FileIO::names(folder);
         std::size_t source = plan.addSource(!names && ScanSupport::exists(folder));
         if (!names) continue;
         const bool deletedUsers = rootText == deletedUsersRoot;
@@ -228,7 +228,7 @@ void CacheScanner::planQuarantineLog(SizingPlan& plan) const {
 
 void CacheScanner::planBrokenPreferences(SizingPlan& plan) const {
     const fs::path folder = home / "Library/Preferences";
-    auto names = ScanSupport::names(folder);
+    auto names = FileIO::names(folder);
     std::size_t source = plan.addSource(!names && ScanSupport::exists(folder));
     if (!names) return;
     const std::string group = T("Broken preferences", "깨진 환경설정");
@@ -268,7 +268,7 @@ void CacheScanner::planIosBackups(SizingPlan& plan) const {
         plan.addSource();
         return;
     }
-    auto names = ScanSupport::names(folder);
+    auto names = FileIO::names(folder);
     std::size_t source = plan.addSource(!names);
     if (!names) return;
     struct Backup {
@@ -315,7 +315,7 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
         if (leaveOut.contains(name)) continue;
         const fs::path folder = home / name;
         if (!ScanSupport::exists(folder)) continue;
-        auto entries = ScanSupport::names(folder);
+        auto entries = FileIO::names(folder);
         if (!entries) {
             unreadable = true;
             continue;
@@ -343,7 +343,7 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
 }
 
 CacheSource CacheScanner::largeFiles(std::int64_t minBytes, int limit) const {
-    auto names = ScanSupport::names(home);
+    auto names = FileIO::names(home);
     if (!names) return CacheSource{{}, true};
     std::vector<std::string> tops;
     for (const auto& name : *names) {

@@ -22,6 +22,7 @@
 
 #include "cleanup/ParallelFor.h"
 #include "cleanup/TreeWalk.h"
+#include "foundation/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/StopFlag.h"
 
@@ -246,20 +247,6 @@ std::string canonical(const icu::Normalizer2* nfc, const std::string& text) {
     return out;
 }
 
-std::size_t componentCount(std::string_view path) {
-    std::size_t count = 0;
-    bool inPiece = false;
-    for (char c : path) {
-        if (c == '/') {
-            inPiece = false;
-        } else if (!inPiece) {
-            inPiece = true;
-            ++count;
-        }
-    }
-    return count;
-}
-
 // a before b at the first rule that tells them apart.
 bool keepsBefore(const KeeperRank& a, const KeeperRank& b) {
     if (a.copy != b.copy) return a.copy < b.copy;
@@ -364,7 +351,7 @@ std::size_t ClutterScanner::keeper(const std::vector<std::string>& paths, const 
         ranks.push_back({copyNumber(path), perceivedLength(characters.get(), fs::path(path).filename().string()),
                          i < modified.size() ? modified[i] : std::nullopt,
                          path.find(photoLibraryMark) != std::string::npos,
-                         path.find(downloadsMark) != std::string::npos, componentCount(path), canonical(nfc, path)});
+                         path.find(downloadsMark) != std::string::npos, FileIO::componentCount(path), canonical(nfc, path)});
     }
     std::vector<std::size_t> order(paths.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cleanup/ScanSupport.h"
+#include "foundation/FileIO.h"
 
 std::string_view name(FolderConsent consent) {
     switch (consent) {
@@ -22,7 +23,7 @@ std::string_view name(FolderConsent consent) {
 
 namespace FolderConsents {
 
-bool listNames(const std::filesystem::path& folder) { return ScanSupport::names(folder).has_value(); }
+bool listNames(const std::filesystem::path& folder) { return FileIO::names(folder).has_value(); }
 
 FolderConsent ask(const std::filesystem::path& folder, double timeout, Lister list) {
     if (!ScanSupport::exists(folder)) return FolderConsent::readable;

@@ -10,9 +10,6 @@
 namespace ScanSupport {
 // Whether something exists at the path, links followed.
 bool exists(const std::filesystem::path& path);
-// The names of a folder's direct entries in the file system's order, hidden
-// ones included; nothing when the folder cannot be listed.
-std::optional<std::vector<std::string>> names(const std::filesystem::path& folder);
 // `home` + "/" + a relative path, kept as written.
 std::filesystem::path appended(const std::filesystem::path& home, std::string_view relative);
 // The last component of a path, trailing slashes ignored.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cleanup/ScanSupport.h"
+#include "foundation/FileIO.h"
 #include "foundation/StopFlag.h"
 
 namespace {
@@ -68,7 +69,7 @@ void SizingPlan::entries(const std::filesystem::path& folder, LeftoverKind kind,
         addSource();
         return;
     }
-    auto names = ScanSupport::names(folder);
+    auto names = FileIO::names(folder);
     std::size_t source = addSource(!names);
     if (!names) return;
     for (const auto& name : *names) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "cleanup/ScanSupport.h"
+#include "foundation/FileIO.h"
 #include "foundation/Shell.h"
 #include "foundation/Sizer.h"
 #include "platform/SystemPaths.h"
@@ -39,7 +40,7 @@ std::vector<fs::path> volumes(std::uint32_t uid) { return volumes(uid, SystemPat
 std::vector<fs::path> volumes(std::uint32_t uid, const fs::path& root) {
     const fs::path mounts = root / "Volumes";
     std::vector<fs::path> result;
-    for (const auto& volume : ScanSupport::names(mounts).value_or(std::vector<std::string>{})) {
+    for (const auto& volume : FileIO::names(mounts).value_or(std::vector<std::string>{})) {
         fs::path candidate = mounts / volume / ".Trashes" / std::to_string(uid);
         if (emptiable(candidate)) result.push_back(std::move(candidate));
     }
@@ -48,12 +49,12 @@ std::vector<fs::path> volumes(std::uint32_t uid, const fs::path& root) {
 
 std::int64_t mailTrashBytes(const fs::path& home) {
     const fs::path mail = home / "Library/Mail";
-    auto versions = ScanSupport::names(mail);
+    auto versions = FileIO::names(mail);
     if (!versions) return 0;
     std::int64_t total = 0;
     for (const auto& version : *versions) {
         if (!version.starts_with('V')) continue;
-        for (const auto& account : ScanSupport::names(mail / version).value_or(std::vector<std::string>{})) {
+        for (const auto& account : FileIO::names(mail / version).value_or(std::vector<std::string>{})) {
             const fs::path mailbox = mail / version / account / "Deleted Messages.mbox";
             if (ScanSupport::exists(mailbox)) total += Sizer::size(mailbox).bytes;
         }
@@ -71,7 +72,7 @@ Emptied empty(const std::vector<fs::path>& folders) {
     Emptied result;
     for (const auto& folder : folders) {
         if (!emptiable(folder)) continue;
-        auto names = ScanSupport::names(folder);
+        auto names = FileIO::names(folder);
         if (!names) continue;
         for (const auto& name : *names) {
             const fs::path entry = folder / name;

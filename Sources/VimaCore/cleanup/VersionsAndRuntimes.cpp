@@ -1,6 +1,5 @@
 #include "cleanup/VersionsAndRuntimes.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,13 +37,8 @@ constexpr std::string_view simctl = "/usr/bin/xcrun simctl runtime";
 // The names of a folder's entries that are not hidden; none when it cannot
 // be listed.
 std::vector<std::string> visibleNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return names;
-    for (const dirent* entry = ::readdir(dir.get()); entry; entry = ::readdir(dir.get())) {
-        std::string_view name(entry->d_name);
-        if (!name.starts_with('.')) names.emplace_back(name);
-    }
+    std::vector<std::string> names = FileIO::names(folder).value_or(std::vector<std::string>{});
+    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
     return names;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -93,6 +94,38 @@ void removeContents(int dirFd, int& error, int depth = 1) {
 namespace FileIO {
 
 std::string describeError(int error) { return std::generic_category().message(error); }
+
+std::optional<std::vector<std::string>> names(const std::filesystem::path& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    std::vector<std::string> result;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) return std::nullopt;
+            break;
+        }
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        result.emplace_back(name);
+    }
+    return result;
+}
+
+std::size_t componentCount(std::string_view path) {
+    std::size_t count = 0;
+    bool inComponent = false;
+    for (char c : path) {
+        if (c == '/') {
+            inComponent = false;
+        } else if (!inComponent) {
+            inComponent = true;
+            ++count;
+        }
+    }
+    return count;
+}
 
 std::optional<std::string> read(const fs::path& file) {
     // Not blocking: opening a named pipe would otherwise wait for a writer.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace FileIO {
 // How many folders deep a walk goes at most: each level holds an open folder
@@ -20,6 +21,13 @@ std::optional<std::string> read(const std::filesystem::path& file);
 // mix, and a failed write leaves the old file as it was. With
 // `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
+
+// The names of a folder's direct entries in the file system's order, hidden
+// ones included; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> names(const std::filesystem::path& folder);
+
+// The number of non-empty components of a path's text: "/a//b/" has two.
+std::size_t componentCount(std::string_view path);
 
 // Deletes a file, a link (itself, never its target) or a folder with
 // everything in it. Links met inside a folder are deleted as links; the walk

@@ -41,20 +41,6 @@ constexpr std::string_view protectedText = "protected";
 // Sub-folders of the home folder that are never cleaned, whatever lies below.
 constexpr std::string_view protectedInHome[] = {"Library/Keychains", "Library/Mobile Documents", "Library/Messages"};
 
-std::size_t componentCount(std::string_view path) {
-    std::size_t count = 0;
-    bool inComponent = false;
-    for (char c : path) {
-        if (c == '/') {
-            inComponent = false;
-        } else if (!inComponent) {
-            inComponent = true;
-            ++count;
-        }
-    }
-    return count;
-}
-
 std::string stripTrailingSlashes(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
@@ -68,7 +54,7 @@ std::optional<std::string> realPath(const fs::path& path) {
 
 // True when `path` lies directly inside `root` (one component more).
 bool directlyInside(std::string_view path, const std::string& root) {
-    return path.starts_with(root + "/") && componentCount(path) == componentCount(root) + 1;
+    return path.starts_with(root + "/") && FileIO::componentCount(path) == FileIO::componentCount(root) + 1;
 }
 
 // True when `path` lies directly inside one of the system folders `roots`.
@@ -166,7 +152,7 @@ std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
 
     if (p.starts_with(h + "/")) {
         const std::string_view rel = std::string_view(p).substr(h.size() + 1);
-        const std::size_t n = componentCount(rel);
+        const std::size_t n = FileIO::componentCount(rel);
         if (n <= 1) {
             std::error_code ec;
             // Follows links, as the test for a folder does on the Mac.

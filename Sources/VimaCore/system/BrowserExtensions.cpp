@@ -45,20 +45,6 @@ constexpr std::string_view safariOwner = "Safari";
 
 fs::path applicationSupport(const fs::path& home) { return home / "Library" / "Application Support"; }
 
-// Names in a folder, in the order the system lists them; nothing when the
-// folder cannot be listed.
-std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
-    std::vector<std::string> names;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        names.push_back(it->path().filename().string());
-    }
-    return names;
-}
-
 std::optional<json> readJsonObject(const fs::path& file) {
     auto text = FileIO::read(file);
     if (!text) return std::nullopt;
@@ -105,18 +91,18 @@ std::vector<BackgroundItem> chromiumExtensions(const fs::path& home) {
     std::vector<BackgroundItem> items;
     for (const auto& browser : BrowserExtensions::chromium) {
         const fs::path browserFolder = applicationSupport(home) / browser.folder;
-        auto profiles = listNames(browserFolder);
+        auto profiles = FileIO::names(browserFolder);
         if (!profiles) continue;
         for (const auto& profile : *profiles) {
             if (profile != "Default" && !profile.starts_with("Profile ")) continue;
             std::string owner(browser.name);
             if (profile != "Default") owner += " (" + profile + ")";
             const fs::path extensions = browserFolder / profile / "Extensions";
-            std::vector<std::string> ids = listNames(extensions).value_or(std::vector<std::string>{});
+            std::vector<std::string> ids = FileIO::names(extensions).value_or(std::vector<std::string>{});
             std::sort(ids.begin(), ids.end());
             for (const auto& id : ids) {
                 if (id.size() != extensionIdLength) continue;
-                auto versions = listNames(extensions / id);
+                auto versions = FileIO::names(extensions / id);
                 if (!versions || versions->empty()) continue;
                 // The newest version is the one the browser runs; an older
                 // one may linger for a while after an update.
@@ -139,7 +125,7 @@ std::vector<BackgroundItem> chromiumExtensions(const fs::path& home) {
 std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
     std::vector<BackgroundItem> items;
     const fs::path profilesFolder = applicationSupport(home) / "Firefox" / "Profiles";
-    for (const auto& profile : listNames(profilesFolder).value_or(std::vector<std::string>{})) {
+    for (const auto& profile : FileIO::names(profilesFolder).value_or(std::vector<std::string>{})) {
         const fs::path list = profilesFolder / profile / "extensions.json";
         auto document = readJsonObject(list);
         if (!document) continue;
