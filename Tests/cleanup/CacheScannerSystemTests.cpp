@@ -49,6 +49,12 @@ protected:
     JunkHome h;
 };
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST_F(SystemJunkTest, OnlyPreferenceFilesThatNoFormatReadsAreBroken) {
     struct Case {
         const char* name;
@@ -63,6 +69,11 @@ TEST_F(SystemJunkTest, OnlyPreferenceFilesThatNoFormatReadsAreBroken) {
          false},
         {"binary.plist", binaryPlist(), false},
         {"cut.plist", binaryPlist().substr(0, 20), true},
+        // Sound but nested past what the reader takes: not called broken.
+        {"deep.plist",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\">" + repeated("<array>", 5000) +
+             repeated("</array>", 5000) + "</plist>",
+         false},
         {".hidden.plist", "not a property list", false},
         {"name.plist.lockfile", "not a property list", false},
         {"x.lockfile.plist", "not a property list", false},

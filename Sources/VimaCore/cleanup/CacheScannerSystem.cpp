@@ -8,16 +8,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
-#include <plist/plist.h>
-
 #include "cleanup/CacheScanner.h"
+#include "cleanup/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
 #include "foundation/FileIO.h"
 #include "foundation/Localization.h"
+#include "foundation/PropertyList.h"
 #include "foundation/StopFlag.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSize.h"
@@ -59,29 +58,10 @@ std::optional<struct stat> lstatOf(const fs::path& path) {
     return st;
 }
 
-// The property list in the bytes; nothing when no format the reader knows
-// accepts them. Owned by the caller.
-plist_t propertyList(const std::string& bytes) {
-    // The reader takes 32-bit lengths: anything longer is no list it reads.
-    if (bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
-    plist_t value = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &value);
-    return value;
-}
-
 std::optional<std::string> deviceName(const fs::path& backup) {
-    auto bytes = FileIO::read(backup / "Info.plist");
-    if (!bytes) return std::nullopt;
-    plist_t value = propertyList(*bytes);
-    if (!value) return std::nullopt;
-    std::unique_ptr<void, void (*)(plist_t)> owner(value, plist_free);
-    if (plist_get_node_type(value) != PLIST_DICT) return std::nullopt;
-    plist_t name = plist_dict_get_item(value, "Device Name");
-    if (!name || plist_get_node_type(name) != PLIST_STRING) return std::nullopt;
-    std::uint64_t length = 0;
-    const char* text = plist_get_string_ptr(name, &length);
-    if (!text) return std::nullopt;
-    return std::string(text, static_cast<std::size_t>(length));
+    auto info = PropertyList::readDictionary(backup / "Info.plist");
+    if (!info) return std::nullopt;
+    return info->stringFor("Device Name");
 }
 
 std::string lowercased(std::string text) {
@@ -252,14 +232,16 @@ bool CacheScanner::isBrokenPreference(const fs::path& file) {
     auto st = lstatOf(file);
     if (!st || st->st_size <= 0) return false;
     if (FileFlags::isImmutable(file)) return false;
-    // Too long for the reader: broken without reading it all into memory.
+    // Too long for any reader: broken without reading it all into memory.
     if (static_cast<std::uintmax_t>(st->st_size) > UINT32_MAX) return true;
+    if (static_cast<std::uintmax_t>(st->st_size) > PropertyList::maxFileBytes) return false;
     auto bytes = FileIO::read(file);
     if (!bytes) return false;
-    plist_t value = propertyList(*bytes);
-    if (!value) return true;
-    plist_free(value);
-    return false;
+    bool beyondLimits = false;
+    if (PropertyList::parse(*bytes, &beyondLimits)) return false;
+    // A list refused for its nesting or unfolded size may well be sound; only
+    // one that no format reads is broken.
+    return !beyondLimits;
 }
 
 void CacheScanner::planIosBackups(SizingPlan& plan) const {
@@ -358,13 +340,13 @@ CacheSource CacheScanner::largeFiles(std::int64_t minBytes, int limit) const {
     // Top-level folders are independent: walk them side by side and merge in
     // listing order, so the found order is that of a one-by-one walk.
     std::vector<LargeFileWalk> walks(tops.size(), LargeFileWalk(minBytes, stop.get(), resolvedHome));
-    parallelFor(tops.size(), [&](std::size_t i) {
+    ParallelFor::run(tops.size(), [&](std::size_t i, std::size_t) {
         const std::string path = (home / tops[i]).string();
         auto st = lstatOf(path);
         if (!st) return;
         walks[i].examine(path, tops[i], *st);
         if (S_ISDIR(st->st_mode) && !Packages::isPackage(path)) walks[i].walk(path);
-    });
+    }, sizingWorkersMost, sizingWorkersLeast);
 
     CacheSource result;
     for (auto& walk : walks) {

@@ -8,19 +8,20 @@
 
 namespace ParallelFor {
 
-std::size_t workers(std::size_t count, std::size_t limit) {
-    std::size_t n = std::min<std::size_t>(count, std::thread::hardware_concurrency());
-    if (limit > 0) n = std::min(n, limit);
-    return std::max<std::size_t>(1, n);
+std::size_t workers(std::size_t count, std::size_t most, std::size_t least) {
+    std::size_t n = std::max<std::size_t>(std::thread::hardware_concurrency(), least);
+    if (most > 0) n = std::min(n, most);
+    return std::max<std::size_t>(1, std::min(n, count));
 }
 
-void run(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body, std::size_t limit) {
+void run(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body, std::size_t most,
+         std::size_t least) {
     std::atomic<std::size_t> next{0};
     auto work = [&](std::size_t worker) {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) body(i, worker);
     };
     std::vector<std::thread> threads;
-    const std::size_t wanted = workers(count, limit);
+    const std::size_t wanted = workers(count, most, least);
     for (std::size_t w = 1; w < wanted; ++w) {
         try {
             threads.emplace_back(work, w);

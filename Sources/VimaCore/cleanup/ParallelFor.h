@@ -5,9 +5,10 @@
 
 // Spreads independent pieces of work over the cores.
 namespace ParallelFor {
-// How many workers run(count, ...) uses: at least 1, at most `count`, and
-// at most `limit` when one is given.
-std::size_t workers(std::size_t count, std::size_t limit = 0);
+// How many workers run(count, ...) uses: one per core, but at most `most`
+// when that is given and at least `least` (more than the cores pays where
+// the work waits on the disk); never more than `count`, never fewer than 1.
+std::size_t workers(std::size_t count, std::size_t most = 0, std::size_t least = 1);
 
 // Calls body(index, worker) once for every index in [0, count), lowest
 // indices first, on workers() threads (the caller's among them), and returns
@@ -15,5 +16,5 @@ std::size_t workers(std::size_t count, std::size_t limit = 0);
 // that each can keep its own buffers. Fewer threads than asked for, when the
 // system refuses more, only make it slower.
 void run(std::size_t count, const std::function<void(std::size_t index, std::size_t worker)>& body,
-         std::size_t limit = 0);
+         std::size_t most = 0, std::size_t least = 1);
 }  // namespace ParallelFor

@@ -4,40 +4,11 @@
 #include <atomic>
 #include <limits>
 #include <optional>
-#include <thread>
 
+#include "cleanup/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
 #include "foundation/FileIO.h"
 #include "foundation/StopFlag.h"
-
-namespace {
-
-// One thread per core, at least four since sizing also waits on the disk;
-// the sizer lends large trees threads of its own on top of these.
-std::size_t workerCount(std::size_t tasks) {
-    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(tasks, std::clamp<std::size_t>(cores, 4, 16));
-}
-
-}  // namespace
-
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
-    if (count == 0) return;
-    std::size_t workers = workerCount(count);
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) body(i);
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (auto& thread : threads) thread.join();
-}
 
 SizeResult SizeMemo::size(const std::filesystem::path& path) {
     {
@@ -93,7 +64,7 @@ std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) c
     // indexes in order means every candidate before it was started before the
     // stop, so cutting there matches a one-by-one run.
     std::atomic<std::size_t> cut{none};
-    parallelFor(planned_.size(), [&](std::size_t i) {
+    ParallelFor::run(planned_.size(), [&](std::size_t i, std::size_t) {
         const Planned& p = planned_[i];
         if (p.candidate.stoppable) {
             if (i > cut.load()) return;
@@ -106,7 +77,7 @@ std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) c
         }
         const std::filesystem::path path(p.candidate.item.path);
         sizes[i] = memo ? memo->size(path) : Sizer::size(path);
-    });
+    }, sizingWorkersMost, sizingWorkersLeast);
 
     std::vector<CacheSource> result = sources_;
     for (std::size_t i = 0; i < planned_.size(); ++i) {

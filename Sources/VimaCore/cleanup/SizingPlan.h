@@ -15,9 +15,11 @@
 
 class StopFlag;
 
-// Runs `body(i)` for i in 0..<count on a few threads; indexes are handed out
-// in increasing order. Returns when every call has returned.
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+// Sizing waits on the disk as much as on the processor: at least this many
+// workers, however few the cores, and at most the second figure; the sizer
+// lends large trees threads of its own on top of these.
+inline constexpr std::size_t sizingWorkersLeast = 4;
+inline constexpr std::size_t sizingWorkersMost = 16;
 
 // Sizes already measured during one scan, by path: a folder reached by two
 // sources is walked once.

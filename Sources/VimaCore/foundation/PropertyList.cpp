@@ -61,6 +61,10 @@ public:
     explicit BinaryReader(std::string_view bytes)
         : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()) {}
 
+    // Set when read() refused the list for its size or nesting rather than
+    // for being malformed.
+    bool beyondLimits = false;
+
     std::optional<PlistValue> read() {
         if (size_ < binaryMagic.size() + trailerBytes) return std::nullopt;
         const unsigned char* trailer = data_ + size_ - trailerBytes;
@@ -74,13 +78,18 @@ public:
         if (count_ == 0 || top >= count_ || tableOffset_ < binaryMagic.size() || tableOffset_ > tableEnd)
             return std::nullopt;
         if (count_ > (tableEnd - tableOffset_) / offsetSize_) return std::nullopt;
-        if (!measure(top)) return std::nullopt;
+        if (!measure(top)) {
+            beyondLimits = beyondLimits_;
+            return std::nullopt;
+        }
         PlistValue value;
         if (!build(top, value)) return std::nullopt;
         return value;
     }
 
 private:
+    mutable bool beyondLimits_ = false;
+
     struct Object {
         std::uint64_t at = 0;  // first byte after the marker and count
         int type = 0;
@@ -144,6 +153,11 @@ private:
     // however often it is shared; a reference back into the path being
     // walked is a cycle. Bounds the nesting and the unfolded size, in values
     // and in bytes, so that build() below may recurse.
+    bool beyond() const {
+        beyondLimits_ = true;
+        return false;
+    }
+
     bool measure(std::uint64_t top) const {
         enum : unsigned char { unseen, open, done };
         std::vector<unsigned char> state(count_, unseen);
@@ -158,11 +172,11 @@ private:
         };
         std::vector<Frame> path;
         auto enter = [&](std::uint64_t index) -> bool {
-            if (static_cast<int>(path.size()) >= PropertyList::maxDepth) return false;
+            if (static_cast<int>(path.size()) >= PropertyList::maxDepth) return beyond();
             auto o = object(index);
             if (!o) return false;
             Frame frame{index, {}, 0, 1, textBytes(*o)};
-            if (frame.bytes > maxUnfoldedBytes) return false;
+            if (frame.bytes > maxUnfoldedBytes) return beyond();
             if (isContainer(o->type) && !references(*o, frame.refs)) return false;
             state[index] = open;
             path.push_back(std::move(frame));
@@ -177,7 +191,7 @@ private:
                 if (state[child] == done) {
                     frame.total += unfolded[child];
                     frame.bytes += unfoldedBytes[child];
-                    if (frame.total > PropertyList::maxValues || frame.bytes > maxUnfoldedBytes) return false;
+                    if (frame.total > PropertyList::maxValues || frame.bytes > maxUnfoldedBytes) return beyond();
                 } else if (!enter(child)) {
                     return false;
                 }
@@ -192,7 +206,7 @@ private:
             if (path.empty()) continue;
             path.back().total += total;
             path.back().bytes += bytes;
-            if (path.back().total > PropertyList::maxValues || path.back().bytes > maxUnfoldedBytes) return false;
+            if (path.back().total > PropertyList::maxValues || path.back().bytes > maxUnfoldedBytes) return beyond();
         }
         return true;
     }
@@ -428,7 +442,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     return false;
 }
 
-std::optional<PlistValue> readXml(std::string_view bytes) {
+std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits) {
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size())) return std::nullopt;
     // Measured without recursion first: down to the first child, else
@@ -437,9 +451,15 @@ std::optional<PlistValue> readXml(std::string_view bytes) {
     int depth = 0;
     pugi::xml_node node = doc.first_child();
     while (node) {
-        if (node.type() == pugi::node_element && ++values > PropertyList::maxValues) return std::nullopt;
+        if (node.type() == pugi::node_element && ++values > PropertyList::maxValues) {
+            beyondLimits = true;
+            return std::nullopt;
+        }
         if (pugi::xml_node child = node.first_child()) {
-            if (++depth > PropertyList::maxDepth) return std::nullopt;
+            if (++depth > PropertyList::maxDepth) {
+                beyondLimits = true;
+                return std::nullopt;
+            }
             node = child;
             continue;
         }
@@ -481,10 +501,20 @@ std::optional<bool> PlistValue::boolFor(std::string_view key) const {
 
 namespace PropertyList {
 
-std::optional<PlistValue> parse(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > maxFileBytes) return std::nullopt;
-    if (bytes.substr(0, binaryMagic.size()) == binaryMagic) return BinaryReader(bytes).read();
-    return readXml(bytes);
+std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits) {
+    bool beyond = bytes.size() > maxFileBytes;
+    std::optional<PlistValue> value;
+    if (!bytes.empty() && !beyond) {
+        if (bytes.substr(0, binaryMagic.size()) == binaryMagic) {
+            BinaryReader reader(bytes);
+            value = reader.read();
+            beyond = reader.beyondLimits;
+        } else {
+            value = readXml(bytes, beyond);
+        }
+    }
+    if (beyondLimits) *beyondLimits = beyond;
+    return value;
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {

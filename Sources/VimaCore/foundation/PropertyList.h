@@ -43,8 +43,9 @@ inline constexpr std::int64_t maxValues = 250'000;
 inline constexpr std::uintmax_t maxFileBytes = 64u << 20;
 
 // A binary or XML property list; nothing when the bytes are neither, or are
-// out of bounds.
-std::optional<PlistValue> parse(std::string_view bytes);
+// out of bounds. `beyondLimits`, when given, tells the two apart: it is set
+// when the list was refused for its size or nesting, not for its form.
+std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits = nullptr);
 // Files larger than `maxFileBytes` are not read.
 std::optional<PlistValue> read(const std::filesystem::path& file);
 // A file whose top value is a dictionary.
