@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Timing.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 using bench::Clock;
 

@@ -15,8 +15,8 @@
 
 #include "Timing.h"
 #include "cleanup/CacheScanner.h"
-#include "foundation/FileIO.h"
-#include "foundation/Shell.h"
+#include "base/FileIO.h"
+#include "base/Shell.h"
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;

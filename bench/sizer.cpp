@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Timing.h"
-#include "foundation/FileIO.h"
-#include "foundation/Shell.h"
+#include "base/FileIO.h"
+#include "base/Shell.h"
 #include "foundation/Sizer.h"
 
 namespace fs = std::filesystem;

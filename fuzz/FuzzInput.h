@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 namespace FuzzInput {
 

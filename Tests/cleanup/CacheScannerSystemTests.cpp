@@ -9,7 +9,7 @@
 #include "JunkFixture.h"
 #include "cleanup/CacheScanner.h"
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

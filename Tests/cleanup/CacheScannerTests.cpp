@@ -6,7 +6,7 @@
 
 #include "JunkFixture.h"
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
 #include "support/Unprivileged.h"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "platform/Bundle.h"
 #include "support/FakeHome.h"
 

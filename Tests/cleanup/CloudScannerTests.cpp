@@ -5,7 +5,7 @@
 #include <map>
 
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
 #include "support/FakeHome.h"
 
@@ -127,10 +127,10 @@ TEST_F(CloudScannerTest, RaisedStopLeavesProvidersEmpty) {
 TEST_F(CloudScannerTest, UnsyncReturnsTheFailuresInOrder) {
     CloudFiles::Service service;
     std::vector<std::string> evicted;
-    service.evict = [&](const fs::path& file) -> std::string {
-        if (!fs::exists(file)) return "The file doesn't exist.";
+    service.evict = [&](const fs::path& file) -> std::optional<CloudFiles::EvictFailure> {
+        if (!fs::exists(file)) return CloudFiles::EvictFailure{CloudFiles::EvictFailure::Kind::refused, "The file doesn't exist."};
         evicted.push_back(file.filename());
-        return "";
+        return std::nullopt;
     };
     CloudFiles::setOverride(service);
     home.file("a", 10);

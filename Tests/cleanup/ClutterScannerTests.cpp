@@ -12,7 +12,7 @@
 #include <set>
 
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "support/FakeHome.h"
 #include "support/Unprivileged.h"
 

@@ -11,7 +11,7 @@
 #include "JunkFixture.h"
 #include "cleanup/ClutterScanner.h"
 #include "cleanup/TrashBins.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "SyntheticPhotos.h"
 #include "cleanup/ClutterScanner.h"
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/ImagePrint.h"
 #include "support/FakeHome.h"
 

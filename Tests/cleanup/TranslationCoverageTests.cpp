@@ -11,9 +11,10 @@
 #include "SyntheticPhotos.h"
 #include "cleanup/CacheScanner.h"
 #include "cleanup/CleanupPaths.h"
+#include "cleanup/CloudScanner.h"
 #include "cleanup/ClutterScanner.h"
 #include "cleanup/VersionsAndRuntimes.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "platform/Bundle.h"
 #include "platform/CloudFiles.h"
@@ -269,7 +270,7 @@ TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage
                                home.root(), refusing)) {
             out.push_back(failure.reason);
         }
-        out.push_back(CloudFiles::evict(cloudFile));
+        out.push_back(CloudScanner::unsync({{cloudFile, 4096, std::nullopt}}).at(0).second);
         return out;
     };
     // Runtime group and note, the tool's refusal, the failed copy, no cloud.

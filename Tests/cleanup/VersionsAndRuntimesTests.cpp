@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
 #include "support/FakeHome.h"
 #include "support/ScriptedRunner.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"
 #include "support/FakeHome.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
 #include "support/FakeHome.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/TrashManager.h"
 #include "support/FakeHome.h"
 #include "support/HostileTree.h"

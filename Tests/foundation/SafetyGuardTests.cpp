@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "platform/AdminPrompt.h"
 #include "platform/SystemPaths.h"
 #include "support/FakeHome.h"

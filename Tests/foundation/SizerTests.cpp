@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "support/FakeHome.h"
 #include "support/Unprivileged.h"
 

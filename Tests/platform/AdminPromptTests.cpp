@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "support/FakeHome.h"
 
 namespace {

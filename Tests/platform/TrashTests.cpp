@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "support/FakeHome.h"
 
 namespace fs = std::filesystem;

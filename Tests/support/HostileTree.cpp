@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 namespace fs = std::filesystem;
 

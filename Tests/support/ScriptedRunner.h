@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 // A command runner that answers from a table and records each command line.
 // A line is answered by the first rule whose pattern it contains (or equals,

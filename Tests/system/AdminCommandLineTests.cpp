@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"
 #include "platform/SystemPaths.h"

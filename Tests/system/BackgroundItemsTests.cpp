@@ -5,7 +5,7 @@
 
 #include "ArchiveBuilder.h"
 #include "foundation/PropertyList.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/CodeSigner.h"
 #include "support/FakeHome.h"
 #include "support/PlistBytes.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/Bundle.h"
 #include "platform/CodeSigner.h"
 #include "support/FakeHome.h"

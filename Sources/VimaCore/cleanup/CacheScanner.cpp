@@ -13,7 +13,7 @@
 #include "cleanup/TrashBins.h"
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;

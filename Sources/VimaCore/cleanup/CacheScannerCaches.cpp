@@ -7,7 +7,7 @@
 #include "cleanup/CacheScanner.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/VersionOrder.h"
 

@@ -11,13 +11,13 @@
 #include <string_view>
 
 #include "cleanup/CacheScanner.h"
-#include "cleanup/ParallelFor.h"
+#include "base/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSize.h"
 #include "platform/Packages.h"

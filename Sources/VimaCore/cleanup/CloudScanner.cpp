@@ -6,9 +6,10 @@
 #include <system_error>
 
 #include "cleanup/TreeWalk.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
 #include "platform/FileSize.h"
+#include "foundation/Localization.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,13 @@ constexpr ProviderRow providerRows[] = {
     {"onedrive", "onedrive", "OneDrive"},
     {"dropbox", "dropbox", "Dropbox"},
 };
+
+std::string evictReason(const CloudFiles::EvictFailure& failure) {
+    if (failure.kind == CloudFiles::EvictFailure::Kind::noCloudService)
+        return T("This computer has no cloud service that can free the local copy.",
+                 "이 컴퓨터에는 로컬 사본을 비울 수 있는 클라우드 서비스가 없습니다.");
+    return failure.description;
+}
 
 std::string lowercased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -104,8 +112,8 @@ bool CloudScanner::isLocal(const fs::path& file) {
 std::vector<std::pair<std::string, std::string>> CloudScanner::unsync(const std::vector<CloudFile>& files) {
     std::vector<std::pair<std::string, std::string>> failures;
     for (const CloudFile& file : files) {
-        std::string reason = CloudFiles::evict(file.path);
-        if (!reason.empty()) failures.emplace_back(file.path, std::move(reason));
+        std::optional<CloudFiles::EvictFailure> failure = CloudFiles::evict(file.path);
+        if (failure) failures.emplace_back(file.path, evictReason(*failure));
     }
     return failures;
 }

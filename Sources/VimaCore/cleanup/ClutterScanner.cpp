@@ -20,11 +20,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cleanup/ParallelFor.h"
+#include "base/ParallelFor.h"
 #include "cleanup/TreeWalk.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 
 namespace fs = std::filesystem;
 

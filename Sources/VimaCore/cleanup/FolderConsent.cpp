@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cleanup/ScanSupport.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 std::string_view name(FolderConsent consent) {
     switch (consent) {

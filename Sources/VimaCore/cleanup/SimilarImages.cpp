@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cleanup/ClutterScanner.h"
-#include "cleanup/ParallelFor.h"
+#include "base/ParallelFor.h"
 #include "foundation/Localization.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/ImagePrint.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <optional>
 
-#include "cleanup/ParallelFor.h"
+#include "base/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
-#include "foundation/FileIO.h"
-#include "foundation/StopFlag.h"
+#include "base/FileIO.h"
+#include "base/StopFlag.h"
 
 SizeResult SizeMemo::size(const std::filesystem::path& path) {
     {

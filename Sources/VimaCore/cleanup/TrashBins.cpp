@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "cleanup/ScanSupport.h"
-#include "foundation/FileIO.h"
-#include "foundation/Shell.h"
+#include "base/FileIO.h"
+#include "base/Shell.h"
 #include "foundation/Sizer.h"
 #include "platform/SystemPaths.h"
 

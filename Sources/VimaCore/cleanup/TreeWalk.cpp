@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "cleanup/ParallelFor.h"
-#include "foundation/FileIO.h"
+#include "base/ParallelFor.h"
+#include "base/FileIO.h"
 #include "platform/Packages.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/CacheCategory.h"
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "foundation/Sizer.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
 #include "platform/Simulators.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 namespace JsonFile {
 

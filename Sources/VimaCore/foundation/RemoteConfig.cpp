@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
 

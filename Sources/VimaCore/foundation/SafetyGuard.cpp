@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "platform/AdminPrompt.h"
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"

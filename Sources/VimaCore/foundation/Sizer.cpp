@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "platform/FileSize.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "platform/FileMove.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 namespace {
 

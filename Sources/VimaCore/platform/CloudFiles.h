@@ -20,14 +20,23 @@ struct State {
 // a cloud service reports every file as not managed.
 std::optional<State> state(const std::filesystem::path& file);
 
-// Frees the file's local content. Empty on success, else the reason, in
-// words a user can read.
-std::string evict(const std::filesystem::path& file);
+// Why freeing a local copy failed: the system has no cloud service, or the
+// service refused with its own description.
+struct EvictFailure {
+    enum class Kind { noCloudService, refused };
+    Kind kind = Kind::refused;
+    std::string description;
+
+    bool operator==(const EvictFailure&) const = default;
+};
+
+// Frees the file's local content; nothing on success.
+std::optional<EvictFailure> evict(const std::filesystem::path& file);
 
 // Tests stand in for the service; nothing restores the system's.
 struct Service {
     std::function<std::optional<State>(const std::filesystem::path&)> state;
-    std::function<std::string(const std::filesystem::path&)> evict;
+    std::function<std::optional<EvictFailure>(const std::filesystem::path&)> evict;
 };
 void setOverride(std::optional<Service> service);
 }  // namespace CloudFiles

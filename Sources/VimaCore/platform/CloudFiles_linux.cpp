@@ -6,8 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "foundation/Localization.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,12 +30,11 @@ std::optional<State> state(const fs::path& file) {
     return State{};
 }
 
-std::string evict(const fs::path& file) {
+std::optional<EvictFailure> evict(const fs::path& file) {
     if (auto service = current(); service && service->evict) return service->evict(file);
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return std::strerror(errno);
-    return T("This computer has no cloud service that can free the local copy.",
-             "이 컴퓨터에는 로컬 사본을 비울 수 있는 클라우드 서비스가 없습니다.");
+    if (::lstat(file.c_str(), &st) != 0) return EvictFailure{EvictFailure::Kind::refused, std::strerror(errno)};
+    return EvictFailure{EvictFailure::Kind::noCloudService, {}};
 }
 
 void setOverride(std::optional<Service> service) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 // Who signed a program or bundle, from its static code signature.
 namespace CodeSigner {

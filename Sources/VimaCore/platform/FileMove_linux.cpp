@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/FileIO.h"
-#include "foundation/UniqueFd.h"
+#include "base/FileIO.h"
+#include "base/UniqueFd.h"
 
 namespace fs = std::filesystem;
 

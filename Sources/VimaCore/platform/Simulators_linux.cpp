@@ -1,6 +1,6 @@
 #include "platform/Simulators.h"
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "platform/FileMove.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "foundation/PropertyList.h"
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "platform/CodeSigner.h"
 #include "system/BackgroundTaskStore.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "system/BackgroundItem.h"
 
 class StopFlag;

@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "foundation/PropertyList.h"
 #include "system/BackgroundItems.h"
 #include "system/KeyedArchive.h"

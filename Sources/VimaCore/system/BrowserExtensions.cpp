@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 #include "system/BackgroundItems.h"
 #include "system/TextPieces.h"
 #include "foundation/VersionOrder.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 // How the system engine starts a macOS tool. Without a runner the program is
 // started directly with the caller's time-out; a given runner (a test's, or a

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Localization.h"
-#include "foundation/Shell.h"
-#include "foundation/StopFlag.h"
+#include "base/Shell.h"
+#include "base/StopFlag.h"
 #include "platform/Bundle.h"
 #include "system/BackgroundItems.h"
 

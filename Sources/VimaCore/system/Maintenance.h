@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/SafetyGuard.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 // The maintenance tasks of the Performance place, in the order they are shown.
 enum class MaintenanceTask { freeRAM, purgeable, dns, spotlight, permissions, mail, periodic, timeMachine };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/SafetyGuard.h"
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 #include "system/BackgroundItem.h"
 
 // Switches a launchd agent or daemon off or on through launchctl, and removes

@@ -1,4 +1,4 @@
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 #include "support/FakeHome.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/StopFlag.h"
+#include "base/StopFlag.h"
 
 #include <atomic>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace fs = std::filesystem;
 

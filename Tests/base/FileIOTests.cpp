@@ -1,4 +1,4 @@
-#include "foundation/FileIO.h"
+#include "base/FileIO.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/ProcessLaunch.h"
+#include "base/ProcessLaunch.h"
 
 #include <cerrno>
 

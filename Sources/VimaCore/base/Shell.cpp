@@ -1,4 +1,4 @@
-#include "foundation/Shell.h"
+#include "base/Shell.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +17,8 @@
 
 #include <unicode/unistr.h>
 
-#include "foundation/StopFlag.h"
-#include "platform/ProcessLaunch.h"
+#include "base/StopFlag.h"
+#include "base/ProcessLaunch.h"
 
 extern char** environ;
 

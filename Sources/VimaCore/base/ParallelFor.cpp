@@ -1,4 +1,4 @@
-#include "cleanup/ParallelFor.h"
+#include "base/ParallelFor.h"
 
 #include <algorithm>
 #include <atomic>
