@@ -1,6 +1,7 @@
 #include "base/FileIO.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -32,12 +33,46 @@ TEST(FileIO, WritesAtomicallyCreatingParentsAndLeavingNoTemporaryFile) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(file.parent_path())) names.insert(entry.path().filename());
     EXPECT_EQ(names, std::set<std::string>{"store.json"});
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     EXPECT_FALSE(FileIO::writeAtomically(home / "nowhere/store.json", "x", /*createParent=*/false));
     EXPECT_FALSE(fs::exists(home / "nowhere"));
+}
+
+// The mode of a file the atomic write makes under `mask`, set in a child so
+// that the process's own umask stays as it was; -1 when the write failed.
+int modeWrittenUnder(mode_t mask, const fs::path& file) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::umask(mask);
+        struct stat st {};
+        int mode = FileIO::writeAtomically(file, "x") && ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : -1;
+        _exit(write(pipeFds[1], &mode, sizeof mode) == sizeof mode ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    int mode = -1;
+    if (child < 0 || read(pipeFds[0], &mode, sizeof mode) != sizeof mode) mode = -1;
+    close(pipeFds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return mode;
+}
+
+TEST(FileIO, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
+    FakeHome home;
+    struct Case {
+        mode_t mask;
+        int mode;
+    };
+    const Case cases[] = {{077, 0600}, {022, 0644}, {002, 0664}};
+    for (const Case& c : cases) {
+        const fs::path file = home / ("new-" + std::to_string(c.mask) + ".json");
+        EXPECT_EQ(modeWrittenUnder(c.mask, file), c.mode) << std::oct << c.mask;
+    }
+    const fs::path kept = home.text("kept.json", "old");
+    chmod(kept.c_str(), 0640);
+    EXPECT_EQ(modeWrittenUnder(077, kept), 0640);
+    EXPECT_EQ(FileIO::read(kept), "x");
 }
 
 TEST(FileIO, FailedWriteKeepsThePreviousFile) {

@@ -157,17 +157,22 @@ bool writeAtomically(const fs::path& file, std::string_view data, bool createPar
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    std::string tempName = ".";
-    tempName += file.filename().string();
-    tempName += ".XXXXXX";
-    std::string temp = (folder / tempName).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // Created with 0666 for the kernel to apply the user's umask, as for any
+    // file the user's programs make (mkstemp would always give 0600).
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = (folder / ("." + file.filename().string() + "." + newUuid().substr(0, 8))).string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
 
-    // Keep the permissions of the file being replaced; a new store is 0644.
+    // Keep the permissions of the file being replaced.
     struct stat old {};
-    mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = true;
+    if (::stat(file.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
