@@ -77,6 +77,10 @@ TEST(ActivityLog, OneBadEntryMakesTheWholeFileUnreadableAndTheNextAdditionReplac
         R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":1})",
         R"({"id":"not-a-uuid","date":"2026-01-01T00:00:00Z","kind":"undo","count":1,"bytes":2})",
         R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01","kind":"undo","count":1,"bytes":2})",
+        // Sizes beyond 64 bits: never read back as negative ones.
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":1,"bytes":18446744073709551615})",
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":9223372036854775808,"bytes":2})",
+        R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-01-01T00:00:00Z","kind":"undo","count":1,"bytes":18446744073709551616})",
     };
     for (const char* entry : bad) {
         FileIO::writeAtomically(log.file, "[" + good + "," + entry + "]");

@@ -123,6 +123,13 @@ TEST(CleanItem, JsonUsesTheFieldNamesAndLeavesOutAbsentValues) {
     json nulls = json(bare);
     nulls["group"] = nullptr;
     EXPECT_EQ(nulls.get<CleanItem>(), bare);
+
+    // A size beyond 64 bits fails the item instead of turning negative.
+    for (const char* bytes : {"9223372036854775808", "18446744073709551615", "18446744073709551616"}) {
+        json huge = json(bare);
+        huge["bytes"] = json::parse(bytes);
+        EXPECT_THROW((void)huge.get<CleanItem>(), json::exception) << bytes;
+    }
     json unknown = json(bare);
     unknown["kind"] = "junk";
     EXPECT_THROW(unknown.get<CleanItem>(), json::exception);

@@ -111,6 +111,8 @@ TEST_F(TrashManagerTest, ManifestIsCompactJsonWithEveryKey) {
         {R"({"records":[]})"},
         {R"({"date":"yesterday","records":[]})"},
         {R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":null,"bytes":1}]})"},
+        {R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":"/t/a","bytes":18446744073709551615}]})"},
+        {R"({"date":"2026-01-02T03:04:05Z","records":[{"original":"/a","trashed":"/t/a","bytes":1e20}]})"},
         {"not json"},
     };
     for (const Case& c : unreadable) {

@@ -1,5 +1,7 @@
 #include "system/BackgroundItem.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -79,6 +81,12 @@ TEST(BackgroundItem, JsonLeavesOutWhatIsAbsent) {
     EXPECT_EQ(k["enabled"], false);
     EXPECT_EQ(k.get<BackgroundItem>(), full);
     EXPECT_NE(k.get<BackgroundItem>(), bare);
+}
+
+TEST(BackgroundItem, PrintsAPathThatIsNotUtf8) {
+    std::ostringstream out;
+    EXPECT_NO_THROW(out << item(Scope::userAgent, "/Users/a/caf\xe9.plist"));
+    EXPECT_NE(out.str().find("caf\xef\xbf\xbd.plist"), std::string::npos);
 }
 
 TEST(BackgroundScan, JsonRoundTripAndRefusals) {

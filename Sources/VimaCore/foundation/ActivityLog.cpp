@@ -43,19 +43,19 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
         auto id = j.find("id"), date = j.find("date"), kind = j.find("kind");
         auto count = j.find("count"), bytes = j.find("bytes");
         if (id == j.end() || !id->is_string() || date == j.end() || !date->is_string() || kind == j.end() ||
-            !kind->is_string() || count == j.end() || !count->is_number_integer() || bytes == j.end() ||
-            !bytes->is_number_integer())
+            !kind->is_string() || count == j.end() || bytes == j.end())
             return std::nullopt;
         auto uuid = uuidText(id->get<std::string>());
         auto when = parseIso8601(date->get<std::string>());
         auto what = activityKind(kind->get<std::string>());
-        if (!uuid || !when || !what) return std::nullopt;
+        auto howMany = JsonFile::integer(*count), size = JsonFile::integer(*bytes);
+        if (!uuid || !when || !what || !howMany || !size) return std::nullopt;
         ActivityEntry entry;
         entry.id = *uuid;
         entry.date = *when;
         entry.kind = *what;
-        entry.count = count->get<std::int64_t>();
-        entry.bytes = bytes->get<std::int64_t>();
+        entry.count = *howMany;
+        entry.bytes = *size;
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Iso8601.h"
+#include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 
@@ -112,15 +113,16 @@ void to_json(nlohmann::json& j, const CleanItem& item) {
     if (item.lastUsed) j["lastUsed"] = iso8601(*item.lastUsed);
 }
 
-// Throws nlohmann::json's errors for a missing key, a wrong type, an unknown
-// kind or a date not in the internet form, failing the enclosing document.
+// Throws nlohmann::json's errors for a missing key, a wrong type, a size
+// beyond 64 bits, an unknown kind or a date not in the internet form,
+// failing the enclosing document.
 void from_json(const nlohmann::json& j, CleanItem& item) {
     CleanItem decoded;
     j.at("path").get_to(decoded.path);
     j.at("label").get_to(decoded.label);
-    const nlohmann::json& bytes = j.at("bytes");
-    if (!bytes.is_number_integer()) throw nlohmann::json::type_error::create(302, "bytes must be an integer", &j);
-    decoded.bytes = bytes.get<std::int64_t>();
+    const auto bytes = JsonFile::integer(j.at("bytes"));
+    if (!bytes) throw nlohmann::json::type_error::create(302, "bytes must be a whole number of 64 bits", &j);
+    decoded.bytes = *bytes;
     auto kind = leftoverKind(j.at("kind").get<std::string>());
     if (!kind) throw nlohmann::json::other_error::create(501, "unknown kind", &j);
     decoded.kind = *kind;

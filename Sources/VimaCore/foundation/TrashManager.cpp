@@ -40,9 +40,11 @@ std::optional<CleanupBatch> decode(const json& j) {
         auto trashed = r.find("trashed");
         auto bytes = r.find("bytes");
         if (original == r.end() || !original->is_string() || trashed == r.end() || !trashed->is_string() ||
-            bytes == r.end() || !bytes->is_number_integer())
+            bytes == r.end())
             return std::nullopt;
-        batch.records.push_back({original->get<std::string>(), trashed->get<std::string>(), bytes->get<std::int64_t>()});
+        auto size = JsonFile::integer(*bytes);
+        if (!size) return std::nullopt;
+        batch.records.push_back({original->get<std::string>(), trashed->get<std::string>(), *size});
     }
     return batch;
 }
@@ -53,14 +55,7 @@ bool existsAsEntry(const std::string& path) {
 }
 
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
-bool recordable(const std::string& path) {
-    try {
-        (void)json(path).dump();
-        return true;
-    } catch (const json::exception&) {
-        return false;
-    }
-}
+bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
 
 }  // namespace
 

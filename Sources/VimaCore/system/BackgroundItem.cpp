@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 
 namespace {
@@ -54,13 +55,13 @@ std::optional<T> getOptional(const nlohmann::json& j, const char* key) {
 
 BackgroundItem::Scope scopeFrom(const nlohmann::json& j) {
     auto scope = backgroundScope(j.get_ref<const std::string&>());
-    if (!scope) throw nlohmann::json::other_error::create(501, "unknown scope " + j.dump(), &j);
+    if (!scope) throw nlohmann::json::other_error::create(501, "unknown scope " + JsonFile::display(j), &j);
     return *scope;
 }
 
 KnockKnock::State stateFrom(const nlohmann::json& j) {
     auto state = knockKnockState(j.get_ref<const std::string&>());
-    if (!state) throw nlohmann::json::other_error::create(501, "unknown lister state " + j.dump(), &j);
+    if (!state) throw nlohmann::json::other_error::create(501, "unknown lister state " + JsonFile::display(j), &j);
     return *state;
 }
 
@@ -161,5 +162,5 @@ void from_json(const nlohmann::json& j, BackgroundScan& scan) {
 }
 
 std::ostream& operator<<(std::ostream& os, const BackgroundItem& item) {
-    return os << nlohmann::json(item).dump();
+    return os << JsonFile::display(nlohmann::json(item));
 }
