@@ -36,6 +36,19 @@ const json kOtherEntry = json::parse(R"({"version": 1, "flags": {}, "announcemen
 
 json document(const json& entry, const json& other = kOtherEntry) { return {{"vima-mac", entry}, {"other-app", other}}; }
 
+// The good answer with a key the program ignores, holding `extra`.
+std::string withExtra(json extra) {
+    json entry = kEntry;
+    entry["ignored"] = std::move(extra);
+    return document(entry).dump();
+}
+
+json nested(int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({std::move(value)});
+    return value;
+}
+
 RemoteConfig expectedEntry() {
     RemoteConfig c;
     c.version = 7;
@@ -100,6 +113,12 @@ const LoadCase loadCases[] = {
     {"slow past the wait", Reply(200, document(kEntry).dump()).delayed(std::chrono::milliseconds(3000)), true,
      false},
     {"dropped connection", Reply(200, document(kEntry).dump()).dropped(), true, false},
+    {"dripping past the wait", Reply(200, document(kEntry).dump()).dripped(std::chrono::milliseconds(100)), true,
+     false},
+    {"nested a hundred deep", Reply(200, withExtra(nested(100))), true, false},
+    {"a hundred thousand values", Reply(200, withExtra(std::vector<int>(100000, 0))), true, false},
+    {"larger than a configuration can be", Reply(200, withExtra(std::string(1100000, 'x'))), true, false},
+    {"fifteen megabytes of brackets", Reply(200, std::string(15u << 20, '[')), true, false},
     {"no server", std::nullopt, true, false},
     {"no server and no cache", std::nullopt, false, false},
 };
@@ -218,6 +237,9 @@ TEST(RemoteConfig, RecordsNeedTheirRequiredFields) {
         {"icon as a number", [](json& e) { e["announcements"][0]["icon"] = 5; }, false},
         {"version as text", [](json& e) { e["version"] = "7"; }, false},
         {"version with a fraction", [](json& e) { e["version"] = 7.5; }, false},
+        {"version beyond 64 bits", [](json& e) { e["version"] = 9223372036854775808ull; }, false},
+        {"version far beyond 64 bits", [](json& e) { e["version"] = 1e19; }, false},
+        {"an ignored key nested a hundred deep", [](json& e) { e["ignored"] = nested(100); }, false},
         {"missing flags", [](json& e) { e.erase("flags"); }, false},
         {"alias list holding a number", [](json& e) { e["knowledge"]["appAliases"]["x"] = json::array({1}); }, false},
         {"entry as a list", [](json& e) { e = json::array(); }, false},

@@ -52,6 +52,10 @@ const ReplyCase replyCases[] = {
     {"HTML page", {502, "<html><body>Bad gateway</body></html>", "text/html"}, JSONError{}},
     {"bare number", {200, "42"}, JSONError{}},
     {"truncated object", {200, R"({"ok":tr)"}, JSONError{}},
+    {"nested a hundred deep", {200, R"({"ok":true,"x":)" + std::string(100, '[') + std::string(100, ']') + "}"},
+     JSONError{}},
+    {"ten thousand values", {200, R"({"ok":true,"x":)" + json(std::vector<int>(10000, 0)).dump() + "}"}, JSONError{}},
+    {"larger than any answer", {200, R"({"ok":true,"x":")" + std::string(100000, 'x') + "\"}"}, TransportError{}},
 };
 
 TEST(ServiceClient, ReplyBodyAloneDecidesTheOutcome) {
@@ -74,7 +78,7 @@ TEST(ServiceClient, ReplyBodyAloneDecidesTheOutcome) {
             EXPECT_EQ(reply.object, "");
         } else {
             ASSERT_TRUE(reply.error.has_value());
-            EXPECT_TRUE(std::holds_alternative<JSONError>(*reply.error));
+            EXPECT_EQ(reply.error->index(), c.error->index());
         }
     }
 }
@@ -116,6 +120,8 @@ TEST(ServiceClient, TransportFailuresComeBackAsThemselves) {
     LoopbackServer server;
     server.on("POST", "/slow", Reply(200, R"({"ok":true})").delayed(milliseconds(3000)));
     server.on("POST", "/dropped", Reply(200, R"({"ok":true})").dropped());
+    server.on("POST", "/dripping", Reply(200, R"({"ok":true,"x":")" + std::string(100, 'x') + "\"}")
+                                       .dripped(milliseconds(100)));
     ServiceClient client(server.base());
     client.timeout = 0.2;
 
@@ -125,6 +131,11 @@ TEST(ServiceClient, TransportFailuresComeBackAsThemselves) {
     ServiceReply timedOut = slow.get();
     ASSERT_TRUE(timedOut.error && std::holds_alternative<TransportError>(*timedOut.error));
     EXPECT_TRUE(std::get<TransportError>(*timedOut.error).timedOut);
+
+    // The time-out covers the whole reply, not only its first bytes.
+    ServiceReply dripping = client.post("dripping", json::object()).get();
+    ASSERT_TRUE(dripping.error && std::holds_alternative<TransportError>(*dripping.error));
+    EXPECT_TRUE(std::get<TransportError>(*dripping.error).timedOut);
 
     ServiceReply dropped = client.post("dropped", json::object()).get();
     ASSERT_TRUE(dropped.error && std::holds_alternative<TransportError>(*dropped.error));

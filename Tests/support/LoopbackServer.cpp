@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -16,6 +17,9 @@
 namespace {
 
 // Entries that httplib adds to the request headers for its own use.
+// What a dripping reply sends at a time.
+constexpr size_t kDripBytes = 16;
+
 const char* const kServerSideHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
 
 bool serverSide(const std::string& name) {
@@ -64,6 +68,18 @@ struct LoopbackServer::Impl {
             // Announces a body, then gives up before the first byte of it.
             out.set_content_provider(reply.body.size() + 64, reply.contentType,
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (reply.drip.count() > 0) {
+            out.set_content_provider(
+                reply.body.size(), reply.contentType,
+                [this, body = reply.body, every = reply.drip](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::unique_lock<std::mutex> guard(lock);
+                    if (stopped.wait_for(guard, every, [&] { return stopping; })) return false;
+                    guard.unlock();
+                    const size_t piece = std::min<size_t>(kDripBytes, body.size() - offset);
+                    return sink.write(body.data() + offset, piece);
+                });
             return;
         }
         out.set_content(reply.body, reply.contentType);

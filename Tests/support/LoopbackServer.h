@@ -30,6 +30,8 @@ public:
         // Sends the status line and headers, then closes the connection
         // without the announced body.
         bool drop = false;
+        // Sends the body a few bytes at a time, this long apart.
+        std::chrono::milliseconds drip{0};
 
         Reply(int status = 200, std::string body = {}, std::string contentType = "application/json")
             : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
@@ -43,6 +45,10 @@ public:
         }
         Reply& dropped() {
             drop = true;
+            return *this;
+        }
+        Reply& dripped(std::chrono::milliseconds every) {
+            drip = every;
             return *this;
         }
     };

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace {
 
-// A reply larger than this is cut off as a failure: nothing the service
-// sends comes near it, and a runaway server must not fill the memory.
-constexpr std::size_t kMaxReplyBytes = 16u << 20;
 constexpr long kMaxRedirects = 5;
 constexpr double kLongestTimeout = 86400;
 // Names that never go through a proxy, added to the user's own list.
@@ -24,13 +22,14 @@ void initialiseOnce() {
 
 struct Sink {
     std::string* body;
+    std::size_t limit;
     bool overflowed = false;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
     const size_t bytes = size * count;
-    if (sink->body->size() + bytes > kMaxReplyBytes) {
+    if (bytes > sink->limit - sink->body->size()) {
         sink->overflowed = true;
         return 0;
     }
@@ -84,7 +83,7 @@ Response send(const Request& request) {
     }
 
     char errorText[CURL_ERROR_SIZE] = {0};
-    Sink sink{&response.body};
+    Sink sink{&response.body, request.maxReplyBytes};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
     // curl's own additions that the request did not ask for.
@@ -108,6 +107,9 @@ Response send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // Refused as soon as the announced length says so, before any byte of it.
+    if (request.maxReplyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -128,7 +130,7 @@ Response send(const Request& request) {
         response.status = 0;
         response.body.clear();
         response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-        response.failure = sink.overflowed ? "the reply is too large"
+        response.failure = sink.overflowed || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
                            : errorText[0] ? errorText
                                           : curl_easy_strerror(code);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,6 +16,9 @@
 // credentials, no user agent and no proxy for loopback addresses.
 namespace HttpTransfer {
 
+// The bound of a request that names none.
+inline constexpr std::size_t kLargestReply = 16u << 20;
+
 struct Request {
     std::string method = "GET";
     std::string url;
@@ -22,6 +26,9 @@ struct Request {
     std::string body;
     // The whole exchange, connection included, in seconds.
     double timeout = 60;
+    // A longer reply is cut off as a failure, so that a runaway or hostile
+    // server cannot fill the memory; each request sets what it needs.
+    std::size_t maxReplyBytes = kLargestReply;
 };
 
 struct Response {

@@ -1,13 +1,14 @@
 #include "foundation/RemoteConfig.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "base/FileIO.h"
 #include "foundation/HttpTransfer.h"
+#include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 
 using json = nlohmann::json;
@@ -15,6 +16,16 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kFlagsPath = "orvel/v1/flags";
+// The service's document is a few kilobytes: a reply or a cache beyond these
+// bounds is no configuration, and must not hold up the start for long.
+constexpr std::size_t kMaxReplyBytes = 1u << 20;
+constexpr std::size_t kMaxDepth = 16;
+constexpr std::size_t kMaxValues = 65536;
+constexpr double kLongestWait = 86400;
+
+JsonFile::Bounds bounds(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
+    return {kMaxDepth, kMaxValues, deadline};
+}
 
 RemoteConfig makeBuiltIn() {
     RemoteConfig config;
@@ -60,15 +71,7 @@ std::vector<std::string> texts(const json& value) {
 }
 
 std::int64_t integer(const json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
-        return static_cast<std::int64_t>(value.get<std::uint64_t>());
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        // The open upper bound: 2^63 itself does not fit.
-        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return static_cast<std::int64_t>(d);
-    }
+    if (auto whole = JsonFile::integer(value)) return *whole;
     throw Malformed("not a whole number");
 }
 
@@ -157,10 +160,11 @@ json encoded(const RemoteConfig& config) {
 }
 
 std::optional<RemoteConfig> cached(const std::filesystem::path& cache) {
-    auto contents = FileIO::read(cache);
-    if (!contents) return std::nullopt;
-    json document = json::parse(*contents, nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
+    // The cache holds one entry of the service's document: it is read within
+    // the bounds that the entry had there, one level and one key down.
+    const JsonFile::Bounds entryBounds{kMaxDepth - 1, kMaxValues - 2, std::nullopt};
+    json document;
+    if (!JsonFile::read(cache, document, entryBounds)) return std::nullopt;
     try {
         return config(document);
     } catch (const std::exception&) {
@@ -168,11 +172,27 @@ std::optional<RemoteConfig> cached(const std::filesystem::path& cache) {
     }
 }
 
+// A failure to write is ignored: the configuration is used all the same, and
+// the next start tries again.
 void store(const RemoteConfig& config, const std::filesystem::path& cache) {
+    JsonFile::write(cache, encoded(config), /*createParent=*/false);
+}
+
+// The product's entry of `body`, read within `limits`.
+std::optional<RemoteConfig> parseWithin(std::string_view body, const std::string& product,
+                                        const JsonFile::Bounds& limits) {
+    json document;
+    if (!JsonFile::parse(body, document, limits) || !document.is_object()) return std::nullopt;
     try {
-        FileIO::writeAtomically(cache, encoded(config).dump(), /*createParent=*/false);
+        // Every product's entry must decode, not only the one asked for.
+        std::optional<RemoteConfig> wanted;
+        for (const auto& [key, entry] : document.items()) {
+            RemoteConfig decoded = config(entry);
+            if (key == product) wanted = std::move(decoded);
+        }
+        return wanted;
     } catch (const std::exception&) {
-        // The configuration is used all the same; the next start tries again.
+        return std::nullopt;
     }
 }
 
@@ -204,30 +224,24 @@ const RemoteConfig& RemoteConfig::builtIn() {
 }
 
 std::optional<RemoteConfig> RemoteConfig::parse(std::string_view body, const std::string& product) {
-    json document = json::parse(body, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
-    try {
-        // Every product's entry must decode, not only the one asked for.
-        std::optional<RemoteConfig> wanted;
-        for (const auto& [key, entry] : document.items()) {
-            RemoteConfig decoded = config(entry);
-            if (key == product) wanted = std::move(decoded);
-        }
-        return wanted;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return parseWithin(body, product, bounds());
 }
 
 std::future<RemoteConfig> RemoteConfig::load(const std::string& base, const std::string& product,
                                              const std::filesystem::path& cache, double wait) {
+    // The wait covers reading the answer as well as fetching it.
+    const double seconds = std::isnan(wait) ? 0 : std::clamp(wait, 0.0, kLongestWait);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
     HttpTransfer::Request request;
     request.url = HttpTransfer::appendingPath(base, kFlagsPath);
     request.timeout = wait;
+    request.maxReplyBytes = kMaxReplyBytes;
     return HttpTransfer::sendThen<RemoteConfig>(
-        std::move(request), [product, cache](const HttpTransfer::Response& response) {
+        std::move(request), [product, cache, deadline](const HttpTransfer::Response& response) {
             if (response.arrived() && response.status == 200) {
-                if (auto fresh = parse(response.body, product)) {
+                if (auto fresh = parseWithin(response.body, product, bounds(deadline))) {
                     store(*fresh, cache);
                     return *fresh;
                 }

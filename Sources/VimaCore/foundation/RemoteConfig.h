@@ -72,13 +72,16 @@ struct RemoteConfig {
     static const RemoteConfig& builtIn();
 
     // The product's entry of the service's document; nothing when the body
-    // is not such a document, when any product's entry does not decode, or
-    // when the product has no entry.
+    // is not such a document (or is far larger, deeper or longer than one),
+    // when any product's entry does not decode, or when the product has no
+    // entry.
     static std::optional<RemoteConfig> parse(std::string_view body, const std::string& product);
 
-    // Asks the service for at most `wait` seconds on a worker thread. A good
-    // answer (status 200, the product's entry) replaces `cache` and is the
-    // result; otherwise the cached copy, otherwise builtIn(). Never fails.
+    // Asks the service on a worker thread; `wait` seconds cover fetching and
+    // reading the answer, which is refused beyond a small size, depth and
+    // count. A good answer (status 200, the product's entry) replaces `cache`
+    // and is the result; otherwise the cached copy, otherwise builtIn().
+    // Never fails.
     static std::future<RemoteConfig> load(const std::string& base, const std::string& product,
                                           const std::filesystem::path& cache, double wait);
 };

@@ -4,6 +4,7 @@
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/Iso8601.h"
+#include "foundation/JsonFile.h"
 
 using json = nlohmann::json;
 using Clock = std::chrono::system_clock;
@@ -15,14 +16,18 @@ constexpr const char* kEventsPath = "orvel/v1/events";
 constexpr const char* kUnnamedRefusal = "error";
 constexpr const char* kNotAnObject = "bad_response";
 constexpr int kPositionAfterSeconds = 19;  // "YYYY-MM-DDTHH:MM:SS" is 19 characters
+// The service answers with a small object; anything far larger or deeper is
+// no answer of it and is not read.
+constexpr std::size_t kMaxReplyBytes = 64u << 10;
+constexpr JsonFile::Bounds kReplyBounds{16, 4096, std::nullopt};
 
 ServiceReply failed(ServiceError error) { return ServiceReply{{}, std::move(error)}; }
 
 ServiceReply interpret(const HttpTransfer::Response& response) {
     if (!response.arrived()) return failed(TransportError{response.failure, response.timedOut});
-    json reply = json::parse(response.body, nullptr, false);
+    json reply;
     // Only an object or an array counts as JSON here; a bare value does not.
-    if (reply.is_discarded() || !(reply.is_object() || reply.is_array()))
+    if (!JsonFile::parse(response.body, reply, kReplyBounds) || !(reply.is_object() || reply.is_array()))
         return failed(JSONError{"the reply is not a JSON document"});
     if (!reply.is_object()) return failed(APIError{kNotAnObject, std::nullopt});
 
@@ -50,13 +55,14 @@ std::future<Result> postThen(const ServiceClient& client, const std::string& pat
     request.url = HttpTransfer::appendingPath(client.base, path);
     request.headers = {{"Content-Type", "application/json"}};
     request.timeout = client.timeout;
-    try {
-        request.body = body.dump();
-    } catch (const json::exception& error) {
+    request.maxReplyBytes = kMaxReplyBytes;
+    std::optional<std::string> text = JsonFile::encode(body);
+    if (!text) {
         std::promise<Result> unsent;
-        unsent.set_value(finish(failed(JSONError{error.what()})));
+        unsent.set_value(finish(failed(JSONError{"the request holds text that is not UTF-8"})));
         return unsent.get_future();
     }
+    request.body = std::move(*text);
     return HttpTransfer::sendThen<Result>(std::move(request), [finish](const HttpTransfer::Response& response) {
         return finish(interpret(response));
     });

@@ -18,7 +18,8 @@ struct APIError {
     bool operator==(const APIError&) const = default;
 };
 
-// No reply arrived: no connection, the time-out, a dropped connection.
+// No reply arrived: no connection, the time-out, a dropped connection, a
+// reply larger than any answer of the service.
 struct TransportError {
     std::string message;
     bool timedOut = false;
@@ -26,7 +27,8 @@ struct TransportError {
 };
 
 // The request body could not be written as JSON, or the reply could not be
-// read as JSON (also an empty reply, a page of HTML or a bare number).
+// read as JSON (also an empty reply, a page of HTML, a bare number, or one
+// nested or listed far beyond any answer of the service).
 struct JSONError {
     std::string message;
     bool operator==(const JSONError&) const = default;
