@@ -16,10 +16,10 @@
 
 namespace {
 
-// Entries that httplib adds to the request headers for its own use.
 // What a dripping reply sends at a time.
 constexpr size_t kDripBytes = 16;
 
+// Entries that httplib adds to the request headers for its own use.
 const char* const kServerSideHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
 
 bool serverSide(const std::string& name) {

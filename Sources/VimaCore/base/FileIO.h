@@ -18,8 +18,9 @@ std::optional<std::string> read(const std::filesystem::path& file);
 
 // Writes through a temporary file in the same folder, flushed to disk, that
 // then replaces `file`: a reader sees the old or the new content, never a
-// mix, and a failed write leaves the old file as it was. With
-// `createParent`, missing parent folders are made first.
+// mix, and a failed write leaves the old file as it was. A new file gets
+// the permissions the user's umask leaves, a replaced one keeps its own.
+// With `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
 
 // The names of a folder's direct entries in the file system's order, hidden
