@@ -7,7 +7,7 @@
 
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "foundation/SafetyGuard.h"
+#include "foundation/AdminTask.h"
 #include "platform/SystemPaths.h"
 #include "support/FakeHome.h"
 #include "support/HostileTree.h"

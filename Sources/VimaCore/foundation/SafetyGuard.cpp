@@ -6,11 +6,8 @@
 #include <memory>
 
 #include "base/FileIO.h"
-#include "foundation/Localization.h"
-#include "base/Shell.h"
-#include "platform/AdminPrompt.h"
+#include "foundation/AdminTask.h"
 #include "platform/SystemPaths.h"
-#include "platform/Trash.h"
 
 namespace fs = std::filesystem;
 
@@ -19,18 +16,6 @@ const std::vector<std::string> SystemFolders::adminRoots = {
     "/Library/Logs",
     "/private/var/log",
     "/Users/Deleted Users",
-};
-
-const std::vector<std::string> AdminTask::trashRoots = {
-    "/Library/Application Support",
-    "/Library/Preferences",
-    "/Library/LaunchAgents",
-    "/Library/LaunchDaemons",
-    "/Library/PrivilegedHelperTools",
-    "/Library/Internet Plug-Ins",
-    "/Library/Audio/Plug-Ins/Components",
-    "/Library/Audio/Plug-Ins/VST",
-    "/Library/Audio/Plug-Ins/VST3",
 };
 
 namespace {
@@ -62,40 +47,6 @@ bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& 
     for (const std::string& root : roots)
         if (directlyInside(path, SystemPaths::under(root).string())) return true;
     return false;
-}
-
-// True when every component of `rest` is a name: none empty or ".", so no
-// trailing slash. Otherwise the path could name the root folder itself, or
-// (through a trailing slash) whatever a link inside it points to.
-bool namesEntries(std::string_view rest) {
-    for (std::size_t start = 0;;) {
-        const std::size_t end = rest.find('/', start);
-        const std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
-        if (part.empty() || part == ".") return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
-    }
-}
-
-// Paths for a privileged command line: inside one of `roots`, no "..".
-std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
-    std::vector<std::string> kept;
-    for (const std::string& path : paths) {
-        if (path.find("..") != std::string::npos) continue;
-        for (const std::string& root : roots) {
-            const std::string prefix = SystemPaths::under(root).string() + "/";
-            if (path.starts_with(prefix) && namesEntries(std::string_view(path).substr(prefix.size()))) {
-                kept.push_back(path);
-                break;
-            }
-        }
-    }
-    return kept;
-}
-
-bool existsAsEntry(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -176,79 +127,3 @@ std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
     }
     return "outside your home folder";
 }
-
-namespace AdminTask {
-
-std::string standardPrompt() {
-    return T("Kelvra Vima needs an administrator to finish this task.", "이 작업을 마치려면 관리자 권한이 필요합니다.");
-}
-
-std::string appleScriptEscaped(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\' || c == '"') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-std::string appleScript(const std::string& commandLine, const std::string& prompt) {
-    // The prompt goes in as it is: the prompts used hold no quote or backslash.
-    return "do shell script \"" + appleScriptEscaped(commandLine) + "\" with prompt \"" + prompt +
-           "\" with administrator privileges";
-}
-
-bool run(const std::string& commandLine, const std::string& prompt) { return AdminPrompt::run(commandLine, prompt); }
-
-AdminRunner standard() {
-    return [](const std::string& commandLine) { return run(commandLine, standardPrompt()); };
-}
-
-bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
-    if (kept.empty()) return false;
-    std::string line = "/bin/rm -rf";
-    for (const std::string& path : kept) {
-        line += ' ';
-        line += shellQuote(path);
-    }
-    return run(line);
-}
-
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
-                                                        const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, trashRoots);
-    if (kept.empty()) return std::nullopt;
-    // Run as root, the moves would follow a link put in the Trash's place.
-    if (Trash::obstructed(home)) return std::nullopt;
-
-    std::map<std::string, std::string> destinations;
-    std::string line;
-    for (const std::string& path : kept) {
-        const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
-        fs::path destination;
-        // A name already in the Trash would be overwritten, or entered if a folder.
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            destination = home / ".Trash" / (name + " " + newUuid().substr(0, 4));
-            if (!existsAsEntry(destination)) break;
-        }
-        destinations[path] = destination.string();
-        if (!line.empty()) line += "; ";
-        line += "/bin/mv -f " + shellQuote(path) + " " + shellQuote(destination.string());
-    }
-
-    // The moves are joined with "; ", so the line's status tells only of the
-    // last one; what arrived in the Trash is the answer for each.
-    run(line);
-    for (auto it = destinations.begin(); it != destinations.end();) {
-        if (existsAsEntry(it->second))
-            ++it;
-        else
-            it = destinations.erase(it);
-    }
-    if (destinations.empty()) return std::nullopt;
-    return destinations;
-}
-
-}  // namespace AdminTask
