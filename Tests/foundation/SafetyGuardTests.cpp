@@ -43,48 +43,60 @@ TEST_F(SafetyGuardTest, RefusesWhatMustNotBeTouched) {
 
     struct Case {
         std::string path;
-        std::optional<std::string> reason;
+        std::optional<Refusal> reason;
     };
     const auto in = [&](const char* rel) { return (home / rel).string(); };
     const Case cases[] = {
-        {home.string(), "protected"},
-        {home.string() + "/", "protected"},
-        {"/", "protected"},
-        {in("Documents"), "top-level folder"},
-        {in("Library"), "top-level folder"},
-        {in(".ssh"), "top-level folder"},
-        {in(".zshrc"), "top-level folder"},
-        {in("ghost.txt"), "top-level folder"},
+        {home.string(), Refusal::protectedItem},
+        {home.string() + "/", Refusal::protectedItem},
+        {"/", Refusal::protectedItem},
+        {in("Documents"), Refusal::topLevelFolder},
+        {in("Library"), Refusal::topLevelFolder},
+        {in(".ssh"), Refusal::topLevelFolder},
+        {in(".zshrc"), Refusal::topLevelFolder},
+        {in("ghost.txt"), Refusal::topLevelFolder},
         {in("notes.txt"), std::nullopt},
-        {in("Library/Caches"), "top-level folder"},
+        {in("Library/Caches"), Refusal::topLevelFolder},
         {in("Library/Caches/com.app"), std::nullopt},
-        {in("Library/Caches/com.app/../../Caches"), "top-level folder"},
+        {in("Library/Caches/com.app/../../Caches"), Refusal::topLevelFolder},
         {in("Documents/keep"), std::nullopt},
-        {in("Documents/keep/../../Documents"), "top-level folder"},
-        {in(".Trash"), "top-level folder"},
-        {in(".Trash/old.txt"), "already in Trash"},
-        {in("Library/Keychains/login.keychain-db"), "protected"},
-        {in("Library/Messages/chat.db"), "protected"},
-        {in("Library/Mobile Documents/com~apple~CloudDocs/a.txt"), "protected"},
-        {in("Documents/escape"), "outside your home folder"},
+        {in("Documents/keep/../../Documents"), Refusal::topLevelFolder},
+        {in(".Trash"), Refusal::topLevelFolder},
+        {in(".Trash/old.txt"), Refusal::alreadyInTrash},
+        {in("Library/Keychains/login.keychain-db"), Refusal::protectedItem},
+        {in("Library/Messages/chat.db"), Refusal::protectedItem},
+        {in("Library/Mobile Documents/com~apple~CloudDocs/a.txt"), Refusal::protectedItem},
+        {in("Documents/escape"), Refusal::outsideHome},
         {in("Documents/inward"), std::nullopt},
         {in("Documents/to-darwin"), std::nullopt},
         {(fixture / "var/folders/xy/C/com.app/deep/file").string(), std::nullopt},
-        {"/Library/Caches/com.foo", "needs administrator"},
-        {"/Library/Caches/com.foo/deeper", "outside your home folder"},
-        {"/Library/Logs/foo.log", "needs administrator"},
-        {"/private/var/log/system.log", "needs administrator"},
-        {"/Users/Deleted Users/bob.dmg", "needs administrator"},
-        {"/Library/LaunchDaemons/com.foo.plist", "needs administrator to trash"},
-        {"/Library/Audio/Plug-Ins/VST3/Foo.vst3", "needs administrator to trash"},
-        {"/Library/Application Support/Foo/bar", "outside your home folder"},
+        {"/Library/Caches/com.foo", Refusal::needsAdministrator},
+        {"/Library/Caches/com.foo/deeper", Refusal::outsideHome},
+        {"/Library/Logs/foo.log", Refusal::needsAdministrator},
+        {"/private/var/log/system.log", Refusal::needsAdministrator},
+        {"/Users/Deleted Users/bob.dmg", Refusal::needsAdministrator},
+        {"/Library/LaunchDaemons/com.foo.plist", Refusal::needsAdministratorToTrash},
+        {"/Library/Audio/Plug-Ins/VST3/Foo.vst3", Refusal::needsAdministratorToTrash},
+        {"/Library/Application Support/Foo/bar", Refusal::outsideHome},
         {"/Applications/Foo.app", std::nullopt},
-        {"/Applications/Utilities/Foo.app", "outside your home folder"},
-        {"/Applications/readme.txt", "outside your home folder"},
-        {"/etc/passwd", "outside your home folder"},
-        {(fixture / "Users/other/file.txt").string(), "outside your home folder"},
+        {"/Applications/Utilities/Foo.app", Refusal::outsideHome},
+        {"/Applications/readme.txt", Refusal::outsideHome},
+        {"/etc/passwd", Refusal::outsideHome},
+        {(fixture / "Users/other/file.txt").string(), Refusal::outsideHome},
     };
     for (const Case& c : cases) EXPECT_EQ(guard.refusal(c.path), c.reason) << c.path;
+}
+
+TEST(Refusal, EachReasonReadsAsBefore) {
+    const std::pair<Refusal, std::string> cases[] = {
+        {Refusal::protectedItem, "protected"},
+        {Refusal::topLevelFolder, "top-level folder"},
+        {Refusal::alreadyInTrash, "already in Trash"},
+        {Refusal::outsideHome, "outside your home folder"},
+        {Refusal::needsAdministrator, "needs administrator"},
+        {Refusal::needsAdministratorToTrash, "needs administrator to trash"},
+    };
+    for (const auto& [reason, text] : cases) EXPECT_EQ(refusalText(reason), text);
 }
 
 TEST_F(SafetyGuardTest, ResolvesTheHomeFolderAndSystemFoldersThroughTheRoot) {
@@ -95,8 +107,8 @@ TEST_F(SafetyGuardTest, ResolvesTheHomeFolderAndSystemFoldersThroughTheRoot) {
     EXPECT_EQ(guard.home, home);
     EXPECT_EQ(guard.extraRoots, std::vector<fs::path>{});
     EXPECT_EQ(guard.refusal(fixture / "link-to-home/Documents/keep"), std::nullopt);
-    EXPECT_EQ(guard.refusal(fixture / "Library/Caches/com.foo"), "needs administrator");
-    EXPECT_EQ(guard.refusal(fixture / "Library/Preferences/com.foo.plist"), "needs administrator to trash");
+    EXPECT_EQ(guard.refusal(fixture / "Library/Caches/com.foo"), Refusal::needsAdministrator);
+    EXPECT_EQ(guard.refusal(fixture / "Library/Preferences/com.foo.plist"), Refusal::needsAdministratorToTrash);
     EXPECT_EQ(guard.refusal(fixture / "Applications/Foo.app"), std::nullopt);
 }
 

@@ -20,8 +20,16 @@ const std::vector<std::string> SystemFolders::adminRoots = {
 
 namespace {
 
-constexpr std::string_view topLevel = "top-level folder";
-constexpr std::string_view protectedText = "protected";
+// In the order of the enumeration. Shown as they are in every language, as
+// the skipped items always were.
+constexpr std::string_view refusalTexts[] = {
+    "protected",
+    "top-level folder",
+    "already in Trash",
+    "outside your home folder",
+    "needs administrator",
+    "needs administrator to trash",
+};
 
 // Sub-folders of the home folder that are never cleaned, whatever lies below.
 constexpr std::string_view protectedInHome[] = {"Library/Keychains", "Library/Mobile Documents", "Library/Messages"};
@@ -50,6 +58,8 @@ bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& 
 }
 
 }  // namespace
+
+std::string refusalText(Refusal reason) { return std::string(refusalTexts[static_cast<std::size_t>(reason)]); }
 
 std::optional<fs::path> SystemFolders::darwinCache() { return SystemPaths::darwinUserCacheDir(); }
 
@@ -96,10 +106,10 @@ SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& appl
     if (auto cache = SystemFolders::darwinCache()) extraRoots.push_back(resolved(*cache));
 }
 
-std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
+std::optional<Refusal> SafetyGuard::refusal(const fs::path& path) const {
     const std::string p = resolved(path).string();
     const std::string h = home.string();
-    if (p == h || p == "/") return std::string(protectedText);
+    if (p == h || p == "/") return Refusal::protectedItem;
 
     if (p.starts_with(h + "/")) {
         const std::string_view rel = std::string_view(p).substr(h.size() + 1);
@@ -108,22 +118,22 @@ std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
             std::error_code ec;
             // Follows links, as the test for a folder does on the Mac.
             const fs::file_status status = fs::status(p, ec);
-            if (!fs::exists(status) || fs::is_directory(status) || rel.starts_with(".")) return std::string(topLevel);
+            if (!fs::exists(status) || fs::is_directory(status) || rel.starts_with(".")) return Refusal::topLevelFolder;
         }
-        if (rel.starts_with("Library/") && n <= 2) return std::string(topLevel);
-        if (rel.starts_with(".Trash")) return "already in Trash";
+        if (rel.starts_with("Library/") && n <= 2) return Refusal::topLevelFolder;
+        if (rel.starts_with(".Trash")) return Refusal::alreadyInTrash;
         for (std::string_view folder : protectedInHome)
-            if (rel.starts_with(folder)) return std::string(protectedText);
+            if (rel.starts_with(folder)) return Refusal::protectedItem;
         return std::nullopt;
     }
 
     for (const fs::path& root : extraRoots)
         if (p.starts_with(root.string() + "/")) return std::nullopt;
-    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return "needs administrator";
-    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return "needs administrator to trash";
+    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return Refusal::needsAdministrator;
+    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return Refusal::needsAdministratorToTrash;
     if (p.ends_with(".app")) {
         for (const fs::path& folder : applications)
             if (directlyInside(p, folder.string())) return std::nullopt;
     }
-    return "outside your home folder";
+    return Refusal::outsideHome;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SystemFolders {
@@ -13,6 +14,20 @@ extern const std::vector<std::string> adminRoots;
 std::optional<std::filesystem::path> darwinCache();
 }  // namespace SystemFolders
 
+// Why the guard keeps a path from being cleaned as the user. The two
+// administrator reasons tell the caller which privileged task may still act.
+enum class Refusal {
+    protectedItem,
+    topLevelFolder,
+    alreadyInTrash,
+    outsideHome,
+    needsAdministrator,
+    needsAdministratorToTrash,
+};
+
+// The reason as the user reads it beside a skipped item.
+std::string refusalText(Refusal reason);
+
 // Decides whether a path may be touched at all before it is trashed or deleted.
 struct SafetyGuard {
     std::filesystem::path home;
@@ -21,12 +36,10 @@ struct SafetyGuard {
 
     SafetyGuard(const std::filesystem::path& home, const std::vector<std::filesystem::path>& applications);
 
-    // Nothing when the path may be cleaned as the user; otherwise one of
-    // "protected", "top-level folder", "already in Trash",
-    // "outside your home folder", "needs administrator",
-    // "needs administrator to trash". Judged on the path with the links of its
-    // existing part resolved, then "." and ".." taken out.
-    std::optional<std::string> refusal(const std::filesystem::path& path) const;
+    // Nothing when the path may be cleaned as the user; otherwise why not.
+    // Judged on the path with the links of its existing part resolved, then
+    // "." and ".." taken out.
+    std::optional<Refusal> refusal(const std::filesystem::path& path) const;
 
     // That resolved form of a path.
     static std::filesystem::path resolved(const std::filesystem::path& path);
