@@ -87,15 +87,19 @@ TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
     const std::string plistDestination = moved->at(plist.string());
     const std::string daemonDestination = moved->at(daemon.string());
     const std::string trash = (home / ".Trash").string() + "/";
-    EXPECT_TRUE(namedInTrash(plistDestination, trash + "com.foo.plist ")) << plistDestination;
-    EXPECT_TRUE(namedInTrash(daemonDestination, trash + "it's.plist ")) << daemonDestination;
+    // Each in a fresh folder of its own, under its own name.
+    EXPECT_TRUE(namedInTrash(fs::path(plistDestination).parent_path().string(), trash + "com.foo.plist "))
+        << plistDestination;
+    EXPECT_TRUE(namedInTrash(fs::path(daemonDestination).parent_path().string(), trash + "it's.plist "))
+        << daemonDestination;
+    EXPECT_EQ(fs::path(plistDestination).filename(), "com.foo.plist");
+    EXPECT_EQ(fs::path(daemonDestination).filename(), "it's.plist");
     EXPECT_EQ(FileIO::read(plistDestination), "p");
     EXPECT_EQ(FileIO::read(daemonDestination), "d");
     EXPECT_FALSE(fs::exists(plist));
-    EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/mv -f " + shellQuote(plist) + " " + shellQuote(plistDestination) +
-                                                    "; /bin/mv -f " + shellQuote(daemon) + " " +
-                                                    shellQuote(daemonDestination)});
-    EXPECT_NE(admin.lines[0].find(R"('\''s.plist)"), std::string::npos);
+    ASSERT_EQ(admin.lines.size(), 1u);
+    EXPECT_NE(admin.lines[0].find("/bin/mv " + shellQuote(plist) + " './com.foo.plist' ); "), std::string::npos);
+    EXPECT_TRUE(admin.lines[0].ends_with("/bin/mv " + shellQuote(daemon) + R"( './it'\''s.plist' ))"));
 }
 
 TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
@@ -119,6 +123,18 @@ TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
     EXPECT_EQ(moved->size(), 1u);
     EXPECT_TRUE(moved->contains(last.string()));
     EXPECT_EQ(FileIO::read(moved->at(last.string())), "b");
+}
+
+TEST_F(AdminTrashTest, APathGivenTwiceMovesOnce) {
+    const std::string plist = fixture.text("Library/Preferences/a.plist", "a").string();
+    RecordingAdmin admin;
+    admin.execute = true;
+    const auto moved = AdminTask::trash({plist, plist}, home, admin.closure());
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->size(), 1u);
+    EXPECT_EQ(FileIO::read(moved->at(plist)), "a");
+    ASSERT_EQ(admin.lines.size(), 1u);
+    EXPECT_EQ(admin.lines[0].find("/bin/mv "), admin.lines[0].rfind("/bin/mv "));
 }
 
 TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {

@@ -64,6 +64,43 @@ private:
     std::string cwd_;
 };
 
+// The words of a shell line that quotes as shellQuote does, read back.
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'') {
+            const std::size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, end - i - 1);
+            i = end;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == ' ' || c == ';' || c == '(' || c == ')') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// An administrator closure that first does what someone else could do while
+// the password prompt waits, then hands the line on.
+AdminRunner meddling(std::function<void(const std::string& line)> meddle, AdminRunner run) {
+    return [meddle = std::move(meddle), run = std::move(run)](const std::string& line) {
+        meddle(line);
+        return run(line);
+    };
+}
+
 class AdminCommandLineTest : public ::testing::Test {
 protected:
     FakeHome fixture;
@@ -129,15 +166,18 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
 
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->size(), paths.size());
-    std::string expected;
+    ASSERT_EQ(admin.lines.size(), 1u);
     for (const std::string& path : paths) {
-        const std::string& destination = moved->at(path);
-        EXPECT_EQ(fs::path(destination).parent_path(), home / ".Trash");
-        EXPECT_EQ(FileIO::read(destination), fs::path(path).filename().string());
-        expected += (expected.empty() ? "" : "; ") + std::string("/bin/mv -f ") + singleQuoted(path) + " " +
-                    singleQuoted(destination);
+        const std::string name = fs::path(path).filename().string();
+        const fs::path destination = moved->at(path);
+        EXPECT_EQ(destination.parent_path().parent_path(), home / ".Trash");
+        EXPECT_EQ(destination.filename(), name);
+        EXPECT_EQ(FileIO::read(destination), name);
+        const std::string folder = singleQuoted(destination.parent_path().string());
+        EXPECT_NE(admin.lines[0].find("/bin/mkdir -m 0755 " + folder + " && "), std::string::npos);
+        EXPECT_NE(admin.lines[0].find("/bin/mv " + singleQuoted(path) + " " + singleQuoted("./" + name) + " )"),
+                  std::string::npos);
     }
-    EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
     expectOnlyDecoysIn("/Library/Preferences");
 }
 
@@ -182,6 +222,77 @@ TEST_F(AdminCommandLineTest, ATrashThatIsALinkReceivesNothing) {
     expectOnlyDecoysIn("/Library/LaunchDaemons");
 }
 
+TEST_F(AdminCommandLineTest, ATrashSwappedWhileThePromptWaitsReceivesNothing) {
+    const fs::path trash = home / ".Trash";
+    const fs::path decoys = root / "Library/LaunchDaemons";
+    struct Case {
+        const char* name;
+        std::function<void()> swap;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a system folder", [&] { fs::create_directory_symlink(decoys, trash); }, false},
+        // Only root can give a folder away.
+        {"a folder of someone else",
+         [&] {
+             fs::create_directory(trash);
+             EXPECT_EQ(::chown(trash.c_str(), 12345, 12345), 0);
+         },
+         true},
+    };
+    const std::string plist = fixture.text("system root/Library/LaunchAgents/agent.plist", "agent").string();
+    BackgroundItem agent;
+    agent.scope = Scope::systemAgent;
+    agent.label = "agent";
+    agent.path = plist;
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
+        const auto swapping = [&](const std::string&) {
+            fs::remove_all(trash);
+            c.swap();
+        };
+        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(swapping, admin.closure())), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(agent, home, meddling(swapping, admin.closure())));
+        EXPECT_EQ(FileIO::read(plist), "agent");
+        expectOnlyDecoysIn("/Library/LaunchDaemons");
+        EXPECT_TRUE(!fs::is_directory(fs::symlink_status(trash)) || fs::is_empty(trash));
+        fs::remove_all(trash);
+        fs::create_directory(trash);
+    }
+}
+
+TEST_F(AdminCommandLineTest, APrivilegedMoveNeverReplacesANameInTheTrash) {
+    const fs::path trash = home / ".Trash";
+    const std::string plist = fixture.text("system root/Library/Preferences/com.app.plist", "system").string();
+    const std::string daemon = fixture.text("system root/Library/LaunchDaemons/com.app.d.plist", "daemon").string();
+    BackgroundItem item;
+    item.scope = Scope::systemDaemon;
+    item.label = "com.app.d";
+    item.path = daemon;
+    // Whatever name in the Trash the line names, the user's file is already
+    // there by the time it runs.
+    std::vector<fs::path> planted;
+    const auto planting = [&](const std::string& line) {
+        for (const std::string& word : shellWords(line))
+            if (fs::path(word).parent_path() == trash && word != trash.string() + "/") {
+                FileIO::writeAtomically(word, "the user's");
+                planted.push_back(word);
+            }
+    };
+    ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
+    // With the plist's own name taken too, as a removal would use it.
+    fixture.text("Users/o'brien; $(touch pwned) home/.Trash/com.app.d.plist", "the user's");
+    planted.push_back(trash / "com.app.d.plist");
+    EXPECT_EQ(AdminTask::trash({plist}, home, meddling(planting, admin.closure())), std::nullopt);
+    EXPECT_FALSE(StartupSwitch::remove(item, home, meddling(planting, admin.closure())));
+    ASSERT_GE(planted.size(), 2u);
+    for (const fs::path& path : planted) EXPECT_EQ(FileIO::read(path), "the user's") << path;
+    EXPECT_EQ(FileIO::read(plist), "system");
+    EXPECT_EQ(FileIO::read(daemon), "daemon");
+}
+
 TEST_F(AdminCommandLineTest, StartupSwitchLinesQuoteLabelAndPath) {
     const std::string uid = std::to_string(::getuid());
     for (const std::string& name : hostileNames()) {
@@ -222,11 +333,17 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
 
         ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
         EXPECT_TRUE(StartupSwitch::remove(daemon, home, admin.closure()));
-        EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable system/" + singleQuoted(name) +
-                                                        "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
-                                                        " 2>/dev/null; true; /bin/mv -f " + singleQuoted(daemon.path) +
-                                                        " " + singleQuoted((home / ".Trash").string()) + "/"});
-        EXPECT_EQ(FileIO::read(home / ".Trash" / (name + ".plist")), name);
+        ASSERT_EQ(admin.lines.size(), 1u);
+        EXPECT_TRUE(admin.lines[0].starts_with("/bin/launchctl disable system/" + singleQuoted(name) +
+                                               "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
+                                               " 2>/dev/null; true; "))
+            << admin.lines[0];
+        const std::string moved = "/bin/mv " + singleQuoted(daemon.path) + " " + singleQuoted("./" + name + ".plist");
+        EXPECT_NE(admin.lines[0].find(moved), std::string::npos);
+        std::vector<fs::path> arrived;
+        for (const auto& entry : fs::directory_iterator(home / ".Trash"))
+            if (FileIO::read(entry.path() / (name + ".plist")) == name) arrived.push_back(entry.path());
+        EXPECT_EQ(arrived.size(), 1u);
         expectOnlyDecoysIn("/Library/LaunchDaemons");
     }
 }

@@ -1,6 +1,9 @@
 #include "foundation/AdminTask.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
@@ -106,26 +109,55 @@ bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
     return run(line);
 }
 
+// Root acts here inside folders the user controls, so whatever the engine saw
+// there may have been replaced by the time the line runs: the Trash by a link,
+// a free name by a file or a link. So the line checks the Trash just before
+// each move (a folder, not a link, the user's own; find does not follow a
+// link it is given), then makes a fresh folder with mkdir, which fails rather
+// than reuse or follow whatever stands at that name, enters it without links
+// and confirms where it stands, and only then moves the item in. Only root
+// can write in that folder, so the item's name there cannot have been taken.
+// `mv -n` would not do: it looks for the name and then renames, and a file
+// put there in between is replaced. The engine names the folder itself
+// rather than leaving it to mktemp, as the closure reports only success and
+// the engine must know where each item went.
+TrashMove trashMove(const std::string& path, const fs::path& home) {
+    const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
+    const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
+    fs::path folder;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        folder = trash / (name + " " + newUuid().substr(0, 4));
+        if (!existsAsEntry(folder)) break;
+    }
+    const std::string p = shellQuote(path);
+    const std::string f = shellQuote(folder.string());
+    const std::string present = "{ [ -e " + p + " ] || [ -h " + p + " ]; }";
+    const std::string trashIsTheUsers = "[ -n \"$(/usr/bin/find " + shellQuote(trash.string()) +
+                                        " -maxdepth 0 -type d -user " + std::to_string(::getuid()) +
+                                        " 2>/dev/null)\" ]";
+    const std::string moveIn = "( cd -P " + f + " && [ \"$(pwd -P)\" = " + f + " ] && /bin/mv " + p + " " +
+                               shellQuote("./" + name) + " )";
+    return {present + " && " + trashIsTheUsers + " && /bin/mkdir -m 0755 " + f + " && " + moveIn,
+            (folder / name).string()};
+}
+
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
                                                         const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, trashRoots);
+    std::vector<std::string> kept = qualifying(paths, trashRoots);
+    // A path given twice is one item: a second move would only fail.
+    for (auto it = kept.begin(); it != kept.end();)
+        it = std::find(kept.begin(), it, *it) != it ? kept.erase(it) : it + 1;
     if (kept.empty()) return std::nullopt;
-    // Run as root, the moves would follow a link put in the Trash's place.
+    // No prompt for a Trash that is already not the user's folder.
     if (Trash::obstructed(home)) return std::nullopt;
 
     std::map<std::string, std::string> destinations;
     std::string line;
     for (const std::string& path : kept) {
-        const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
-        fs::path destination;
-        // A name already in the Trash would be overwritten, or entered if a folder.
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            destination = home / ".Trash" / (name + " " + newUuid().substr(0, 4));
-            if (!existsAsEntry(destination)) break;
-        }
-        destinations[path] = destination.string();
+        TrashMove move = trashMove(path, home);
+        destinations[path] = move.destination;
         if (!line.empty()) line += "; ";
-        line += "/bin/mv -f " + shellQuote(path) + " " + shellQuote(destination.string());
+        line += move.line;
     }
 
     // The moves are joined with "; ", so the line's status tells only of the

@@ -36,6 +36,18 @@ AdminRunner standard();
 // without a prompt when no given path qualifies.
 bool remove(const std::vector<std::string>& paths, const AdminRunner& run = standard());
 
+// One privileged move into the user's Trash.
+struct TrashMove {
+    // The shell command, which fails without moving anything when the Trash is
+    // not the user's own folder or the item is gone.
+    std::string line;
+    // Where the item is once the command succeeded.
+    std::string destination;
+};
+// The move of `path` into <home>/.Trash: into a fresh folder there named
+// after it (its name, a space and four hexadecimal digits), under its own name.
+TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
+
 // Moves direct entries of the trash roots into <home>/.Trash in one
 // privileged command line; the map from each given path to where it went,
 // holding only the moves that arrived, or nothing when none did.
