@@ -348,20 +348,38 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
     }
 }
 
-TEST_F(AdminCommandLineTest, MaintenanceMarksSurviveAHostileTemporaryFolder) {
+TEST_F(AdminCommandLineTest, MaintenanceMarksLiveInAPrivateFolderTheLineMakes) {
+    // The user's own temporary folder, where anything may be swapped for a
+    // link to a system folder while the prompt waits.
     const fs::path temporary = fixture.folder("tmp it's; `touch pwned` $(touch pwned)");
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     ::setenv("TMPDIR", temporary.c_str(), 1);
+    const auto swapping = [&](const std::string&) {
+        for (const auto& entry : fs::directory_iterator(temporary)) {
+            fs::remove_all(entry.path());
+            fs::create_directory_symlink(root / "Library/LaunchDaemons", entry.path());
+        }
+    };
+    // One task tells where the line keeps its marks ($M) and how that folder
+    // stands while the commands run.
+    const auto reporting = [](AdminRunner run) {
+        return [run = std::move(run)](const std::string& line) {
+            std::string script = line;
+            const std::string tool = "/usr/sbin/purge";
+            const auto at = script.find(tool);
+            if (at != std::string::npos)
+                script.replace(at, tool.size(), R"({ /usr/bin/stat -c '%a %u' "$M"; echo "$M"; } > seen)");
+            return run(script);
+        };
+    };
 
-    const std::vector<std::string> tools = {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/purge",
-                                            "/usr/sbin/diskutil"};
     std::map<MaintenanceTask, std::string> failures;
     std::vector<std::string> lines;
     {
-        ShellAdmin admin(fixture.root(), tools);
+        ShellAdmin admin(fixture.root(), {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/diskutil"});
         failures = Maintenance::run({MaintenanceTask::dns, MaintenanceTask::freeRAM, MaintenanceTask::permissions},
-                                    false, home, admin.closure());
+                                    false, home, meddling(swapping, reporting(admin.closure())));
         lines = admin.lines;
     }
     if (old)
@@ -369,17 +387,15 @@ TEST_F(AdminCommandLineTest, MaintenanceMarksSurviveAHostileTemporaryFolder) {
     else
         ::unsetenv("TMPDIR");
 
-    // Every task ran and left its mark in the quoted folder.
     EXPECT_EQ(failures, (std::map<MaintenanceTask, std::string>{}));
     ASSERT_EQ(lines.size(), 1u);
-    std::string marks = "/bin/mkdir " + singleQuoted((temporary / "vima-maintenance-").string());
-    marks.pop_back();  // the folder's random end follows
-    EXPECT_TRUE(lines[0].starts_with(marks)) << lines[0];
-    EXPECT_NE(lines[0].find("{ /usr/sbin/diskutil resetUserPermissions / " + std::to_string(::getuid()) + "; }"),
-              std::string::npos);
+    const std::string seen = FileIO::read(fixture / "seen").value_or("");
+    const std::string folder = seen.substr(seen.find('\n') + 1);
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "700 " + std::to_string(::geteuid()));
+    EXPECT_TRUE(folder.starts_with("/tmp/vima-maintenance.")) << folder;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.substr(0, folder.size() - 1))));
     EXPECT_TRUE(fs::is_empty(temporary));
-    EXPECT_FALSE(fs::exists(fixture / "pwned"));
-    EXPECT_FALSE(fs::exists(temporary / "pwned"));
+    expectOnlyDecoysIn("/Library/LaunchDaemons");
 }
 
 }  // namespace
