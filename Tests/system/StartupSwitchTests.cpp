@@ -138,6 +138,11 @@ TEST(StartupSwitch, RefusedItemsRunNothing) {
         EXPECT_FALSE(StartupSwitch::set(item, true, admin.closure(), &shell));
         EXPECT_FALSE(StartupSwitch::remove(item, home.root(), admin.closure(), &shell));
     }
+    // Nor is a list moved as administrator by a path that names more than it.
+    for (const char* path : {"/Library/LaunchDaemons/x.plist/", "/Library/LaunchDaemons/../../etc", "/Library//x",
+                             "/Library/LaunchDaemons/.", "Library/LaunchDaemons/x.plist"})
+        EXPECT_FALSE(StartupSwitch::remove(launchdItem(Scope::systemDaemon, "x", path), home.root(), admin.closure()))
+            << path;
     EXPECT_TRUE(shell.calls().empty());
     EXPECT_TRUE(admin.lines.empty());
 }

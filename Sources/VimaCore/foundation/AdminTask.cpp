@@ -34,14 +34,14 @@ std::string stripTrailingSlashes(std::string text) {
     return text;
 }
 
-// True when every component of `rest` is a name: none empty or ".", so no
-// trailing slash. Otherwise the path could name the root folder itself, or
+// True when every component of `rest` is a name: none empty, "." or "..", so
+// no trailing slash. Otherwise the path could name the root folder itself, or
 // (through a trailing slash) whatever a link inside it points to.
 bool namesEntries(std::string_view rest) {
     for (std::size_t start = 0;;) {
         const std::size_t end = rest.find('/', start);
         const std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
-        if (part.empty() || part == ".") return false;
+        if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
@@ -108,6 +108,8 @@ bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
     }
     return run(line);
 }
+
+bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEntries(path.substr(1)); }
 
 // Root acts here inside folders the user controls, so whatever the engine saw
 // there may have been replaced by the time the line runs: the Trash by a link,

@@ -36,6 +36,11 @@ AdminRunner standard();
 // without a prompt when no given path qualifies.
 bool remove(const std::vector<std::string>& paths, const AdminRunner& run = standard());
 
+// True when `path` is absolute and each of its components is a name (none
+// empty, "." or ".."; so no trailing slash either): only such a path may be
+// handed to a privileged line as an item.
+bool namesEntry(std::string_view path);
+
 // One privileged move into the user's Trash.
 struct TrashMove {
     // The shell command, which fails without moving anything when the Trash is
@@ -44,8 +49,9 @@ struct TrashMove {
     // Where the item is once the command succeeded.
     std::string destination;
 };
-// The move of `path` into <home>/.Trash: into a fresh folder there named
-// after it (its name, a space and four hexadecimal digits), under its own name.
+// The move of `path` (one that namesEntry) into <home>/.Trash: into a fresh
+// folder there named after it (its name, a space and four hexadecimal
+// digits), under its own name.
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
 
 // Moves direct entries of the trash roots into <home>/.Trash in one

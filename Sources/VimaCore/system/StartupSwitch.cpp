@@ -77,8 +77,9 @@ bool remove(const BackgroundItem& item, const fs::path& home, const AdminRunner&
         }
         return Trash::moveToTrash(item.path, home).ok();
     }
-    // No prompt for a Trash that is already not the user's folder.
-    if (Trash::obstructed(home)) return false;
+    // No prompt for a Trash that is already not the user's folder, nor for a
+    // path that could reach past the property list.
+    if (Trash::obstructed(home) || !AdminTask::namesEntry(item.path)) return false;
     return admin(off + "; " + AdminTask::trashMove(item.path, home).line);
 }
 
