@@ -118,7 +118,9 @@ bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEn
 // link it is given), then makes a fresh folder with mkdir, which fails rather
 // than reuse or follow whatever stands at that name, enters it without links
 // and confirms where it stands, and only then moves the item in. Only root
-// can write in that folder, so the item's name there cannot have been taken.
+// can write in that folder (readable by all, so that the user sees what it
+// holds and the engine can tell the item arrived), so the item's name there
+// cannot have been taken.
 // `mv -n` would not do: it looks for the name and then renames, and a file
 // put there in between is replaced. The engine names the folder itself
 // rather than leaving it to mktemp, as the closure reports only success and

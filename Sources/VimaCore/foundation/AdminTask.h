@@ -54,8 +54,8 @@ struct TrashMove {
 // digits), under its own name.
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
 
-// Moves direct entries of the trash roots into <home>/.Trash in one
-// privileged command line; the map from each given path to where it went,
+// Moves direct entries of the trash roots into <home>/.Trash, each as
+// trashMove does, in one privileged command line; the map from each given path to where it went,
 // holding only the moves that arrived, or nothing when none did.
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
                                                         const std::filesystem::path& home,

@@ -69,8 +69,8 @@ const TaskRow taskRows[] = {
 
 constexpr double compactionTimeout = 300;
 
-// Root's own temporary folder, not the user's: nobody else can replace what
-// root makes there.
+// The system's temporary folder, not the user's: its sticky bit keeps anyone
+// else from renaming or replacing what root makes there.
 constexpr std::string_view marksParent = "/tmp";
 constexpr std::string_view marksPrefix = "vima-maintenance.";
 
