@@ -87,19 +87,18 @@ TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
     const std::string plistDestination = moved->at(plist.string());
     const std::string daemonDestination = moved->at(daemon.string());
     const std::string trash = (home / ".Trash").string() + "/";
-    // Each in a fresh folder of its own, under its own name.
-    EXPECT_TRUE(namedInTrash(fs::path(plistDestination).parent_path().string(), trash + "com.foo.plist "))
-        << plistDestination;
-    EXPECT_TRUE(namedInTrash(fs::path(daemonDestination).parent_path().string(), trash + "it's.plist "))
-        << daemonDestination;
-    EXPECT_EQ(fs::path(plistDestination).filename(), "com.foo.plist");
-    EXPECT_EQ(fs::path(daemonDestination).filename(), "it's.plist");
+    // Each directly in the Trash, under its name and a fresh suffix.
+    EXPECT_TRUE(namedInTrash(plistDestination, trash + "com.foo.plist ")) << plistDestination;
+    EXPECT_TRUE(namedInTrash(daemonDestination, trash + "it's.plist ")) << daemonDestination;
     EXPECT_EQ(FileIO::read(plistDestination), "p");
     EXPECT_EQ(FileIO::read(daemonDestination), "d");
     EXPECT_FALSE(fs::exists(plist));
     ASSERT_EQ(admin.lines.size(), 1u);
-    EXPECT_NE(admin.lines[0].find("/bin/mv " + shellQuote(plist) + " './com.foo.plist' ); "), std::string::npos);
-    EXPECT_TRUE(admin.lines[0].ends_with("/bin/mv " + shellQuote(daemon) + R"( './it'\''s.plist' ))"));
+    const auto movedTo = [](const fs::path& source, const std::string& destination) {
+        return "/bin/mv -n " + shellQuote(source) + " " + shellQuote("./" + fs::path(destination).filename().string());
+    };
+    EXPECT_NE(admin.lines[0].find(movedTo(plist, plistDestination) + " && "), std::string::npos);
+    EXPECT_NE(admin.lines[0].find(movedTo(daemon, daemonDestination) + " && "), std::string::npos);
 }
 
 TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {

@@ -170,12 +170,11 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
     for (const std::string& path : paths) {
         const std::string name = fs::path(path).filename().string();
         const fs::path destination = moved->at(path);
-        EXPECT_EQ(destination.parent_path().parent_path(), home / ".Trash");
-        EXPECT_EQ(destination.filename(), name);
+        EXPECT_EQ(destination.parent_path(), home / ".Trash");
+        EXPECT_TRUE(destination.filename().string().starts_with(name + " ")) << destination;
         EXPECT_EQ(FileIO::read(destination), name);
-        const std::string folder = singleQuoted(destination.parent_path().string());
-        EXPECT_NE(admin.lines[0].find("/bin/mkdir -m 0755 " + folder + " && "), std::string::npos);
-        EXPECT_NE(admin.lines[0].find("/bin/mv " + singleQuoted(path) + " " + singleQuoted("./" + name) + " )"),
+        EXPECT_NE(admin.lines[0].find("/bin/mv -n " + singleQuoted(path) + " " +
+                                      singleQuoted("./" + destination.filename().string()) + " && "),
                   std::string::npos);
     }
     expectOnlyDecoysIn("/Library/Preferences");
@@ -271,26 +270,43 @@ TEST_F(AdminCommandLineTest, APrivilegedMoveNeverReplacesANameInTheTrash) {
     item.scope = Scope::systemDaemon;
     item.label = "com.app.d";
     item.path = daemon;
-    // Whatever name in the Trash the line names, the user's file is already
-    // there by the time it runs.
-    std::vector<fs::path> planted;
-    const auto planting = [&](const std::string& line) {
-        for (const std::string& word : shellWords(line))
-            if (fs::path(word).parent_path() == trash && word != trash.string() + "/") {
-                FileIO::writeAtomically(word, "the user's");
-                planted.push_back(word);
-            }
-    };
+    const fs::path caches = root / "Library/Caches";
     ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
-    // With the plist's own name taken too, as a removal would use it.
-    fixture.text("Users/o'brien; $(touch pwned) home/.Trash/com.app.d.plist", "the user's");
-    planted.push_back(trash / "com.app.d.plist");
-    EXPECT_EQ(AdminTask::trash({plist}, home, meddling(planting, admin.closure())), std::nullopt);
-    EXPECT_FALSE(StartupSwitch::remove(item, home, meddling(planting, admin.closure())));
-    ASSERT_GE(planted.size(), 2u);
-    for (const fs::path& path : planted) EXPECT_EQ(FileIO::read(path), "the user's") << path;
-    EXPECT_EQ(FileIO::read(plist), "system");
-    EXPECT_EQ(FileIO::read(daemon), "daemon");
+    // Whatever name in the Trash the line names, the user's file, or a link
+    // to a system folder that a move would go into, is already there by the
+    // time it runs.
+    for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "a link" : "a file");
+        std::vector<fs::path> planted;
+        const auto plant = [&](const fs::path& path) {
+            if (asLink)
+                fs::create_directory_symlink(caches, path);
+            else
+                FileIO::writeAtomically(path, "the user's");
+            planted.push_back(path);
+        };
+        const auto planting = [&](const std::string& line) {
+            for (const std::string& word : shellWords(line))
+                if (word.starts_with("./") && fs::path(word).parent_path() == "." &&
+                    !fs::exists(fs::symlink_status(trash / word.substr(2))))
+                    plant(trash / word.substr(2));
+        };
+        // With the plist's own name taken too.
+        plant(trash / "com.app.d.plist");
+        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(planting, admin.closure())), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(item, home, meddling(planting, admin.closure())));
+        ASSERT_GE(planted.size(), 3u);
+        for (const fs::path& path : planted) {
+            if (asLink)
+                EXPECT_EQ(fs::read_symlink(path), caches) << path;
+            else
+                EXPECT_EQ(FileIO::read(path), "the user's") << path;
+        }
+        EXPECT_EQ(FileIO::read(plist), "system");
+        EXPECT_EQ(FileIO::read(daemon), "daemon");
+        expectOnlyDecoysIn("/Library/Caches");
+        for (const fs::path& path : planted) fs::remove(path);
+    }
 }
 
 TEST_F(AdminCommandLineTest, StartupSwitchLinesQuoteLabelAndPath) {
@@ -338,12 +354,14 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
                                                "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
                                                " 2>/dev/null; true; "))
             << admin.lines[0];
-        const std::string moved = "/bin/mv " + singleQuoted(daemon.path) + " " + singleQuoted("./" + name + ".plist");
-        EXPECT_NE(admin.lines[0].find(moved), std::string::npos);
         std::vector<fs::path> arrived;
         for (const auto& entry : fs::directory_iterator(home / ".Trash"))
-            if (FileIO::read(entry.path() / (name + ".plist")) == name) arrived.push_back(entry.path());
-        EXPECT_EQ(arrived.size(), 1u);
+            if (FileIO::read(entry.path()) == name) arrived.push_back(entry.path());
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_TRUE(arrived[0].filename().string().starts_with(name + ".plist ")) << arrived[0];
+        const std::string moved = "/bin/mv -n " + singleQuoted(daemon.path) + " " +
+                                  singleQuoted("./" + arrived[0].filename().string());
+        EXPECT_NE(admin.lines[0].find(moved), std::string::npos);
         expectOnlyDecoysIn("/Library/LaunchDaemons");
     }
 }

@@ -176,8 +176,11 @@ TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
     const std::string& line = admin.lines[0];
     EXPECT_TRUE(line.starts_with("/bin/launchctl disable system/'com.vendor.d'; /bin/launchctl bootout system "
                                  "'/Library/LaunchDaemons/com.vendor.d.plist' 2>/dev/null; true; "));
-    EXPECT_TRUE(line.ends_with("/bin/mv '/Library/LaunchDaemons/com.vendor.d.plist' './com.vendor.d.plist' )"));
-    EXPECT_NE(line.find("/usr/bin/find '/Users/me/.Trash' -maxdepth 0 -type d -user " + std::to_string(uid()) + " "),
+    EXPECT_NE(line.find("( cd -P '/Users/me/.Trash' && [ \"$(pwd -P)\" = '/Users/me/.Trash' ] && "
+                        "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
+                        std::to_string(uid()) + " "),
+              std::string::npos);
+    EXPECT_NE(line.find("/bin/mv -n '/Library/LaunchDaemons/com.vendor.d.plist' './com.vendor.d.plist "),
               std::string::npos);
 
     RecordingAdmin refused;
@@ -202,7 +205,7 @@ TEST(StartupSwitch, RemovalNeverReplacesAFileAlreadyInTheTrash) {
     ASSERT_EQ(names.size(), 3u);
     EXPECT_TRUE(names[2].starts_with("agent.two.plist ")) << names[2];
     std::ifstream kept(home / "home/.Trash/agent.two.plist");
-    std::ifstream moved(home / "home/.Trash" / names[2] / "agent.two.plist");
+    std::ifstream moved(home / "home/.Trash" / names[2]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "system");
 }

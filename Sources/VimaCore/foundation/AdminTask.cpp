@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
@@ -111,38 +112,37 @@ bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
 
 bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEntries(path.substr(1)); }
 
-// Root acts here inside folders the user controls, so whatever the engine saw
+// Root acts here inside a folder the user controls, so whatever the engine saw
 // there may have been replaced by the time the line runs: the Trash by a link,
-// a free name by a file or a link. So the line checks the Trash just before
-// each move (a folder, not a link, the user's own; find does not follow a
-// link it is given), then makes a fresh folder with mkdir, which fails rather
-// than reuse or follow whatever stands at that name, enters it without links
-// and confirms where it stands, and only then moves the item in. Only root
-// can write in that folder (readable by all, so that the user sees what it
-// holds and the engine can tell the item arrived), so the item's name there
-// cannot have been taken.
-// `mv -n` would not do: it looks for the name and then renames, and a file
-// put there in between is replaced. The engine names the folder itself
-// rather than leaving it to mktemp, as the closure reports only success and
-// the engine must know where each item went.
+// a free name by a file or a link. So the line enters the Trash by its
+// physical path, checks in that same shell that it stands where the engine
+// expects and is a folder of the user (find does not follow the "." it is
+// given), and then names only entries relative to it: a Trash swapped for a
+// link afterwards cannot redirect the move. The fresh name must still be free
+// and `mv -n` does not replace. Left open is only a name the user makes in
+// their own Trash in the instant between that test and the rename: a file
+// there could be replaced where `mv -n` looks before it renames, and a link to
+// a folder there would take the item in. The line succeeds only when the item
+// left its place and the name is taken.
 TrashMove trashMove(const std::string& path, const fs::path& home) {
     const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
     const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
-    fs::path folder;
+    std::string fresh;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        folder = trash / (name + " " + newUuid().substr(0, 4));
-        if (!existsAsEntry(folder)) break;
+        fresh = name + " " + newUuid().substr(0, 4);
+        if (!existsAsEntry(trash / fresh)) break;
     }
     const std::string p = shellQuote(path);
-    const std::string f = shellQuote(folder.string());
+    const std::string d = shellQuote("./" + fresh);
+    const std::string t = shellQuote(trash.string());
     const std::string present = "{ [ -e " + p + " ] || [ -h " + p + " ]; }";
-    const std::string trashIsTheUsers = "[ -n \"$(/usr/bin/find " + shellQuote(trash.string()) +
-                                        " -maxdepth 0 -type d -user " + std::to_string(::getuid()) +
-                                        " 2>/dev/null)\" ]";
-    const std::string moveIn = "( cd -P " + f + " && [ \"$(pwd -P)\" = " + f + " ] && /bin/mv " + p + " " +
-                               shellQuote("./" + name) + " )";
-    return {present + " && " + trashIsTheUsers + " && /bin/mkdir -m 0755 " + f + " && " + moveIn,
-            (folder / name).string()};
+    const std::string gone = "[ ! -e " + p + " ] && [ ! -h " + p + " ]";
+    const std::string trashIsTheUsers = "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
+                                        std::to_string(::getuid()) + " 2>/dev/null)\" ]";
+    const std::string line = present + " && ( cd -P " + t + " && [ \"$(pwd -P)\" = " + t + " ] && " +
+                             trashIsTheUsers + " && [ ! -e " + d + " ] && [ ! -h " + d + " ] && /bin/mv -n " + p +
+                             " " + d + " && " + gone + " && { [ -e " + d + " ] || [ -h " + d + " ]; } )";
+    return {line, (trash / fresh).string()};
 }
 
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
@@ -157,18 +157,25 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
 
     std::map<std::string, std::string> destinations;
     std::string line;
+    std::set<std::string> names;
     for (const std::string& path : kept) {
+        // Two items of one name must not be given the same fresh name.
         TrashMove move = trashMove(path, home);
+        for (int attempt = 0; attempt < 16 && names.contains(move.destination); ++attempt)
+            move = trashMove(path, home);
+        names.insert(move.destination);
         destinations[path] = move.destination;
         if (!line.empty()) line += "; ";
         line += move.line;
     }
 
     // The moves are joined with "; ", so the line's status tells only of the
-    // last one; what arrived in the Trash is the answer for each.
+    // last one; what left its place and arrived in the Trash is the answer for
+    // each (a name the user took meanwhile stands there too, but the item
+    // stayed where it was).
     run(line);
     for (auto it = destinations.begin(); it != destinations.end();) {
-        if (existsAsEntry(it->second))
+        if (!existsAsEntry(it->first) && existsAsEntry(it->second))
             ++it;
         else
             it = destinations.erase(it);

@@ -49,14 +49,14 @@ struct TrashMove {
     // Where the item is once the command succeeded.
     std::string destination;
 };
-// The move of `path` (one that namesEntry) into <home>/.Trash: into a fresh
-// folder there named after it (its name, a space and four hexadecimal
-// digits), under its own name.
+// The move of `path` (one that namesEntry) into <home>/.Trash, under a name
+// free there: its name, a space and four hexadecimal digits.
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
 
 // Moves direct entries of the trash roots into <home>/.Trash, each as
-// trashMove does, in one privileged command line; the map from each given path to where it went,
-// holding only the moves that arrived, or nothing when none did.
+// trashMove does, in one privileged command line; the map from each given
+// path to where it went, holding only the moves that arrived, or nothing when
+// none did.
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
                                                         const std::filesystem::path& home,
                                                         const AdminRunner& run = standard());
