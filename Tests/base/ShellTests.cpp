@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -232,6 +233,9 @@ TEST(Shell, OutputPastTheBoundFailsButIsReadToItsEnd) {
             EXPECT_EQ(result.stdoutText.size(), 1000u) << c.script;
         }
     }
+
+    // No bound at all is a bound too large to reach.
+    EXPECT_EQ(Shell::exec("/bin/echo", {"x"}, 15, nullptr, SIZE_MAX), (ShellResult{"x\n", "", 0, false}));
 
     // Without a bound of its own a run keeps no more than the standard one.
     const auto flood = sh("head -c " + std::to_string(Shell::outputLimit + 1) + " /dev/zero");

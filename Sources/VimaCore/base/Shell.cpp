@@ -277,6 +277,8 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
 
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout, StopFlag* stop,
                  std::size_t limit) {
+    // A stream is read one byte past the bound to tell that it went past.
+    limit = std::min(limit, std::string().max_size() - 1);
     if (stop && stop->stopped()) return ShellResult{"", "stopped", ShellResult::couldNotStart, false};
 
     LaunchSetup setup;
