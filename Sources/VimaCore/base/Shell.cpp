@@ -213,8 +213,8 @@ std::string repairedUtf8(std::string bytes) {
 
 int pollMilliseconds(Clock::time_point now, Clock::time_point until) {
     if (until <= now) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    return ms < 60'000 ? static_cast<int>(ms) : 60'000;
+    const Clock::duration wait = std::min<Clock::duration>(until - now, std::chrono::minutes(1));
+    return std::chrono::ceil<std::chrono::duration<int, std::milli>>(wait).count();
 }
 
 // Everything that has to be undone when a launch goes wrong half-way.
