@@ -1,0 +1,77 @@
+#include "base/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "base/ParallelFor.h"
+
+namespace {
+
+std::size_t threadsInProcess() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+TEST(ThreadPool, NestedLoopsFinishAndVisitEveryIndexOnce) {
+    constexpr std::size_t n = 12;
+    std::vector<std::atomic<int>> visits(n * n * n);
+    ParallelFor::run(n, [&](std::size_t a, std::size_t) {
+        ParallelFor::run(n, [&](std::size_t b, std::size_t) {
+            ParallelFor::run(n, [&](std::size_t c, std::size_t) { ++visits[(a * n + b) * n + c]; });
+        });
+    });
+    EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](const std::atomic<int>& v) { return v == 1; }));
+}
+
+TEST(ThreadPool, WorkersAreToldApart) {
+    constexpr std::size_t n = 200;
+    const std::size_t workers = ParallelFor::workers(n);
+    std::vector<std::atomic<int>> inUse(workers);
+    std::atomic<bool> clash{false};
+    ParallelFor::run(n, [&](std::size_t, std::size_t worker) {
+        ASSERT_LT(worker, workers);
+        if (++inUse[worker] != 1) clash = true;
+        std::this_thread::yield();
+        --inUse[worker];
+    });
+    EXPECT_FALSE(clash);
+}
+
+TEST(ThreadPool, ScansSideBySideShareTheWorkers) {
+    // Warm the pool so that what it keeps counts as the baseline.
+    ParallelFor::run(64, [](std::size_t, std::size_t) {});
+    const std::size_t before = threadsInProcess();
+    constexpr std::size_t scans = 4;
+    std::atomic<std::size_t> most{0};
+    std::vector<std::thread> running;
+    for (std::size_t s = 0; s < scans; ++s) {
+        running.emplace_back([&] {
+            ParallelFor::run(32, [&](std::size_t, std::size_t) {
+                ParallelFor::run(16, [&](std::size_t, std::size_t) {
+                    const std::size_t now = threadsInProcess();
+                    for (std::size_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+                    }
+                }, 16, 16);
+            }, 16, 16);
+        });
+    }
+    for (auto& t : running) t.join();
+    EXPECT_LE(most.load(), before + scans + ThreadPool::capacity());
+}
+
+TEST(ThreadPool, PostedTasksRun) {
+    std::promise<int> answer;
+    ASSERT_TRUE(ThreadPool::post([&] { answer.set_value(42); }));
+    EXPECT_EQ(answer.get_future().get(), 42);
+}
+
+}  // namespace
