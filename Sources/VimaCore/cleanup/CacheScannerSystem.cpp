@@ -20,6 +20,7 @@
 #include "base/StopFlag.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSize.h"
+#include "platform/MountPoints.h"
 #include "platform/Packages.h"
 
 namespace fs = std::filesystem;
@@ -45,11 +46,6 @@ constexpr MailFolder mailFolders[] = {
 
 fs::path under(const fs::path& root, std::string_view absolute) {
     return root / absolute.substr(absolute.find_first_not_of('/'));
-}
-
-Clock::time_point date(const struct timespec& ts) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec) +
-                                                                         std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 std::optional<struct stat> lstatOf(const fs::path& path) {
@@ -85,15 +81,21 @@ public:
         std::int64_t bytes = FileSize::allocated(st);
         if (bytes < minBytes_) return;
         items.push_back(CleanItem{path, std::string(name), bytes, LeftoverKind::other, false,
-                                  group(fs::path(path).parent_path()), std::nullopt, date(st.st_atim)});
+                                  group(fs::path(path).parent_path()), std::nullopt, FileIO::date(st.st_atim)});
     }
 
     void walk(const std::string& top) {
         int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
         if (fd < 0) {
             unreadable = true;
             return;
         }
+        device_ = st.st_dev;
         descend(fd, top);
     }
 
@@ -132,14 +134,13 @@ private:
             }
             if (name == "node_modules") continue;
             const std::string path = folder + "/" + name;
-            if (type == DT_REG || type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                examine(path, name, st);
-                if (!S_ISDIR(st.st_mode)) continue;
-            } else if (type != DT_DIR) {
-                continue;
-            }
+            if (type != DT_REG && type != DT_UNKNOWN && type != DT_DIR) continue;
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            examine(path, name, st);
+            if (!S_ISDIR(st.st_mode)) continue;
+            // Another file system's files are not the home folder's to offer.
+            if (MountPoints::isMountRoot(fd, name.c_str(), st, device_)) continue;
             if (Packages::isPackage(path)) continue;
             // Deeper than a walk may go: that part counts as not listed.
             if (depth + 1 >= FileIO::deepestLevel) {
@@ -171,6 +172,7 @@ private:
     }
 
     std::int64_t minBytes_;
+    dev_t device_ = 0;
     const StopFlag* stop_;
     std::string home_;
 };
@@ -260,7 +262,7 @@ void CacheScanner::planIosBackups(SizingPlan& plan) const {
     std::vector<Backup> backups;
     for (const auto& name : *names) {
         auto st = lstatOf(folder / name);
-        backups.push_back(Backup{name, st ? std::optional(date(st->st_mtim)) : std::nullopt});
+        backups.push_back(Backup{name, st ? std::optional(FileIO::date(st->st_mtim)) : std::nullopt});
     }
     // An unknown date sorts as the oldest.
     std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
@@ -314,7 +316,7 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
             auto st = lstatOf(path);
             SizingPlan::Candidate candidate{CleanItem{path.string(), entry, 0, LeftoverKind::other, false, name,
                                                       std::nullopt,
-                                                      st ? std::optional(date(st->st_atim)) : std::nullopt}};
+                                                      st ? std::optional(FileIO::date(st->st_atim)) : std::nullopt}};
             candidate.stoppable = false;
             candidate.keepEmpty = true;
             candidate.marks = false;

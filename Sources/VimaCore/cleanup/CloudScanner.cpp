@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/FileIO.h"
 #include "cleanup/TreeWalk.h"
 #include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
@@ -90,7 +91,7 @@ std::vector<CloudProvider> CloudScanner::scan(int limit) const {
             if (!S_ISREG(entry.st.st_mode) || !isLocal(entry.path)) return true;
             // An evicted file keeps its entry but has no blocks on disk.
             std::int64_t bytes = FileSize::allocated(entry.st);
-            if (bytes >= 1) out.push_back({entry.path, bytes, TreeWalk::modificationDate(entry.st)});
+            if (bytes >= 1) out.push_back({entry.path, bytes, FileIO::date(entry.st.st_mtim)});
             return true;
         });
         std::stable_sort(provider.files.begin(), provider.files.end(),

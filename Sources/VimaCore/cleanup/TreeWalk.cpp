@@ -9,6 +9,7 @@
 
 #include "base/ParallelFor.h"
 #include "base/FileIO.h"
+#include "platform/MountPoints.h"
 #include "platform/Packages.h"
 
 namespace {
@@ -17,24 +18,18 @@ using Visit = std::function<bool(const TreeWalk::Entry&)>;
 
 // The visible names of the open folder `fd`, in name order; `fd` stays open.
 std::vector<std::string> visibleNames(int fd) {
-    std::vector<std::string> names;
-    int copy = ::dup(fd);
-    if (copy < 0) return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* d = ::readdir(dir)) {
-        if (d->d_name[0] == '.') continue;  // also "." and ".."
-        names.emplace_back(d->d_name);
-    }
-    ::closedir(dir);
+    std::vector<std::string> names = FileIO::names(fd).value_or(std::vector<std::string>{});
+    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool enters(const std::string& path, const struct stat& st) { return S_ISDIR(st.st_mode) && !Packages::isPackage(path); }
+// A mounted folder holds another file system's files, which the walk's
+// findings may not offer: it is visited but not entered.
+bool enters(int folder, const std::string& name, const std::string& path, const struct stat& st, dev_t device) {
+    return S_ISDIR(st.st_mode) && !Packages::isPackage(path) &&
+           !MountPoints::isMountRoot(folder, name.c_str(), st, device);
+}
 
 // O_NOFOLLOW: the entry may have been swapped for a link since its stat.
 int openFolder(int parent, const std::string& name) {
@@ -42,7 +37,7 @@ int openFolder(int parent, const std::string& name) {
 }
 
 // `depth`: how many folders below the walk's root `fd` lies.
-bool walkFolder(int fd, std::string& path, const Visit& visit, int depth) {
+bool walkFolder(int fd, std::string& path, const Visit& visit, int depth, dev_t device) {
     const std::size_t base = path.size();
     for (const std::string& name : visibleNames(fd)) {
         struct stat st {};
@@ -51,10 +46,10 @@ bool walkFolder(int fd, std::string& path, const Visit& visit, int depth) {
         path += '/';
         path += name;
         if (!visit(TreeWalk::Entry{path, name, st})) return false;
-        if (!enters(path, st) || depth + 1 >= FileIO::deepestLevel) continue;
+        if (!enters(fd, name, path, st, device) || depth + 1 >= FileIO::deepestLevel) continue;
         int child = openFolder(fd, name);
         if (child < 0) continue;
-        bool go = walkFolder(child, path, visit, depth + 1);
+        bool go = walkFolder(child, path, visit, depth + 1, device);
         ::close(child);
         if (!go) return false;
     }
@@ -66,14 +61,14 @@ bool walkFolder(int fd, std::string& path, const Visit& visit, int depth) {
 
 namespace TreeWalk {
 
-std::chrono::system_clock::time_point modificationDate(const struct stat& st) {
-    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-}
-
 std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t)>& begin,
                         const std::function<bool(std::size_t, const Entry&)>& visit) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat top {};
+    if (fd >= 0 && ::fstat(fd, &top) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
         begin(0);
         return 0;
@@ -103,9 +98,9 @@ std::size_t walkInParts(const std::filesystem::path& root, const std::function<v
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
         std::string path = base + '/' + name;
         bool go = visitPart(Entry{path, name, st});
-        if (go && enters(path, st)) {
+        if (go && enters(fd, name, path, st, top.st_dev)) {
             if (int child = openFolder(fd, name); child >= 0) {
-                go = walkFolder(child, path, visitPart, 1);
+                go = walkFolder(child, path, visitPart, 1, top.st_dev);
                 ::close(child);
             }
         }

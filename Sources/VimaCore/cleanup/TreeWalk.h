@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -15,7 +14,8 @@
 // the Finder, no more. Walk order is depth first, a folder's entries in name
 // order with each sub-folder's entries right after it. Hidden entries are
 // skipped, links are visited but never followed, packages are visited but
-// not entered, and folders that cannot be read, or lie deeper than
+// not entered, nor are folders where another file system (or another mount
+// of a folder) begins, and folders that cannot be read, or lie deeper than
 // FileIO::deepestLevel, are passed over.
 namespace TreeWalk {
 struct Entry {
@@ -23,9 +23,6 @@ struct Entry {
     std::string_view name;
     const struct stat& st;    // the entry itself, links not followed
 };
-
-// The entry's content modification date.
-std::chrono::system_clock::time_point modificationDate(const struct stat& st);
 
 // Walks the entries under `root`, each top-level entry with everything under
 // it as one part, the parts on all cores at once. Parts are numbered in walk

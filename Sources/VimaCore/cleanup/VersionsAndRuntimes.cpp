@@ -85,8 +85,7 @@ private:
         const fs::path file(path);
         const std::string extension = file.extension().string();
         if (!S_ISREG(st.st_mode) && extension.size() < 2) return;
-        const Clock::time_point modified{std::chrono::duration_cast<Clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+        const Clock::time_point modified = FileIO::date(st.st_mtim);
         if (modified <= cutoff_) return;
         ++examined_;
         auto others = DocumentVersions::others(file);
