@@ -68,10 +68,17 @@ TEST(ThreadPool, ScansSideBySideShareTheWorkers) {
     EXPECT_LE(most.load(), before + scans + ThreadPool::capacity());
 }
 
-TEST(ThreadPool, PostedTasksRun) {
-    std::promise<int> answer;
-    ASSERT_TRUE(ThreadPool::post([&] { answer.set_value(42); }));
-    EXPECT_EQ(answer.get_future().get(), 42);
+TEST(ThreadPool, LoopsNeverHoldBackAPostedTask) {
+    // Every index waits for a task posted from the first: a loop that took
+    // all the workers would wait for ever.
+    std::promise<void> ran;
+    std::shared_future<void> done = ran.get_future().share();
+    ParallelFor::run(64, [&](std::size_t index, std::size_t) {
+        if (index == 0) {
+            ASSERT_TRUE(ThreadPool::post([&] { ran.set_value(); }));
+        }
+        done.wait();
+    }, 64, 64);
 }
 
 }  // namespace

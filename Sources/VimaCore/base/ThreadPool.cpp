@@ -15,7 +15,11 @@ namespace {
 
 class Pool {
 public:
-    bool post(std::function<void()> task) {
+    // The pool this one replaced in a forked child, kept so that it is never
+    // taken for a leak.
+    Pool* before = nullptr;
+
+    bool post(std::function<void()> task, bool share) {
         std::unique_lock guard(lock_);
         if (idle_ == 0 && workers_ < ThreadPool::capacity()) {
             try {
@@ -25,7 +29,7 @@ public:
                 if (workers_ == 0) return false;
             }
         }
-        queue_.push_back(std::move(task));
+        queue_.push_back({std::move(task), share});
         guard.unlock();
         wake_.notify_one();
         return true;
@@ -39,9 +43,14 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    struct Queued {
+        std::function<void()> task;
+        bool share = false;
+    };
+    std::deque<Queued> queue_;
     std::size_t workers_ = 0;
     std::size_t idle_ = 0;
+    std::size_t sharing_ = 0;  // workers running shares
 
     void serve() {
         std::unique_lock guard(lock_);
@@ -49,12 +58,20 @@ private:
             ++idle_;
             wake_.wait(guard, [&] { return !queue_.empty(); });
             --idle_;
-            std::function<void()> task = std::move(queue_.front());
+            Queued next = std::move(queue_.front());
             queue_.pop_front();
+            if (next.share && sharing_ + 1 >= ThreadPool::capacity()) {
+                guard.unlock();
+                next.task = nullptr;
+                guard.lock();
+                continue;
+            }
+            if (next.share) ++sharing_;
             guard.unlock();
-            task();
-            task = nullptr;
+            next.task();
+            next.task = nullptr;
             guard.lock();
+            if (next.share) --sharing_;
         }
     }
 };
@@ -69,7 +86,11 @@ Pool& pool() {
         shared = new Pool;
         ::pthread_atfork([] { shared.load()->lockForFork(); }, [] { shared.load()->unlockAfterFork(); },
                          // The parent's pool stays the parent's; the child starts an empty one.
-                         [] { shared = new Pool; });
+                         [] {
+                             Pool* fresh = new Pool;
+                             fresh->before = shared.load();
+                             shared = fresh;
+                         });
     });
     return *shared.load();
 }
@@ -99,7 +120,9 @@ std::size_t capacity() {
     return workers;
 }
 
-bool post(std::function<void()> task) { return pool().post(std::move(task)); }
+bool post(std::function<void()> task) { return pool().post(std::move(task), false); }
+
+bool offer(std::function<void()> share) { return pool().post(std::move(share), true); }
 
 void loop(std::size_t count, std::size_t helpers, const std::function<void(std::size_t, std::size_t)>& body) {
     if (count == 0) return;
@@ -108,7 +131,7 @@ void loop(std::size_t count, std::size_t helpers, const std::function<void(std::
     state->body = &body;
     helpers = std::min({helpers, count - 1, capacity()});
     for (std::size_t h = 0; h < helpers; ++h) {
-        const bool queued = post([state] {
+        const bool queued = offer([state] {
             std::size_t worker = 0;
             {
                 std::lock_guard guard(state->lock);

@@ -17,6 +17,12 @@ std::size_t capacity();
 // worker for that long: queue only work that ends by itself.
 bool post(std::function<void()> task);
 
+// Queues a share of work that the caller also does itself, such as a
+// helper of a loop: it runs only while it leaves a worker free for the tasks
+// of post(), and is dropped otherwise, so that a long scan never holds back a
+// reply that someone waits for. `share` must cope with never running.
+bool offer(std::function<void()> share);
+
 // Calls body(index, worker) once for every index in [0, count), lowest
 // indices first, on the calling thread and on up to `helpers` pool workers,
 // and returns when all are done. `worker` is 0 on the calling thread and

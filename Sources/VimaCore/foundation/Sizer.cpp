@@ -159,7 +159,7 @@ private:
         const std::size_t helpers = ThreadPool::capacity();
         std::size_t posted = 0;
         for (; posted < helpers; ++posted) {
-            if (!ThreadPool::post([self = shared_from_this()] { self->help(); })) break;
+            if (!ThreadPool::offer([self = shared_from_this()] { self->help(); })) break;
         }
         helped_ = posted > 0;
         queueLimit_ = 2 * posted;
