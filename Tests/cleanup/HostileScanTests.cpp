@@ -12,6 +12,7 @@
 #include "cleanup/ClutterScanner.h"
 #include "cleanup/TrashBins.h"
 #include "base/FileIO.h"
+#include "base/ThreadPool.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"
@@ -257,6 +258,38 @@ TEST_F(HostileScanTest, NoScanOffersAMountedFolderOrOneHoldingAMount) {
     for (const char* path : {"Downloads/file.zip", "Elsewhere/one.bin", "Elsewhere/two.bin"})
         expected.insert("large " + at(path));
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(HostileScanTest, ScansSideBySideKeepTheThreadCountBounded) {
+    buildTraps();
+    // Large enough that the sizer asks for help with it.
+    for (int f = 0; f < 5000; ++f) h.file("home/Library/Caches/com.big/d" + std::to_string(f % 50) + "/" + std::to_string(f));
+    for (int f = 0; f < 40; ++f) put("Documents/copies/" + std::to_string(f), "same");
+    auto threads = [] {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++count;
+        return count;
+    };
+    const std::size_t before = threads();
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> most{0};
+    std::thread watcher([&] {
+        while (!done) {
+            most = std::max(most.load(), threads());
+            std::this_thread::yield();
+        }
+    });
+    const ClutterScanner clutter(home);
+    std::vector<std::thread> scans;
+    scans.emplace_back([&] { h.scanner().scan(largeFrom); });
+    scans.emplace_back([&] { clutter.duplicates(1); });
+    scans.emplace_back([&] { Sizer::size(home); });
+    for (auto& scan : scans) scan.join();
+    done = true;
+    watcher.join();
+    // The scans' own threads and the watcher, then at most the pool.
+    EXPECT_LE(most.load(), before + scans.size() + 1 + ThreadPool::capacity());
 }
 
 TEST_F(HostileScanTest, AHomeReachedThroughALinkIsCleanedAsUsual) {

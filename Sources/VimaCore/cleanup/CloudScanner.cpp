@@ -60,11 +60,7 @@ std::vector<CloudScanner::Root> CloudScanner::roots() const {
     if (fs::path icloud = home / iCloudFolder; fs::exists(icloud, error)) roots.push_back({"icloud", "iCloud Drive", icloud});
 
     const fs::path storage = home / storageFolder;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(storage, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    if (error) names.clear();
+    std::vector<std::string> names = FileIO::names(storage).value_or(std::vector<std::string>{});
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.starts_with('.')) continue;
