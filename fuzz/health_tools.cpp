@@ -1,7 +1,7 @@
 // The health readings parse what ioreg, diskutil and system_profiler print;
 // any text gives a reading, never a crash.
 #include "FuzzInput.h"
-#include "system/HealthMonitor.h"
+#include "system/Monitor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = FuzzInput::text(data, size);

@@ -1,4 +1,4 @@
-#include "system/HealthMonitor.h"
+#include "system/Monitor.h"
 
 #include <gtest/gtest.h>
 
