@@ -95,6 +95,7 @@ TEST(FolderConsentTest, AnswersFromTheListing) {
     EXPECT_EQ(FolderConsents::ask(home / "Documents", 1, counting(false)), FolderConsent::denied);
     EXPECT_EQ(FolderConsents::ask(home / "Documents", 1, counting(true)), FolderConsent::readable);
     EXPECT_EQ(FolderConsents::ask(home / "Documents", 1), FolderConsent::readable);
+    EXPECT_EQ(name(FolderConsent::denied), "denied");
 }
 
 TEST(FolderConsentTest, NoAnswerWithinTheTimeOutIsUnanswered) {

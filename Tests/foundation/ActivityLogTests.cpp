@@ -6,6 +6,7 @@
 
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
+#include "support/EnumRoundTrip.h"
 #include "support/FakeHome.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,9 @@ json history(int count) {
 }
 
 TEST(ActivityEntry, KindsKeepTheirNamesAndEachEntryGetsItsOwnId) {
-    for (const auto& [kind, text] : std::vector<std::pair<Kind, std::string>>{
-             {Kind::checkup, "checkup"}, {Kind::cleanup, "cleanup"}, {Kind::undo, "undo"},
-             {Kind::maintenance, "maintenance"}, {Kind::cloud, "cloud"}}) {
-        EXPECT_EQ(name(kind), text);
-        EXPECT_EQ(activityKind(text), kind);
-    }
+    expectNamesRoundTrip<Kind>(activityKind);
+    EXPECT_EQ(name(Kind::cleanup), "cleanup");
+    EXPECT_EQ(name(Kind::maintenance), "maintenance");
     EXPECT_EQ(activityKind("Cleanup"), std::nullopt);
     const ActivityEntry a(day(0), Kind::undo, 0, 0), b(day(0), Kind::undo, 0, 0);
     EXPECT_NE(a.id, b.id);

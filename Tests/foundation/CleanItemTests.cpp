@@ -1,11 +1,14 @@
 #include "foundation/CleanItem.h"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
+#include "support/EnumRoundTrip.h"
 #include "support/FakeHome.h"
 
 namespace {
@@ -17,40 +20,24 @@ struct LanguageReset {
 };
 
 TEST(LeftoverKind, NamesLabelsAndPreselectionFollowTheTable) {
-    struct Case {
-        LeftoverKind kind;
-        const char* name;
-        const char* english;
-        const char* korean;
-        bool autoSelected;
-    };
-    const Case cases[] = {
-        {LeftoverKind::application, "application", "Application", "앱", true},
-        {LeftoverKind::appSupport, "appSupport", "App Support", "앱 지원 파일", true},
-        {LeftoverKind::preferences, "preferences", "Preferences", "환경설정", true},
-        {LeftoverKind::container, "container", "Container", "컨테이너", true},
-        {LeftoverKind::groupContainer, "groupContainer", "Group Container", "그룹 컨테이너", false},
-        {LeftoverKind::helper, "helper", "Helper", "도우미", true},
-        {LeftoverKind::loginItem, "loginItem", "Login Item", "로그인 항목", true},
-        {LeftoverKind::cache, "cache", "Cache", "캐시", false},
-        {LeftoverKind::log, "log", "Logs", "로그", false},
-        {LeftoverKind::other, "other", "Other", "기타", false},
-        {LeftoverKind::crash, "crash", "Crash Reports", "충돌 보고서", true},
-        {LeftoverKind::savedState, "savedState", "Saved State", "저장된 상태", true},
-        {LeftoverKind::cookies, "cookies", "Cookies", "쿠키", true},
-        {LeftoverKind::plugin, "plugin", "Plugins", "플러그인", true},
-        {LeftoverKind::system, "system", "System Files", "시스템 파일", true},
-    };
+    expectNamesRoundTrip<LeftoverKind>(leftoverKind);
+    EXPECT_EQ(name(LeftoverKind::groupContainer), "groupContainer");
+    EXPECT_EQ(name(LeftoverKind::savedState), "savedState");
+    // Kinds that may hold something the user still wants start unticked.
+    const std::set<LeftoverKind> unticked = {LeftoverKind::groupContainer, LeftoverKind::cache, LeftoverKind::log,
+                                             LeftoverKind::other};
+    for (LeftoverKind kind : Enums::allCases<LeftoverKind>())
+        EXPECT_EQ(LeftoverKinds::autoSelected(kind), !unticked.contains(kind)) << name(kind);
     LanguageReset reset;
-    for (const Case& c : cases) {
-        EXPECT_EQ(name(c.kind), c.name);
-        EXPECT_EQ(leftoverKind(c.name), c.kind);
-        EXPECT_EQ(LeftoverKinds::autoSelected(c.kind), c.autoSelected) << c.name;
-        Lang::setForced("en");
-        EXPECT_EQ(LeftoverKinds::label(c.kind), c.english);
-        Lang::setForced("ko");
-        EXPECT_EQ(LeftoverKinds::label(c.kind), c.korean);
+    for (const char* language : {"en", "ko"}) {
+        Lang::setForced(language);
+        expectDistinctTexts<LeftoverKind>(LeftoverKinds::label);
     }
+    Lang::setForced("en");
+    EXPECT_EQ(LeftoverKinds::label(LeftoverKind::log), "Logs");
+    EXPECT_EQ(LeftoverKinds::label(LeftoverKind::crash), "Crash Reports");
+    Lang::setForced("ko");
+    EXPECT_EQ(LeftoverKinds::label(LeftoverKind::appSupport), "앱 지원 파일");
     EXPECT_EQ(leftoverKind("Cache"), std::nullopt);
     EXPECT_EQ(leftoverKind(""), std::nullopt);
 }

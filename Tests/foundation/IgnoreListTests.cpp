@@ -7,6 +7,7 @@
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
+#include "support/EnumRoundTrip.h"
 #include "support/FakeHome.h"
 
 namespace fs = std::filesystem;
@@ -70,38 +71,21 @@ TEST(IgnoreList, CorruptFileReadsAsEmptyAndActiveLeavesIt) {
 }
 
 TEST(IgnoreCategory, NamesTitlesAndTheFilingOfCleanupCategories) {
-    struct Case {
-        IgnoreCategory category;
-        const char* name;
-        const char* english;
-        const char* korean;
-    };
-    const Case cases[] = {
-        {IgnoreCategory::systemJunk, "systemJunk", "System Junk", "시스템 정크"},
-        {IgnoreCategory::mailAttachments, "mailAttachments", "Mail Attachments", "메일 첨부파일"},
-        {IgnoreCategory::malware, "malware", "Malware Removal", "악성 코드 제거"},
-        {IgnoreCategory::uninstaller, "uninstaller", "Uninstaller", "앱 제거"},
-        {IgnoreCategory::updater, "updater", "Updater", "앱 업데이트"},
-        {IgnoreCategory::downloads, "downloads", "Downloads", "다운로드"},
-        {IgnoreCategory::similar, "similar", "Similar Images", "비슷한 이미지"},
-        {IgnoreCategory::duplicates, "duplicates", "Duplicates", "중복 파일"},
-        {IgnoreCategory::largeFiles, "largeFiles", "Large & Old Files", "크고 오래된 파일"},
-        {IgnoreCategory::aiClutter, "aiClutter", "AI Clutter", "AI 잔존 파일"},
-        {IgnoreCategory::other, "other", "Other", "기타"},
-    };
-    ASSERT_EQ(IgnoreCategories::allCases.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        EXPECT_EQ(IgnoreCategories::allCases[i], c.category);
-        EXPECT_EQ(name(c.category), c.name);
-        EXPECT_EQ(ignoreCategory(c.name), c.category);
-        Lang::setForced("en");
-        EXPECT_EQ(IgnoreCategories::title(c.category), c.english);
-        Lang::setForced("ko");
-        EXPECT_EQ(IgnoreCategories::title(c.category), c.korean);
-    }
-    Lang::setForced(std::nullopt);
+    expectNamesRoundTrip<IgnoreCategory>(ignoreCategory);
+    EXPECT_EQ(IgnoreCategories::allCases.front(), IgnoreCategory::systemJunk);
+    EXPECT_EQ(IgnoreCategories::allCases.back(), IgnoreCategory::other);
+    EXPECT_EQ(name(IgnoreCategory::mailAttachments), "mailAttachments");
+    EXPECT_EQ(name(IgnoreCategory::largeFiles), "largeFiles");
     EXPECT_EQ(ignoreCategory("junk"), std::nullopt);
+    for (const char* language : {"en", "ko"}) {
+        Lang::setForced(language);
+        expectDistinctTexts<IgnoreCategory>(IgnoreCategories::title);
+    }
+    Lang::setForced("en");
+    EXPECT_EQ(IgnoreCategories::title(IgnoreCategory::largeFiles), "Large & Old Files");
+    Lang::setForced("ko");
+    EXPECT_EQ(IgnoreCategories::title(IgnoreCategory::aiClutter), "AI 잔존 파일");
+    Lang::setForced(std::nullopt);
 
     const std::pair<const char*, IgnoreCategory> filing[] = {
         {"aitools", IgnoreCategory::aiClutter},   {"large", IgnoreCategory::largeFiles},

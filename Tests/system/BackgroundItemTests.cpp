@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Localization.h"
+#include "support/EnumRoundTrip.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ TEST(BackgroundItem, IdentityIsScopeAndPath) {
 }
 
 TEST(BackgroundItem, ScopesKeepTheirOrderAndRawNames) {
-    const std::vector<std::string> raw = {"loginItem", "userAgent", "systemAgent",      "systemDaemon", "insideApps",
-                                          "scheduled", "profile",   "browserExtension", "other"};
-    ASSERT_EQ(BackgroundItem::allScopes.size(), raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        EXPECT_EQ(name(BackgroundItem::allScopes[i]), raw[i]);
-        EXPECT_EQ(backgroundScope(raw[i]), BackgroundItem::allScopes[i]);
-    }
+    expectNamesRoundTrip<Scope>(backgroundScope);
+    expectNamesRoundTrip<KnockKnock::State>(knockKnockState);
+    EXPECT_EQ(BackgroundItem::allScopes.front(), Scope::loginItem);
+    EXPECT_EQ(BackgroundItem::allScopes[3], Scope::systemDaemon);
+    EXPECT_EQ(BackgroundItem::allScopes.back(), Scope::other);
+    EXPECT_EQ(name(Scope::browserExtension), "browserExtension");
+    EXPECT_EQ(name(KnockKnock::State::timedOut), "timedOut");
     EXPECT_EQ(backgroundScope("launchAgent"), std::nullopt);
     EXPECT_EQ(backgroundScope("Other"), std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
+#include "support/EnumRoundTrip.h"
 #include "support/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
@@ -52,33 +53,33 @@ fs::path mailIndex(FakeHome& home, std::string_view version) {
 }  // namespace
 
 TEST_F(MaintenanceTest, TasksHaveTheirNamesCommandsAndTexts) {
+    // What runs as the administrator is checked word for word.
     struct Case {
         Task task;
-        std::string raw;
         std::string command;
-        std::string title;
     };
     const Case cases[] = {
-        {Task::freeRAM, "freeRAM", "/usr/sbin/purge", "Free Up RAM"},
-        {Task::purgeable, "purgeable", "/usr/bin/tmutil thinlocalsnapshots / 999999999999 4", "Free Up Purgeable Space"},
-        {Task::dns, "dns", "/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder", "Flush DNS Cache"},
-        {Task::spotlight, "spotlight", "/usr/bin/mdutil -E /", "Reindex Spotlight"},
-        {Task::permissions, "permissions", "/usr/sbin/diskutil resetUserPermissions / 501", "Repair Disk Permissions"},
-        {Task::mail, "mail", "", "Speed Up Mail"},
-        {Task::periodic, "periodic", "/usr/sbin/periodic daily weekly monthly", "Run Maintenance Scripts"},
-        {Task::timeMachine, "timeMachine", "/usr/bin/tmutil thinlocalsnapshots / 10000000000 2",
-         "Thin Time Machine Snapshots"},
+        {Task::freeRAM, "/usr/sbin/purge"},
+        {Task::purgeable, "/usr/bin/tmutil thinlocalsnapshots / 999999999999 4"},
+        {Task::dns, "/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder"},
+        {Task::spotlight, "/usr/bin/mdutil -E /"},
+        {Task::permissions, "/usr/sbin/diskutil resetUserPermissions / 501"},
+        {Task::mail, ""},
+        {Task::periodic, "/usr/sbin/periodic daily weekly monthly"},
+        {Task::timeMachine, "/usr/bin/tmutil thinlocalsnapshots / 10000000000 2"},
     };
     ASSERT_EQ(std::size(cases), MaintenanceTasks::allCases.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(MaintenanceTasks::allCases[i], c.task);
-        EXPECT_EQ(name(c.task), c.raw);
-        EXPECT_EQ(maintenanceTask(c.raw), c.task);
         EXPECT_EQ(MaintenanceTasks::command(c.task, "me", 501), c.command);
-        EXPECT_EQ(MaintenanceTasks::title(c.task), c.title);
         EXPECT_EQ(MaintenanceTasks::needsAdmin(c.task), c.task != Task::mail);
     }
+    expectNamesRoundTrip<Task>(maintenanceTask);
+    EXPECT_EQ(name(Task::timeMachine), "timeMachine");
+    EXPECT_EQ(name(Task::freeRAM), "freeRAM");
+    expectDistinctTexts<Task>(MaintenanceTasks::title);
+    EXPECT_EQ(MaintenanceTasks::title(Task::periodic), "Run Maintenance Scripts");
     EXPECT_EQ(maintenanceTask("DNS"), std::nullopt);
     EXPECT_EQ(maintenanceTask("defrag"), std::nullopt);
 

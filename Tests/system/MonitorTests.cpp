@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/HealthSource.h"
+#include "support/EnumRoundTrip.h"
 #include "support/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
@@ -345,9 +346,7 @@ TEST(HealthMonitorIssues, EveryIssueInItsOrder) {
               (std::vector<Issue>{Issue::bluetoothLowBattery, Issue::externalDriveFull, Issue::driveHealth,
                                   Issue::malware, Issue::weakWiFi, Issue::lowRAM, Issue::batteryDrain,
                                   Issue::trashSize, Issue::lowDiskSpace}));
-    for (Issue issue : {Issue::lowRAM, Issue::weakWiFi, Issue::bluetoothLowBattery}) {
-        EXPECT_EQ(monitorIssue(name(issue)), issue);
-    }
+    expectNamesRoundTrip<Issue>(monitorIssue);
     EXPECT_EQ(name(Issue::externalDriveFull), "externalDriveFull");
     EXPECT_EQ(monitorIssue("lowSpace"), std::nullopt);
 }

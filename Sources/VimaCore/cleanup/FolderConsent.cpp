@@ -6,20 +6,21 @@
 #include <mutex>
 
 #include "cleanup/ScanSupport.h"
+#include "base/EnumNames.h"
 #include "base/FileIO.h"
 #include "base/ThreadPool.h"
 
-std::string_view name(FolderConsent consent) {
-    switch (consent) {
-        case FolderConsent::readable:
-            return "readable";
-        case FolderConsent::denied:
-            return "denied";
-        case FolderConsent::unanswered:
-            return "unanswered";
-    }
-    return "unanswered";
-}
+namespace {
+
+constexpr EnumNames<FolderConsent> consentNames{
+    {FolderConsent::readable, "readable"},
+    {FolderConsent::denied, "denied"},
+    {FolderConsent::unanswered, "unanswered"},
+};
+
+}  // namespace
+
+std::string_view name(FolderConsent consent) { return consentNames.name(consent); }
 
 namespace FolderConsents {
 

@@ -11,6 +11,7 @@ enum class FolderConsent {
     readable,    // listed, or the folder does not exist
     denied,      // the listing failed
     unanswered,  // no answer within the time-out
+    count_,
 };
 
 std::string_view name(FolderConsent consent);

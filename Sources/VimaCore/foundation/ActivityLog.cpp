@@ -1,11 +1,11 @@
 #include "foundation/ActivityLog.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
 
+#include "base/EnumNames.h"
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
@@ -14,13 +14,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::pair<ActivityEntry::Kind, std::string_view>, 5> kindNames{{
+constexpr EnumNames<ActivityEntry::Kind> kindNames{
     {ActivityEntry::Kind::checkup, "checkup"},
     {ActivityEntry::Kind::cleanup, "cleanup"},
     {ActivityEntry::Kind::undo, "undo"},
     {ActivityEntry::Kind::maintenance, "maintenance"},
     {ActivityEntry::Kind::cloud, "cloud"},
-}};
+};
 
 // The standard text form of a UUID in upper case, or nothing when `text` is none.
 std::optional<std::string> uuidText(std::string text) {
@@ -75,17 +75,9 @@ ActivityEntry::ActivityEntry(std::chrono::system_clock::time_point date, Kind ki
                              std::int64_t bytes)
     : id(newUuid()), date(date), kind(kind), count(count), bytes(bytes) {}
 
-std::string_view name(ActivityEntry::Kind kind) {
-    for (const auto& [k, text] : kindNames)
-        if (k == kind) return text;
-    return {};
-}
+std::string_view name(ActivityEntry::Kind kind) { return kindNames.name(kind); }
 
-std::optional<ActivityEntry::Kind> activityKind(std::string_view raw) {
-    for (const auto& [k, text] : kindNames)
-        if (text == raw) return k;
-    return std::nullopt;
-}
+std::optional<ActivityEntry::Kind> activityKind(std::string_view raw) { return kindNames.parse(raw); }
 
 std::vector<ActivityEntry> ActivityLog::load() const {
     json document;

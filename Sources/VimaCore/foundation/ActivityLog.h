@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ActivityEntry {
-    enum class Kind { checkup, cleanup, undo, maintenance, cloud };
+    enum class Kind { checkup, cleanup, undo, maintenance, cloud, count_ };
 
     std::string id;  // upper-case UUID text
     std::chrono::system_clock::time_point date;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/EnumNames.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
@@ -11,31 +12,49 @@
 
 namespace {
 
+constexpr EnumNames<LeftoverKind> kindNames{
+    {LeftoverKind::application, "application"},
+    {LeftoverKind::appSupport, "appSupport"},
+    {LeftoverKind::preferences, "preferences"},
+    {LeftoverKind::container, "container"},
+    {LeftoverKind::groupContainer, "groupContainer"},
+    {LeftoverKind::helper, "helper"},
+    {LeftoverKind::loginItem, "loginItem"},
+    {LeftoverKind::cache, "cache"},
+    {LeftoverKind::log, "log"},
+    {LeftoverKind::other, "other"},
+    {LeftoverKind::crash, "crash"},
+    {LeftoverKind::savedState, "savedState"},
+    {LeftoverKind::cookies, "cookies"},
+    {LeftoverKind::plugin, "plugin"},
+    {LeftoverKind::system, "system"},
+};
+
 struct KindRow {
     LeftoverKind kind;
-    std::string_view name;
     std::string_view english;
     std::string_view korean;
     bool autoSelected;
 };
 
 constexpr std::array<KindRow, 15> kindRows{{
-    {LeftoverKind::application, "application", "Application", "앱", true},
-    {LeftoverKind::appSupport, "appSupport", "App Support", "앱 지원 파일", true},
-    {LeftoverKind::preferences, "preferences", "Preferences", "환경설정", true},
-    {LeftoverKind::container, "container", "Container", "컨테이너", true},
-    {LeftoverKind::groupContainer, "groupContainer", "Group Container", "그룹 컨테이너", false},
-    {LeftoverKind::helper, "helper", "Helper", "도우미", true},
-    {LeftoverKind::loginItem, "loginItem", "Login Item", "로그인 항목", true},
-    {LeftoverKind::cache, "cache", "Cache", "캐시", false},
-    {LeftoverKind::log, "log", "Logs", "로그", false},
-    {LeftoverKind::other, "other", "Other", "기타", false},
-    {LeftoverKind::crash, "crash", "Crash Reports", "충돌 보고서", true},
-    {LeftoverKind::savedState, "savedState", "Saved State", "저장된 상태", true},
-    {LeftoverKind::cookies, "cookies", "Cookies", "쿠키", true},
-    {LeftoverKind::plugin, "plugin", "Plugins", "플러그인", true},
-    {LeftoverKind::system, "system", "System Files", "시스템 파일", true},
+    {LeftoverKind::application, "Application", "앱", true},
+    {LeftoverKind::appSupport, "App Support", "앱 지원 파일", true},
+    {LeftoverKind::preferences, "Preferences", "환경설정", true},
+    {LeftoverKind::container, "Container", "컨테이너", true},
+    {LeftoverKind::groupContainer, "Group Container", "그룹 컨테이너", false},
+    {LeftoverKind::helper, "Helper", "도우미", true},
+    {LeftoverKind::loginItem, "Login Item", "로그인 항목", true},
+    {LeftoverKind::cache, "Cache", "캐시", false},
+    {LeftoverKind::log, "Logs", "로그", false},
+    {LeftoverKind::other, "Other", "기타", false},
+    {LeftoverKind::crash, "Crash Reports", "충돌 보고서", true},
+    {LeftoverKind::savedState, "Saved State", "저장된 상태", true},
+    {LeftoverKind::cookies, "Cookies", "쿠키", true},
+    {LeftoverKind::plugin, "Plugins", "플러그인", true},
+    {LeftoverKind::system, "System Files", "시스템 파일", true},
 }};
+static_assert(Enums::rowPerCaseInOrder(kindRows, &KindRow::kind));
 
 // Library sub-folders in the order in which they decide a path's kind.
 struct FolderRule {
@@ -68,13 +87,9 @@ const KindRow& row(LeftoverKind kind) { return kindRows[static_cast<std::size_t>
 
 }  // namespace
 
-std::string_view name(LeftoverKind kind) { return row(kind).name; }
+std::string_view name(LeftoverKind kind) { return kindNames.name(kind); }
 
-std::optional<LeftoverKind> leftoverKind(std::string_view raw) {
-    for (const KindRow& r : kindRows)
-        if (r.name == raw) return r.kind;
-    return std::nullopt;
-}
+std::optional<LeftoverKind> leftoverKind(std::string_view raw) { return kindNames.parse(raw); }
 
 namespace LeftoverKinds {
 

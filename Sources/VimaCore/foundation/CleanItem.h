@@ -25,6 +25,7 @@ enum class LeftoverKind {
     cookies,
     plugin,
     system,
+    count_,
 };
 
 std::string_view name(LeftoverKind kind);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/EnumNames.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
@@ -12,26 +13,40 @@ using nlohmann::json;
 
 namespace {
 
+constexpr EnumNames<IgnoreCategory> categoryNames{
+    {IgnoreCategory::systemJunk, "systemJunk"},
+    {IgnoreCategory::mailAttachments, "mailAttachments"},
+    {IgnoreCategory::malware, "malware"},
+    {IgnoreCategory::uninstaller, "uninstaller"},
+    {IgnoreCategory::updater, "updater"},
+    {IgnoreCategory::downloads, "downloads"},
+    {IgnoreCategory::similar, "similar"},
+    {IgnoreCategory::duplicates, "duplicates"},
+    {IgnoreCategory::largeFiles, "largeFiles"},
+    {IgnoreCategory::aiClutter, "aiClutter"},
+    {IgnoreCategory::other, "other"},
+};
+
 struct CategoryRow {
     IgnoreCategory category;
-    std::string_view name;
     std::string_view english;
     std::string_view korean;
 };
 
 constexpr std::array<CategoryRow, 11> categoryRows{{
-    {IgnoreCategory::systemJunk, "systemJunk", "System Junk", "시스템 정크"},
-    {IgnoreCategory::mailAttachments, "mailAttachments", "Mail Attachments", "메일 첨부파일"},
-    {IgnoreCategory::malware, "malware", "Malware Removal", "악성 코드 제거"},
-    {IgnoreCategory::uninstaller, "uninstaller", "Uninstaller", "앱 제거"},
-    {IgnoreCategory::updater, "updater", "Updater", "앱 업데이트"},
-    {IgnoreCategory::downloads, "downloads", "Downloads", "다운로드"},
-    {IgnoreCategory::similar, "similar", "Similar Images", "비슷한 이미지"},
-    {IgnoreCategory::duplicates, "duplicates", "Duplicates", "중복 파일"},
-    {IgnoreCategory::largeFiles, "largeFiles", "Large & Old Files", "크고 오래된 파일"},
-    {IgnoreCategory::aiClutter, "aiClutter", "AI Clutter", "AI 잔존 파일"},
-    {IgnoreCategory::other, "other", "Other", "기타"},
+    {IgnoreCategory::systemJunk, "System Junk", "시스템 정크"},
+    {IgnoreCategory::mailAttachments, "Mail Attachments", "메일 첨부파일"},
+    {IgnoreCategory::malware, "Malware Removal", "악성 코드 제거"},
+    {IgnoreCategory::uninstaller, "Uninstaller", "앱 제거"},
+    {IgnoreCategory::updater, "Updater", "앱 업데이트"},
+    {IgnoreCategory::downloads, "Downloads", "다운로드"},
+    {IgnoreCategory::similar, "Similar Images", "비슷한 이미지"},
+    {IgnoreCategory::duplicates, "Duplicates", "중복 파일"},
+    {IgnoreCategory::largeFiles, "Large & Old Files", "크고 오래된 파일"},
+    {IgnoreCategory::aiClutter, "AI Clutter", "AI 잔존 파일"},
+    {IgnoreCategory::other, "Other", "기타"},
 }};
+static_assert(Enums::rowPerCaseInOrder(categoryRows, &CategoryRow::category));
 
 // Cleanup category identifiers filed elsewhere than under systemJunk.
 constexpr std::array<std::pair<std::string_view, IgnoreCategory>, 7> cleanupFiling{{
@@ -124,21 +139,11 @@ void IgnoreList::stopIgnoring(const std::string& id) const {
     save(entries);
 }
 
-std::string_view name(IgnoreCategory category) { return row(category).name; }
+std::string_view name(IgnoreCategory category) { return categoryNames.name(category); }
 
-std::optional<IgnoreCategory> ignoreCategory(std::string_view raw) {
-    for (const CategoryRow& r : categoryRows)
-        if (r.name == raw) return r.category;
-    return std::nullopt;
-}
+std::optional<IgnoreCategory> ignoreCategory(std::string_view raw) { return categoryNames.parse(raw); }
 
 namespace IgnoreCategories {
-
-const std::vector<IgnoreCategory> allCases = [] {
-    std::vector<IgnoreCategory> cases;
-    for (const CategoryRow& r : categoryRows) cases.push_back(r.category);
-    return cases;
-}();
 
 std::string title(IgnoreCategory category) { return T(row(category).english, row(category).korean); }
 

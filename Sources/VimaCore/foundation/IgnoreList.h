@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EnumNames.h"
+
 // Checkup rules ignored for a time or for good, in "ignored-checks.json".
 struct IgnoreList {
     struct Entry {
@@ -40,13 +42,14 @@ enum class IgnoreCategory {
     largeFiles,
     aiClutter,
     other,
+    count_,
 };
 
 std::string_view name(IgnoreCategory category);
 std::optional<IgnoreCategory> ignoreCategory(std::string_view raw);
 
 namespace IgnoreCategories {
-extern const std::vector<IgnoreCategory> allCases;
+inline constexpr auto allCases = Enums::allCases<IgnoreCategory>();
 std::string title(IgnoreCategory category);
 // The ignore category in which a path of a cleanup category is filed.
 IgnoreCategory of(std::string_view cleanupCategoryId);

@@ -6,30 +6,43 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/JsonFile.h"
+#include "base/EnumNames.h"
 #include "foundation/Localization.h"
 
 namespace {
 
+constexpr EnumNames<BackgroundItem::Scope> scopeNames{
+    {BackgroundItem::Scope::loginItem, "loginItem"},
+    {BackgroundItem::Scope::userAgent, "userAgent"},
+    {BackgroundItem::Scope::systemAgent, "systemAgent"},
+    {BackgroundItem::Scope::systemDaemon, "systemDaemon"},
+    {BackgroundItem::Scope::insideApps, "insideApps"},
+    {BackgroundItem::Scope::scheduled, "scheduled"},
+    {BackgroundItem::Scope::profile, "profile"},
+    {BackgroundItem::Scope::browserExtension, "browserExtension"},
+    {BackgroundItem::Scope::other, "other"},
+};
+
 struct ScopeRow {
     BackgroundItem::Scope scope;
-    std::string_view raw;
     std::string_view english;
     std::string_view korean;
 };
 
 constexpr ScopeRow scopeRows[] = {
-    {BackgroundItem::Scope::loginItem, "loginItem", "Open at login", "로그인 시 열기"},
-    {BackgroundItem::Scope::userAgent, "userAgent", "Starts with your account", "내 계정으로 시작하는 항목"},
-    {BackgroundItem::Scope::systemAgent, "systemAgent", "Starts for every user", "모든 사용자에게 시작하는 항목"},
-    {BackgroundItem::Scope::systemDaemon, "systemDaemon", "Runs as the system", "시스템 권한으로 실행하는 항목"},
-    {BackgroundItem::Scope::insideApps, "insideApps", "Helpers inside apps", "앱 안의 도우미"},
-    {BackgroundItem::Scope::scheduled, "scheduled", "Scheduled commands", "예약된 명령"},
-    {BackgroundItem::Scope::profile, "profile", "Configuration profiles", "구성 프로파일"},
-    {BackgroundItem::Scope::browserExtension, "browserExtension", "Browser extensions", "브라우저 확장 프로그램"},
-    {BackgroundItem::Scope::other, "other", "Other places that start programs", "그 밖에 프로그램을 시작하는 곳"},
+    {BackgroundItem::Scope::loginItem, "Open at login", "로그인 시 열기"},
+    {BackgroundItem::Scope::userAgent, "Starts with your account", "내 계정으로 시작하는 항목"},
+    {BackgroundItem::Scope::systemAgent, "Starts for every user", "모든 사용자에게 시작하는 항목"},
+    {BackgroundItem::Scope::systemDaemon, "Runs as the system", "시스템 권한으로 실행하는 항목"},
+    {BackgroundItem::Scope::insideApps, "Helpers inside apps", "앱 안의 도우미"},
+    {BackgroundItem::Scope::scheduled, "Scheduled commands", "예약된 명령"},
+    {BackgroundItem::Scope::profile, "Configuration profiles", "구성 프로파일"},
+    {BackgroundItem::Scope::browserExtension, "Browser extensions", "브라우저 확장 프로그램"},
+    {BackgroundItem::Scope::other, "Other places that start programs", "그 밖에 프로그램을 시작하는 곳"},
 };
+static_assert(Enums::rowPerCaseInOrder(scopeRows, &ScopeRow::scope));
 
-constexpr std::pair<KnockKnock::State, std::string_view> stateRows[] = {
+constexpr EnumNames<KnockKnock::State> stateNames{
     {KnockKnock::State::ran, "ran"},
     {KnockKnock::State::missing, "missing"},
     {KnockKnock::State::failed, "failed"},
@@ -67,40 +80,21 @@ KnockKnock::State stateFrom(const nlohmann::json& j) {
 
 }  // namespace
 
-const std::array<BackgroundItem::Scope, 9> BackgroundItem::allScopes = {
-    Scope::loginItem, Scope::userAgent, Scope::systemAgent, Scope::systemDaemon, Scope::insideApps,
-    Scope::scheduled, Scope::profile,   Scope::browserExtension, Scope::other,
-};
-
 std::string BackgroundItem::id() const {
     return std::string(name(scope)) + ":" + path;
 }
 
-std::string_view name(BackgroundItem::Scope scope) {
-    return row(scope).raw;
-}
+std::string_view name(BackgroundItem::Scope scope) { return scopeNames.name(scope); }
 
-std::optional<BackgroundItem::Scope> backgroundScope(std::string_view raw) {
-    for (const auto& r : scopeRows)
-        if (r.raw == raw) return r.scope;
-    return std::nullopt;
-}
+std::optional<BackgroundItem::Scope> backgroundScope(std::string_view raw) { return scopeNames.parse(raw); }
 
 std::string title(BackgroundItem::Scope scope) {
     return T(row(scope).english, row(scope).korean);
 }
 
-std::string_view name(KnockKnock::State state) {
-    for (const auto& [s, raw] : stateRows)
-        if (s == state) return raw;
-    return {};
-}
+std::string_view name(KnockKnock::State state) { return stateNames.name(state); }
 
-std::optional<KnockKnock::State> knockKnockState(std::string_view raw) {
-    for (const auto& [s, r] : stateRows)
-        if (r == raw) return s;
-    return std::nullopt;
-}
+std::optional<KnockKnock::State> knockKnockState(std::string_view raw) { return stateNames.parse(raw); }
 
 std::vector<BackgroundItem> BackgroundScan::itemsIn(BackgroundItem::Scope scope) const {
     std::vector<BackgroundItem> out;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/EnumNames.h"
+
 // One thing on the Mac that makes a program start without the user opening
 // it. `scope` and `path` together identify it.
 struct BackgroundItem {
@@ -24,8 +26,9 @@ struct BackgroundItem {
         profile,
         browserExtension,
         other,
+        count_,
     };
-    static const std::array<Scope, 9> allScopes;
+    static constexpr auto allScopes = Enums::allCases<Scope>();
 
     std::string path;
     std::string label;
@@ -53,7 +56,7 @@ std::string title(BackgroundItem::Scope scope);
 
 namespace KnockKnock {
 // How a run of the outside persistence lister ended.
-enum class State { ran, missing, failed, timedOut, stopped };
+enum class State { ran, missing, failed, timedOut, stopped, count_ };
 }  // namespace KnockKnock
 
 std::string_view name(KnockKnock::State state);

@@ -17,49 +17,59 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr EnumNames<MaintenanceTask> taskNames{
+    {MaintenanceTask::freeRAM, "freeRAM"},
+    {MaintenanceTask::purgeable, "purgeable"},
+    {MaintenanceTask::dns, "dns"},
+    {MaintenanceTask::spotlight, "spotlight"},
+    {MaintenanceTask::permissions, "permissions"},
+    {MaintenanceTask::mail, "mail"},
+    {MaintenanceTask::periodic, "periodic"},
+    {MaintenanceTask::timeMachine, "timeMachine"},
+};
+
 struct TaskRow {
     MaintenanceTask task;
-    std::string_view raw;
     std::string_view command;  // the user id is appended for `permissions`
     std::string_view titleEn, titleKo, detailEn, detailKo;
 };
 
-const TaskRow taskRows[] = {
-    {MaintenanceTask::freeRAM, "freeRAM", "/usr/sbin/purge", "Free Up RAM", "RAM 비우기",
+constexpr TaskRow taskRows[] = {
+    {MaintenanceTask::freeRAM, "/usr/sbin/purge", "Free Up RAM", "RAM 비우기",
      "Clears memory that apps no longer use but macOS still holds. Helps when the Mac feels slow after a long "
      "day of work; apps may take a moment to warm up again.",
      "앱이 더는 쓰지 않는데 macOS가 붙잡고 있는 메모리를 비웁니다. 오래 작업한 뒤 맥이 느릴 때 도움이 되며, 앱이 "
      "다시 빨라지기까지 잠깐 걸릴 수 있습니다."},
-    {MaintenanceTask::purgeable, "purgeable", "/usr/bin/tmutil thinlocalsnapshots / 999999999999 4",
+    {MaintenanceTask::purgeable, "/usr/bin/tmutil thinlocalsnapshots / 999999999999 4",
      "Free Up Purgeable Space", "퍼지 가능 공간 비우기",
      "Removes local Time Machine snapshots macOS keeps as purgeable space. The space shows up as free at once; "
      "backups on your backup disk stay.",
      "macOS가 퍼지 가능 공간으로 남겨 둔 로컬 Time Machine 스냅숏을 지웁니다. 그 공간이 바로 여유 공간으로 잡히고, "
      "백업 디스크의 백업은 그대로입니다."},
-    {MaintenanceTask::dns, "dns", "/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder",
+    {MaintenanceTask::dns, "/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder",
      "Flush DNS Cache", "DNS 캐시 비우기",
      "Forgets the stored addresses of websites. Fixes sites that will not load after a network or DNS change.",
      "저장해 둔 웹사이트 주소를 잊게 합니다. 네트워크나 DNS가 바뀐 뒤 열리지 않는 사이트가 고쳐집니다."},
-    {MaintenanceTask::spotlight, "spotlight", "/usr/bin/mdutil -E /", "Reindex Spotlight", "Spotlight 재색인",
+    {MaintenanceTask::spotlight, "/usr/bin/mdutil -E /", "Reindex Spotlight", "Spotlight 재색인",
      "Rebuilds the Spotlight index of the startup disk. Fixes searches that miss files; the index is rebuilt in "
      "the background over the next hour.",
      "시동 디스크의 Spotlight 색인을 다시 만듭니다. 파일이 검색되지 않을 때 고쳐지며, 색인은 앞으로 한 시간쯤 "
      "백그라운드에서 다시 만들어집니다."},
-    {MaintenanceTask::permissions, "permissions", "/usr/sbin/diskutil resetUserPermissions / ",
+    {MaintenanceTask::permissions, "/usr/sbin/diskutil resetUserPermissions / ",
      "Repair Disk Permissions", "디스크 권한 복구",
      "Resets the owners and permissions of the files in your home folder. Fixes apps that cannot save or open "
      "your files.",
      "홈 폴더 파일의 소유자와 권한을 되돌립니다. 앱이 파일을 저장하거나 열지 못할 때 고쳐집니다."},
-    {MaintenanceTask::mail, "mail", "", "Speed Up Mail", "Mail 속도 향상",
+    {MaintenanceTask::mail, "", "Speed Up Mail", "Mail 속도 향상",
      "Compacts Mail's message index. Searching and opening mailboxes gets faster; Mail must be closed while it "
      "runs.",
      "Mail의 메시지 색인을 압축합니다. 검색과 편지함 열기가 빨라지며, 실행하는 동안 Mail은 닫혀 있어야 합니다."},
-    {MaintenanceTask::periodic, "periodic", "/usr/sbin/periodic daily weekly monthly", "Run Maintenance Scripts",
+    {MaintenanceTask::periodic, "/usr/sbin/periodic daily weekly monthly", "Run Maintenance Scripts",
      "유지보수 스크립트 실행",
      "Runs the daily, weekly and monthly scripts macOS normally runs at night. They rotate logs and clear "
      "temporary files.",
      "macOS가 보통 밤에 돌리는 일간·주간·월간 스크립트를 실행합니다. 로그를 정리하고 임시 파일을 지웁니다."},
-    {MaintenanceTask::timeMachine, "timeMachine", "/usr/bin/tmutil thinlocalsnapshots / 10000000000 2",
+    {MaintenanceTask::timeMachine, "/usr/bin/tmutil thinlocalsnapshots / 10000000000 2",
      "Thin Time Machine Snapshots", "Time Machine 스냅숏 줄이기",
      "Thins local Time Machine snapshots down to what macOS needs. Frees space without touching the backups on "
      "your backup disk.",
@@ -90,6 +100,8 @@ std::string notRunText() {
 std::string commandFailedText() {
     return T("Failed: the command ended with an error.", "실패: 명령이 오류로 끝났습니다.");
 }
+
+static_assert(Enums::rowPerCaseInOrder(taskRows, &TaskRow::task));
 
 const TaskRow& row(MaintenanceTask task) { return taskRows[static_cast<std::size_t>(task)]; }
 
@@ -170,21 +182,11 @@ void compactMail(std::map<MaintenanceTask, std::string>& failures, bool mailRunn
 
 }  // namespace
 
-std::string_view name(MaintenanceTask task) { return row(task).raw; }
+std::string_view name(MaintenanceTask task) { return taskNames.name(task); }
 
-std::optional<MaintenanceTask> maintenanceTask(std::string_view raw) {
-    for (const auto& r : taskRows) {
-        if (r.raw == raw) return r.task;
-    }
-    return std::nullopt;
-}
+std::optional<MaintenanceTask> maintenanceTask(std::string_view raw) { return taskNames.parse(raw); }
 
 namespace MaintenanceTasks {
-
-const std::array<MaintenanceTask, 8> allCases = {
-    MaintenanceTask::freeRAM,     MaintenanceTask::purgeable, MaintenanceTask::dns,      MaintenanceTask::spotlight,
-    MaintenanceTask::permissions, MaintenanceTask::mail,      MaintenanceTask::periodic, MaintenanceTask::timeMachine,
-};
 
 std::string title(MaintenanceTask task) { return T(row(task).titleEn, row(task).titleKo); }
 std::string detail(MaintenanceTask task) { return T(row(task).detailEn, row(task).detailKo); }

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "foundation/AdminTask.h"
+#include "base/EnumNames.h"
 #include "base/Shell.h"
 
 // The maintenance tasks of the Performance place, in the order they are shown.
-enum class MaintenanceTask { freeRAM, purgeable, dns, spotlight, permissions, mail, periodic, timeMachine };
+enum class MaintenanceTask { freeRAM, purgeable, dns, spotlight, permissions, mail, periodic, timeMachine, count_ };
 
 std::string_view name(MaintenanceTask task);
 std::optional<MaintenanceTask> maintenanceTask(std::string_view raw);
 
 namespace MaintenanceTasks {
-extern const std::array<MaintenanceTask, 8> allCases;
+inline constexpr auto allCases = Enums::allCases<MaintenanceTask>();
 
 // Title and explanation in the user's language.
 std::string title(MaintenanceTask task);

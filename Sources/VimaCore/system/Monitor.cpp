@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/EnumNames.h"
 #include "foundation/Sizer.h"
 #include "platform/HealthSource.h"
 #include "system/ExternalProgram.h"
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::pair<Monitor::Issue, std::string_view> issueNames[] = {
+constexpr EnumNames<Monitor::Issue> issueNames{
     {Monitor::Issue::lowRAM, "lowRAM"},
     {Monitor::Issue::batteryDrain, "batteryDrain"},
     {Monitor::Issue::trashSize, "trashSize"},
@@ -84,14 +85,9 @@ std::vector<Reading::Drive> externalDrives() {
 
 }  // namespace
 
-std::string_view name(Monitor::Issue issue) { return issueNames[static_cast<std::size_t>(issue)].second; }
+std::string_view name(Monitor::Issue issue) { return issueNames.name(issue); }
 
-std::optional<Monitor::Issue> monitorIssue(std::string_view raw) {
-    for (const auto& [issue, text] : issueNames) {
-        if (text == raw) return issue;
-    }
-    return std::nullopt;
-}
+std::optional<Monitor::Issue> monitorIssue(std::string_view raw) { return issueNames.parse(raw); }
 
 Monitor::Monitor(fs::path home) : home_(std::move(home)) {}
 

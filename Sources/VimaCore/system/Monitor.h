@@ -67,6 +67,7 @@ public:
         driveHealth,
         malware,
         weakWiFi,
+        count_,
     };
 
     struct Ticks {
