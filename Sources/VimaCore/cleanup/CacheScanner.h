@@ -81,6 +81,10 @@ private:
     void planInstallers(SizingPlan& plan) const;
     void planTrash(SizingPlan& plan) const;
 
+    // The eleven categories by identifier, each with the steps that plan it.
+    struct CategoryPlan;
+    static const std::vector<CategoryPlan>& categoryPlans();
+
     std::vector<CacheSource> run(const SizingPlan& plan, SizeMemo* memo = nullptr) const;
     // The sources of one planning step, sized on their own.
     std::vector<CacheSource> planned(void (CacheScanner::*step)(SizingPlan&) const) const;
