@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cleanup/CleanupPaths.h"
+#include "base/Text.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
 #include "cleanup/VersionsAndRuntimes.h"
@@ -94,7 +95,7 @@ void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) c
             if (rule.rows == childrenRows) {
                 plan.entries(location, kind, ticked, choose(rule.group), choose(rule.note));
             } else {
-                std::string label = choose(rule.label).value_or(ScanSupport::lastComponent(rule.path));
+                std::string label = choose(rule.label).value_or(std::string(Text::lastComponent(rule.path)));
                 plan.probe(location, std::move(label), kind, ticked, choose(rule.group).value_or(""),
                            choose(rule.note));
             }
@@ -108,7 +109,8 @@ void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) c
         if (relative->children) {
             plan.entries(location, LeftoverKind::other, false, entry.group, std::nullopt);
         } else {
-            plan.probe(location, ScanSupport::lastComponent(relative->rel), LeftoverKind::other, false, entry.group);
+            plan.probe(location, std::string(Text::lastComponent(relative->rel)), LeftoverKind::other, false,
+                       entry.group);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "cleanup/CacheScanner.h"
+#include "base/Text.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
 #include "base/FileIO.h"
@@ -90,7 +91,7 @@ void CacheScanner::planAiTools(SizingPlan& plan) const {
     const fs::path versions = home / ".local/share/claude/versions";
     std::optional<std::string> exempt;
     if (auto target = linkTarget(home / ".local/bin/claude")) {
-        exempt = ScanSupport::lastComponent(*target);
+        exempt = std::string(Text::lastComponent(*target));
     } else {
         for (const auto& name : FileIO::names(versions).value_or(std::vector<std::string>{})) {
             if (!exempt || numericCompare(*exempt, name) < 0) exempt = name;

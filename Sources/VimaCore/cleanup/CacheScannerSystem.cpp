@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cleanup/CacheScanner.h"
+#include "base/Text.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
 #include "cleanup/TreeWalk.h"
@@ -53,12 +54,6 @@ std::optional<std::string> deviceName(const fs::path& backup) {
     auto info = PropertyList::readDictionary(backup / "Info.plist");
     if (!info) return std::nullopt;
     return info->stringFor("Device Name");
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The folder as the user knows it: links resolved, the home folder as "~".
@@ -202,7 +197,7 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
             const fs::path path = folder / entry;
             std::string extension = path.extension().string();
             if (extension.empty()) continue;
-            extension = lowercased(extension.substr(1));
+            extension = Text::lowercased(extension.substr(1));
             if (std::find(installerExtensions.begin(), installerExtensions.end(), extension) ==
                 installerExtensions.end()) {
                 continue;

@@ -1,11 +1,11 @@
 #include "cleanup/CloudScanner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <system_error>
 
 #include "base/FileIO.h"
+#include "base/Text.h"
 #include "cleanup/TreeWalk.h"
 #include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
@@ -38,11 +38,6 @@ std::string evictReason(const CloudFiles::EvictFailure& failure) {
     return failure.description;
 }
 
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 
 }  // namespace
 
@@ -64,7 +59,7 @@ std::vector<CloudScanner::Root> CloudScanner::roots() const {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.starts_with('.')) continue;
-        const std::string lower = lowercased(name);
+        const std::string lower = Text::lowercased(name);
         Root root{"other", name, storage / name};
         for (const ProviderRow& row : providerRows) {
             if (lower.starts_with(row.prefix)) {

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/Text.h"
 #include "base/ParallelFor.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
@@ -59,11 +60,7 @@ using Date = ClutterScanner::Date;
 std::string lowercaseExtension(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
+    return Text::lowercased(name.substr(dot + 1));
 }
 
 // A running SHA-256 whose digest can be taken without ending it.

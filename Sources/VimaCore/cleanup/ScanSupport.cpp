@@ -18,11 +18,4 @@ std::filesystem::path appended(const std::filesystem::path& home, std::string_vi
     return path;
 }
 
-std::string lastComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    if (slash == std::string_view::npos || path.size() == 1) return std::string(path);
-    return std::string(path.substr(slash + 1));
-}
-
 }  // namespace ScanSupport

@@ -12,6 +12,4 @@ namespace ScanSupport {
 bool exists(const std::filesystem::path& path);
 // `home` + "/" + a relative path, kept as written.
 std::filesystem::path appended(const std::filesystem::path& home, std::string_view relative);
-// The last component of a path, trailing slashes ignored.
-std::string lastComponent(std::string_view path);
 }  // namespace ScanSupport

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/Text.h"
 #include "foundation/Iso8601.h"
 
 // Property lists arrive from other programs and other users, so both forms
@@ -307,12 +308,8 @@ private:
     std::uint64_t tableOffset_ = 0;
 };
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
+// The white space of XML.
+std::string_view trimmed(std::string_view text) { return Text::trimmed(text, " \t\r\n"); }
 
 std::string elementText(const pugi::xml_node& node) {
     std::string text;

@@ -1,17 +1,12 @@
 #include "platform/CodeSigner.h"
 
+#include "base/Text.h"
 
 namespace {
 
 constexpr const char* tool = "/usr/bin/codesign";
 // Apple's own code, not merely a certificate that Apple issued.
 constexpr const char* appleRequirement = "-R=anchor apple";
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -22,11 +17,11 @@ std::optional<std::string> teamIdentifier(std::string_view display) {
     bool adhoc = false;
     while (!display.empty()) {
         std::size_t end = display.find('\n');
-        std::string_view line = trimmed(display.substr(0, end));
+        std::string_view line = Text::trimmed(display.substr(0, end));
         display.remove_prefix(end == std::string_view::npos ? display.size() : end + 1);
-        if (line.starts_with("Signature=") && trimmed(line.substr(10)) == "adhoc") adhoc = true;
+        if (line.starts_with("Signature=") && Text::trimmed(line.substr(10)) == "adhoc") adhoc = true;
         if (line.starts_with("TeamIdentifier=")) {
-            std::string_view value = trimmed(line.substr(15));
+            std::string_view value = Text::trimmed(line.substr(15));
             if (!value.empty() && value != "not set") team = std::string(value);
         }
     }

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -48,11 +50,6 @@ std::uint32_t kindOf(const std::string& path, bool folder) {
 
 std::string child(const std::string& folder, const char* name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 struct State {
@@ -233,7 +230,7 @@ std::unique_ptr<FolderEventStream> FolderEventStream::start(const std::vector<st
     state->deliver = std::move(deliver);
 
     for (const std::string& given : paths) {
-        const std::string path = withoutTrailingSlashes(given);
+        const std::string path(Text::withoutTrailingSlashes(given));
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             state->addRoot(path);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/Text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,17 +46,10 @@ std::optional<std::string> readFile(const fs::path& path) {
     return out.str();
 }
 
-std::string trimmed(std::string text) {
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    return text;
-}
-
 std::optional<std::int64_t> readInteger(const fs::path& path) {
     auto text = readFile(path);
     if (!text) return std::nullopt;
-    std::string t = trimmed(*text);
+    const std::string_view t = Text::trimmed(*text);
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
@@ -210,11 +205,11 @@ std::vector<PowerSource> powerSources() {
         auto type = readFile(entry / "type");
         if (!type) continue;
         PowerSource source;
-        source.type = trimmed(*type);
+        source.type = Text::trimmed(*type);
         if (source.type == "Battery") {
             // A mouse or keyboard battery reports the scope "Device".
             auto scope = readFile(entry / "scope");
-            source.type = scope && trimmed(*scope) == "Device" ? "Accessory" : "InternalBattery";
+            source.type = scope && Text::trimmed(*scope) == "Device" ? "Accessory" : "InternalBattery";
             if (auto capacity = readInteger(entry / "capacity")) {
                 source.currentCapacity = capacity;
                 source.maxCapacity = 100;
@@ -226,7 +221,7 @@ std::vector<PowerSource> powerSources() {
                 source.maxCapacity = readInteger(entry / "charge_full");
             }
             if (auto status = readFile(entry / "status")) {
-                std::string s = trimmed(*status);
+                const std::string_view s = Text::trimmed(*status);
                 if (s == "Charging") source.isCharging = true;
                 if (s == "Discharging" || s == "Not charging" || s == "Full") source.isCharging = false;
             }

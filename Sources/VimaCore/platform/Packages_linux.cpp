@@ -1,10 +1,11 @@
 #include "platform/Packages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#include "base/Text.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ constexpr std::string_view packageExtensions[] = {
 namespace Packages {
 
 bool isPackage(const std::filesystem::path& folder) {
-    std::string ext = folder.extension().string();
-    if (ext.size() < 2) return false;
-    ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = folder.extension().string();
+    if (extension.size() < 2) return false;
+    const std::string ext = Text::lowercased(std::string_view(extension).substr(1));
     return std::find(std::begin(packageExtensions), std::end(packageExtensions), ext) != std::end(packageExtensions);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/Text.h"
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
 #include "platform/CodeSigner.h"
@@ -30,25 +31,6 @@ constexpr std::string_view enrolledMarker = "MDM enrollment: Yes";
 bool isThere(const fs::path& path) {
     std::error_code ec;
     return fs::exists(path, ec);
-}
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    while (!text.empty()) {
-        std::size_t end = text.find(separator);
-        std::string_view piece = text.substr(0, end);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return pieces;
 }
 
 // The entries of a folder in listing order; nothing when it cannot be listed.
@@ -78,7 +60,7 @@ std::string standardized(const std::string& path) {
         return normal;
     }
     std::string out;
-    for (std::string_view piece : split(path, '/')) {
+    for (std::string_view piece : Text::pieces(path, '/')) {
         if (piece == ".") continue;
         if (!out.empty()) out += '/';
         out += piece;
@@ -185,7 +167,7 @@ std::optional<std::string> BackgroundItems::currentUserUUID() {
 std::optional<std::string> BackgroundItems::currentUserUUID(const Runner& run) {
     ShellResult result = run(directoryTool, {"getuuid", "-u", std::to_string(static_cast<unsigned long>(getuid()))});
     if (result.status != 0 || result.timedOut) return std::nullopt;
-    std::string_view text = trim(result.stdoutText);
+    std::string_view text = Text::trimmed(result.stdoutText);
     if (!isUuid(text)) return std::nullopt;
     return std::string(text);
 }
@@ -297,15 +279,15 @@ std::vector<BackgroundItem> BackgroundItems::cron() const {
     ShellResult result = runner(cronTool, {"-l"});
     if (result.status != 0 || result.timedOut) return {};
     std::vector<BackgroundItem> items;
-    for (std::string_view raw : split(result.stdoutText, '\n')) {
-        std::string_view line = trim(raw);
+    for (std::string_view raw : Text::pieces(result.stdoutText, '\n')) {
+        std::string_view line = Text::trimmed(raw);
         if (line.empty() || line.starts_with("#") || isVariableAssignment(line)) continue;
         BackgroundItem item;
         item.path = "crontab";
         item.label = std::string(line);
         item.scope = Scope::scheduled;
         item.targets = std::vector<std::string>{};
-        for (std::string_view word : split(line, ' ')) {
+        for (std::string_view word : Text::pieces(line, ' ')) {
             if (!word.starts_with("/")) continue;
             item.program = std::string(word);
             if (isThere(*item.program)) item.targets->push_back(*item.program);
@@ -321,10 +303,10 @@ std::pair<std::vector<BackgroundItem>, std::optional<bool>> BackgroundItems::pro
     std::vector<BackgroundItem> items;
     ShellResult listed = runner(profilesTool, {"list"});
     if (listed.status == 0 && !listed.timedOut) {
-        for (std::string_view line : split(listed.stdoutText, '\n')) {
+        for (std::string_view line : Text::pieces(listed.stdoutText, '\n')) {
             std::size_t at = line.rfind(profileMarker);
             if (at == std::string_view::npos) continue;
-            std::string identifier(trim(line.substr(at + profileMarker.size())));
+            std::string identifier(Text::trimmed(line.substr(at + profileMarker.size())));
             BackgroundItem item;
             item.path = "profile:" + identifier;
             item.label = identifier;

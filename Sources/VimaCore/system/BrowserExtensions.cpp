@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Text.h"
 #include "base/FileIO.h"
 #include "system/BackgroundItems.h"
-#include "system/TextPieces.h"
 #include "foundation/VersionOrder.h"
 
 namespace fs = std::filesystem;
@@ -59,12 +59,6 @@ std::optional<std::string> textAt(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A locale comes from the extension's own manifest and becomes part of a
 // path: only a plain name ("en", "pt_BR") may name a folder.
 bool plainLocale(std::string_view locale) {
@@ -78,9 +72,9 @@ std::optional<std::string> localizedMessage(const fs::path& versionFolder, const
     if (!plainLocale(locale)) return std::nullopt;
     auto messages = readJsonObject(versionFolder / "_locales" / locale / "messages.json");
     if (!messages) return std::nullopt;
-    const std::string wanted = lowercased(key);
+    const std::string wanted = Text::lowercased(key);
     for (const auto& [entryKey, entry] : messages->items()) {
-        if (lowercased(entryKey) != wanted) continue;
+        if (Text::lowercased(entryKey) != wanted) continue;
         if (entry.is_object()) return textAt(entry, "message");
         return std::nullopt;
     }
@@ -152,24 +146,17 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
     return items;
 }
 
-std::string trimmed(std::string_view text, std::string_view characters) {
-    std::size_t first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos) return "";
-    std::size_t last = text.find_last_not_of(characters);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::vector<BackgroundItem> safariExtensions(const BackgroundItems::Runner& runner, bool signers) {
     std::vector<BackgroundItem> items;
     for (auto point : BrowserExtensions::safariExtensionPoints) {
         ShellResult listing = runner("/usr/bin/pluginkit", {"-mAv", "-p", std::string(point)});
-        for (const auto& line : piecesOf(listing.stdoutText, '\n')) {
+        for (const auto& line : Text::pieces(listing.stdoutText, '\n')) {
             std::vector<std::string> pieces;
-            for (const auto& piece : piecesOf(line, '\t')) pieces.push_back(trimmed(piece, " \t\r\n\v\f"));
+            for (const auto& piece : Text::pieces(line, '\t')) pieces.emplace_back(Text::trimmed(piece));
             if (pieces.size() < 4) continue;
             const std::string& bundle = pieces.back();
             if (!bundle.starts_with("/") || bundle.starts_with("/System/")) continue;
-            std::string label = trimmed(pieces.front(), nameTrimCharacters);
+            std::string label(Text::trimmed(pieces.front(), nameTrimCharacters));
             label = label.substr(0, label.find('('));
             BackgroundItem item;
             item.path = bundle;

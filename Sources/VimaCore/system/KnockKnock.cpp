@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "base/Shell.h"
 #include "base/StopFlag.h"
@@ -58,12 +59,6 @@ std::optional<std::string> textAt(const nlohmann::json& object, const char* key)
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
-}
-
-std::string lastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -135,7 +130,7 @@ std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes) {
 
             BackgroundItem item;
             item.path = registration.value_or(*path);
-            item.label = textAt(entry, "name").value_or(lastComponent(*path));
+            item.label = textAt(entry, "name").value_or(std::string(Text::lastComponent(*path)));
             item.program = *path;
             item.scope = BackgroundItem::Scope::other;
             item.programMissing = !present;

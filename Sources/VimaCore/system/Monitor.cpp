@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Text.h"
 #include "base/EnumNames.h"
 #include "foundation/Sizer.h"
 #include "platform/HealthSource.h"
 #include "system/ExternalProgram.h"
-#include "system/TextPieces.h"
 
 namespace fs = std::filesystem;
 
@@ -41,12 +41,7 @@ constexpr double diskutilTimeout = 15;
 constexpr double systemProfilerTimeout = 20;
 
 // Blanks and tabs only: a line's own end stays part of it.
-std::string_view trimBlanks(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view trimBlanks(std::string_view text) { return Text::trimmed(text, " \t"); }
 
 // An optional sign and decimal digits, nothing else.
 std::optional<std::int64_t> decimal(std::string_view text) {
@@ -62,13 +57,6 @@ std::optional<std::int64_t> decimal(std::string_view text) {
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view word) {
-    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    auto it = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                          [&](char a, char b) { return lower(a) == lower(b); });
-    return it != text.end();
 }
 
 std::vector<Reading::Drive> externalDrives() {
@@ -148,13 +136,13 @@ Reading Monitor::read() {
 std::vector<Reading::Bluetooth> Monitor::bluetoothBatteries(std::string_view ioreg) {
     std::vector<Reading::Bluetooth> found;
     std::optional<std::string> pending;
-    for (std::string_view line : piecesOf(ioreg, '\n')) {
+    for (std::string_view line : Text::pieces(ioreg, '\n')) {
         if (line.find("\"Product\" =") != std::string_view::npos) {
-            auto pieces = piecesOf(line, '"');
+            auto pieces = Text::pieces(line, '"');
             if (pieces.size() >= 4) pending = std::string(pieces[3]);
         }
         if (line.find("\"BatteryPercent\" =") != std::string_view::npos) {
-            auto pieces = piecesOf(line, '=');
+            auto pieces = Text::pieces(line, '=');
             std::string_view last = pieces.empty() ? std::string_view() : pieces.back();
             if (auto percent = decimal(trimBlanks(last))) {
                 found.push_back({pending.value_or("Bluetooth"), *percent});
@@ -166,7 +154,7 @@ std::vector<Reading::Bluetooth> Monitor::bluetoothBatteries(std::string_view ior
 }
 
 std::optional<bool> Monitor::smartStatus(std::string_view diskutil) {
-    for (std::string_view line : piecesOf(diskutil, '\n')) {
+    for (std::string_view line : Text::pieces(diskutil, '\n')) {
         if (line.find("SMART Status") == std::string_view::npos) continue;
         if (line.find("Verified") != std::string_view::npos) return true;
         // A disk without SMART says nothing about its health.
@@ -180,9 +168,9 @@ std::optional<std::optional<std::string>> Monitor::currentWifiSecurity(std::stri
     constexpr std::string_view marker = "Current Network Information:";
     auto at = systemProfiler.find(marker);
     if (at == std::string_view::npos) return std::nullopt;
-    for (std::string_view line : piecesOf(systemProfiler.substr(at + marker.size()), '\n')) {
+    for (std::string_view line : Text::pieces(systemProfiler.substr(at + marker.size()), '\n')) {
         if (line.find("Security:") == std::string_view::npos) continue;
-        auto pieces = piecesOf(line, ':');
+        auto pieces = Text::pieces(line, ':');
         return std::optional<std::string>(std::string(trimBlanks(pieces.back())));
     }
     return std::optional<std::optional<std::string>>(std::in_place, std::nullopt);
@@ -208,7 +196,7 @@ void Monitor::extras(Reading& reading, const CommandRunner* runner) {
 bool Monitor::wifiWeak(const std::optional<std::string>& security) {
     if (!security) return false;
     return std::any_of(std::begin(weakSecurityWords), std::end(weakSecurityWords),
-                       [&](std::string_view word) { return containsIgnoringCase(*security, word); });
+                       [&](std::string_view word) { return Text::containsIgnoringCase(*security, word); });
 }
 
 std::vector<Monitor::Issue> Monitor::issues(const Reading& r, std::int64_t trashLimit, std::int64_t freeLimit) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The small text operations the engine shares. Case is folded for ASCII
+// letters only: what is compared this way (file extensions, keys, words in a
+// tool's output) is ASCII, and other letters stay as they are.
+namespace Text {
+
+// Space, tab, both line ends, vertical tab and form feed.
+inline constexpr std::string_view whitespace = " \t\r\n\v\f";
+
+// `text` without the leading and trailing characters found in `characters`.
+std::string_view trimmed(std::string_view text, std::string_view characters = whitespace);
+
+std::string lowercased(std::string_view text);
+bool containsIgnoringCase(std::string_view text, std::string_view word);
+
+// The pieces of `text` between the separators, empty pieces dropped: how
+// line- and column-shaped output of a tool is read.
+std::vector<std::string_view> pieces(std::string_view text, char separator);
+
+// A slash-separated path without its trailing slashes; "/" stays "/".
+std::string_view withoutTrailingSlashes(std::string_view path);
+// The last component of a slash-separated path, trailing slashes ignored:
+// "a" for "/x/a/", "/" for "/", the whole text when it has no slash.
+std::string_view lastComponent(std::string_view path);
+
+}  // namespace Text

@@ -1,0 +1,48 @@
+#include "base/Text.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Text, TrimsTheGivenCharactersAtBothEnds) {
+    EXPECT_EQ(Text::trimmed(" \t a b \r\n"), "a b");
+    EXPECT_EQ(Text::trimmed("\v\f"), "");
+    EXPECT_EQ(Text::trimmed(""), "");
+    EXPECT_EQ(Text::trimmed(" x\n", " \t"), "x\n");
+    EXPECT_EQ(Text::trimmed("+-Name!? ", "+-!=? "), "Name");
+}
+
+TEST(Text, FoldsTheCaseOfAsciiLettersOnly) {
+    EXPECT_EQ(Text::lowercased("DMG.Pkg"), "dmg.pkg");
+    EXPECT_EQ(Text::lowercased("ÄÖ"), "ÄÖ");
+    EXPECT_TRUE(Text::containsIgnoringCase("WPA2 Personal, wep", "WEP"));
+    EXPECT_TRUE(Text::containsIgnoringCase("anything", ""));
+    EXPECT_FALSE(Text::containsIgnoringCase("WPA3", "WPA2"));
+}
+
+TEST(Text, PiecesDropEmptyOnes) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(Text::pieces("a\n\nb\n", '\n'), (Pieces{"a", "b"}));
+    EXPECT_EQ(Text::pieces("\t\t", '\t'), Pieces{});
+    EXPECT_EQ(Text::pieces("", ':'), Pieces{});
+    EXPECT_EQ(Text::pieces("k = v", '='), (Pieces{"k ", " v"}));
+}
+
+TEST(Text, PathEnds) {
+    struct Case {
+        std::string path, without, last;
+    };
+    const Case cases[] = {
+        {"/x/a/", "/x/a", "a"}, {"/x/a", "/x/a", "a"}, {"/", "/", "/"}, {"///", "/", "/"},
+        {"name", "name", "name"}, {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::withoutTrailingSlashes(c.path), c.without) << c.path;
+        EXPECT_EQ(Text::lastComponent(c.path), c.last) << c.path;
+    }
+}
+
+}  // namespace
