@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cleanup/ClutterScanner.h"
+#include "fixtures/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -309,13 +310,8 @@ Timing measure(const Finder& finder, const fs::path& home, const fs::path& docum
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--find") return find(argv[2]);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vima-bench-dups-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path root = fs::canonical(pattern);
+    const ScratchFolder folder("vima-bench-dups");
+    const fs::path& root = folder.path();
 
     const std::vector<Tree> trees = {
         {"(a) unique sizes", uniqueSizes},
@@ -369,7 +365,5 @@ int main(int argc, char** argv) {
         fs::remove_all(root / ("tree" + std::to_string(t)), error);
         fs::remove_all(scratch, error);
     }
-    std::error_code error;
-    fs::remove_all(root, error);
     return ok ? 0 : 1;
 }

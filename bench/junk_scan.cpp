@@ -15,8 +15,8 @@
 
 #include "Timing.h"
 #include "cleanup/CacheScanner.h"
-#include "base/FileIO.h"
 #include "base/Shell.h"
+#include "fixtures/ScratchFolder.h"
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -217,9 +217,8 @@ std::vector<std::string> gduArgs(const fs::path& top, const std::vector<std::str
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "vima-junk-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 2;
-    const fs::path top = pattern;
+    const ScratchFolder scratch("vima-junk");
+    const fs::path& top = scratch.path();
     const long entries = build(top);
     SystemPaths::setRoot(top / "root");
     SystemPaths::setDarwinUserCacheDirOverride(top / "darwin");
@@ -243,6 +242,5 @@ int main() {
     const std::set<std::string> distinct(listed.paths.begin(), listed.paths.end());
     ok &= bench::expect(!listed.unreadable && distinct.size() == listed.paths.size(),
                         "the fixture should list every item once and read every folder");
-    FileIO::removeItem(top);
     return ok ? 0 : 1;
 }

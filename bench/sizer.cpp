@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Timing.h"
-#include "base/FileIO.h"
 #include "base/Shell.h"
+#include "fixtures/ScratchFolder.h"
 #include "foundation/Sizer.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +52,8 @@ std::int64_t duBytes(const fs::path& root) {
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "vima-sizer-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 2;
-    const fs::path root = pattern;
+    const ScratchFolder scratch("vima-sizer");
+    const fs::path& root = scratch.path();
     build(root);
 
     std::int64_t ours = 0, theirs = 0;
@@ -65,6 +64,5 @@ int main() {
     bench::share("Sizer", ourMs, duMs, "du -s -B1 -P -l");
     const bool ok = bench::expect(ours == theirs, "sizes differ: Sizer " + std::to_string(ours) + ", du " +
                                                       std::to_string(theirs));
-    FileIO::removeItem(root);
     return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/FileIO.h"
+#include "fixtures/ScratchFolder.h"
 
 namespace FuzzInput {
 
@@ -44,33 +45,15 @@ inline std::vector<std::string_view> parts(std::string_view input, std::size_t c
 // A folder of this process's own under TMPDIR (fuzz/run points TMPDIR at a
 // scratch folder it removes afterwards); removed again when the process ends
 // normally.
-inline const std::filesystem::path& scratch() {
-    struct Folder {
-        std::filesystem::path path;
-        Folder() {
-            const char* base = getenv("TMPDIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/vima-fuzz-XXXXXX";
-            if (!mkdtemp(pattern.data())) {
-                std::perror("mkdtemp");
-                std::abort();
-            }
-            path = pattern;
-        }
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
+inline const ScratchFolder& scratchFolder() {
+    static const ScratchFolder folder("vima-fuzz");
+    return folder;
 }
 
+inline const std::filesystem::path& scratch() { return scratchFolder().path(); }
+
 // Empties the scratch folder, so that one input never sees another's files.
-inline void clearScratch() {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch(), ec))
-        std::filesystem::remove_all(entry.path(), ec);
-}
+inline void clearScratch() { scratchFolder().clear(); }
 
 // A file under the scratch folder holding exactly `bytes`, folders made first.
 inline std::filesystem::path put(const std::filesystem::path& relative, std::string_view bytes) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/StopFlag.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/FileIO.h"
 #include "platform/Bundle.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

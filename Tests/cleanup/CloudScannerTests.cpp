@@ -7,7 +7,7 @@
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
 

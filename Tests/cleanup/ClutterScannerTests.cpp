@@ -13,7 +13,7 @@
 
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "cleanup/ClutterScanner.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

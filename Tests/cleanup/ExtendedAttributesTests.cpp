@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

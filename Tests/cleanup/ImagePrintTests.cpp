@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SyntheticPhotos.h"
-#include "support/FakeHome.h"
+#include "fixtures/SyntheticPhotos.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "cleanup/CacheCategory.h"
 #include "cleanup/CacheScanner.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 // Points the engine at the rule file of the junk-scan tests. The rule file is
 // loaded once per process, so every test that lists rules calls this first

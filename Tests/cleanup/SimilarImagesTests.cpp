@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
-#include "SyntheticPhotos.h"
+#include "fixtures/SyntheticPhotos.h"
 #include "cleanup/ClutterScanner.h"
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
 #include "platform/ImagePrint.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
 using namespace SyntheticPhotos;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "JunkFixture.h"
-#include "SyntheticPhotos.h"
+#include "fixtures/SyntheticPhotos.h"
 #include "cleanup/CacheScanner.h"
 #include "cleanup/CleanupPaths.h"
 #include "cleanup/CloudScanner.h"

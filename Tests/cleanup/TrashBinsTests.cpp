@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/FolderConsent.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
 

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "support/FakeHome.h"
 #include "support/Unprivileged.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;

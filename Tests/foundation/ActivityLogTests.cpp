@@ -7,7 +7,7 @@
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "support/EnumRoundTrip.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

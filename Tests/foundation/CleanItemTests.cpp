@@ -9,7 +9,7 @@
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
 #include "support/EnumRoundTrip.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

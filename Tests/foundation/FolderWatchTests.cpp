@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/SystemPaths.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

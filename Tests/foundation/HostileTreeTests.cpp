@@ -11,7 +11,7 @@
 #include "base/FileIO.h"
 #include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/HostileTree.h"
 #include "support/Unprivileged.h"
 

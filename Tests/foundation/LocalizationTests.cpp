@@ -12,7 +12,7 @@
 #include "foundation/AdminTask.h"
 #include "platform/Bundle.h"
 #include "platform/Languages.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Localization.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/LoopbackServer.h"
 
 namespace {

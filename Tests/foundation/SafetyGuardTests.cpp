@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/SystemPaths.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/Shell.h"
-#include "support/FakeHome.h"
 #include "support/PrivateMounts.h"
+#include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

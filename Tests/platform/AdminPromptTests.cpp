@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Shell.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

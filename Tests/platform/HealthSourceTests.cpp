@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "foundation/Localization.h"
 #include "foundation/AdminTask.h"
 #include "platform/SystemPaths.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/HostileTree.h"
 #include "support/ScriptedRunner.h"
 #include "system/Maintenance.h"

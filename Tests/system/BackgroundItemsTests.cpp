@@ -7,7 +7,7 @@
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
 #include "platform/CodeSigner.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveBuilder.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
 #include "system/BackgroundItems.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodeSigner.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "system/BackgroundItems.h"
 #include "system/ExternalProgram.h"

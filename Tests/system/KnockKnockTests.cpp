@@ -9,7 +9,7 @@
 #include "base/StopFlag.h"
 #include "platform/Bundle.h"
 #include "platform/CodeSigner.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/FreshRun.h"
 
 namespace {

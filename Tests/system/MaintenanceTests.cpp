@@ -9,7 +9,7 @@
 
 #include "foundation/Localization.h"
 #include "support/EnumRoundTrip.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
 

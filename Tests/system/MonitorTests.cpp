@@ -4,7 +4,7 @@
 
 #include "platform/HealthSource.h"
 #include "support/EnumRoundTrip.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "system/BackgroundItem.h"
 #include "system/KnockKnock.h"
 #include "system/Maintenance.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
