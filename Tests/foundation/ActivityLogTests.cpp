@@ -6,8 +6,8 @@
 
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
-#include "support/EnumRoundTrip.h"
 #include "fixtures/FakeHome.h"
+#include "support/EnumRoundTrip.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

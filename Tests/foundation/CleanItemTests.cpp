@@ -8,8 +8,8 @@
 
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
-#include "support/EnumRoundTrip.h"
 #include "fixtures/FakeHome.h"
+#include "support/EnumRoundTrip.h"
 
 namespace {
 

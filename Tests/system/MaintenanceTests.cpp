@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
-#include "support/EnumRoundTrip.h"
 #include "fixtures/FakeHome.h"
+#include "support/EnumRoundTrip.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/HealthSource.h"
-#include "support/EnumRoundTrip.h"
 #include "fixtures/FakeHome.h"
+#include "support/EnumRoundTrip.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
