@@ -2,7 +2,7 @@
 // gives the lists or none, and a path added to a category is found there and
 // gone once removed.
 #include "FuzzInput.h"
-#include "foundation/IgnoreList.h"
+#include "foundation/PathIgnoreList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const PathIgnoreList list(FuzzInput::put("ignored-paths.json", FuzzInput::text(data, size)));

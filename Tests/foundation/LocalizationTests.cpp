@@ -10,6 +10,7 @@
 #include "foundation/CleanItem.h"
 #include "foundation/IgnoreList.h"
 #include "foundation/AdminTask.h"
+#include "foundation/PathIgnoreList.h"
 #include "platform/Bundle.h"
 #include "platform/Languages.h"
 #include "fixtures/FakeHome.h"
