@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "base/Text.h"
+
 namespace ScanSupport {
 
 bool exists(const std::filesystem::path& path) {
@@ -10,12 +12,10 @@ bool exists(const std::filesystem::path& path) {
 }
 
 std::filesystem::path appended(const std::filesystem::path& home, std::string_view relative) {
-    std::string path = home.string();
-    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+    std::string path(Text::withoutTrailingSlashes(home.string()));
     if (!path.ends_with('/')) path += '/';
     path.append(relative);
-    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-    return path;
+    return std::string(Text::withoutTrailingSlashes(path));
 }
 
 }  // namespace ScanSupport

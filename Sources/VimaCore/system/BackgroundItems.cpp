@@ -55,9 +55,7 @@ std::string nameWithoutExtension(const fs::path& path) {
 // away; no trailing slash.
 std::string standardized(const std::string& path) {
     if (path.starts_with("/")) {
-        std::string normal = fs::path(path).lexically_normal().string();
-        while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-        return normal;
+        return std::string(Text::withoutTrailingSlashes(fs::path(path).lexically_normal().string()));
     }
     std::string out;
     for (std::string_view piece : Text::pieces(path, '/')) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "base/Text.h"
+
 namespace {
 
 using Kind = PlistValue::Kind;
@@ -131,8 +133,7 @@ std::string filePath(const std::string& urlText) {
             decoded.push_back(raw[i]);
         }
     }
-    while (decoded.size() > 1 && decoded.back() == '/') decoded.pop_back();
-    return decoded;
+    return std::string(Text::withoutTrailingSlashes(decoded));
 }
 
 }  // namespace
