@@ -7,18 +7,7 @@
 #include <string_view>
 #include <utility>
 
-// The raw names of an enumeration's cases, one table per enumeration.
-//
-// An enumeration with raw names ends with a `count_` case that only counts the
-// others: it has no name and is never a value. Its table names every other
-// case once, in declaration order, and the compiler refuses a table that
-// misses, repeats or reorders a case:
-//
-//   constexpr EnumNames<LeftoverKind> kindNames{
-//       {LeftoverKind::application, "application"},
-//       ...
-//   };
-//   std::string_view name(LeftoverKind kind) { return kindNames.name(kind); }
+// What enumerations ending with a `count_` case share; see EnumNames below.
 namespace Enums {
 
 template <typename E>
@@ -48,6 +37,18 @@ inline void tableMustNameEveryCaseOnceInOrder() {}
 
 }  // namespace Enums
 
+// The raw names of an enumeration's cases, one table per enumeration.
+//
+// An enumeration with raw names ends with a `count_` case that only counts the
+// others: it has no name and is never a value. Its table names every other
+// case once, in declaration order, and the compiler refuses a table that
+// misses, repeats or reorders a case:
+//
+//   constexpr EnumNames<LeftoverKind> kindNames{
+//       {LeftoverKind::application, "application"},
+//       ...
+//   };
+//   std::string_view name(LeftoverKind kind) { return kindNames.name(kind); }
 template <typename E>
 class EnumNames {
 public:
