@@ -7,7 +7,7 @@
 #include "foundation/Localization.h"
 #include "platform/AdminPrompt.h"
 #include "platform/SystemPaths.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/UniqueFd.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/PrivateMounts.h"
 
 namespace {
