@@ -11,10 +11,27 @@
 
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
+#include "support/PrivateMounts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool separateShm() {
+    struct stat tmp {}, shm {};
+    return stat(fs::temp_directory_path().c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 &&
+           tmp.st_dev != shm.st_dev;
+}
+
+// A Unix socket at `path`: something no move can carry to another file system.
+void makeSocket(const fs::path& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(fd);
+}
 
 mode_t modeOf(const fs::path& path) {
     struct stat st {};
@@ -86,9 +103,7 @@ TEST(Trash, FailsWithTheSystemsReasonAndNeverWritesThroughALinkedTrash) {
 }
 
 TEST(Trash, CarriesAFolderAcrossFileSystemsKeepingLinksModesAndTimes) {
-    struct stat tmp {}, shm {};
-    if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
-        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     FakeHome home;
     FakeHome other("/dev/shm");
     const auto script = other.text("project/run.sh", "#!/bin/sh\n");
@@ -114,17 +129,78 @@ TEST(Trash, CarriesAFolderAcrossFileSystemsKeepingLinksModesAndTimes) {
 
     // What cannot be carried across stops the move before the source is touched.
     other.text("sockets/note.txt", "n");
-    const fs::path socketPath = other / "sockets/control";
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd);
+    makeSocket(other / "sockets/control");
+    ASSERT_TRUE(fs::is_socket(other / "sockets/control"));
     const Trash::Result refused = Trash::moveToTrash(other / "sockets", home.root());
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(FileIO::read(other / "sockets/note.txt"), "n");
     EXPECT_FALSE(fs::exists(home / ".Trash/sockets"));
+}
+
+TEST(Trash, AMoveAcrossFileSystemsNeverReplacesNorDeletesWhatTheTrashHeld) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    struct Case {
+        const char* name;
+        bool carriable;  // else a socket that cannot be carried across
+        const char* expected;  // where it lands, or nothing
+    };
+    const Case cases[] = {
+        {"report.txt", true, "report 2.txt"},
+        {"report.txt", false, nullptr},
+        {"project", true, "project 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome home;
+        FakeHome other("/dev/shm");
+        home.text(std::string(".Trash/") + c.name + "/earlier.txt", "earlier");
+        fs::path item = other / c.name;
+        if (!c.carriable) {
+            makeSocket(item);
+        } else if (std::string(c.name) == "project") {
+            other.text("project/new.txt", "new");
+        } else {
+            fs::remove_all(home / ".Trash" / c.name);
+            home.text(std::string(".Trash/") + c.name, "earlier");
+            other.text(c.name, "new");
+        }
+        const Trash::Result result = Trash::moveToTrash(item, home.root());
+        EXPECT_EQ(result.ok(), c.expected != nullptr) << result.error;
+        if (c.expected) {
+            EXPECT_EQ(result.resultingItem, home / ".Trash" / c.expected);
+        }
+        const fs::path earlier = home / ".Trash" / c.name;
+        EXPECT_EQ(FileIO::read(fs::is_directory(earlier) ? earlier / "earlier.txt" : earlier), "earlier");
+        EXPECT_EQ(fs::exists(fs::symlink_status(item)), c.expected == nullptr);
+        // Nothing of a failed or finished move is left behind under another name.
+        EXPECT_EQ(FileIO::names(home / ".Trash")->size(), c.expected ? 2u : 1u);
+    }
+}
+
+TEST(Trash, AMoveAcrossFileSystemsNeverCarriesNorEmptiesAFolderMountedInside) {
+    FakeHome home;
+    home.text("Documents/report.txt", "precious");
+    home.folder("Projects");
+    const int status = privateMountsStatus([&] {
+        if (!mountMemory(home.path("Projects"))) _exit(cannotMount);
+        home.text("Projects/build/out.o", "o");
+        home.folder("Projects/build/linked");
+        if (!bindMount(home.path("Documents"), home.path("Projects/build/linked"))) _exit(cannotMount);
+        const Trash::Result result = Trash::moveToTrash(home / "Projects/build", home.root());
+        bool ok = true;
+        auto expect = [&](bool holds, const char* what) {
+            if (!holds) std::fprintf(stderr, "not so: %s\n", what);
+            ok = ok && holds;
+        };
+        expect(!result.ok(), "the move is refused");
+        expect(FileIO::read(home / "Documents/report.txt") == "precious", "Documents kept its report");
+        expect(FileIO::read(home / "Projects/build/out.o") == "o", "the item stays whole at its place");
+        expect(!fs::exists(home / ".Trash/build"), "nothing of it went to the Trash");
+        return ok;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileIO::read(home / "Documents/report.txt"), "precious");
 }
 
 }  // namespace

@@ -57,3 +57,23 @@ std::optional<std::string> inPrivateMounts(const std::function<std::string()>& b
 bool bindMount(const std::filesystem::path& from, const std::filesystem::path& at) {
     return ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
+
+int privateMountsStatus(const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        // As root a mount namespace is enough; otherwise a user namespace
+        // brings the right to mount inside it.
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(cannotMount);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(cannotMount);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool mountMemory(const std::filesystem::path& at) {
+    return ::mount("none", at.c_str(), "tmpfs", 0, "size=64m") == 0;
+}

@@ -13,3 +13,13 @@ std::optional<std::string> inPrivateMounts(const std::function<std::string()>& b
 
 // Mounts the folder `from` a second time, at the existing folder `at`.
 bool bindMount(const std::filesystem::path& from, const std::filesystem::path& at);
+
+// The same with the child's exit status as the answer: 0 when `body` returned
+// true, 1 when it returned false, `cannotMount` when no namespace could be
+// made here (no privilege, or the kernel refuses), other values when the
+// child failed.
+inline constexpr int cannotMount = 77;
+int privateMountsStatus(const std::function<bool()>& body);
+
+// Mounts a fresh memory file system on the existing folder `at`.
+bool mountMemory(const std::filesystem::path& at);

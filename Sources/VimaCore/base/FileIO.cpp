@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/SafeTree.h"
 #include "base/UniqueFd.h"
 
 namespace fs = std::filesystem;
@@ -28,35 +29,6 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// Empties the open folder `dirFd`, `depth` levels below the item; records
-// the first failure in `error`.
-void removeContents(int dirFd, int& error, int depth = 1) {
-    const std::optional<std::vector<std::string>> names = FileIO::names(dirFd);
-    if (!names && error == 0) error = errno != 0 ? errno : EIO;
-    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT && error == 0) error = errno;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (depth >= FileIO::deepestLevel) {
-                if (error == 0) error = ENAMETOOLONG;
-                continue;
-            }
-            UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child.fd < 0) {
-                if (error == 0) error = errno;
-                continue;
-            }
-            removeContents(child.fd, error, depth + 1);
-            if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && error == 0) error = errno;
-        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT && error == 0) {
-            error = errno;
-        }
-    }
 }
 
 }  // namespace
@@ -187,20 +159,9 @@ int removeItem(const fs::path& item) {
     if (item.empty() || name.empty() || name == "." || name == "..") return EINVAL;
     fs::path parentPath = item.parent_path();
     if (parentPath.empty()) parentPath = ".";
-    UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.fd < 0) return errno;
-
-    struct stat st {};
-    if (::fstatat(parent.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent.fd, name.c_str(), 0) == 0 ? 0 : errno;
-    int error = 0;
-    {
-        UniqueFd folder(::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.fd < 0) return errno;
-        removeContents(folder.fd, error);
-    }
-    if (::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) != 0 && error == 0) error = errno;
-    return error;
+    return SafeTree::removeAt(parent.fd, name.string());
 }
 
 }  // namespace FileIO

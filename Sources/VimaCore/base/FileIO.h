@@ -44,9 +44,10 @@ std::size_t componentCount(std::string_view path);
 // Deletes a file, a link (itself, never its target) or a folder with
 // everything in it. Links met inside a folder are deleted as links; the walk
 // goes through open folder handles, so a folder swapped for a link while it
-// runs is never followed. Keeps going past entries it cannot delete and
-// returns the errno value of the first failure, or 0; ENAMETOOLONG when the
-// folder holds more than deepestLevel levels.
+// runs is never followed, and it never enters another file system (EXDEV,
+// with what lies there left in place). Keeps going past entries it cannot
+// delete and returns the errno value of the first failure, or 0;
+// ENAMETOOLONG when the folder holds more than deepestLevel levels.
 int removeItem(const std::filesystem::path& item);
 
 // The system's description of an errno value.

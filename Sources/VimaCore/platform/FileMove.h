@@ -1,13 +1,42 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/SafeTree.h"
 
 namespace FileMove {
-// Moves a file, link or folder to `to`, which must not exist yet (EEXIST
-// otherwise; nothing is ever replaced). Within one file system a rename;
-// across file systems a copy that keeps links as links, hard links shared,
-// modes and times, followed by the removal of the source. When the source
-// cannot then be removed completely, the copy stays and the failure is
-// returned, so nothing is lost. Returns 0 or the errno value of the failure.
+
+// What a move across file systems tells its caller on the way, so that a
+// record of it can be kept that survives a kill at any point.
+struct Steps {
+    // A fresh copy named `partial` (the object `copy`) has been started, to
+    // arrive as `to`; the source is untouched. False stops the move, and the
+    // copy is taken back.
+    std::function<bool(const std::filesystem::path& partial, const struct stat& copy,
+                       const std::filesystem::path& to)> copying;
+    // The copy is complete, flushed and at `to`; the source is removed next.
+    // False stops the move, and the copy is taken back.
+    std::function<bool(const std::filesystem::path& to)> copied;
+};
+
+// Moves the reached entry (a file, a link as itself, or a folder) to `name`
+// in the open folder `toFolder`, which lies at `toFolderPath`; the name must
+// not be taken (EEXIST otherwise: nothing is ever replaced). Within one file
+// system a rename. Across file systems the entry is copied under a fresh
+// hidden name (links kept as links, hard links shared, modes and times kept,
+// everything flushed to disk), renamed into place once complete, and only
+// then the source removed. What lies on another file system than the entry's
+// folder is never carried nor removed (EXDEV, with nothing touched). When the
+// source cannot then be removed completely, the copy stays and the failure
+// is returned, so nothing is lost. Returns 0 or the errno value.
+int move(const SafeTree::Entry& from, int toFolder, const std::filesystem::path& toFolderPath, const std::string& name,
+         const Steps& steps = {});
+
+// The same from one path to another, the links above each followed.
 int move(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace FileMove

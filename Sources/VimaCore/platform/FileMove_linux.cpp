@@ -23,39 +23,63 @@ namespace {
 // Copies of files with several names, so that they keep sharing their data.
 using HardLinks = std::map<std::pair<dev_t, ino_t>, std::string>;
 
+// Told of the copy's first entry as soon as it exists; false stops the copy.
+using RootMade = std::function<bool(const struct stat& copy)>;
+
 class TreeCopier {
 public:
+    // Nothing on another device than `device` is carried.
+    TreeCopier(dev_t device, RootMade rootMade) : device_(device), rootMade_(std::move(rootMade)) {}
+
     // Copies entry `name` of folder `srcDir` as `dstName` in folder `dstDir`;
     // `dstPath` is where that copy lies.
     int copy(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath) {
         struct stat st {};
         if (::fstatat(srcDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (st.st_dev != device_) return EXDEV;
         if (S_ISLNK(st.st_mode)) return copyLink(srcDir, name, dstDir, dstName, st);
         if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, dstDir, dstName, dstPath, st);
         if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, dstDir, dstName, dstPath, st);
         if (S_ISFIFO(st.st_mode)) {
             if (::mkfifoat(dstDir, dstName, st.st_mode & 07777) != 0) return errno;
+            if (int error = made(dstDir, dstName)) return error;
             return keepTimes(dstDir, dstName, st, AT_SYMLINK_NOFOLLOW);
         }
         // Sockets and devices cannot be carried to another file system.
         return ENOTSUP;
     }
 
+    // Whether the copy's first entry was made (and so is ours to take back).
+    bool started() const { return started_; }
+
 private:
+    dev_t device_;
+    RootMade rootMade_;
+    bool started_ = false;
     HardLinks linked_;
     int depth_ = 0;  // folders being copied, one inside the other
+
+    // Called after each entry is created: the first one starts the copy.
+    int made(int dir, const char* name) {
+        if (started_) return 0;
+        started_ = true;
+        struct stat st {};
+        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        return !rootMade_ || rootMade_(st) ? 0 : ECANCELED;
+    }
 
     static int keepTimes(int dir, const char* name, const struct stat& st, int flags) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         return ::utimensat(dir, name, times, flags) == 0 ? 0 : errno;
     }
 
-    static int copyLink(int srcDir, const char* name, int dstDir, const char* dstName, const struct stat& st) {
+    int copyLink(int srcDir, const char* name, int dstDir, const char* dstName, const struct stat& st) {
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n = ::readlinkat(srcDir, name, target.data(), target.size());
         if (n < 0) return errno;
         target.resize(static_cast<std::size_t>(n));
         if (::symlinkat(target.c_str(), dstDir, dstName) != 0) return errno;
+        if (int error = made(dstDir, dstName)) return error;
         keepTimes(dstDir, dstName, st, AT_SYMLINK_NOFOLLOW);
         return 0;
     }
@@ -72,6 +96,7 @@ private:
         if (in.fd < 0) return errno;
         UniqueFd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return errno;
+        if (int error = made(dstDir, dstName)) return error;
         off_t remaining = st.st_size;
         while (remaining > 0) {
             ssize_t n = ::sendfile(out.fd, in.fd, nullptr, static_cast<std::size_t>(remaining));
@@ -85,6 +110,8 @@ private:
         if (::fchmod(out.fd, st.st_mode & 07777) != 0) return errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.fd, times);
+        // The copy must be on the disk before the source may go.
+        if (::fsync(out.fd) != 0) return errno;
         if (st.st_nlink > 1) linked_.emplace(key, dstPath);
         return 0;
     }
@@ -94,7 +121,11 @@ private:
         if (depth_ >= FileIO::deepestLevel) return ENAMETOOLONG;
         UniqueFd from(::openat(srcDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (from.fd < 0) return errno;
+        struct stat opened {};
+        if (::fstat(from.fd, &opened) != 0) return errno;
+        if (!SafeTree::sameObject(st, opened)) return ESTALE;
         if (::mkdirat(dstDir, dstName, 0700) != 0) return errno;
+        if (int error = made(dstDir, dstName)) return error;
         UniqueFd to(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (to.fd < 0) return errno;
 
@@ -122,44 +153,78 @@ private:
         if (::fchmod(to.fd, st.st_mode & 07777) != 0) return errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(to.fd, times);
-        return 0;
+        return ::fsync(to.fd) == 0 ? 0 : errno;
     }
 };
 
-fs::path parentOf(const fs::path& path) {
-    fs::path parent = path.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
+// Renames without ever replacing: RENAME_NOREPLACE, or where the file system
+// lacks it, a new link and the removal of the old name for anything but a
+// folder (the link fails on a taken name).
+int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st {};
+    if (::fstatat(fromDir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) return errno;
+        return ::unlinkat(fromDir, from.c_str(), 0) == 0 ? 0 : errno;
+    }
+    // A folder only replaces an empty folder; that one check stays.
+    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
 }
 
-int copyAcross(const fs::path& from, const fs::path& to) {
-    UniqueFd srcDir(::open(parentOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (srcDir.fd < 0) return errno;
-    UniqueFd dstDir(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dstDir.fd < 0) return errno;
-    TreeCopier copier;
-    int error = copier.copy(srcDir.fd, from.filename().c_str(), dstDir.fd, to.filename().c_str(), to.string());
-    // A half-made copy is ours to take back; the source is untouched.
-    if (error != 0 && error != EEXIST) FileIO::removeItem(to);
-    return error;
+int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
+               const FileMove::Steps& steps) {
+    struct stat st {};
+    if (::fstatat(toFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    struct stat sourceFolder {};
+    if (::fstat(from.folder.fd, &sourceFolder) != 0) return errno;
+
+    // A name no one else uses, so that whatever the copy leaves behind is its own.
+    const std::string partial = ".moving-" + newUuid();
+    const fs::path partialPath = toFolderPath / partial;
+    const fs::path finalPath = toFolderPath / name;
+    TreeCopier copier(sourceFolder.st_dev, [&](const struct stat& copy) {
+        return !steps.copying || steps.copying(partialPath, copy, finalPath);
+    });
+    int error = copier.copy(from.folder.fd, from.name.c_str(), toFolder, partial.c_str(), partialPath.string());
+    if (error == 0) error = SafeTree::flushFolder(toFolder);
+    if (error == 0) error = renameNoReplace(toFolder, partial, toFolder, name);
+    if (error != 0) {
+        if (copier.started()) SafeTree::removeAt(toFolder, partial);
+        return error;
+    }
+    SafeTree::flushFolder(toFolder);
+    if (steps.copied && !steps.copied(finalPath)) {
+        SafeTree::removeAt(toFolder, name);
+        return ECANCELED;
+    }
+    return SafeTree::remove(from);
 }
 
 }  // namespace
 
 namespace FileMove {
 
-int move(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without no-replace renames.
-        struct stat st {};
-        if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-        error = errno;
-    }
+int move(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
+         const Steps& steps) {
+    if (!SafeTree::unchanged(from)) return ESTALE;
+    const int error = renameNoReplace(from.folder.fd, from.name, toFolder, name);
     if (error != EXDEV) return error;
-    if (int copyError = copyAcross(from, to)) return copyError;
-    return FileIO::removeItem(from);
+    return moveAcross(from, toFolder, toFolderPath, name, steps);
+}
+
+int move(const fs::path& from, const fs::path& to) {
+    SafeTree::Entry entry;
+    if (int error = SafeTree::reach(from, entry, SafeTree::Links::above)) return error;
+    fs::path target = to.lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    fs::path folderPath = target.parent_path();
+    if (folderPath.empty()) folderPath = ".";
+    UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) return errno;
+    return move(entry, folder.fd, folderPath, target.filename().string(), {});
 }
 
 }  // namespace FileMove

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/SafeTree.h"
+#include "platform/FileMove.h"
+
 namespace Trash {
 struct Result {
     // Where the item went; absent when the move failed or the system gave
@@ -24,5 +27,9 @@ bool holds(const std::filesystem::path& path, const std::filesystem::path& home)
 
 // Moves an item (a link as itself) into <home>/.Trash, as the Finder does for
 // the home volume: a unique name on a clash, across file systems if need be.
+// A name that stands in the Trash is never replaced.
 Result moveToTrash(const std::filesystem::path& item, const std::filesystem::path& home);
+// The same for an entry already reached; it goes only while it is still the
+// one reached. `steps` hears of a move across file systems on its way.
+Result moveToTrash(const SafeTree::Entry& item, const std::filesystem::path& home, const FileMove::Steps& steps = {});
 }  // namespace Trash

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/FileIO.h"
+#include "base/UniqueFd.h"
 #include "platform/FileMove.h"
 
 namespace fs = std::filesystem;
@@ -47,20 +48,24 @@ bool holds(const fs::path& path, const fs::path& home) {
 }
 
 Result moveToTrash(const fs::path& item, const fs::path& home) {
-    fs::path source = item.lexically_normal();
-    if (!source.has_filename()) source = source.parent_path();
-    struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0) return {std::nullopt, FileIO::describeError(errno)};
+    SafeTree::Entry entry;
+    if (int error = SafeTree::reach(item, entry, SafeTree::Links::above)) return {std::nullopt, FileIO::describeError(error)};
+    return moveToTrash(entry, home);
+}
 
+Result moveToTrash(const SafeTree::Entry& item, const fs::path& home, const FileMove::Steps& steps) {
     const fs::path trash = home / ".Trash";
     if (int error = prepareTrash(trash)) return {std::nullopt, FileIO::describeError(error)};
+    UniqueFd folder;
+    if (int error = SafeTree::openFolder(trash, folder, SafeTree::Links::above))
+        return {std::nullopt, FileIO::describeError(error)};
 
-    const std::string name = source.filename().string();
+    const std::string& name = item.name;
     // Bounded so that a Trash full of one name cannot keep us here for ever.
     for (int n = 1; n <= 10000; ++n) {
-        const fs::path destination = trash / (n == 1 ? name : numberedName(name, n));
-        int error = FileMove::move(source, destination);
-        if (error == 0) return {destination, ""};
+        const std::string candidate = n == 1 ? name : numberedName(name, n);
+        int error = FileMove::move(item, folder.fd, trash, candidate, steps);
+        if (error == 0) return {trash / candidate, ""};
         if (error != EEXIST && error != ENOTEMPTY) return {std::nullopt, FileIO::describeError(error)};
     }
     return {std::nullopt, FileIO::describeError(EEXIST)};

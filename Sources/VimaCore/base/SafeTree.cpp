@@ -1,0 +1,181 @@
+#include "base/SafeTree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/FileIO.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int walkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The entry names of an open folder; the descriptor stays the caller's.
+std::vector<std::string> entryNames(int folder, int& error) {
+    std::vector<std::string> names;
+    // Read through a descriptor of its own: the caller's may not list.
+    int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        error = errno;
+        if (listing >= 0) ::close(listing);
+        return names;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) error = errno;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void keepFirst(int& error, int value) {
+    if (error == 0) error = value;
+}
+
+// Empties the open folder `folder` of device `device`, `depth` levels below
+// the item; records the first failure in `error`.
+void removeContents(int folder, dev_t device, int& error, int depth) {
+    int listError = 0;
+    const std::vector<std::string> names = entryNames(folder, listError);
+    if (listError != 0) keepFirst(error, listError);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) keepFirst(error, errno);
+            continue;
+        }
+        // Seen from here a mount point is the root of what is mounted on it.
+        if (st.st_dev != device) {
+            keepFirst(error, EXDEV);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) keepFirst(error, errno);
+            continue;
+        }
+        if (depth >= FileIO::deepestLevel) {
+            keepFirst(error, ENAMETOOLONG);
+            continue;
+        }
+        UniqueFd child(::openat(folder, name.c_str(), walkFlags));
+        struct stat opened {};
+        if (child.fd < 0 || ::fstat(child.fd, &opened) != 0) {
+            keepFirst(error, errno);
+            continue;
+        }
+        // Swapped between the look and the open: not what was looked at.
+        if (!SafeTree::sameObject(st, opened)) {
+            keepFirst(error, ESTALE);
+            continue;
+        }
+        removeContents(child.fd, device, error, depth + 1);
+        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) keepFirst(error, errno);
+    }
+}
+
+int removeReached(int folder, const std::string& name, const struct stat& st) {
+    struct stat parent {};
+    if (::fstat(folder, &parent) != 0) return errno;
+    if (st.st_dev != parent.st_dev) return EXDEV;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+    int error = 0;
+    {
+        UniqueFd item(::openat(folder, name.c_str(), walkFlags));
+        struct stat opened {};
+        if (item.fd < 0 || ::fstat(item.fd, &opened) != 0) return errno;
+        if (!SafeTree::sameObject(st, opened)) return ESTALE;
+        removeContents(item.fd, st.st_dev, error, 1);
+    }
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) keepFirst(error, errno);
+    return error;
+}
+
+bool validName(const fs::path& name) { return !name.empty() && name != "." && name != ".."; }
+
+}  // namespace
+
+namespace SafeTree {
+
+bool sameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int openFolder(const fs::path& folder, UniqueFd& out, Links links) {
+    const fs::path normal = folder.lexically_normal();
+    if (normal.empty()) return ENOENT;
+    if (links == Links::above) {
+        fs::path name = normal.filename();
+        fs::path above = normal.parent_path();
+        if (!validName(name)) {
+            // "/" or a path ending in a separator: the folder is its parent part.
+            name = above.filename();
+            above = above.parent_path();
+        }
+        if (!validName(name)) return openFolder(normal, out, Links::none);
+        UniqueFd parent(::open(above.empty() ? "." : above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (parent.fd < 0) return errno;
+        out = UniqueFd(::openat(parent.fd, name.c_str(), walkFlags));
+        return out.fd < 0 ? errno : 0;
+    }
+    UniqueFd current(::open(normal.is_absolute() ? "/" : ".", walkFlags));
+    if (current.fd < 0) return errno;
+    for (const fs::path& component : normal.relative_path()) {
+        if (component.empty() || component == ".") continue;
+        UniqueFd next(::openat(current.fd, component.c_str(), walkFlags));
+        if (next.fd < 0) return errno;
+        current = std::move(next);
+    }
+    out = std::move(current);
+    return 0;
+}
+
+int reach(const fs::path& path, Entry& out, Links links) {
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    const fs::path name = normal.filename();
+    if (!validName(name)) return EINVAL;
+    const fs::path parent = normal.parent_path();
+    Entry entry;
+    if (int error = openFolder(parent.empty() ? fs::path(".") : parent, entry.folder, links)) return error;
+    entry.name = name.string();
+    if (::fstatat(entry.folder.fd, entry.name.c_str(), &entry.identity, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    out = std::move(entry);
+    return 0;
+}
+
+bool unchanged(const Entry& entry) {
+    struct stat now {};
+    return entry.folder.fd >= 0 && ::fstatat(entry.folder.fd, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameObject(now, entry.identity);
+}
+
+int remove(const Entry& entry) {
+    if (!unchanged(entry)) return ESTALE;
+    return removeReached(entry.folder.fd, entry.name, entry.identity);
+}
+
+int removeAt(int folder, const std::string& name) {
+    if (!validName(name)) return EINVAL;
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return removeReached(folder, name, st);
+}
+
+int flushFolder(int folder) {
+    UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.fd < 0) return errno;
+    return ::fsync(readable.fd) == 0 ? 0 : errno;
+}
+
+}  // namespace SafeTree

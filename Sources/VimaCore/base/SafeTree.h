@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/UniqueFd.h"
+
+// Reaching and removing entries through open folder descriptors, so that what
+// was checked is what is acted on: no link is followed on the way, an entry
+// is acted on only while it is still the one reached (same device, same
+// inode), and no removal walks into another file system.
+namespace SafeTree {
+
+// Which links opening a path may follow.
+enum class Links {
+    none,   // no component of the path may be a link
+    above,  // the system resolves the components above the last; the last is never a link
+};
+
+// An entry reached without following a link: the folder it lies in, its name
+// there and what it was when reached.
+struct Entry {
+    UniqueFd folder;
+    std::string name;
+    struct stat identity {};
+};
+
+// Opens a folder component by component; 0 or the errno value (ELOOP or
+// ENOTDIR where a link stands in the way). The descriptor serves the *at
+// calls; reopen "." to list or flush the folder.
+int openFolder(const std::filesystem::path& folder, UniqueFd& out, Links links = Links::none);
+
+// Reaches the entry at `path` (its folder opened as above, the entry itself
+// looked at without following it); 0 or the errno value.
+int reach(const std::filesystem::path& path, Entry& out, Links links = Links::none);
+
+// True when the entry's name in its folder still stands for what was reached.
+bool unchanged(const Entry& entry);
+
+// True when the two describe the same file system object.
+bool sameObject(const struct stat& a, const struct stat& b);
+
+// Removes the entry when it is still the one reached (ESTALE otherwise): a
+// file or link itself, or a folder with everything in it. Nothing on another
+// file system than the entry's folder is touched: a mount point, or a folder
+// holding one, is left (partly) in place and EXDEV returned. Keeps going past
+// what it cannot remove and returns the errno value of the first failure, or
+// 0 when the entry is gone whole; ENAMETOOLONG for folders deeper than the
+// walks go.
+int remove(const Entry& entry);
+
+// The same for entry `name` of the open folder `folder`, whatever it is now.
+int removeAt(int folder, const std::string& name);
+
+// Flushes the open folder's entries to disk; 0 or the errno value.
+int flushFolder(int folder);
+
+}  // namespace SafeTree
