@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
 #include <gtest/gtest.h>
 
+#include "base/FileIO.h"
 #include "cleanup/FolderConsent.h"
 #include "fixtures/FakeHome.h"
+#include "support/PrivateMounts.h"
 #include "support/ScriptedRunner.h"
 #include "support/Unprivileged.h"
 
@@ -78,6 +81,27 @@ TEST(TrashBinsTest, EmptyingDeletesWhatItCanAndListsTheRest) {
     EXPECT_TRUE(fs::exists(bin / "outside"));
     EXPECT_FALSE(fs::exists(bin / "Trash/a.txt"));
     EXPECT_EQ(TrashBins::empty({bin / "missing"}), TrashBins::Emptied{});
+}
+
+TEST(TrashBinsTest, EmptyingNeverReachesIntoAFolderMountedInside) {
+    FakeHome bin;
+    bin.text("Documents/report.txt", "precious");
+    bin.text("Trash/old/junk.txt", "junk");
+    bin.folder("Trash/old/linked");
+    bin.folder("Trash/mounted");
+    const int status = inPrivateMounts([&] {
+        if (!bindMount(bin.path("Documents"), bin.path("Trash/old/linked")) ||
+            !bindMount(bin.path("Documents"), bin.path("Trash/mounted")))
+            _exit(cannotMount);
+        TrashBins::Emptied result = TrashBins::empty({bin / "Trash"});
+        std::sort(result.failed.begin(), result.failed.end());
+        return FileIO::read(bin / "Documents/report.txt") == "precious" &&
+               result.failed == std::vector<std::string>{bin.path("Trash/mounted"), bin.path("Trash/old")} &&
+               !fs::exists(bin / "Trash/old/junk.txt");
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileIO::read(bin / "Documents/report.txt"), "precious");
 }
 
 TEST(FolderConsentTest, AnswersFromTheListing) {

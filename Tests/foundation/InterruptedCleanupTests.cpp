@@ -1,9 +1,13 @@
 #include <signal.h>
+#include <stdio.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -146,6 +150,123 @@ TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
         EXPECT_EQ(left(home / "Documents/Next"), 0u);
         EXPECT_EQ(manager.lastBatch(), earlier);
         expectUndoRestoresTheManifest();
+    }
+}
+
+bool separateShm() {
+    struct stat tmp {}, shm {};
+    return stat(fs::temp_directory_path().c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 &&
+           tmp.st_dev != shm.st_dev;
+}
+
+constexpr int folderSize = 200;
+
+std::string contentOf(int i) { return "file " + std::to_string(i); }
+
+// All files of the moved folder, each with its content.
+bool whole(const fs::path& folder) {
+    if (FileIO::names(folder).value_or(std::vector<std::string>{}).size() != static_cast<std::size_t>(folderSize))
+        return false;
+    for (int i = 0; i < folderSize; ++i)
+        if (FileIO::read(folder / ("f" + std::to_string(i) + ".txt")) != contentOf(i)) return false;
+    return true;
+}
+
+enum class KillAt { copying, arrival, sourceRemoval, never };
+
+// Follows the child's system calls and kills it at the chosen point of its
+// move: half-way through copying the files, right after the copy is renamed
+// into the Trash, or half-way through removing the source. The child stops
+// itself first so that none of its calls is missed. False when the child
+// cannot be followed here.
+bool killAt(KillAt at, pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+    if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
+    int sendfiles = 0, noReplaceRenames = 0, unlinks = 0;
+    int signal = 0;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0 && waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return true;
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        const auto call = static_cast<long>(info.entry.nr);
+        bool reached = false;
+        if (call == SYS_sendfile) reached = ++sendfiles == folderSize / 2 && at == KillAt::copying;
+        // The first is the rename that finds the other file system; the
+        // second brings the finished copy into place. Stop at the call after.
+        else if (noReplaceRenames == 2) reached = at == KillAt::arrival;
+        if (call == SYS_renameat2 && (info.entry.args[4] & RENAME_NOREPLACE)) ++noReplaceRenames;
+        if (call == SYS_unlinkat) reached = reached || (++unlinks == folderSize / 2 && at == KillAt::sourceRemoval);
+        if (reached) break;
+    }
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return true;
+}
+
+TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWholeInOnePlace) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    struct Case {
+        const char* name;
+        KillAt at;
+        bool undoNext;  // else a new cleanup comes next
+    };
+    const Case cases[] = {
+        {"killed while copying, then undo", KillAt::copying, true},
+        {"killed while copying, then a cleanup", KillAt::copying, false},
+        {"killed on arrival in the Trash, then undo", KillAt::arrival, true},
+        {"killed while removing the source, then undo", KillAt::sourceRemoval, true},
+        {"killed while removing the source, then a cleanup", KillAt::sourceRemoval, false},
+        {"never killed", KillAt::never, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome fixture;
+        const fs::path home = fixture.folder("Users/me");
+        const fs::path trash = fixture.folder("Users/me/.Trash");
+        FakeHome other("/dev/shm");
+        for (int i = 0; i < folderSize; ++i) other.text("project/f" + std::to_string(i) + ".txt", contentOf(i));
+        const fs::path project = other / "project";
+        TrashManager manager{SafetyGuard(home, {}), fixture / "data/last-cleanup.json"};
+        manager.guardrail.extraRoots = {other.root()};
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            raise(SIGSTOP);
+            manager.trash({CleanItem{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}});
+            _exit(0);
+        }
+        if (!killAt(c.at, child)) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            GTEST_SKIP() << "the system calls of a child process cannot be followed here";
+        }
+
+        // Whole at its place, or whole in the Trash and listed for undo.
+        auto listedInTrash = [&] {
+            const std::optional<CleanupBatch> batch = manager.lastBatch();
+            return batch && std::any_of(batch->records.begin(), batch->records.end(), [&](const TrashRecord& r) {
+                       return r.original == project.string() && whole(r.trashed);
+                   });
+        };
+        EXPECT_TRUE(whole(project) || listedInTrash());
+
+        if (!c.undoNext) {
+            manager.trash({});
+            EXPECT_NE(whole(project), listedInTrash());
+            EXPECT_EQ(FileIO::names(trash)->size(), listedInTrash() ? 1u : 0u);
+        }
+        manager.undoLast();
+        EXPECT_TRUE(whole(project));
+        EXPECT_EQ(FileIO::names(trash)->size(), 0u);
     }
 }
 

@@ -1,5 +1,13 @@
 #include "foundation/TrashManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -7,6 +15,7 @@
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "fixtures/FakeHome.h"
+#include "support/PrivateMounts.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -184,6 +193,73 @@ TEST_F(TrashManagerTest, UndoFailsRecordsWithoutATrashLocationAndDeletesAnEmptyB
     EXPECT_EQ(undo.restored, 0);
     EXPECT_TRUE(undo.failed.empty());
     EXPECT_FALSE(fs::exists(manifest));
+}
+
+TEST_F(TrashManagerTest, AFolderSwappedForALinkMidwayNeverLeadsTheCleanupElsewhere) {
+    const fs::path holder = home / "Library/Caches/com.x";
+    const fs::path aside = home / "Library/Caches/com.x aside";
+    const fs::path decoy = fixture.folder("home/Documents/Decoy");
+    fixture.text("home/Documents/Decoy/item/keep.txt", "keep");
+    fixture.text("home/Documents/Decoy/file.txt", "keep");
+    fixture.folder("home/Library/Caches/com.x");
+
+    // The holder is a link to the decoy only while the swapper holds the lock.
+    std::mutex swapping;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            std::lock_guard lock(swapping);
+            ::rename(holder.c_str(), aside.c_str());
+            ::symlink(decoy.c_str(), holder.c_str());
+            std::this_thread::yield();
+            ::unlink(holder.c_str());
+            ::rename(aside.c_str(), holder.c_str());
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        {
+            std::lock_guard lock(swapping);
+            if (!present("Library/Caches/com.x/item")) fixture.text("home/Library/Caches/com.x/item/junk", "j");
+            if (!present("Library/Caches/com.x/file.txt")) fixture.text("home/Library/Caches/com.x/file.txt", "f");
+        }
+        manager.trash({item("Library/Caches/com.x/item", LeftoverKind::cache, 1),
+                       item("Library/Caches/com.x/file.txt", LeftoverKind::other, 1)});
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_EQ(FileIO::read(decoy / "item/keep.txt"), "keep");
+    EXPECT_EQ(FileIO::read(decoy / "file.txt"), "keep");
+    EXPECT_EQ(FileIO::names(decoy).value_or(std::vector<std::string>{}).size(), 2u);
+    EXPECT_EQ(FileIO::names(decoy / "item").value_or(std::vector<std::string>{}).size(), 1u);
+}
+
+TEST_F(TrashManagerTest, RemovalNeverCrossesIntoAnotherFileSystem) {
+    fixture.text("home/Documents/report.txt", "precious");
+    fixture.folder("home/Library/Caches/com.mounted");
+    fixture.text("home/Library/Caches/com.holder/junk.bin", "junk");
+    fixture.folder("home/Library/Caches/com.holder/inner");
+    const fs::path documents = home / "Documents";
+
+    const int status = inPrivateMounts([&] {
+        if (!bindMount(documents, home / "Library/Caches/com.mounted") ||
+            !bindMount(documents, home / "Library/Caches/com.holder/inner"))
+            _exit(cannotMount);
+        const TrashOutcome outcome = manager.trash({item("Library/Caches/com.mounted", LeftoverKind::cache, 1),
+                                                    item("Library/Caches/com.holder", LeftoverKind::cache, 1)});
+        bool ok = true;
+        auto expect = [&](bool holds, const char* what) {
+            if (!holds) std::fprintf(stderr, "not so: %s\n", what);
+            ok = ok && holds;
+        };
+        expect(FileIO::read(documents / "report.txt") == "precious", "Documents kept its report");
+        expect(outcome.removed.empty(), "no item counted as removed");
+        expect(outcome.skipped.size() == 2, "both items reported as not removed whole");
+        return ok;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileIO::read(documents / "report.txt"), "precious");
 }
 
 TEST(AppDataDirectory, IsKelvraVimaInsideApplicationSupport) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,18 @@ bool unchanged(const Entry& entry);
 
 // True when the two describe the same file system object.
 bool sameObject(const struct stat& a, const struct stat& b);
+
+// The mount an entry lies on: its device and, where the system tells it, the
+// mount's own number (a folder bound elsewhere on the same file system keeps
+// its device but not its mount).
+struct Mount {
+    dev_t device = 0;
+    std::uint64_t id = 0;  // 0 when unknown
+};
+// The mount of entry `name` of the open folder, or of the folder itself for
+// an empty name, without following a link; 0 or the errno value.
+int mountOf(int folder, const std::string& name, Mount& out);
+bool sameMount(const Mount& a, const Mount& b);
 
 // Removes the entry when it is still the one reached (ESTALE otherwise): a
 // file or link itself, or a folder with everything in it. Nothing on another

@@ -4,6 +4,8 @@
 
 #include "cleanup/ScanSupport.h"
 #include "base/FileIO.h"
+#include "base/SafeTree.h"
+#include "base/UniqueFd.h"
 #include "base/Shell.h"
 #include "foundation/Sizer.h"
 #include "platform/SystemPaths.h"
@@ -72,15 +74,17 @@ Emptied empty(const std::vector<fs::path>& folders) {
     Emptied result;
     for (const auto& folder : folders) {
         if (!emptiable(folder)) continue;
+        // Entries are deleted through the folder opened here, so the folder
+        // swapped for a link afterwards leads nowhere else.
+        UniqueFd opened;
+        if (SafeTree::openFolder(folder, opened, SafeTree::Links::above) != 0) continue;
         auto names = FileIO::names(folder);
         if (!names) continue;
         for (const auto& name : *names) {
             const fs::path entry = folder / name;
             const std::int64_t bytes = Sizer::size(entry).bytes;
-            std::error_code ec;
-            // remove_all deletes a link itself, never what it points to.
-            fs::remove_all(entry, ec);
-            if (ec) {
+            // A link goes as itself; a folder mounted inside stays whole.
+            if (SafeTree::removeAt(opened.fd, name) != 0) {
                 result.failed.push_back(entry.string());
             } else {
                 result.bytes += bytes;

@@ -29,6 +29,8 @@ struct Emptied {
     bool operator==(const Emptied&) const = default;
 };
 // Deletes every entry of each folder for good; the folders stay. A folder
-// that is a link, or a volume trash reached through one, is left alone.
+// that is a link, or a volume trash reached through one, is left alone, and
+// nothing mounted inside a folder is entered: the entry holding it is listed
+// as failed.
 Emptied empty(const std::vector<std::filesystem::path>& folders);
 }  // namespace TrashBins

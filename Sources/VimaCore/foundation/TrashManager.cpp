@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
+#include "base/SafeTree.h"
+#include "base/UniqueFd.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "platform/FileMove.h"
@@ -18,11 +20,37 @@ using nlohmann::json;
 
 namespace {
 
+json encode(const TrashRecord& r) { return {{"original", r.original}, {"trashed", r.trashed}, {"bytes", r.bytes}}; }
+
 json encode(const CleanupBatch& batch) {
     json records = json::array();
-    for (const TrashRecord& r : batch.records)
-        records.push_back({{"original", r.original}, {"trashed", r.trashed}, {"bytes", r.bytes}});
+    for (const TrashRecord& r : batch.records) records.push_back(encode(r));
     return {{"date", iso8601(batch.date)}, {"records", std::move(records)}};
+}
+
+// A move across file systems is written into the manifest before each step
+// that a kill could cut short, as a record with these added fields, so that
+// the next cleanup or undo can take it back or finish it:
+// "copying": the copy is being made under "partial" (the object
+//   "copyDevice"/"copyInode") to arrive at "trashed"; the source is whole.
+// "copied": the copy is whole at "trashed"; the source ("sourceDevice"/
+//   "sourceInode") may be partly removed.
+constexpr const char* copyingState = "copying";
+constexpr const char* copiedState = "copied";
+
+std::uint64_t number(const json& record, const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+}
+
+std::string text(const json& record, const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isObject(const struct stat& st, const json& record, const char* device, const char* inode) {
+    return number(record, inode) != 0 && static_cast<std::uint64_t>(st.st_dev) == number(record, device) &&
+           static_cast<std::uint64_t>(st.st_ino) == number(record, inode);
 }
 
 // Every key is required; anything else makes the manifest unreadable.
@@ -47,6 +75,12 @@ std::optional<CleanupBatch> decode(const json& j) {
         batch.records.push_back({original->get<std::string>(), trashed->get<std::string>(), *size});
     }
     return batch;
+}
+
+bool inside(const fs::path& path, const fs::path& folder) {
+    const std::string p = path.string();
+    const std::string f = folder.string();
+    return p == f || p.starts_with(f + "/");
 }
 
 bool existsAsEntry(const std::string& path) {
@@ -75,9 +109,99 @@ bool TrashManager::removesDirectly(const CleanItem& item) {
     return item.kind == LeftoverKind::cache || item.kind == LeftoverKind::log;
 }
 
+int TrashManager::reach(const fs::path& path, SafeTree::Entry& entry) const {
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    const fs::path parent = normal.parent_path();
+    // Links above the home folder belong to the system (a Mac's /var is
+    // one) and are resolved once, here; in the home folder none is taken.
+    const fs::path folder = SafetyGuard::resolved(parent);
+    if (inside(parent, guardrail.home) && folder != parent) return ELOOP;
+    return SafeTree::reach(folder / normal.filename(), entry);
+}
+
+int TrashManager::openFolder(const fs::path& folder, UniqueFd& out, fs::path& opened) const {
+    opened = SafetyGuard::resolved(folder);
+    if (inside(folder, guardrail.home) && opened != folder.lexically_normal()) return ELOOP;
+    return SafeTree::openFolder(opened, out);
+}
+
+// Removes the entry at `path` when it is still the object the record names.
+void TrashManager::removeIfRecorded(const std::string& path, const json& record, const char* device,
+                                    const char* inode) const {
+    SafeTree::Entry entry;
+    if (path.empty() || reach(path, entry) != 0 || !isObject(entry.identity, record, device, inode)) return;
+    SafeTree::remove(entry);
+}
+
+void TrashManager::finishInterruptedMoves() const {
+    json document;
+    if (!JsonFile::read(manifest, document) || !document.is_object()) return;
+    auto records = document.find("records");
+    if (records == document.end() || !records->is_array()) return;
+    bool changed = false;
+    json kept = json::array();
+    for (json record : *records) {
+        auto state = record.is_object() ? record.find("state") : record.end();
+        if (!record.is_object() || state == record.end()) {
+            kept.push_back(std::move(record));
+            continue;
+        }
+        changed = true;
+        const std::string trashed = text(record, "trashed");
+        if (*state == copyingState) {
+            // The source was never touched: what there is of the copy goes.
+            const std::string partial = text(record, "partial");
+            if (Trash::holds(partial, guardrail.home)) removeIfRecorded(partial, record, "copyDevice", "copyInode");
+            if (Trash::holds(trashed, guardrail.home)) removeIfRecorded(trashed, record, "copyDevice", "copyInode");
+            continue;
+        }
+        // The copy is whole in the Trash: what is left of the source goes,
+        // unless something else has taken its place since.
+        SafeTree::Entry source;
+        if (reach(text(record, "original"), source) == 0 &&
+            isObject(source.identity, record, "sourceDevice", "sourceInode") && SafeTree::remove(source) != 0) {
+            kept.push_back(std::move(record));
+            continue;
+        }
+        for (const char* key : {"state", "partial", "copyDevice", "copyInode", "sourceDevice", "sourceInode"})
+            record.erase(key);
+        kept.push_back(std::move(record));
+    }
+    if (!changed) return;
+    if (kept.empty()) {
+        std::error_code ec;
+        fs::remove(manifest, ec);
+        return;
+    }
+    (*records) = std::move(kept);
+    JsonFile::write(manifest, document);
+}
+
 TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
+    finishInterruptedMoves();
     TrashOutcome outcome;
+    // Moves across file systems whose source could not be removed whole:
+    // their copies stay in the Trash, listed.
+    json unfinished = json::array();
+    // The manifest as it was, for when a move that rewrote it came to nothing.
+    const std::optional<std::string> before = FileIO::read(manifest);
+    bool rewritten = false;
+    auto writeBatch = [&](const json& current) {
+        json records = json::array();
+        for (const TrashRecord& r : outcome.moved) records.push_back(encode(r));
+        for (const json& r : unfinished) records.push_back(r);
+        if (!current.is_null()) records.push_back(current);
+        rewritten = true;
+        return JsonFile::write(manifest, {{"date", iso8601(std::chrono::system_clock::now())}, {"records", records}});
+    };
+
     for (const CleanItem& item : items) {
+        // Reached before it is judged, and acted on only while it is still
+        // what was reached: a folder swapped for a link in between is never
+        // followed.
+        SafeTree::Entry entry;
+        const int reachError = reach(item.path, entry);
         if (auto reason = guardrail.refusal(item.path)) {
             outcome.skipped.push_back({item.path, refusalText(*reason)});
             continue;
@@ -86,9 +210,13 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
             outcome.skipped.push_back({item.path, FileIO::describeError(ELOOP)});
             continue;
         }
+        if (reachError != 0 || !SafeTree::unchanged(entry)) {
+            outcome.skipped.push_back({item.path, FileIO::describeError(reachError != 0 ? reachError : ESTALE)});
+            continue;
+        }
         if (removesDirectly(item)) {
             // A link goes as itself; its target is never reached.
-            if (int error = FileIO::removeItem(item.path))
+            if (int error = SafeTree::remove(entry))
                 outcome.skipped.push_back({item.path, FileIO::describeError(error)});
             else
                 outcome.removed.push_back({item.path, "", item.bytes});
@@ -100,13 +228,41 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
             outcome.skipped.push_back({item.path, FileIO::describeError(EILSEQ)});
             continue;
         }
-        Trash::Result result = Trash::moveToTrash(item.path, guardrail.home);
-        if (!result.ok())
+        json copied;
+        FileMove::Steps steps;
+        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
+            json record = encode(TrashRecord{item.path, to.string(), item.bytes});
+            record["state"] = copyingState;
+            record["partial"] = partial.string();
+            record["copyDevice"] = static_cast<std::uint64_t>(copy.st_dev);
+            record["copyInode"] = static_cast<std::uint64_t>(copy.st_ino);
+            return writeBatch(record);
+        };
+        steps.copied = [&](const fs::path& to) {
+            copied = encode(TrashRecord{item.path, to.string(), item.bytes});
+            copied["state"] = copiedState;
+            copied["sourceDevice"] = static_cast<std::uint64_t>(entry.identity.st_dev);
+            copied["sourceInode"] = static_cast<std::uint64_t>(entry.identity.st_ino);
+            return writeBatch(copied);
+        };
+        Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
+        if (!result.ok()) {
             outcome.skipped.push_back({item.path, result.error});
-        else
+            if (!copied.is_null()) unfinished.push_back(std::move(copied));
+        } else {
             outcome.moved.push_back({item.path, result.resultingItem ? result.resultingItem->string() : "", item.bytes});
+        }
     }
-    if (!outcome.moved.empty()) save({std::chrono::system_clock::now(), outcome.moved});
+    if (!outcome.moved.empty() || !unfinished.empty()) {
+        writeBatch(json());
+    } else if (rewritten) {
+        if (before) {
+            FileIO::writeAtomically(manifest, *before);
+        } else {
+            std::error_code ec;
+            fs::remove(manifest, ec);
+        }
+    }
     return outcome;
 }
 
@@ -119,6 +275,7 @@ std::optional<CleanupBatch> TrashManager::lastBatch() const {
 }
 
 UndoResult TrashManager::undoLast() const {
+    finishInterruptedMoves();
     UndoResult result;
     const std::optional<CleanupBatch> batch = lastBatch();
     if (!batch) return result;
@@ -132,9 +289,15 @@ UndoResult TrashManager::undoLast() const {
             result.failed.push_back(record.original);
             continue;
         }
+        const fs::path original = fs::path(record.original).lexically_normal();
         std::error_code ec;
-        fs::create_directories(fs::path(record.original).parent_path(), ec);
-        if (ec || FileMove::move(record.trashed, record.original) != 0) {
+        fs::create_directories(original.parent_path(), ec);
+        SafeTree::Entry from;
+        UniqueFd folder;
+        fs::path folderPath;
+        if (ec || !original.has_filename() || reach(record.trashed, from) != 0 ||
+            openFolder(original.parent_path(), folder, folderPath) != 0 ||
+            FileMove::move(from, folder.fd, folderPath, original.filename().string()) != 0) {
             result.failed.push_back(record.original);
             continue;
         }

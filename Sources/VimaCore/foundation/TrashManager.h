@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/SafeTree.h"
 #include "foundation/CleanItem.h"
 #include "foundation/SafetyGuard.h"
 
@@ -60,4 +63,14 @@ struct TrashManager {
     void save(const CleanupBatch& batch) const;
     std::optional<CleanupBatch> lastBatch() const;
     UndoResult undoLast() const;
+
+private:
+    // Reaches an item's entry without taking a link inside the home folder.
+    int reach(const std::filesystem::path& path, SafeTree::Entry& entry) const;
+    // Opens a folder by the same rule; `opened` is the path it was opened at.
+    int openFolder(const std::filesystem::path& folder, UniqueFd& out, std::filesystem::path& opened) const;
+    void removeIfRecorded(const std::string& path, const nlohmann::json& record, const char* device,
+                          const char* inode) const;
+    // Takes back or finishes a move across file systems that a kill cut short.
+    void finishInterruptedMoves() const;
 };

@@ -28,15 +28,17 @@ using RootMade = std::function<bool(const struct stat& copy)>;
 
 class TreeCopier {
 public:
-    // Nothing on another device than `device` is carried.
-    TreeCopier(dev_t device, RootMade rootMade) : device_(device), rootMade_(std::move(rootMade)) {}
+    // Nothing on another mount than `mount` is carried.
+    TreeCopier(SafeTree::Mount mount, RootMade rootMade) : mount_(mount), rootMade_(std::move(rootMade)) {}
 
     // Copies entry `name` of folder `srcDir` as `dstName` in folder `dstDir`;
     // `dstPath` is where that copy lies.
     int copy(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath) {
         struct stat st {};
         if (::fstatat(srcDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-        if (st.st_dev != device_) return EXDEV;
+        SafeTree::Mount where;
+        if (int error = SafeTree::mountOf(srcDir, name, where)) return error;
+        if (!SafeTree::sameMount(where, mount_)) return EXDEV;
         if (S_ISLNK(st.st_mode)) return copyLink(srcDir, name, dstDir, dstName, st);
         if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, dstDir, dstName, dstPath, st);
         if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, dstDir, dstName, dstPath, st);
@@ -53,7 +55,7 @@ public:
     bool started() const { return started_; }
 
 private:
-    dev_t device_;
+    SafeTree::Mount mount_;
     RootMade rootMade_;
     bool started_ = false;
     HardLinks linked_;
@@ -178,14 +180,14 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
                const FileMove::Steps& steps) {
     struct stat st {};
     if (::fstatat(toFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    struct stat sourceFolder {};
-    if (::fstat(from.folder.fd, &sourceFolder) != 0) return errno;
+    SafeTree::Mount sourceMount;
+    if (int error = SafeTree::mountOf(from.folder.fd, "", sourceMount)) return error;
 
     // A name no one else uses, so that whatever the copy leaves behind is its own.
     const std::string partial = ".moving-" + newUuid();
     const fs::path partialPath = toFolderPath / partial;
     const fs::path finalPath = toFolderPath / name;
-    TreeCopier copier(sourceFolder.st_dev, [&](const struct stat& copy) {
+    TreeCopier copier(sourceMount, [&](const struct stat& copy) {
         return !steps.copying || steps.copying(partialPath, copy, finalPath);
     });
     int error = copier.copy(from.folder.fd, from.name.c_str(), toFolder, partial.c_str(), partialPath.string());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +46,9 @@ void keepFirst(int& error, int value) {
     if (error == 0) error = value;
 }
 
-// Empties the open folder `folder` of device `device`, `depth` levels below
+// Empties the open folder `folder` on mount `mount`, `depth` levels below
 // the item; records the first failure in `error`.
-void removeContents(int folder, dev_t device, int& error, int depth) {
+void removeContents(int folder, const SafeTree::Mount& mount, int& error, int depth) {
     int listError = 0;
     const std::vector<std::string> names = entryNames(folder, listError);
     if (listError != 0) keepFirst(error, listError);
@@ -58,7 +59,12 @@ void removeContents(int folder, dev_t device, int& error, int depth) {
             continue;
         }
         // Seen from here a mount point is the root of what is mounted on it.
-        if (st.st_dev != device) {
+        SafeTree::Mount where;
+        if (int lookError = SafeTree::mountOf(folder, name, where)) {
+            keepFirst(error, lookError);
+            continue;
+        }
+        if (!SafeTree::sameMount(where, mount)) {
             keepFirst(error, EXDEV);
             continue;
         }
@@ -81,23 +87,24 @@ void removeContents(int folder, dev_t device, int& error, int depth) {
             keepFirst(error, ESTALE);
             continue;
         }
-        removeContents(child.fd, device, error, depth + 1);
+        removeContents(child.fd, mount, error, depth + 1);
         if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) keepFirst(error, errno);
     }
 }
 
 int removeReached(int folder, const std::string& name, const struct stat& st) {
-    struct stat parent {};
-    if (::fstat(folder, &parent) != 0) return errno;
-    if (st.st_dev != parent.st_dev) return EXDEV;
+    SafeTree::Mount parent, item;
+    if (int error = SafeTree::mountOf(folder, "", parent)) return error;
+    if (int error = SafeTree::mountOf(folder, name, item)) return error;
+    if (!SafeTree::sameMount(parent, item)) return EXDEV;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
     int error = 0;
     {
-        UniqueFd item(::openat(folder, name.c_str(), walkFlags));
-        struct stat opened {};
-        if (item.fd < 0 || ::fstat(item.fd, &opened) != 0) return errno;
-        if (!SafeTree::sameObject(st, opened)) return ESTALE;
-        removeContents(item.fd, st.st_dev, error, 1);
+        UniqueFd opened(::openat(folder, name.c_str(), walkFlags));
+        struct stat now {};
+        if (opened.fd < 0 || ::fstat(opened.fd, &now) != 0) return errno;
+        if (!SafeTree::sameObject(st, now)) return ESTALE;
+        removeContents(opened.fd, parent, error, 1);
     }
     if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) keepFirst(error, errno);
     return error;
@@ -110,6 +117,19 @@ bool validName(const fs::path& name) { return !name.empty() && name != "." && na
 namespace SafeTree {
 
 bool sameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int mountOf(int folder, const std::string& name, Mount& out) {
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folder, name.c_str(), flags, STATX_INO | STATX_MNT_ID, &st) != 0) return errno;
+    out.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    out.id = (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : 0;
+    return 0;
+}
+
+bool sameMount(const Mount& a, const Mount& b) {
+    return a.device == b.device && (a.id == 0 || b.id == 0 || a.id == b.id);
+}
 
 int openFolder(const fs::path& folder, UniqueFd& out, Links links) {
     const fs::path normal = folder.lexically_normal();
