@@ -176,7 +176,7 @@ enum class KillAt { copying, arrival, sourceRemoval, never };
 
 // Follows the child's system calls and kills it at the chosen point of its
 // move: half-way through copying the files, right after the copy is renamed
-// into the Trash, or half-way through removing the source. The child stops
+// into place, or half-way through removing the source. The child stops
 // itself first so that none of its calls is missed. False when the child
 // cannot be followed here.
 bool killAt(KillAt at, pid_t child) {
@@ -214,16 +214,20 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
     if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     struct Case {
         const char* name;
+        bool undoKilled;  // else the cleanup is
         KillAt at;
         bool undoNext;  // else a new cleanup comes next
     };
     const Case cases[] = {
-        {"killed while copying, then undo", KillAt::copying, true},
-        {"killed while copying, then a cleanup", KillAt::copying, false},
-        {"killed on arrival in the Trash, then undo", KillAt::arrival, true},
-        {"killed while removing the source, then undo", KillAt::sourceRemoval, true},
-        {"killed while removing the source, then a cleanup", KillAt::sourceRemoval, false},
-        {"never killed", KillAt::never, true},
+        {"cleanup killed while copying, then undo", false, KillAt::copying, true},
+        {"cleanup killed while copying, then a cleanup", false, KillAt::copying, false},
+        {"cleanup killed on arrival in the Trash, then undo", false, KillAt::arrival, true},
+        {"cleanup killed while removing the source, then undo", false, KillAt::sourceRemoval, true},
+        {"cleanup killed while removing the source, then a cleanup", false, KillAt::sourceRemoval, false},
+        {"cleanup never killed", false, KillAt::never, true},
+        {"undo killed while copying back, then undo", true, KillAt::copying, true},
+        {"undo killed on arrival back, then undo", true, KillAt::arrival, true},
+        {"undo killed while removing from the Trash, then undo", true, KillAt::sourceRemoval, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,12 +240,20 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         TrashManager manager{SafetyGuard(home, {}), fixture / "data/last-cleanup.json"};
         manager.guardrail.extraRoots = {other.root()};
 
+        const std::vector<CleanItem> items{{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}};
+        if (c.undoKilled) {
+            ASSERT_EQ(manager.trash(items).moved.size(), 1u);
+        }
+
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             raise(SIGSTOP);
-            manager.trash({CleanItem{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}});
+            if (c.undoKilled)
+                manager.undoLast();
+            else
+                manager.trash(items);
             _exit(0);
         }
         if (!killAt(c.at, child)) {
@@ -266,7 +278,9 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         }
         manager.undoLast();
         EXPECT_TRUE(whole(project));
+        // Nothing of any copy is left behind, in the Trash or beside the folder.
         EXPECT_EQ(FileIO::names(trash)->size(), 0u);
+        EXPECT_EQ(FileIO::names(other.root()), std::vector<std::string>{"project"});
     }
 }
 

@@ -28,15 +28,35 @@ json encode(const CleanupBatch& batch) {
     return {{"date", iso8601(batch.date)}, {"records", std::move(records)}};
 }
 
-// A move across file systems is written into the manifest before each step
-// that a kill could cut short, as a record with these added fields, so that
-// the next cleanup or undo can take it back or finish it:
-// "copying": the copy is being made under "partial" (the object
-//   "copyDevice"/"copyInode") to arrive at "trashed"; the source is whole.
-// "copied": the copy is whole at "trashed"; the source ("sourceDevice"/
-//   "sourceInode") may be partly removed.
+// A move across file systems, into the Trash or back by undo, is written
+// into the manifest before each step that a kill could cut short, as a
+// record with these added fields, so that the next cleanup or undo can take
+// it back or finish it:
+// "copying" / "restoring": the copy is being made under "partial" (the
+//   object "copyDevice"/"copyInode") to arrive at "trashed" / "original";
+//   the source is whole.
+// "copied" / "restored": the copy is whole at "trashed" / "original"; the
+//   source ("sourceDevice"/"sourceInode") may be partly removed.
 constexpr const char* copyingState = "copying";
 constexpr const char* copiedState = "copied";
+constexpr const char* restoringState = "restoring";
+constexpr const char* restoredState = "restored";
+constexpr const char* movingKeys[] = {"state", "partial", "copyDevice", "copyInode", "sourceDevice", "sourceInode"};
+
+json annotated(json record, const char* state, const fs::path& partial, const struct stat& copy) {
+    record["state"] = state;
+    record["partial"] = partial.string();
+    record["copyDevice"] = static_cast<std::uint64_t>(copy.st_dev);
+    record["copyInode"] = static_cast<std::uint64_t>(copy.st_ino);
+    return record;
+}
+
+json annotated(json record, const char* state, const struct stat& source) {
+    record["state"] = state;
+    record["sourceDevice"] = static_cast<std::uint64_t>(source.st_dev);
+    record["sourceInode"] = static_cast<std::uint64_t>(source.st_ino);
+    return record;
+}
 
 std::uint64_t number(const json& record, const char* key) {
     auto it = record.find(key);
@@ -148,24 +168,35 @@ void TrashManager::finishInterruptedMoves() const {
             continue;
         }
         changed = true;
+        const bool back = *state == restoringState || *state == restoredState;
+        const std::string original = text(record, "original");
         const std::string trashed = text(record, "trashed");
-        if (*state == copyingState) {
+        const std::string partial = text(record, "partial");
+        // Only ever in the Trash or beside an item the guard lets us touch:
+        // a damaged manifest must not have us remove the user's files.
+        const bool originalAllowed = !guardrail.refusal(original) && !guardrail.reachedThroughLink(original);
+        if (*state == copyingState || *state == restoringState) {
             // The source was never touched: what there is of the copy goes.
-            const std::string partial = text(record, "partial");
-            if (Trash::holds(partial, guardrail.home)) removeIfRecorded(partial, record, "copyDevice", "copyInode");
-            if (Trash::holds(trashed, guardrail.home)) removeIfRecorded(trashed, record, "copyDevice", "copyInode");
-            continue;
+            if (back ? originalAllowed && fs::path(partial).parent_path() == fs::path(original).parent_path()
+                     : Trash::holds(partial, guardrail.home))
+                removeIfRecorded(partial, record, "copyDevice", "copyInode");
+            if (back ? originalAllowed : Trash::holds(trashed, guardrail.home))
+                removeIfRecorded(back ? original : trashed, record, "copyDevice", "copyInode");
+        } else if (back ? Trash::holds(trashed, guardrail.home)
+                        : originalAllowed && Trash::holds(trashed, guardrail.home) && existsAsEntry(trashed)) {
+            // The copy is whole: what is left of the source goes, unless
+            // something else has taken its place since.
+            SafeTree::Entry remnant;
+            if (reach(back ? trashed : original, remnant) == 0 &&
+                isObject(remnant.identity, record, "sourceDevice", "sourceInode") && SafeTree::remove(remnant) != 0) {
+                kept.push_back(std::move(record));
+                continue;
+            }
         }
-        // The copy is whole in the Trash: what is left of the source goes,
-        // unless something else has taken its place since.
-        SafeTree::Entry source;
-        if (reach(text(record, "original"), source) == 0 &&
-            isObject(source.identity, record, "sourceDevice", "sourceInode") && SafeTree::remove(source) != 0) {
-            kept.push_back(std::move(record));
-            continue;
-        }
-        for (const char* key : {"state", "partial", "copyDevice", "copyInode", "sourceDevice", "sourceInode"})
-            record.erase(key);
+        // A record taken back into the Trash is dropped; any other stays,
+        // plain, as undo left or found it.
+        if (*state == copyingState) continue;
+        for (const char* key : movingKeys) record.erase(key);
         kept.push_back(std::move(record));
     }
     if (!changed) return;
@@ -231,18 +262,10 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         json copied;
         FileMove::Steps steps;
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
-            json record = encode(TrashRecord{item.path, to.string(), item.bytes});
-            record["state"] = copyingState;
-            record["partial"] = partial.string();
-            record["copyDevice"] = static_cast<std::uint64_t>(copy.st_dev);
-            record["copyInode"] = static_cast<std::uint64_t>(copy.st_ino);
-            return writeBatch(record);
+            return writeBatch(annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copyingState, partial, copy));
         };
         steps.copied = [&](const fs::path& to) {
-            copied = encode(TrashRecord{item.path, to.string(), item.bytes});
-            copied["state"] = copiedState;
-            copied["sourceDevice"] = static_cast<std::uint64_t>(entry.identity.st_dev);
-            copied["sourceInode"] = static_cast<std::uint64_t>(entry.identity.st_ino);
+            copied = annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copiedState, entry.identity);
             return writeBatch(copied);
         };
         Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
@@ -279,8 +302,14 @@ UndoResult TrashManager::undoLast() const {
     UndoResult result;
     const std::optional<CleanupBatch> batch = lastBatch();
     if (!batch) return result;
-    for (auto it = batch->records.rbegin(); it != batch->records.rend(); ++it) {
-        const TrashRecord& record = *it;
+    // The manifest as read: a partial undo leaves it so, and a move back
+    // across file systems notes its steps in a copy of it.
+    const std::optional<std::string> before = FileIO::read(manifest);
+    json document;
+    if (!before || !JsonFile::read(manifest, document)) return result;
+    bool rewritten = false;
+    for (std::size_t i = batch->records.size(); i-- > 0;) {
+        const TrashRecord& record = batch->records[i];
         // Never overwrites: whatever now lies at the original path stays.
         // And only what lies in the Trash comes back: a manifest damaged or
         // written by someone else must not move the user's files about.
@@ -295,17 +324,29 @@ UndoResult TrashManager::undoLast() const {
         SafeTree::Entry from;
         UniqueFd folder;
         fs::path folderPath;
+        FileMove::Steps steps;
+        auto note = [&](json annotatedRecord) {
+            json noted = document;
+            noted["records"][i] = std::move(annotatedRecord);
+            rewritten = true;
+            return JsonFile::write(manifest, noted);
+        };
+        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
+            return note(annotated(encode(record), restoringState, partial, copy));
+        };
+        steps.copied = [&](const fs::path&) { return note(annotated(encode(record), restoredState, from.identity)); };
         if (ec || !original.has_filename() || reach(record.trashed, from) != 0 ||
             openFolder(original.parent_path(), folder, folderPath) != 0 ||
-            FileMove::move(from, folder.fd, folderPath, original.filename().string()) != 0) {
+            FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) {
             result.failed.push_back(record.original);
             continue;
         }
         ++result.restored;
     }
-    if (result.failed.empty()) {
-        std::error_code ec;
+    std::error_code ec;
+    if (result.failed.empty())
         fs::remove(manifest, ec);
-    }
+    else if (rewritten)
+        FileIO::writeAtomically(manifest, *before);
     return result;
 }
