@@ -239,6 +239,10 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         const fs::path project = other / "project";
         TrashManager manager{SafetyGuard(home, {}), fixture / "data/last-cleanup.json"};
         manager.guardrail.extraRoots = {other.root()};
+        // An earlier batch, to be undone as long as this run has moved nothing.
+        const CleanupBatch earlier{std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)),
+                                   {{(home / "Documents/old.txt").string(), (trash / "old.txt").string(), 1}}};
+        manager.save(earlier);
 
         const std::vector<CleanItem> items{{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}};
         if (c.undoKilled) {
@@ -274,6 +278,9 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         if (!c.undoNext) {
             manager.trash({});
             EXPECT_NE(whole(project), listedInTrash());
+            if (whole(project)) {
+                EXPECT_EQ(manager.lastBatch(), earlier);
+            }
             EXPECT_EQ(FileIO::names(trash)->size(), listedInTrash() ? 1u : 0u);
         }
         manager.undoLast();

@@ -217,14 +217,21 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
     json unfinished = json::array();
     // The manifest as it was, for when a move that rewrote it came to nothing.
     const std::optional<std::string> before = FileIO::read(manifest);
+    json earlier;
+    if (!before || !JsonFile::read(manifest, earlier) || !decode(earlier)) earlier = json();
     bool rewritten = false;
     auto writeBatch = [&](const json& current) {
-        json records = json::array();
+        // Until this run has moved something the last batch is still the one
+        // to undo: a move under way is noted beside its records.
+        json document = earlier;
+        if (earlier.is_null() || !outcome.moved.empty() || !unfinished.empty() || current.is_null())
+            document = {{"date", iso8601(std::chrono::system_clock::now())}, {"records", json::array()}};
+        json& records = document["records"];
         for (const TrashRecord& r : outcome.moved) records.push_back(encode(r));
         for (const json& r : unfinished) records.push_back(r);
         if (!current.is_null()) records.push_back(current);
         rewritten = true;
-        return JsonFile::write(manifest, {{"date", iso8601(std::chrono::system_clock::now())}, {"records", records}});
+        return JsonFile::write(manifest, document);
     };
 
     for (const CleanItem& item : items) {

@@ -53,11 +53,14 @@ public:
 
     // Whether the copy's first entry was made (and so is ours to take back).
     bool started() const { return started_; }
+    // That entry, as made.
+    const struct stat& root() const { return root_; }
 
 private:
     SafeTree::Mount mount_;
     RootMade rootMade_;
     bool started_ = false;
+    struct stat root_ {};
     HardLinks linked_;
     int depth_ = 0;  // folders being copied, one inside the other
 
@@ -65,9 +68,8 @@ private:
     int made(int dir, const char* name) {
         if (started_) return 0;
         started_ = true;
-        struct stat st {};
-        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-        return !rootMade_ || rootMade_(st) ? 0 : ECANCELED;
+        if (::fstatat(dir, name, &root_, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        return !rootMade_ || rootMade_(root_) ? 0 : ECANCELED;
     }
 
     static int keepTimes(int dir, const char* name, const struct stat& st, int flags) {
@@ -199,7 +201,10 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
     }
     SafeTree::flushFolder(toFolder);
     if (steps.copied && !steps.copied(finalPath)) {
-        SafeTree::removeAt(toFolder, name);
+        struct stat arrived {};
+        if (::fstatat(toFolder, name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SafeTree::sameObject(arrived, copier.root()))
+            SafeTree::removeAt(toFolder, name);
         return ECANCELED;
     }
     return SafeTree::remove(from);
