@@ -11,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
+#include "base/SafeTree.h"
 #include "support/PrivateMounts.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +202,30 @@ TEST(Trash, AMoveAcrossFileSystemsNeverCarriesNorEmptiesAFolderMountedInside) {
     if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(FileIO::read(home / "Documents/report.txt"), "precious");
+}
+
+TEST(Trash, WhatAppearsInAFolderWhileItIsCarriedAcrossStaysWhereItIs) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    FakeHome home;
+    FakeHome other("/dev/shm");
+    other.text("project/a.txt", "a");
+    other.text("project/sub/b.txt", "b");
+    SafeTree::Entry item;
+    ASSERT_EQ(SafeTree::reach(other / "project", item), 0);
+    FileMove::Steps steps;
+    steps.copied = [&](const fs::path&) {
+        other.text("project/sub/late.txt", "late");
+        return true;
+    };
+
+    const Trash::Result result = Trash::moveToTrash(item, home.root(), steps);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(FileIO::read(home / ".Trash/project/a.txt"), "a");
+    EXPECT_EQ(FileIO::read(home / ".Trash/project/sub/b.txt"), "b");
+    EXPECT_EQ(FileIO::read(other / "project/sub/late.txt"), "late");
+    EXPECT_FALSE(fs::exists(other / "project/a.txt"));
+    EXPECT_FALSE(fs::exists(other / "project/sub/b.txt"));
+    EXPECT_EQ(FileIO::names(home / ".Trash")->size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/UniqueFd.h"
@@ -63,6 +64,13 @@ bool sameMount(const Mount& a, const Mount& b);
 // 0 when the entry is gone whole; ENAMETOOLONG for folders deeper than the
 // walks go.
 int remove(const Entry& entry);
+
+// Decides whether an entry met inside a folder being removed may go, given
+// its path relative to that folder ("a/b") and what it is; what may not
+// stays, and so do the folders holding it (ENOTEMPTY).
+using MayGo = std::function<bool(const std::string& relative, const struct stat& entry)>;
+// The same, removing only the entries `mayGo` allows.
+int remove(const Entry& entry, const MayGo& mayGo);
 
 // The same for entry `name` of the open folder `folder`, whatever it is now.
 int removeAt(int folder, const std::string& name);

@@ -48,7 +48,8 @@ void keepFirst(int& error, int value) {
 
 // Empties the open folder `folder` on mount `mount`, `depth` levels below
 // the item; records the first failure in `error`.
-void removeContents(int folder, const SafeTree::Mount& mount, int& error, int depth) {
+void removeContents(int folder, const SafeTree::Mount& mount, const SafeTree::MayGo& mayGo, const std::string& prefix,
+                    int& error, int depth) {
     int listError = 0;
     const std::vector<std::string> names = entryNames(folder, listError);
     if (listError != 0) keepFirst(error, listError);
@@ -66,6 +67,11 @@ void removeContents(int folder, const SafeTree::Mount& mount, int& error, int de
         }
         if (!SafeTree::sameMount(where, mount)) {
             keepFirst(error, EXDEV);
+            continue;
+        }
+        const std::string relative = prefix + name;
+        if (mayGo && !mayGo(relative, st)) {
+            keepFirst(error, ENOTEMPTY);
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -87,12 +93,12 @@ void removeContents(int folder, const SafeTree::Mount& mount, int& error, int de
             keepFirst(error, ESTALE);
             continue;
         }
-        removeContents(child.fd, mount, error, depth + 1);
+        removeContents(child.fd, mount, mayGo, relative + "/", error, depth + 1);
         if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) keepFirst(error, errno);
     }
 }
 
-int removeReached(int folder, const std::string& name, const struct stat& st) {
+int removeReached(int folder, const std::string& name, const struct stat& st, const SafeTree::MayGo& mayGo) {
     SafeTree::Mount parent, item;
     if (int error = SafeTree::mountOf(folder, "", parent)) return error;
     if (int error = SafeTree::mountOf(folder, name, item)) return error;
@@ -104,7 +110,7 @@ int removeReached(int folder, const std::string& name, const struct stat& st) {
         struct stat now {};
         if (opened.fd < 0 || ::fstat(opened.fd, &now) != 0) return errno;
         if (!SafeTree::sameObject(st, now)) return ESTALE;
-        removeContents(opened.fd, parent, error, 1);
+        removeContents(opened.fd, parent, mayGo, "", error, 1);
     }
     if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) keepFirst(error, errno);
     return error;
@@ -180,16 +186,18 @@ bool unchanged(const Entry& entry) {
            sameObject(now, entry.identity);
 }
 
-int remove(const Entry& entry) {
+int remove(const Entry& entry) { return remove(entry, {}); }
+
+int remove(const Entry& entry, const MayGo& mayGo) {
     if (!unchanged(entry)) return ESTALE;
-    return removeReached(entry.folder.fd, entry.name, entry.identity);
+    return removeReached(entry.folder.fd, entry.name, entry.identity, mayGo);
 }
 
 int removeAt(int folder, const std::string& name) {
     if (!validName(name)) return EINVAL;
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    return removeReached(folder, name, st);
+    return removeReached(folder, name, st, {});
 }
 
 int flushFolder(int folder) {

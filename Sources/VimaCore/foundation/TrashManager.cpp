@@ -1,5 +1,6 @@
 #include "foundation/TrashManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -185,13 +186,20 @@ void TrashManager::finishInterruptedMoves() const {
         } else if (back ? Trash::holds(trashed, guardrail.home)
                         : originalAllowed && Trash::holds(trashed, guardrail.home) && existsAsEntry(trashed)) {
             // The copy is whole: what is left of the source goes, unless
-            // something else has taken its place since.
-            SafeTree::Entry remnant;
-            if (reach(back ? trashed : original, remnant) == 0 &&
-                isObject(remnant.identity, record, "sourceDevice", "sourceInode") && SafeTree::remove(remnant) != 0) {
-                kept.push_back(std::move(record));
-                continue;
-            }
+            // something else has taken its place since, and only what the
+            // copy holds too. One try: whatever stays then, stays.
+            SafeTree::Entry remnant, copy;
+            UniqueFd copyRoot;
+            if (reach(back ? original : trashed, copy) == 0)
+                copyRoot = UniqueFd(::openat(copy.folder.fd, copy.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            auto inCopy = [&](const std::string& relative, const struct stat& entry) {
+                struct stat there {};
+                return ::fstatat(copyRoot.fd, relative.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       (there.st_mode & S_IFMT) == (entry.st_mode & S_IFMT);
+            };
+            if (copyRoot.fd >= 0 && reach(back ? trashed : original, remnant) == 0 &&
+                isObject(remnant.identity, record, "sourceDevice", "sourceInode"))
+                SafeTree::remove(remnant, inCopy);
         }
         // A record taken back into the Trash is dropped; any other stays,
         // plain, as undo left or found it.
@@ -278,7 +286,12 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
         if (!result.ok()) {
             outcome.skipped.push_back({item.path, result.error});
-            if (!copied.is_null()) unfinished.push_back(std::move(copied));
+            // The copy is whole in the Trash and stays listed; what is left
+            // at the item's place is not the mover's to remove any more.
+            if (!copied.is_null()) {
+                for (const char* key : movingKeys) copied.erase(key);
+                unfinished.push_back(std::move(copied));
+            }
         } else {
             outcome.moved.push_back({item.path, result.resultingItem ? result.resultingItem->string() : "", item.bytes});
         }

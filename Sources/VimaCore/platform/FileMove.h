@@ -25,14 +25,16 @@ struct Steps {
 
 // Moves the reached entry (a file, a link as itself, or a folder) to `name`
 // in the open folder `toFolder`, which lies at `toFolderPath`; the name must
-// not be taken (EEXIST otherwise: nothing is ever replaced). Within one file
+// not be taken (EEXIST otherwise, and only then: nothing is ever replaced). Within one file
 // system a rename. Across file systems the entry is copied under a fresh
 // hidden name (links kept as links, hard links shared, modes and times kept,
 // everything flushed to disk), renamed into place once complete, and only
 // then the source removed. What lies on another file system than the entry's
 // folder is never carried nor removed (EXDEV, with nothing touched). When the
-// source cannot then be removed completely, the copy stays and the failure
-// is returned, so nothing is lost. Returns 0 or the errno value.
+// source cannot then be removed completely, or something appeared in it that
+// the copy does not hold, the copy stays, the rest of the source stays too,
+// and the failure is returned, so nothing is lost. Returns 0 or the errno
+// value.
 int move(const SafeTree::Entry& from, int toFolder, const std::filesystem::path& toFolderPath, const std::string& name,
          const Steps& steps = {});
 

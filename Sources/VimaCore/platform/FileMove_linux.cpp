@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     // `dstPath` is where that copy lies.
     int copy(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath) {
         struct stat st {};
+        const int error = copyEntry(srcDir, name, dstDir, dstName, dstPath, st);
+        if (error == 0) carried_.insert({st.st_dev, st.st_ino});
+        return error;
+    }
+
+private:
+    int copyEntry(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath,
+                  struct stat& st) {
         if (::fstatat(srcDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
         SafeTree::Mount where;
         if (int error = SafeTree::mountOf(srcDir, name, where)) return error;
@@ -51,10 +60,13 @@ public:
         return ENOTSUP;
     }
 
+public:
     // Whether the copy's first entry was made (and so is ours to take back).
     bool started() const { return started_; }
     // That entry, as made.
     const struct stat& root() const { return root_; }
+    // Whether a source entry was carried into the copy.
+    bool carried(const struct stat& st) const { return carried_.contains({st.st_dev, st.st_ino}); }
 
 private:
     SafeTree::Mount mount_;
@@ -62,6 +74,7 @@ private:
     bool started_ = false;
     struct stat root_ {};
     HardLinks linked_;
+    std::set<std::pair<dev_t, ino_t>> carried_;
     int depth_ = 0;  // folders being copied, one inside the other
 
     // Called after each entry is created: the first one starts the copy.
@@ -175,7 +188,8 @@ int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::
     }
     // A folder only replaces an empty folder; that one check stays.
     if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+    if (::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return 0;
+    return errno == ENOTEMPTY ? EEXIST : errno;
 }
 
 int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
@@ -207,7 +221,9 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
             SafeTree::removeAt(toFolder, name);
         return ECANCELED;
     }
-    return SafeTree::remove(from);
+    // What appeared in the source while it was copied is not in the copy,
+    // so it stays where it is.
+    return SafeTree::remove(from, [&](const std::string&, const struct stat& entry) { return copier.carried(entry); });
 }
 
 }  // namespace

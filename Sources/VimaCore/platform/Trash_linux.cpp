@@ -66,7 +66,9 @@ Result moveToTrash(const SafeTree::Entry& item, const fs::path& home, const File
         const std::string candidate = n == 1 ? name : numberedName(name, n);
         int error = FileMove::move(item, folder.fd, trash, candidate, steps);
         if (error == 0) return {trash / candidate, ""};
-        if (error != EEXIST && error != ENOTEMPTY) return {std::nullopt, FileIO::describeError(error)};
+        // Only a taken name sends us on to the next one: any other failure
+        // may have left part of the item behind, which must not be moved again.
+        if (error != EEXIST) return {std::nullopt, FileIO::describeError(error)};
     }
     return {std::nullopt, FileIO::describeError(EEXIST)};
 }
