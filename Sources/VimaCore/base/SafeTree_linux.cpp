@@ -42,6 +42,22 @@ std::vector<std::string> entryNames(int folder, int& error) {
     return names;
 }
 
+// What an entry is and the mount it lies on, in one call, without
+// following a link: the fields of `st` that removal needs (type, device,
+// inode) are filled.
+int look(int folder, const std::string& name, struct stat& st, SafeTree::Mount& mount) {
+    struct statx x {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folder, name.c_str(), flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID, &x) != 0) return errno;
+    st = {};
+    st.st_mode = x.stx_mode;
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    mount.device = st.st_dev;
+    mount.id = (x.stx_mask & STATX_MNT_ID) ? x.stx_mnt_id : 0;
+    return 0;
+}
+
 void keepFirst(int& error, int value) {
     if (error == 0) error = value;
 }
@@ -55,16 +71,12 @@ void removeContents(int folder, const SafeTree::Mount& mount, const SafeTree::Ma
     if (listError != 0) keepFirst(error, listError);
     for (const std::string& name : names) {
         struct stat st {};
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) keepFirst(error, errno);
+        SafeTree::Mount where;
+        if (int lookError = look(folder, name, st, where)) {
+            if (lookError != ENOENT) keepFirst(error, lookError);
             continue;
         }
         // Seen from here a mount point is the root of what is mounted on it.
-        SafeTree::Mount where;
-        if (int lookError = SafeTree::mountOf(folder, name, where)) {
-            keepFirst(error, lookError);
-            continue;
-        }
         if (!SafeTree::sameMount(where, mount)) {
             keepFirst(error, EXDEV);
             continue;
@@ -125,12 +137,8 @@ namespace SafeTree {
 bool sameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 int mountOf(int folder, const std::string& name, Mount& out) {
-    struct statx st {};
-    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    if (::statx(folder, name.c_str(), flags, STATX_INO | STATX_MNT_ID, &st) != 0) return errno;
-    out.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-    out.id = (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : 0;
-    return 0;
+    struct stat st {};
+    return look(folder, name, st, out);
 }
 
 bool sameMount(const Mount& a, const Mount& b) {
