@@ -291,4 +291,23 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
     }
 }
 
+TEST(InterruptedMoveTest, AMoveAcrossFileSystemsThatCannotBeRecordedLeavesTheItemInPlace) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    FakeHome fixture;
+    const fs::path home = fixture.folder("Users/me");
+    // A file where the data folder should be: no manifest can be written.
+    fixture.text("data", "not a folder");
+    FakeHome other("/dev/shm");
+    for (int i = 0; i < folderSize; ++i) other.text("project/f" + std::to_string(i) + ".txt", contentOf(i));
+    TrashManager manager{SafetyGuard(home, {}), fixture / "data/last-cleanup.json"};
+    manager.guardrail.extraRoots = {other.root()};
+
+    const TrashOutcome outcome =
+        manager.trash({{(other / "project").string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}});
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_EQ(outcome.skipped.size(), 1u);
+    EXPECT_TRUE(whole(other / "project"));
+    EXPECT_TRUE(FileIO::names(home / ".Trash").value_or(std::vector<std::string>{}).empty());
+}
+
 }  // namespace

@@ -277,11 +277,16 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         json copied;
         FileMove::Steps steps;
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
-            return writeBatch(annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copyingState, partial, copy));
+            const json record = encode(TrashRecord{item.path, to.string(), item.bytes});
+            return writeBatch(annotated(record, copyingState, partial, copy));
         };
         steps.copied = [&](const fs::path& to) {
-            copied = annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copiedState, entry.identity);
-            return writeBatch(copied);
+            json record = encode(TrashRecord{item.path, to.string(), item.bytes});
+            record = annotated(std::move(record), copiedState, entry.identity);
+            // Not written, the move is called off and its copy taken back.
+            if (!writeBatch(record)) return false;
+            copied = std::move(record);
+            return true;
         };
         Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
         if (!result.ok()) {

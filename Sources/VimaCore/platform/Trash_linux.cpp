@@ -49,7 +49,8 @@ bool holds(const fs::path& path, const fs::path& home) {
 
 Result moveToTrash(const fs::path& item, const fs::path& home) {
     SafeTree::Entry entry;
-    if (int error = SafeTree::reach(item, entry, SafeTree::Links::above)) return {std::nullopt, FileIO::describeError(error)};
+    if (int error = SafeTree::reach(item, entry, SafeTree::Links::above))
+        return {std::nullopt, FileIO::describeError(error)};
     return moveToTrash(entry, home);
 }
 
