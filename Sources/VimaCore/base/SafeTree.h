@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/UniqueFd.h"
 
@@ -74,6 +76,9 @@ int remove(const Entry& entry, const MayGo& mayGo);
 
 // The same for entry `name` of the open folder `folder`, whatever it is now.
 int removeAt(int folder, const std::string& name);
+
+// The names of the open folder's entries, or nothing when it cannot be listed.
+std::optional<std::vector<std::string>> names(int folder);
 
 // Flushes the open folder's entries to disk; 0 or the errno value.
 int flushFolder(int folder);

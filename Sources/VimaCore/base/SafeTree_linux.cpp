@@ -208,6 +208,13 @@ int removeAt(int folder, const std::string& name) {
     return removeReached(folder, name, st, {});
 }
 
+std::optional<std::vector<std::string>> names(int folder) {
+    int error = 0;
+    std::vector<std::string> result = entryNames(folder, error);
+    if (error != 0) return std::nullopt;
+    return result;
+}
+
 int flushFolder(int folder) {
     UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.fd < 0) return errno;

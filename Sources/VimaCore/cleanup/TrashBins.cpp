@@ -78,7 +78,7 @@ Emptied empty(const std::vector<fs::path>& folders) {
         // swapped for a link afterwards leads nowhere else.
         UniqueFd opened;
         if (SafeTree::openFolder(folder, opened, SafeTree::Links::above) != 0) continue;
-        auto names = FileIO::names(folder);
+        auto names = SafeTree::names(opened.fd);
         if (!names) continue;
         for (const auto& name : *names) {
             const fs::path entry = folder / name;
