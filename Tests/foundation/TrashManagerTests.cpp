@@ -203,11 +203,16 @@ TEST_F(TrashManagerTest, AFolderSwappedForALinkMidwayNeverLeadsTheCleanupElsewhe
     fixture.text("home/Documents/Decoy/file.txt", "keep");
     fixture.folder("home/Library/Caches/com.x");
 
-    // The holder is a link to the decoy only while the swapper holds the lock.
+    // The holder is a link to the decoy only while the swapper holds the
+    // lock, which it leaves alone while the next round is being set up.
     std::mutex swapping;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, settingUp{false};
     std::thread swapper([&] {
         while (!stop) {
+            if (settingUp) {
+                std::this_thread::yield();
+                continue;
+            }
             std::lock_guard lock(swapping);
             ::rename(holder.c_str(), aside.c_str());
             ::symlink(decoy.c_str(), holder.c_str());
@@ -218,7 +223,9 @@ TEST_F(TrashManagerTest, AFolderSwappedForALinkMidwayNeverLeadsTheCleanupElsewhe
     });
     for (int round = 0; round < 400; ++round) {
         {
+            settingUp = true;
             std::lock_guard lock(swapping);
+            settingUp = false;
             if (!present("Library/Caches/com.x/item")) fixture.text("home/Library/Caches/com.x/item/junk", "j");
             if (!present("Library/Caches/com.x/file.txt")) fixture.text("home/Library/Caches/com.x/file.txt", "f");
         }
@@ -232,6 +239,20 @@ TEST_F(TrashManagerTest, AFolderSwappedForALinkMidwayNeverLeadsTheCleanupElsewhe
     EXPECT_EQ(FileIO::read(decoy / "file.txt"), "keep");
     EXPECT_EQ(FileIO::names(decoy).value_or(std::vector<std::string>{}).size(), 2u);
     EXPECT_EQ(FileIO::names(decoy / "item").value_or(std::vector<std::string>{}).size(), 1u);
+}
+
+TEST_F(TrashManagerTest, UndoNeverRestoresThroughALinkInPlaceOfAFolder) {
+    fixture.text("home/Documents/project/notes.txt", "n");
+    fixture.folder("home/Documents/Decoy");
+    ASSERT_EQ(manager.trash({item("Documents/project/notes.txt", LeftoverKind::other, 1)}).moved.size(), 1u);
+    fs::remove_all(home / "Documents/project");
+    fixture.link("home/Documents/project", home / "Documents/Decoy");
+
+    const UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 0);
+    EXPECT_EQ(undo.failed, std::vector<std::string>{in("Documents/project/notes.txt")});
+    EXPECT_TRUE(fs::is_empty(home / "Documents/Decoy"));
+    EXPECT_EQ(FileIO::read(home / ".Trash/notes.txt"), "n");
 }
 
 TEST_F(TrashManagerTest, RemovalNeverCrossesIntoAnotherFileSystem) {

@@ -36,6 +36,10 @@ struct Entry {
 // calls; reopen "." to list or flush the folder.
 int openFolder(const std::filesystem::path& folder, UniqueFd& out, Links links = Links::none);
 
+// The same, with no link followed at all, making the folders that are
+// missing on the way.
+int makeFolder(const std::filesystem::path& folder, UniqueFd& out);
+
 // Reaches the entry at `path` (its folder opened as above, the entry itself
 // looked at without following it); 0 or the errno value.
 int reach(const std::filesystem::path& path, Entry& out, Links links = Links::none);

@@ -130,6 +130,27 @@ int removeReached(int folder, const std::string& name, const struct stat& st, co
 
 bool validName(const fs::path& name) { return !name.empty() && name != "." && name != ".."; }
 
+// Opens a folder component by component, following no link; with `create`,
+// missing folders are made on the way.
+int walk(const fs::path& normal, UniqueFd& out, bool create) {
+    UniqueFd current(::open(normal.is_absolute() ? "/" : ".", walkFlags));
+    if (current.fd < 0) return errno;
+    for (const fs::path& component : normal.relative_path()) {
+        if (component.empty() || component == ".") continue;
+        // Going up would leave the path that was judged.
+        if (component == "..") return EINVAL;
+        UniqueFd next(::openat(current.fd, component.c_str(), walkFlags));
+        if (next.fd < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current.fd, component.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+            next = UniqueFd(::openat(current.fd, component.c_str(), walkFlags));
+        }
+        if (next.fd < 0) return errno;
+        current = std::move(next);
+    }
+    out = std::move(current);
+    return 0;
+}
+
 }  // namespace
 
 namespace SafeTree {
@@ -162,16 +183,13 @@ int openFolder(const fs::path& folder, UniqueFd& out, Links links) {
         out = UniqueFd(::openat(parent.fd, name.c_str(), walkFlags));
         return out.fd < 0 ? errno : 0;
     }
-    UniqueFd current(::open(normal.is_absolute() ? "/" : ".", walkFlags));
-    if (current.fd < 0) return errno;
-    for (const fs::path& component : normal.relative_path()) {
-        if (component.empty() || component == ".") continue;
-        UniqueFd next(::openat(current.fd, component.c_str(), walkFlags));
-        if (next.fd < 0) return errno;
-        current = std::move(next);
-    }
-    out = std::move(current);
-    return 0;
+    return walk(normal, out, false);
+}
+
+int makeFolder(const fs::path& folder, UniqueFd& out) {
+    const fs::path normal = folder.lexically_normal();
+    if (normal.empty()) return ENOENT;
+    return walk(normal, out, true);
 }
 
 int reach(const fs::path& path, Entry& out, Links links) {

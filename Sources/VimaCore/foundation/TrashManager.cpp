@@ -144,7 +144,7 @@ int TrashManager::reach(const fs::path& path, SafeTree::Entry& entry) const {
 int TrashManager::openFolder(const fs::path& folder, UniqueFd& out, fs::path& opened) const {
     opened = SafetyGuard::resolved(folder);
     if (inside(folder, guardrail.home) && opened != folder.lexically_normal()) return ELOOP;
-    return SafeTree::openFolder(opened, out);
+    return SafeTree::makeFolder(opened, out);
 }
 
 // Removes the entry at `path` when it is still the object the record names.
@@ -344,8 +344,6 @@ UndoResult TrashManager::undoLast() const {
             continue;
         }
         const fs::path original = fs::path(record.original).lexically_normal();
-        std::error_code ec;
-        fs::create_directories(original.parent_path(), ec);
         SafeTree::Entry from;
         UniqueFd folder;
         fs::path folderPath;
@@ -360,7 +358,7 @@ UndoResult TrashManager::undoLast() const {
             return note(annotated(encode(record), restoringState, partial, copy));
         };
         steps.copied = [&](const fs::path&) { return note(annotated(encode(record), restoredState, from.identity)); };
-        if (ec || !original.has_filename() || reach(record.trashed, from) != 0 ||
+        if (!original.has_filename() || reach(record.trashed, from) != 0 ||
             openFolder(original.parent_path(), folder, folderPath) != 0 ||
             FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) {
             result.failed.push_back(record.original);

@@ -67,7 +67,8 @@ struct TrashManager {
 private:
     // Reaches an item's entry without taking a link inside the home folder.
     int reach(const std::filesystem::path& path, SafeTree::Entry& entry) const;
-    // Opens a folder by the same rule; `opened` is the path it was opened at.
+    // Opens a folder by the same rule, making what is missing of it;
+    // `opened` is the path it was opened at.
     int openFolder(const std::filesystem::path& folder, UniqueFd& out, std::filesystem::path& opened) const;
     void removeIfRecorded(const std::string& path, const nlohmann::json& record, const char* device,
                           const char* inode) const;
