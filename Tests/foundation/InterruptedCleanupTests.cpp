@@ -181,7 +181,8 @@ enum class KillAt { copying, arrival, sourceRemoval, never };
 // cannot be followed here.
 bool killAt(KillAt at, pid_t child) {
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+    // Reported stopped even when the child could not ask to be followed.
+    if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return false;
     if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
     int sendfiles = 0, noReplaceRenames = 0, unlinks = 0;
     int signal = 0;
@@ -196,14 +197,12 @@ bool killAt(KillAt at, pid_t child) {
         if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
             continue;
         const auto call = static_cast<long>(info.entry.nr);
-        bool reached = false;
-        if (call == SYS_sendfile) reached = ++sendfiles == folderSize / 2 && at == KillAt::copying;
-        // The first is the rename that finds the other file system; the
-        // second brings the finished copy into place. Stop at the call after.
-        else if (noReplaceRenames == 2) reached = at == KillAt::arrival;
+        // The first no-replace rename finds the other file system; the
+        // second brings the finished copy into place: stop at the call after.
+        if (noReplaceRenames == 2 && at == KillAt::arrival) break;
         if (call == SYS_renameat2 && (info.entry.args[4] & RENAME_NOREPLACE)) ++noReplaceRenames;
-        if (call == SYS_unlinkat) reached = reached || (++unlinks == folderSize / 2 && at == KillAt::sourceRemoval);
-        if (reached) break;
+        if (call == SYS_sendfile && ++sendfiles == folderSize / 2 && at == KillAt::copying) break;
+        if (call == SYS_unlinkat && ++unlinks == folderSize / 2 && at == KillAt::sourceRemoval) break;
     }
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
