@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
 

@@ -89,7 +89,7 @@ TEST(TrashBinsTest, EmptyingNeverReachesIntoAFolderMountedInside) {
     bin.text("Trash/old/junk.txt", "junk");
     bin.folder("Trash/old/linked");
     bin.folder("Trash/mounted");
-    const int status = inPrivateMounts([&] {
+    const int status = privateMountsStatus([&] {
         if (!bindMount(bin.path("Documents"), bin.path("Trash/old/linked")) ||
             !bindMount(bin.path("Documents"), bin.path("Trash/mounted")))
             _exit(cannotMount);

@@ -262,7 +262,7 @@ TEST_F(TrashManagerTest, RemovalNeverCrossesIntoAnotherFileSystem) {
     fixture.folder("home/Library/Caches/com.holder/inner");
     const fs::path documents = home / "Documents";
 
-    const int status = inPrivateMounts([&] {
+    const int status = privateMountsStatus([&] {
         if (!bindMount(documents, home / "Library/Caches/com.mounted") ||
             !bindMount(documents, home / "Library/Caches/com.holder/inner"))
             _exit(cannotMount);
