@@ -295,6 +295,50 @@ TEST_F(Mac, CronAndProfilesFromTheTools) {
     EXPECT_EQ(managed, false);
 }
 
+TEST_F(Mac, ProgramPathsThatLeaveTheBundleOrHoldANulAreMissing) {
+    const fs::path bundle = root / "Applications/Tool.app";
+    fake.text("Applications/Tool.app/Contents/MacOS/Tool", "");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    auto dictionary = [](const Pairs& pairs) {
+        PlistValue d;
+        d.kind = PlistValue::Kind::dictionary;
+        for (const auto& [key, value] : pairs) {
+            d.keys.push_back(key);
+            d.items.emplace_back();
+            d.items.back().text = value;
+        }
+        return d;
+    };
+    using namespace std::string_literals;
+    const Pairs cases[] = {
+        {{"BundleProgram", "/bin/sh"}},
+        {{"BundleProgram", "../../../../bin/sh"}},
+        {{"BundleProgram", "Contents/../../Other.app/Contents/MacOS/Other"}},
+        {{"BundleProgram", ""}},
+        {{"BundleProgram", "Contents/MacOS/Tool\0/x"s}},
+        {{"Program", "/bin/sh\0/x"s}},
+        {{"ProgramArguments", "unused"}, {"Program", "sh"}, {"WorkingDirectory", "/bin\0/x"s}},
+    };
+    for (const auto& keys : cases) {
+        BackgroundItem item = scanner.launchdItem(bundle / "Contents/Library/LaunchAgents/a.plist", dictionary(keys),
+                                                  Scope::insideApps, bundle, {}, true);
+        EXPECT_EQ(item.program, std::nullopt) << keys.front().second;
+        EXPECT_TRUE(item.programMissing) << keys.front().second;
+        EXPECT_EQ(item.signer, std::nullopt) << keys.front().second;
+        EXPECT_EQ(item.targets, Strings{}) << keys.front().second;
+    }
+
+    // A login helper whose executable name is a path of its own.
+    for (const char* name : {"/bin/sh", "../../../../../../bin/sh"}) {
+        app("Applications/Tool.app/Contents/Library/LoginItems/Helper.app", name);
+        auto items = scanner.helpers(bundle, {}, true);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0], expect(Scope::insideApps, (bundle / "Contents/Library/LoginItems/Helper.app").string(),
+                                   "Helper", std::nullopt, false, true, std::nullopt, "Tool", Strings{}))
+            << name;
+    }
+}
+
 TEST(CurrentUser, IdentityFromTheDirectoryTool) {
     struct Case {
         ShellResult answer;

@@ -47,6 +47,20 @@ std::optional<std::vector<fs::path>> list(const fs::path& folder) {
     return entries;
 }
 
+// The file system ends a path at its first NUL: such a text would be checked
+// and reported as another file than the one it names.
+bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// A program named by a bundle's own list lives inside that bundle: a name
+// that is absolute or climbs out with ".." would have the bundle vouch for
+// another file.
+std::optional<fs::path> insideBundle(const fs::path& folder, std::string_view relative) {
+    if (relative.empty() || relative.starts_with('/') || hasNul(relative)) return std::nullopt;
+    for (std::string_view piece : split(relative, '/'))
+        if (piece == "..") return std::nullopt;
+    return folder / relative;
+}
+
 std::string nameWithoutExtension(const fs::path& path) {
     return path.filename().replace_extension().string();
 }
@@ -203,9 +217,16 @@ BackgroundItem BackgroundItems::launchdItem(const fs::path& url, const PlistValu
 
     std::optional<std::string> programText = plist.stringFor("Program");
     if (!programText && !args.empty()) programText = args.front();
+    bool refused = false;
     if (!programText && bundle) {
-        if (auto inBundle = plist.stringFor("BundleProgram")) programText = (*bundle / *inBundle).string();
+        if (auto named = plist.stringFor("BundleProgram")) {
+            auto inside = insideBundle(*bundle, *named);
+            refused = !inside;
+            if (inside) programText = inside->string();
+        }
     }
+    auto folder = plist.stringFor("WorkingDirectory");
+    if (programText && (hasNul(*programText) || (folder && hasNul(*folder)))) refused = true;
 
     BackgroundItem item;
     item.path = url.string();
@@ -214,11 +235,15 @@ BackgroundItem BackgroundItems::launchdItem(const fs::path& url, const PlistValu
     item.runAtLoad = plist.boolFor("RunAtLoad").value_or(false);
     item.targets = std::vector<std::string>{};
     if (bundle) item.owner = nameWithoutExtension(*bundle);
+    if (refused) {
+        item.programMissing = true;
+        return item;
+    }
     if (!programText) return item;
 
     std::string program = *programText;
     if (!program.starts_with("/") && !program.starts_with("~")) {
-        if (auto folder = plist.stringFor("WorkingDirectory")) program = (fs::path(*folder) / program).string();
+        if (folder) program = (fs::path(*folder) / program).string();
     }
     if (program == "~" || program.starts_with("~/")) program = home.string() + program.substr(1);
     program = standardized(program);
@@ -232,7 +257,7 @@ BackgroundItem BackgroundItems::launchdItem(const fs::path& url, const PlistValu
     item.targets->push_back(program);
     if (interpreters.contains(fs::path(program).filename().string())) {
         for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i].starts_with("/") && isThere(args[i])) {
+            if (args[i].starts_with("/") && !hasNul(args[i]) && isThere(args[i])) {
                 item.targets->push_back(args[i]);
                 break;
             }
@@ -256,9 +281,13 @@ std::vector<BackgroundItem> BackgroundItems::helpers(const fs::path& app, const 
         item.owner = owner;
         item.targets = std::vector<std::string>{};
         if (auto name = executableName(helper)) {
-            item.program = (helper / "Contents/MacOS" / *name).string();
-            item.targets->push_back(*item.program);
-            if (signers) item.signer = signer(*item.program);
+            if (auto program = insideBundle(helper / "Contents/MacOS", *name)) {
+                item.program = program->string();
+                item.targets->push_back(*item.program);
+                if (signers) item.signer = signer(*item.program);
+            } else {
+                item.programMissing = true;
+            }
         }
         items.push_back(std::move(item));
     }
