@@ -128,6 +128,7 @@ TEST_F(BrowserExtensionsTest, FirefoxAddonsOfTheProfile) {
         {"id": "builtin@x", "type": "extension", "location": "app-system-defaults"},
         {"id": "nopath@x", "type": "extension", "location": "app-profile", "defaultLocale": {}},
         {"type": "extension", "location": "app-profile", "path": "/nowhere/gone.xpi"},
+        {"id": "nul@x", "type": "extension", "location": "app-profile", "path": "/bin/sh\u0000/x.xpi"},
         {"id": 7, "type": "extension", "location": 1}
       ]})");
     home.text(support + "Firefox/Profiles/broken.default/extensions.json", "{\"addons\": [");

@@ -57,13 +57,17 @@ TEST_F(Lister, ParsesCategoriesInOrderAndSkipsOurOwn) {
         "Zeta Items": [{"file": "/nowhere/zeta-tool"}],
         "Kernel Extensions": [{"path": ")" + kext + R"(/", "plist": "n/a"}],
         "Event Rules": [{"name": "Rule", "file": ")" + rule + R"(", "plist": "/etc/emond.d/rules/rule.plist"},
-                        {"name": "no path"}, {"path": 7, "file": "/gone"}]
+                        {"name": "no path"}, {"path": 7, "file": "/gone"},
+                        {"path": "/bin/sh\u0000/x"}, {"path": "/bin/sh\u0000/x", "file": "/gone/too"},
+                        {"file": "/gone/3", "plist": "/bin/sh\u0000/x"}]
     })";
     auto items = KnockKnock::parse(answer);
     ASSERT_TRUE(items);
     EXPECT_EQ(*items, (std::vector<BackgroundItem>{
                           other("/etc/emond.d/rules/rule.plist", "Rule", rule, "Event rules", true),
                           other("/gone", "gone", "/gone", "Event rules", false),
+                          other("/gone/too", "too", "/gone/too", "Event rules", false),
+                          other("/gone/3", "3", "/gone/3", "Event rules", false),
                           other(kext + "/", "Tool.kext", kext + "/", "Kernel extensions", true, "TEAM123456"),
                           other("/nowhere/zeta-tool", "zeta-tool", "/nowhere/zeta-tool", "Zeta Items", false),
                       }));

@@ -133,8 +133,11 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
                 name = textAt(*locale, "name");
             }
             if (!name) name = textAt(addon, "id");
+            auto path = textAt(addon, "path");
+            // The file system would end the path at the NUL and read another file.
+            if (path && path->find('\0') != std::string::npos) continue;
             BackgroundItem item;
-            item.path = textAt(addon, "path").value_or(list.string());
+            item.path = path.value_or(list.string());
             item.label = name.value_or("?");
             item.scope = BackgroundItem::Scope::browserExtension;
             item.owner = std::string(firefoxOwner);

@@ -61,6 +61,14 @@ std::optional<std::string> textAt(const nlohmann::json& object, const char* key)
     return it->get<std::string>();
 }
 
+// The file system ends a path at its first NUL, so a path holding one would
+// be checked, signed and removed as another file: it counts as no path.
+std::optional<std::string> pathAt(const nlohmann::json& object, const char* key) {
+    auto text = textAt(object, key);
+    if (text && text->find('\0') != std::string::npos) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 namespace KnockKnock {
@@ -120,10 +128,10 @@ std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes) {
         auto named = names().find(category);
         const std::string owner = named != names().end() ? named->second : category;
         for (const auto& entry : list) {
-            auto path = textAt(entry, "path");
-            if (!path) path = textAt(entry, "file");
+            auto path = pathAt(entry, "path");
+            if (!path) path = pathAt(entry, "file");
             if (!path) continue;
-            auto registration = textAt(entry, "plist");
+            auto registration = pathAt(entry, "plist");
             if (registration == noFile) registration.reset();
             std::error_code ec;
             const bool present = fs::exists(*path, ec);
