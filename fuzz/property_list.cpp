@@ -1,5 +1,5 @@
 // Property lists (Info.plist files, launchd jobs) come from any program:
-// reading one, binary or XML, must never crash, exhaust the stack or memory,
+// reading one, in any of its forms, must never crash, exhaust the stack or memory,
 // or read out of bounds.
 #include "FuzzInput.h"
 #include "foundation/PropertyList.h"
@@ -26,6 +26,8 @@ void visit(const PlistValue& value, Size& size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = FuzzInput::text(data, size);
     auto parsed = PropertyList::parse(bytes);
+    // No readable list begins in a way the first-bytes check calls hopeless.
+    if (parsed) FUZZ_EXPECT(PropertyList::couldBegin(bytes.substr(0, bytes.size() / 2)));
     if (parsed) {
         Size size;
         visit(*parsed, size);

@@ -12,6 +12,12 @@
 
 namespace {
 
+std::string repeated(std::string_view text, std::int64_t times) {
+    std::string out;
+    for (std::int64_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 plist_t sampleDictionary() {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "Label", plist_new_string("com.example.agent"));
@@ -147,7 +153,14 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
     };
     const Case cases[] = {
         {"empty", ""},
-        {"plain text", "Label = agent;"},
+        {"plain text", "Label = agent; and more"},
+        {"text pair without its semicolon", "{ a = b }"},
+        {"text array cut short", "(a, b"},
+        {"text data of odd length", "<0fb>"},
+        {"text comment that never ends", "{ a = b; } /* note"},
+        {"text followed by more", "{ a = b; } c"},
+        {"deep text", std::string(100000, '(') + std::string(100000, ')')},
+        {"text of too many values", repeated("a;", PropertyList::maxValues + 1)},
         {"truncated binary", binary.substr(0, binary.size() / 2)},
         {"binary without trailer", "bplist00"},
         {"xml cut short", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
@@ -171,6 +184,138 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
     auto shared = PropertyList::parse(sharedText(2, 14, 1000));
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->items.at(13).items.at(13).text, std::string(1000, 'x'));
+}
+
+PlistValue str(std::string text) {
+    PlistValue v;
+    v.text = std::move(text);
+    return v;
+}
+PlistValue dict(std::vector<std::pair<std::string, PlistValue>> entries) {
+    PlistValue v;
+    v.kind = PlistValue::Kind::dictionary;
+    for (auto& [key, value] : entries) {
+        v.keys.push_back(key);
+        v.items.push_back(std::move(value));
+    }
+    return v;
+}
+PlistValue list(std::vector<PlistValue> items) {
+    PlistValue v;
+    v.kind = PlistValue::Kind::array;
+    v.items = std::move(items);
+    return v;
+}
+PlistValue bytes(std::string data) {
+    PlistValue v = str(std::move(data));
+    v.kind = PlistValue::Kind::data;
+    return v;
+}
+
+// UTF-16 text with its byte order mark.
+std::string utf16(std::u16string_view text, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+}
+
+// A binary list of one string object: `marker` is 0x50 (ASCII) or 0x60
+// (UTF-16), `payload` its bytes, `count` its length in units.
+std::string binaryString(unsigned char marker, std::size_t count, const std::string& payload) {
+    BinaryList list;
+    list.object();
+    list.b.push_back(static_cast<char>(marker | count));
+    list.b += payload;
+    return list.bytes();
+}
+
+TEST(PropertyList, ReadsEveryFormSideBySide) {
+    const PlistValue cafe = dict({{"name", str("Caf\xC3\xA9")}});
+    plist_t xmlSource = plist_new_dict();
+    plist_dict_set_item(xmlSource, "name", plist_new_string("Caf\xC3\xA9"));
+    plist_t binarySource = plist_copy(xmlSource);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        PlistValue expected;
+    };
+    const Case cases[] = {
+        {"xml", plistBytes(xmlSource, false), cafe},
+        {"binary", plistBytes(binarySource, true), cafe},
+        {"old text form", "{ name = \"Caf\xC3\xA9\"; }", cafe},
+        {"strings file", "/* Title */\n\"name\" = \"Caf\\U00e9\";\n// end\n", cafe},
+        {"strings file, UTF-8 mark", "\xEF\xBB\xBF\"name\" = \"Caf\xC3\xA9\";", cafe},
+        {"strings file, UTF-16 little-endian", utf16(u"\"name\" = \"Caf\u00e9\";\n", true), cafe},
+        {"strings file, UTF-16 big-endian", utf16(u"/* c */ name = 'Caf\u00e9';", false), cafe},
+        {"empty dictionary", "{}", dict({})},
+        {"nothing but a comment", "// nothing yet\n", dict({})},
+        {"key alone", "\"Done\";", dict({{"Done", str("Done")}})},
+        {"key twice", "a = 1; a = 2;", dict({{"a", str("2")}})},
+        {"nested values",
+         "{ list = (a, \"b c\", <0fbd 77>, ); inner = { path = /usr/bin/x-1.0_$:; }; }",
+         dict({{"list", list({str("a"), str("b c"), bytes("\x0F\xBD\x77")})},
+               {"inner", dict({{"path", str("/usr/bin/x-1.0_$:")}})}})},
+        {"escapes", "( \"\\t\\\"\\101\\UD83D\\UDE00\" )", list({str("\t\"A\xF0\x9F\x98\x80")})},
+        {"top-level string", "'one'", str("one")},
+    };
+    for (const auto& c : cases) {
+        auto value = PropertyList::parse(c.bytes);
+        ASSERT_TRUE(value) << c.name;
+        EXPECT_EQ(*value, c.expected) << c.name;
+    }
+}
+
+TEST(PropertyList, TextThatIsNotWellFormedUnicodeIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"binary ASCII with a stray byte", binaryString(0x50, 3, "a\xFF" "b")},
+        {"binary UTF-16 lone high surrogate", binaryString(0x60, 2, std::string("\xD8\x3D\x00\x61", 4))},
+        {"binary UTF-16 lone low surrogate", binaryString(0x60, 1, "\xDE\x00")},
+        {"xml string cut in a sequence", "<plist><string>a\xC3(</string></plist>"},
+        {"xml key with a stray byte", "<plist><dict><key>\xFF</key><true/></dict></plist>"},
+        {"xml overlong slash", "<plist><string>\xC0\xAF</string></plist>"},
+        {"xml encoded surrogate", "<plist><string>\xED\xA0\x80</string></plist>"},
+        {"text with a stray byte", "{ a = \"\xFF\"; }"},
+        {"text escape with a lone surrogate", "{ a = \"\\UD83Dx\"; }"},
+        {"UTF-16 strings file with a lone surrogate", utf16(u"a = \"\xD83D\";", true)},
+        {"UTF-16 strings file of odd length", utf16(u"a = b;", true) + "x"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.name;
+    EXPECT_EQ(PropertyList::parse(binaryString(0x60, 2, std::string("\xD8\x3D\xDE\x00", 4))), str("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(PropertyList::parse(binaryString(0x50, 2, "\xC3\xA9")), str("\xC3\xA9"));
+}
+
+TEST(PropertyList, FirstBytesThatNoFormatBeginsWith) {
+    struct Case {
+        std::string prefix;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"bplist00\xD1", true},
+        {"bpl", true},
+        {"  <?xml version", true},
+        {"\xEF\xBB\xBF{", true},
+        {"/* long comment not yet closed", true},
+        {"// line\n  \"key\"", true},
+        {utf16(u"  (", false), true},
+        {std::string("\0\0\xFE\xFF\0\0\0<", 8), true},
+        {std::string("\0<\0?\0x", 6), true},
+        {"Label = x;", true},
+        {"", true},
+        {std::string("\0\0\0\x14" "ftyp", 8), false},
+        {"\xFF\xD8\xFF\xE0", false},
+        {"  } {", false},
+        {"/* note */ ;", false},
+        {"#!/bin/sh", false},
+        {utf16(u"\u00e9", true), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PropertyList::couldBegin(c.prefix), c.possible) << c.prefix;
 }
 
 TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -53,6 +54,57 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past
+// U+10FFFF. macOS refuses a list whose text is anything else.
+bool isUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c == 0xE0) length = 3, low = 0xA0;
+        else if (c == 0xED) length = 3, high = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) length = 3;
+        else if (c == 0xF0) length = 4, low = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) length = 4;
+        else if (c == 0xF4) length = 4, high = 0x8F;
+        else return false;
+        if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+// UTF-16 units to UTF-8; nothing when a surrogate stands unpaired.
+template <typename Unit>
+std::optional<std::string> fromUtf16(std::size_t count, Unit unit) {
+    std::string out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t u = unit(i);
+        if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(unit(i + 1))) {
+            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+            continue;
+        }
+        if (isHighSurrogate(u) || isLowSurrogate(u)) return std::nullopt;
+        appendUtf8(out, u);
+    }
+    return out;
 }
 
 // A binary property list: a table of objects, each found through the offset
@@ -246,22 +298,16 @@ private:
             if (!fits(o->at, o->count)) return false;
             out.kind = o->type == 0x4 ? Kind::data : Kind::string;
             out.text.assign(reinterpret_cast<const char*>(data_ + o->at), o->count);
-            return true;
+            return out.kind == Kind::data || isUtf8(out.text);
         case 0x6: {
             if (o->count > (tableOffset_ - o->at) / 2) return false;
             out.kind = Kind::string;
-            for (std::uint64_t i = 0; i < o->count; ++i) {
-                std::uint32_t unit = static_cast<std::uint32_t>(bigEndian(data_ + o->at + 2 * i, 2));
-                if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < o->count) {
-                    std::uint32_t low = static_cast<std::uint32_t>(bigEndian(data_ + o->at + 2 * (i + 1), 2));
-                    if (low >= 0xDC00 && low < 0xE000) {
-                        appendUtf8(out.text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        ++i;
-                        continue;
-                    }
-                }
-                appendUtf8(out.text, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
-            }
+            const unsigned char* units = data_ + o->at;
+            auto text = fromUtf16(o->count, [units](std::size_t i) {
+                return static_cast<std::uint32_t>(bigEndian(units + 2 * i, 2));
+            });
+            if (!text) return false;
+            out.text = std::move(*text);
             return true;
         }
         case 0x8: {
@@ -374,6 +420,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
             pugi::xml_node value = nextElement(child.next_sibling());
             if (!value) return false;
             out.keys.push_back(elementText(child));
+            if (!isUtf8(out.keys.back())) return false;
             out.items.emplace_back();
             if (!fromXml(value, out.items.back())) return false;
             child = value;
@@ -399,7 +446,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     if (name == "string") {
         out.kind = Kind::string;
         out.text = elementText(node);
-        return true;
+        return isUtf8(out.text);
     }
     if (name == "true" || name == "false") {
         out.kind = Kind::boolean;
@@ -475,6 +522,257 @@ std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits) {
     return value;
 }
 
+
+// The text of an old-style list or strings file: UTF-16 with its byte order
+// mark, else UTF-8 (a leading mark skipped).
+std::optional<std::string> decodedText(std::string_view bytes) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        const bool little = byte(0) == 0xFF;
+        if (bytes.size() % 2 != 0) return std::nullopt;
+        return fromUtf16((bytes.size() - 2) / 2, [&](std::size_t i) {
+            std::uint32_t a = byte(2 + 2 * i), b = byte(3 + 2 * i);
+            return little ? (b << 8 | a) : (a << 8 | b);
+        });
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (!isUtf8(bytes)) return std::nullopt;
+    return std::string(bytes);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The characters a string may be written with, without quotes.
+bool isBare(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '/' || c == ':' || c == '.' || c == '-';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The old text form (dictionaries in braces, arrays in parentheses, data in
+// angle brackets, quoted or bare strings, C comments), and the strings-file
+// form: the pairs of one dictionary without its braces. Recursion is bounded
+// by maxDepth, the number of values by maxValues.
+class TextReader {
+public:
+    explicit TextReader(std::string_view text) : s_(text) {}
+
+    bool beyondLimits = false;
+
+    std::optional<PlistValue> read() {
+        PlistValue value;
+        if (this->value(value, 0) && skip() && pos_ == s_.size()) return value;
+        if (beyondLimits) return std::nullopt;
+        pos_ = 0;
+        values_ = 1;
+        value = PlistValue{};
+        value.kind = Kind::dictionary;
+        if (pairs(value, 0, false)) return value;
+        return std::nullopt;
+    }
+
+private:
+    bool atEnd() const { return pos_ >= s_.size(); }
+
+    // Past blanks and comments; false inside a comment that never ends.
+    bool skip() {
+        while (!atEnd()) {
+            if (isBlank(s_[pos_])) {
+                ++pos_;
+            } else if (s_.substr(pos_, 2) == "//") {
+                std::size_t end = s_.find_first_of("\n\r", pos_);
+                pos_ = end == std::string_view::npos ? s_.size() : end;
+            } else if (s_.substr(pos_, 2) == "/*") {
+                std::size_t end = s_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos) return false;
+                pos_ = end + 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool counted() {
+        if (++values_ > PropertyList::maxValues) beyondLimits = true;
+        return !beyondLimits;
+    }
+
+    bool value(PlistValue& out, int depth) {
+        if (depth > PropertyList::maxDepth) {
+            beyondLimits = true;
+            return false;
+        }
+        if (!counted() || !skip() || atEnd()) return false;
+        switch (s_[pos_]) {
+        case '{':
+            ++pos_;
+            out.kind = Kind::dictionary;
+            return pairs(out, depth, true);
+        case '(':
+            ++pos_;
+            out.kind = Kind::array;
+            return array(out, depth);
+        case '<':
+            ++pos_;
+            out.kind = Kind::data;
+            return data(out.text);
+        default:
+            out.kind = Kind::string;
+            return string(out.text);
+        }
+    }
+
+    // "key = value;" pairs up to the closing brace, or to the end of the text.
+    bool pairs(PlistValue& dict, int depth, bool braced) {
+        std::unordered_map<std::string, std::size_t> seen;
+        while (true) {
+            if (!skip()) return false;
+            if (atEnd()) return !braced;
+            if (braced && s_[pos_] == '}') {
+                ++pos_;
+                return true;
+            }
+            std::string key;
+            if (!string(key) || !skip() || atEnd()) return false;
+            PlistValue item;
+            if (s_[pos_] == ';') {
+                // A strings file may name a key alone: its value is the key.
+                if (!counted()) return false;
+                item.text = key;
+            } else if (s_[pos_] == '=') {
+                ++pos_;
+                if (!value(item, depth + 1) || !skip() || atEnd() || s_[pos_] != ';') return false;
+            } else {
+                return false;
+            }
+            ++pos_;
+            // A key written twice keeps its last value.
+            auto [at, added] = seen.try_emplace(key, dict.items.size());
+            if (added) {
+                dict.keys.push_back(std::move(key));
+                dict.items.push_back(std::move(item));
+            } else {
+                dict.items[at->second] = std::move(item);
+            }
+        }
+    }
+
+    bool array(PlistValue& out, int depth) {
+        while (true) {
+            if (!skip() || atEnd()) return false;
+            if (s_[pos_] == ')') {
+                ++pos_;
+                return true;
+            }
+            out.items.emplace_back();
+            if (!value(out.items.back(), depth + 1) || !skip() || atEnd()) return false;
+            if (s_[pos_] == ',') ++pos_;
+            else if (s_[pos_] != ')') return false;
+        }
+    }
+
+    bool data(std::string& out) {
+        int high = -1;
+        for (; !atEnd(); ++pos_) {
+            char c = s_[pos_];
+            if (c == '>') {
+                ++pos_;
+                return high < 0;
+            }
+            if (isBlank(c)) continue;
+            int digit = hexDigit(c);
+            if (digit < 0) return false;
+            if (high < 0) {
+                high = digit;
+            } else {
+                out.push_back(static_cast<char>(high << 4 | digit));
+                high = -1;
+            }
+        }
+        return false;
+    }
+
+    bool string(std::string& out) {
+        if (atEnd()) return false;
+        const char quote = s_[pos_];
+        if (quote != '"' && quote != '\'') {
+            std::size_t start = pos_;
+            while (!atEnd() && isBare(s_[pos_])) ++pos_;
+            out.assign(s_.substr(start, pos_ - start));
+            return pos_ > start;
+        }
+        ++pos_;
+        std::vector<std::uint32_t> units;
+        auto flushUnits = [&] {
+            if (units.empty()) return true;
+            auto text = fromUtf16(units.size(), [&](std::size_t i) { return units[i]; });
+            units.clear();
+            if (!text) return false;
+            out += *text;
+            return true;
+        };
+        while (!atEnd()) {
+            char c = s_[pos_++];
+            if (c == quote) return flushUnits();
+            if (c != '\\') {
+                if (!flushUnits()) return false;
+                out.push_back(c);
+                continue;
+            }
+            if (atEnd()) return false;
+            c = s_[pos_++];
+            if (c == 'U' || c == 'u') {
+                std::uint32_t unit = 0;
+                int digits = 0;
+                for (; digits < 4 && !atEnd() && hexDigit(s_[pos_]) >= 0; ++digits)
+                    unit = unit << 4 | static_cast<std::uint32_t>(hexDigit(s_[pos_++]));
+                if (digits == 0) return false;
+                units.push_back(unit);
+                continue;
+            }
+            if (!flushUnits()) return false;
+            if (c >= '0' && c <= '7') {
+                std::uint32_t code = static_cast<std::uint32_t>(c - '0');
+                for (int k = 1; k < 3 && !atEnd() && s_[pos_] >= '0' && s_[pos_] <= '7'; ++k)
+                    code = code << 3 | static_cast<std::uint32_t>(s_[pos_++] - '0');
+                appendUtf8(out, code);
+                continue;
+            }
+            switch (c) {
+            case 'a': out.push_back('\a'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'v': out.push_back('\v'); break;
+            default: out.push_back(c); break;
+            }
+        }
+        return false;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    std::int64_t values_ = 0;
+};
+
+std::optional<PlistValue> readText(std::string_view bytes, bool& beyondLimits) {
+    auto text = decodedText(bytes);
+    if (!text) return std::nullopt;
+    TextReader reader(*text);
+    auto value = reader.read();
+    beyondLimits = reader.beyondLimits;
+    return value;
+}
+
 }  // namespace
 
 const PlistValue* PlistValue::get(std::string_view key) const {
@@ -508,10 +806,63 @@ std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits) {
             beyond = reader.beyondLimits;
         } else {
             value = readXml(bytes, beyond);
+            if (!value && !beyond) value = readText(bytes, beyond);
         }
     }
     if (beyondLimits) *beyondLimits = beyond;
     return value;
+}
+
+bool couldBegin(std::string_view prefix) {
+    if (std::string_view("bplist").starts_with(prefix.substr(0, 6))) return true;
+    // XML may also come in UTF-16 or UTF-32, marked or not; unmarked, it
+    // begins with "<" in its first unit.
+    if (prefix.starts_with(std::string_view("\0\0\0<", 4)) || prefix.starts_with(std::string_view("\0<\0?", 4)))
+        return true;
+    struct Encoding {
+        std::string_view mark;
+        std::size_t width;
+        bool little;
+    };
+    static constexpr Encoding encodings[] = {
+        {{"\0\0\xFE\xFF", 4}, 4, false}, {{"\xFF\xFE\0\0", 4}, 4, true}, {"\xFE\xFF", 2, false},
+        {"\xFF\xFE", 2, true},             {"\xEF\xBB\xBF", 1, false},
+    };
+    Encoding encoding{"", 1, false};
+    for (const auto& e : encodings) {
+        if (prefix.starts_with(e.mark)) {
+            encoding = e;
+            break;
+        }
+    }
+    // The characters of the text, as far as whole units go; anything beyond
+    // ASCII stands as a character no form begins with.
+    std::string text;
+    for (std::size_t i = encoding.mark.size(); i + encoding.width <= prefix.size(); i += encoding.width) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < encoding.width; ++k) {
+            const std::size_t at = encoding.little ? i + encoding.width - 1 - k : i + k;
+            unit = unit << 8 | static_cast<unsigned char>(prefix[at]);
+        }
+        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (isBlank(text[pos])) {
+            ++pos;
+        } else if (text.compare(pos, 2, "//") == 0) {
+            pos = text.find_first_of("\n\r", pos);
+            if (pos == std::string::npos) return true;
+        } else if (text.compare(pos, 2, "/*") == 0) {
+            pos = text.find("*/", pos + 2);
+            if (pos == std::string::npos) return true;
+            pos += 2;
+        } else {
+            const char c = text[pos];
+            return c == '<' || c == '{' || c == '(' || c == '"' || c == '\'' || isBare(c);
+        }
+    }
+    return true;
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {

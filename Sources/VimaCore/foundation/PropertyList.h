@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-// One value of a property list, binary or XML.
+// One value of a property list, whatever form it was read from.
 struct PlistValue {
     enum class Kind { boolean, integer, real, string, data, date, uid, array, dictionary };
 
@@ -42,10 +42,15 @@ inline constexpr int maxDepth = 128;
 inline constexpr std::int64_t maxValues = 250'000;
 inline constexpr std::uintmax_t maxFileBytes = 64u << 20;
 
-// A binary or XML property list; nothing when the bytes are neither, or are
-// out of bounds. `beyondLimits`, when given, tells the two apart: it is set
-// when the list was refused for its size or nesting, not for its form.
+// A property list in any form macOS reads: binary, XML, the old text form
+// or a strings file (UTF-8, or UTF-16 with its byte order mark); nothing when
+// no form reads the bytes, their text is not well-formed Unicode, or they
+// are out of bounds. `beyondLimits`, when given, tells the two apart: it is
+// set when the list was refused for its size or nesting, not for its form.
 std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits = nullptr);
+// False when no form can begin with these first bytes of a document, so
+// that the rest need not be read to know it is unreadable.
+bool couldBegin(std::string_view prefix);
 // Files larger than `maxFileBytes` are not read.
 std::optional<PlistValue> read(const std::filesystem::path& file);
 // A file whose top value is a dictionary.
