@@ -9,6 +9,7 @@
 #include "JunkFixture.h"
 #include "cleanup/CacheScanner.h"
 #include "foundation/Localization.h"
+#include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
 #include "support/Unprivileged.h"
 
@@ -74,6 +75,11 @@ TEST_F(SystemJunkTest, OnlyPreferenceFilesThatNoFormatReadsAreBroken) {
          "<?xml version=\"1.0\"?><plist version=\"1.0\">" + repeated("<array>", 5000) +
              repeated("</array>", 5000) + "</plist>",
          false},
+        {"openstep.plist", "{ a = (b, <0fbd>); }", false},
+        {"strings.plist", "/* Title */\n\"a\" = \"b\";\n", false},
+        {"utf16.plist", std::string("\xFF\xFE{\0}\0", 6), false},
+        {"empty-dictionary.plist", "{}", false},
+        {"ill-formed-utf8.plist", "<?xml version=\"1.0\"?><plist><string>\xC3(</string></plist>", true},
         {".hidden.plist", "not a property list", false},
         {"name.plist.lockfile", "not a property list", false},
         {"x.lockfile.plist", "not a property list", false},
@@ -84,11 +90,28 @@ TEST_F(SystemJunkTest, OnlyPreferenceFilesThatNoFormatReadsAreBroken) {
         const fs::path file = h.text(std::string("home/Library/Preferences/") + c.name, c.content);
         EXPECT_EQ(CacheScanner::isBrokenPreference(file), c.broken) << c.name;
     }
+    // Past what the reader takes whole: judged by their first bytes alone.
+    struct Large {
+        const char* name;
+        std::string start;
+        bool broken;
+    };
+    for (const auto& c : {Large{"large-garbage.plist", std::string(4, '\0'), true},
+                          Large{"large-xml.plist", "<?xml version=\"1.0\"?><plist>", false}}) {
+        const fs::path file = h.text(std::string("home/Library/Preferences/") + c.name, c.start);
+        fs::resize_file(file, PropertyList::maxFileBytes + MiB);
+        EXPECT_EQ(CacheScanner::isBrokenPreference(file), c.broken) << c.name;
+    }
+    // A link is not a preference file, whatever it points to.
+    const fs::path link = h.link("home/Library/Preferences/link.plist", "garbage.plist");
+    EXPECT_FALSE(CacheScanner::isBrokenPreference(link));
+
     auto source = h.scanner().brokenPreferences();
     std::vector<std::string> names;
     for (const auto& item : source.items) names.push_back(item.label);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"cut.plist", "garbage.plist"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"cut.plist", "garbage.plist", "ill-formed-utf8.plist",
+                                               "large-garbage.plist"}));
     EXPECT_FALSE(source.unreadable);
 }
 

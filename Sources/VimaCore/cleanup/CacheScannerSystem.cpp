@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
+#include "base/StopFlag.h"
+#include "base/UniqueFd.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSize.h"
 
@@ -42,6 +45,24 @@ constexpr MailFolder mailFolders[] = {
 
 fs::path under(const fs::path& root, std::string_view absolute) {
     return root / absolute.substr(absolute.find_first_not_of('/'));
+}
+
+// How much of a preference file is read before deciding whether any form
+// of property list could begin that way.
+constexpr std::size_t preferencePrefixBytes = 4096;
+
+// At most `limit` bytes from where the descriptor stands, fewer at its end.
+std::optional<std::string> readUpTo(int fd, std::size_t limit) {
+    std::string out;
+    char buffer[65536];
+    while (out.size() < limit) {
+        ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    return out;
 }
 
 std::optional<struct stat> lstatOf(const fs::path& path) {
@@ -123,11 +144,23 @@ bool CacheScanner::isBrokenPreference(const fs::path& file) {
     auto st = lstatOf(file);
     if (!st || st->st_size <= 0) return false;
     if (FileFlags::isImmutable(file)) return false;
-    // Too long for any reader: broken without reading it all into memory.
-    if (static_cast<std::uintmax_t>(st->st_size) > UINT32_MAX) return true;
-    if (static_cast<std::uintmax_t>(st->st_size) > PropertyList::maxFileBytes) return false;
-    auto bytes = FileIO::read(file);
+    // The file itself is judged: a link is not a preference file, and what
+    // it points to belongs to someone else.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+    const auto size = static_cast<std::uintmax_t>(opened.st_size);
+    // The first bytes tell most unreadable files apart without reading the
+    // rest, however large they are.
+    auto bytes = readUpTo(fd.fd, preferencePrefixBytes);
     if (!bytes) return false;
+    if (!PropertyList::couldBegin(*bytes)) return true;
+    // Too long for any reader: broken without reading it all into memory.
+    if (size > UINT32_MAX) return true;
+    if (size > PropertyList::maxFileBytes) return false;
+    auto rest = readUpTo(fd.fd, PropertyList::maxFileBytes - bytes->size() + 1);
+    if (!rest || bytes->size() + rest->size() > PropertyList::maxFileBytes) return false;
+    *bytes += *rest;
     bool beyondLimits = false;
     if (PropertyList::parse(*bytes, &beyondLimits)) return false;
     // A list refused for its nesting or unfolded size may well be sound; only
