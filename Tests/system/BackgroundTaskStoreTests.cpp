@@ -106,10 +106,12 @@ TEST(BTMRecord, ReadsUnexpectedKindsAsMissing) {
                                        {"type", plist_new_string("1")},
                                        {"url", ArchiveBuilder::ref(b.string("file:///x"))},
                                        {"items", ArchiveBuilder::ref(b.array({b.string("not a record")}))}});
-    auto records = BTMRecord::decode(store(b, {odd}));
+    auto nul = record(b, {.name = "nul", .url = std::pair{"file:///bin/sh%00/x", false}});
+    auto records = BTMRecord::decode(store(b, {odd, nul}));
     ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 1u);
+    ASSERT_EQ(records->size(), 2u);
     EXPECT_EQ((*records)[0], (BTMRecord{"odd", std::nullopt, std::nullopt, 0, 0, "/bin/odd", std::nullopt}));
+    EXPECT_EQ((*records)[1].path, std::nullopt) << "a path holding a NUL";
 }
 
 TEST(BTMRecord, MalformedArchivesGiveNoRecords) {
@@ -147,6 +149,37 @@ TEST(BTMRecord, OneLargeTextSharedByManyRecordsIsRefused) {
     auto few = BTMRecord::decode(store(b, {shared, shared}));
     ASSERT_TRUE(few);
     EXPECT_EQ(few->size(), 2u);
+}
+
+// A store as a Mac with many registered items writes it: applications with
+// their texts, URL and one nested helper each, `count` records in all.
+std::string largeStore(int count) {
+    ArchiveBuilder b(true);
+    std::vector<ArchiveBuilder::Uid> records;
+    for (int i = 0; i < count / 2; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string app = "/Applications/Tool" + n + ".app";
+        auto helper = record(b, {.name = "Helper " + n, .type = 4,
+                                 .executable = app + "/Contents/Library/LoginItems/Helper.app/Contents/MacOS/Helper" + n,
+                                 .container = "com.example.tool" + n,
+                                 .url = std::pair{"Contents/Library/LoginItems/Helper" + n + ".app", true}});
+        records.push_back(record(b, {.name = "Tool " + n, .type = 2, .disposition = 3,
+                                     .executable = app + "/Contents/MacOS/Tool" + n,
+                                     .identifier = "com.example.tool" + n, .url = std::pair{"file://" + app, false},
+                                     .items = {helper}, .developer = "Example Ltd", .team = "ABCDE12345"}));
+    }
+    return store(b, records);
+}
+
+TEST(BTMRecord, LargeStoresAreRead) {
+    for (int count : {5'000, 100'000}) {
+        const std::string bytes = largeStore(count);
+        auto records = BTMRecord::decode(bytes);
+        ASSERT_TRUE(records) << count << " records, " << bytes.size() << " bytes";
+        ASSERT_EQ(records->size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(records->back().path, "/Applications/Tool" + std::to_string(count / 2 - 1) +
+                                            ".app/Contents/Library/LoginItems/Helper" + std::to_string(count / 2 - 1) + ".app");
+    }
 }
 
 TEST(BTMRecord, LoginItemAndSwitchBits) {

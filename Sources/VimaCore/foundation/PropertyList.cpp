@@ -26,9 +26,6 @@ using Kind = PlistValue::Kind;
 
 constexpr std::string_view binaryMagic = "bplist00";
 constexpr std::size_t trailerBytes = 32;
-// Text and data a binary list may unfold into: one shared text referenced
-// from many places is copied to each of them.
-constexpr std::uint64_t maxUnfoldedBytes = PropertyList::maxFileBytes;
 // Dates count from 2001-01-01 UTC.
 constexpr std::int64_t referenceDateUnix = 978307200;
 
@@ -111,8 +108,8 @@ std::optional<std::string> fromUtf16(std::size_t count, Unit unit) {
 // table, containers holding indexes into that table.
 class BinaryReader {
 public:
-    explicit BinaryReader(std::string_view bytes)
-        : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()) {}
+    BinaryReader(std::string_view bytes, const PropertyList::Limits& limits)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()), limits_(limits) {}
 
     // Set when read() refused the list for its size or nesting rather than
     // for being malformed.
@@ -194,8 +191,8 @@ private:
     static bool isContainer(int type) { return type == 0xA || type == 0xC || type == 0xD; }
 
     // The bytes a text or data object becomes, at most one past the bound.
-    static std::uint64_t textBytes(const Object& o) {
-        const std::uint64_t units = std::min(o.count, maxUnfoldedBytes);
+    std::uint64_t textBytes(const Object& o) const {
+        const std::uint64_t units = std::min(o.count, limits_.bytes);
         if (o.type == 0x4 || o.type == 0x5) return units;
         // A UTF-16 unit becomes at most three bytes of UTF-8.
         if (o.type == 0x6) return units * 3;
@@ -225,11 +222,11 @@ private:
         };
         std::vector<Frame> path;
         auto enter = [&](std::uint64_t index) -> bool {
-            if (static_cast<int>(path.size()) >= PropertyList::maxDepth) return beyond();
+            if (static_cast<int>(path.size()) >= limits_.depth) return beyond();
             auto o = object(index);
             if (!o) return false;
             Frame frame{index, {}, 0, 1, textBytes(*o)};
-            if (frame.bytes > maxUnfoldedBytes) return beyond();
+            if (frame.bytes > limits_.bytes) return beyond();
             if (isContainer(o->type) && !references(*o, frame.refs)) return false;
             state[index] = open;
             path.push_back(std::move(frame));
@@ -244,7 +241,7 @@ private:
                 if (state[child] == done) {
                     frame.total += unfolded[child];
                     frame.bytes += unfoldedBytes[child];
-                    if (frame.total > PropertyList::maxValues || frame.bytes > maxUnfoldedBytes) return beyond();
+                    if (frame.total > limits_.values || frame.bytes > limits_.bytes) return beyond();
                 } else if (!enter(child)) {
                     return false;
                 }
@@ -259,7 +256,7 @@ private:
             if (path.empty()) continue;
             path.back().total += total;
             path.back().bytes += bytes;
-            if (path.back().total > PropertyList::maxValues || path.back().bytes > maxUnfoldedBytes) return beyond();
+            if (path.back().total > limits_.values || path.back().bytes > limits_.bytes) return beyond();
         }
         return true;
     }
@@ -352,6 +349,7 @@ private:
     std::size_t refSize_ = 0;
     std::uint64_t count_ = 0;
     std::uint64_t tableOffset_ = 0;
+    PropertyList::Limits limits_;
 };
 
 // The white space of XML.
@@ -486,7 +484,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     return false;
 }
 
-std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits) {
+std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits, const PropertyList::Limits& limits) {
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size())) return std::nullopt;
     // Measured without recursion first: down to the first child, else
@@ -495,12 +493,12 @@ std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits) {
     int depth = 0;
     pugi::xml_node node = doc.first_child();
     while (node) {
-        if (node.type() == pugi::node_element && ++values > PropertyList::maxValues) {
+        if (node.type() == pugi::node_element && ++values > limits.values) {
             beyondLimits = true;
             return std::nullopt;
         }
         if (pugi::xml_node child = node.first_child()) {
-            if (++depth > PropertyList::maxDepth) {
+            if (++depth > limits.depth) {
                 beyondLimits = true;
                 return std::nullopt;
             }
@@ -558,10 +556,10 @@ int hexDigit(char c) {
 // The old text form (dictionaries in braces, arrays in parentheses, data in
 // angle brackets, quoted or bare strings, C comments), and the strings-file
 // form: the pairs of one dictionary without its braces. Recursion is bounded
-// by maxDepth, the number of values by maxValues.
+// like the other forms: depth and number of values.
 class TextReader {
 public:
-    explicit TextReader(std::string_view text) : s_(text) {}
+    TextReader(std::string_view text, const PropertyList::Limits& limits) : s_(text), limits_(limits) {}
 
     bool beyondLimits = false;
 
@@ -600,12 +598,12 @@ private:
     }
 
     bool counted() {
-        if (++values_ > PropertyList::maxValues) beyondLimits = true;
+        if (++values_ > limits_.values) beyondLimits = true;
         return !beyondLimits;
     }
 
     bool value(PlistValue& out, int depth) {
-        if (depth > PropertyList::maxDepth) {
+        if (depth > limits_.depth) {
             beyondLimits = true;
             return false;
         }
@@ -760,14 +758,15 @@ private:
     }
 
     std::string_view s_;
+    PropertyList::Limits limits_;
     std::size_t pos_ = 0;
     std::int64_t values_ = 0;
 };
 
-std::optional<PlistValue> readText(std::string_view bytes, bool& beyondLimits) {
+std::optional<PlistValue> readText(std::string_view bytes, bool& beyondLimits, const PropertyList::Limits& limits) {
     auto text = decodedText(bytes);
     if (!text) return std::nullopt;
-    TextReader reader(*text);
+    TextReader reader(*text, limits);
     auto value = reader.read();
     beyondLimits = reader.beyondLimits;
     return value;
@@ -796,17 +795,17 @@ std::optional<bool> PlistValue::boolFor(std::string_view key) const {
 
 namespace PropertyList {
 
-std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits) {
+std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits, const Limits& limits) {
     bool beyond = bytes.size() > maxFileBytes;
     std::optional<PlistValue> value;
     if (!bytes.empty() && !beyond) {
         if (bytes.substr(0, binaryMagic.size()) == binaryMagic) {
-            BinaryReader reader(bytes);
+            BinaryReader reader(bytes, limits);
             value = reader.read();
             beyond = reader.beyondLimits;
         } else {
-            value = readXml(bytes, beyond);
-            if (!value && !beyond) value = readText(bytes, beyond);
+            value = readXml(bytes, beyond, limits);
+            if (!value && !beyond) value = readText(bytes, beyond, limits);
         }
     }
     if (beyondLimits) *beyondLimits = beyond;

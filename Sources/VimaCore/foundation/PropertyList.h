@@ -42,12 +42,21 @@ inline constexpr int maxDepth = 128;
 inline constexpr std::int64_t maxValues = 250'000;
 inline constexpr std::uintmax_t maxFileBytes = 64u << 20;
 
+// What one reading may build at most; a reader that expects large lists of
+// its own kind may allow more values and more text.
+struct Limits {
+    int depth = maxDepth;
+    std::int64_t values = maxValues;
+    // Text and data in all, a shared object counted at each place it is used.
+    std::uint64_t bytes = maxFileBytes;
+};
+
 // A property list in any form macOS reads: binary, XML, the old text form
 // or a strings file (UTF-8, or UTF-16 with its byte order mark); nothing when
 // no form reads the bytes, their text is not well-formed Unicode, or they
 // are out of bounds. `beyondLimits`, when given, tells the two apart: it is
 // set when the list was refused for its size or nesting, not for its form.
-std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits = nullptr);
+std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits = nullptr, const Limits& limits = {});
 // False when no form can begin with these first bytes of a document, so
 // that the rest need not be read to know it is unreadable.
 bool couldBegin(std::string_view prefix);

@@ -159,6 +159,10 @@ std::optional<std::vector<BTMRecord>> BTMRecord::decode(std::string_view bytes) 
         r.disposition = record->disposition;
         r.executable = record->executable;
         r.path = resolvedPath(*record, byIdentifier);
+        // The file system would end such a path at the NUL and check another
+        // file: it reads as missing.
+        for (auto* path : {&r.executable, &r.path})
+            if (*path && path->value().find('\0') != std::string::npos) path->reset();
         out.push_back(std::move(r));
     }
     return out;

@@ -151,12 +151,17 @@ std::string ArchivedUrl::relativePath() const {
 }
 
 std::optional<KeyedArchive> KeyedArchive::parse(std::string_view bytes) {
-    auto root = PropertyList::parse(bytes);
+    auto root = PropertyList::parse(bytes, nullptr, listLimits);
     if (!root || root->stringFor("$archiver") != "NSKeyedArchiver") return std::nullopt;
-    const PlistValue* top = root->get("$top");
-    const PlistValue* objects = root->get("$objects");
+    auto entry = [&](std::string_view key) -> PlistValue* {
+        auto at = std::find(root->keys.begin(), root->keys.end(), key);
+        return at == root->keys.end() ? nullptr : &root->items[at - root->keys.begin()];
+    };
+    PlistValue* top = entry("$top");
+    PlistValue* objects = entry("$objects");
     if (!top || !top->is(Kind::dictionary) || !objects || !objects->is(Kind::array)) return std::nullopt;
-    return KeyedArchive(*top, objects->items);
+    // Moved, not copied: a large store's objects take hundreds of megabytes.
+    return KeyedArchive(std::move(*top), std::move(objects->items));
 }
 
 const PlistValue* KeyedArchive::object(Ref ref) const {

@@ -33,11 +33,17 @@ public:
     // An index into $objects (a UID of the archive).
     using Ref = std::uint64_t;
 
+    // Real archives are large and flat: a store of 100,000 records in
+    // 50 MB is read whole. What sharing and nesting could unfold beyond that
+    // is refused.
     static constexpr int maxDepth = 64;
-    static constexpr std::int64_t maxEntries = 100'000;
+    static constexpr std::int64_t maxEntries = 4'000'000;
     // Text handed out in all: one text shared by many objects is copied for
     // each of them.
-    static constexpr std::uint64_t maxTextBytes = 16u << 20;
+    static constexpr std::uint64_t maxTextBytes = PropertyList::maxFileBytes;
+    // The property list under the archive: every object's values, a shared
+    // value counted at each place it is used.
+    static constexpr PropertyList::Limits listLimits{PropertyList::maxDepth, 12'000'000, 2 * PropertyList::maxFileBytes};
 
     static std::optional<KeyedArchive> parse(std::string_view bytes);
 
