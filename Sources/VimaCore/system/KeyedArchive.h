@@ -43,7 +43,7 @@ public:
     static constexpr std::uint64_t maxTextBytes = PropertyList::maxFileBytes;
     // The property list under the archive: every object's values, a shared
     // value counted at each place it is used.
-    static constexpr PropertyList::Limits listLimits{PropertyList::maxDepth, 12'000'000, 2 * PropertyList::maxFileBytes};
+    static constexpr PropertyList::Limits listLimits{PropertyList::maxDepth, 8'000'000, 2 * PropertyList::maxFileBytes};
 
     static std::optional<KeyedArchive> parse(std::string_view bytes);
 
