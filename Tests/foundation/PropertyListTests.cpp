@@ -165,6 +165,7 @@ TEST(PropertyList, RefusesMalformedAndHostileDocuments) {
         {"binary without trailer", "bplist00"},
         {"xml cut short", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
         {"deep xml", deepXml},
+        {"xml after other text", "#!<plist><true/></plist>"},
         {"xml without plist root", "<dict><key>a</key><string>b</string></dict>"},
         {"xml key without value", "<plist><dict><key>a</key></dict></plist>"},
         {"xml unknown element", "<plist><dict><key>a</key><thing/></dict></plist>"},

@@ -484,7 +484,47 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     return false;
 }
 
+// The first characters of a text document, whatever its encoding (UTF-8,
+// UTF-16 or UTF-32, marked or, for XML, not), as far as whole units go;
+// anything beyond ASCII stands as a character no form begins with.
+std::string leadingText(std::string_view prefix) {
+    // Unmarked XML in UTF-16 or UTF-32 begins with "<" in its first unit.
+    if (prefix.starts_with(std::string_view("\0\0\0<", 4)) || prefix.starts_with(std::string_view("\0<\0?", 4)))
+        return "<";
+    struct Encoding {
+        std::string_view mark;
+        std::size_t width;
+        bool little;
+    };
+    static constexpr Encoding encodings[] = {
+        {{"\0\0\xFE\xFF", 4}, 4, false}, {{"\xFF\xFE\0\0", 4}, 4, true}, {"\xFE\xFF", 2, false},
+        {"\xFF\xFE", 2, true},             {"\xEF\xBB\xBF", 1, false},
+    };
+    Encoding encoding{"", 1, false};
+    for (const auto& e : encodings) {
+        if (prefix.starts_with(e.mark)) {
+            encoding = e;
+            break;
+        }
+    }
+    std::string text;
+    for (std::size_t i = encoding.mark.size(); i + encoding.width <= prefix.size(); i += encoding.width) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < encoding.width; ++k) {
+            const std::size_t at = encoding.little ? i + encoding.width - 1 - k : i + k;
+            unit = unit << 8 | static_cast<unsigned char>(prefix[at]);
+        }
+        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+    }
+    return text;
+}
+
 std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits, const PropertyList::Limits& limits) {
+    // The XML parser passes over text before the first element; macOS's
+    // does not.
+    const std::string start = leadingText(bytes.substr(0, 4096));
+    const std::size_t first = start.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || start[first] != '<') return std::nullopt;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size())) return std::nullopt;
     // Measured without recursion first: down to the first child, else
@@ -814,37 +854,7 @@ std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits, cons
 
 bool couldBegin(std::string_view prefix) {
     if (std::string_view("bplist").starts_with(prefix.substr(0, 6))) return true;
-    // XML may also come in UTF-16 or UTF-32, marked or not; unmarked, it
-    // begins with "<" in its first unit.
-    if (prefix.starts_with(std::string_view("\0\0\0<", 4)) || prefix.starts_with(std::string_view("\0<\0?", 4)))
-        return true;
-    struct Encoding {
-        std::string_view mark;
-        std::size_t width;
-        bool little;
-    };
-    static constexpr Encoding encodings[] = {
-        {{"\0\0\xFE\xFF", 4}, 4, false}, {{"\xFF\xFE\0\0", 4}, 4, true}, {"\xFE\xFF", 2, false},
-        {"\xFF\xFE", 2, true},             {"\xEF\xBB\xBF", 1, false},
-    };
-    Encoding encoding{"", 1, false};
-    for (const auto& e : encodings) {
-        if (prefix.starts_with(e.mark)) {
-            encoding = e;
-            break;
-        }
-    }
-    // The characters of the text, as far as whole units go; anything beyond
-    // ASCII stands as a character no form begins with.
-    std::string text;
-    for (std::size_t i = encoding.mark.size(); i + encoding.width <= prefix.size(); i += encoding.width) {
-        std::uint32_t unit = 0;
-        for (std::size_t k = 0; k < encoding.width; ++k) {
-            const std::size_t at = encoding.little ? i + encoding.width - 1 - k : i + k;
-            unit = unit << 8 | static_cast<unsigned char>(prefix[at]);
-        }
-        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
-    }
+    const std::string text = leadingText(prefix);
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (isBlank(text[pos])) {

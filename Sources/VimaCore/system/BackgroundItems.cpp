@@ -226,7 +226,10 @@ BackgroundItem BackgroundItems::launchdItem(const fs::path& url, const PlistValu
         }
     }
     auto folder = plist.stringFor("WorkingDirectory");
-    if (programText && (hasNul(*programText) || (folder && hasNul(*folder)))) refused = true;
+    if (programText) {
+        const bool relative = !programText->starts_with("/") && !programText->starts_with("~");
+        if (hasNul(*programText) || (relative && folder && hasNul(*folder))) refused = true;
+    }
 
     BackgroundItem item;
     item.path = url.string();
