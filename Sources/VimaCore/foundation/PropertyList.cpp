@@ -853,7 +853,15 @@ std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits, cons
 }
 
 bool couldBegin(std::string_view prefix) {
-    if (std::string_view("bplist").starts_with(prefix.substr(0, 6))) return true;
+    // A binary list, or XML in UTF-16 or UTF-32 without a byte order mark.
+    static constexpr std::string_view openings[] = {"bplist", {"\0\0\0<", 4}, {"\0<\0?", 4}};
+    // Too short to tell from anything else: the start of an opening or of a
+    // byte order mark.
+    static constexpr std::string_view marks[] = {{"\0\0\xFE\xFF", 4}, {"\xFF\xFE\0\0", 4}, "\xFE\xFF", "\xEF\xBB\xBF"};
+    for (std::string_view opening : openings)
+        if (opening.starts_with(prefix.substr(0, opening.size()))) return true;
+    for (std::string_view mark : marks)
+        if (prefix.size() < mark.size() && mark.starts_with(prefix)) return true;
     const std::string text = leadingText(prefix);
     std::size_t pos = 0;
     while (pos < text.size()) {
