@@ -148,13 +148,13 @@ private:
 
         Index array(const std::vector<Index>& refs) {
             std::string out = marked(0xA, refs.size());
-            for (Index r : refs) put(out, r, 4);
+            for (Index r : refs) put(out, r, refBytes);
             return append(out);
         }
         Index dictionary(const std::vector<std::pair<Index, Index>>& entries) {
             std::string out = marked(0xD, entries.size());
-            for (const auto& entry : entries) put(out, entry.first, 4);
-            for (const auto& entry : entries) put(out, entry.second, 4);
+            for (const auto& entry : entries) put(out, entry.first, refBytes);
+            for (const auto& entry : entries) put(out, entry.second, refBytes);
             return append(out);
         }
         Index text(std::string_view s) {
@@ -170,16 +170,15 @@ private:
             case PLIST_UINT: {
                 std::uint64_t value = 0;
                 plist_get_uint_val(node, &value);
-                out.push_back(static_cast<char>(0x13));
-                put(out, value, 8);
-                return shared(out);
+                return shared(integerObject(value));
             }
             case PLIST_UID: {
                 std::uint64_t value = 0;
                 plist_get_uid_val(node, &value);
-                out.push_back(static_cast<char>(0x83));
-                put(out, value, 4);
-                return append(out);
+                const int width = value < 0x100 ? 1 : value < 0x10000 ? 2 : 4;
+                out.push_back(static_cast<char>(0x80 | (width - 1)));
+                put(out, value, width);
+                return shared(out);
             }
             case PLIST_BOOLEAN: {
                 std::uint8_t value = 0;
@@ -220,10 +219,10 @@ private:
         std::string bytes(Index top) const {
             std::string out = "bplist00" + data_;
             const std::uint64_t table = out.size();
-            for (std::uint64_t offset : offsets_) put(out, offset + 8, 8);
+            for (std::uint64_t offset : offsets_) put(out, offset + 8, 4);
             out.append(6, '\0');
-            out.push_back(8);
             out.push_back(4);
+            out.push_back(refBytes);
             put(out, offsets_.size(), 8);
             put(out, top, 8);
             put(out, table, 8);
@@ -234,15 +233,21 @@ private:
         static void put(std::string& out, std::uint64_t value, int bytes) {
             for (int s = 8 * (bytes - 1); s >= 0; s -= 8) out.push_back(static_cast<char>((value >> s) & 0xFF));
         }
-        static std::string marked(int type, std::uint64_t count) {
-            std::string out(1, static_cast<char>(type << 4 | (count < 15 ? count : 15)));
-            if (count >= 15) {
-                out.push_back(static_cast<char>(0x13));
-                put(out, count, 8);
-            }
+        // References of three bytes, offsets of four: enough for any test.
+        static constexpr int refBytes = 3;
+
+        static std::string integerObject(std::uint64_t value) {
+            const int power = value < 0x100 ? 0 : value < 0x10000 ? 1 : value < 0x100000000 ? 2 : 3;
+            std::string out(1, static_cast<char>(0x10 | power));
+            put(out, value, 1 << power);
             return out;
         }
+        static std::string marked(int type, std::uint64_t count) {
+            std::string out(1, static_cast<char>(type << 4 | (count < 15 ? count : 15)));
+            return count < 15 ? out : out + integerObject(count);
+        }
         Index append(std::string_view encoded) {
+            if (offsets_.size() >= (1u << 8 * refBytes) || data_.size() >= 0xFFFFFFF0u) std::abort();
             offsets_.push_back(data_.size());
             data_ += encoded;
             return offsets_.size() - 1;

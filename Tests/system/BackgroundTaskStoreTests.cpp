@@ -24,6 +24,8 @@ struct Rec {
     std::vector<ArchiveBuilder::Uid> items = {};
     std::optional<std::string> developer = std::nullopt;
     std::optional<std::string> team = std::nullopt;
+    // Fields the reader does not use, as the store writes them.
+    std::vector<ArchiveBuilder::Field> extra = {};
 };
 
 ArchiveBuilder::Uid record(ArchiveBuilder& b, const Rec& r) {
@@ -44,6 +46,7 @@ ArchiveBuilder::Uid record(ArchiveBuilder& b, const Rec& r) {
         fields.emplace_back("url", ArchiveBuilder::ref(b.url(r.url->first, base)));
     }
     if (!r.items.empty()) fields.emplace_back("items", ArchiveBuilder::ref(b.array(r.items)));
+    fields.insert(fields.end(), r.extra.begin(), r.extra.end());
     return b.object("ItemRecord", fields);
 }
 
@@ -152,9 +155,21 @@ TEST(BTMRecord, OneLargeTextSharedByManyRecordsIsRefused) {
 }
 
 // A store as a Mac with many registered items writes it: applications with
-// their texts, URL and one nested helper each, `count` records in all.
+// their texts, URL, the fields the reader passes over and one nested helper
+// each, `count` records in all (about 400 bytes a record).
 std::string largeStore(int count) {
     ArchiveBuilder b(true);
+    auto unused = [&](const std::string& n) {
+        const std::string requirement(48, static_cast<char>(n.size()));
+        return std::vector<ArchiveBuilder::Field>{
+            {"uuid", ArchiveBuilder::ref(b.string("5A3B1C2D-0000-4E5F-8A9B-" + std::string(12 - n.size(), '0') + n))},
+            {"bundleIdentifier", ArchiveBuilder::ref(b.string("com.example.tool" + n))},
+            {"generation", ArchiveBuilder::integer(1)},
+            {"associatedBundleIdentifiers",
+             ArchiveBuilder::ref(b.array({b.string("com.example.group" + n)}, "NSSet"))},
+            {"lightweightRequirement", plist_new_data(requirement.data(), requirement.size())},
+        };
+    };
     std::vector<ArchiveBuilder::Uid> records;
     for (int i = 0; i < count / 2; ++i) {
         const std::string n = std::to_string(i);
@@ -162,11 +177,13 @@ std::string largeStore(int count) {
         auto helper = record(b, {.name = "Helper " + n, .type = 4,
                                  .executable = app + "/Contents/Library/LoginItems/Helper.app/Contents/MacOS/Helper" + n,
                                  .container = "com.example.tool" + n,
-                                 .url = std::pair{"Contents/Library/LoginItems/Helper" + n + ".app", true}});
+                                 .url = std::pair{"Contents/Library/LoginItems/Helper" + n + ".app", true},
+                                 .extra = unused(n)});
         records.push_back(record(b, {.name = "Tool " + n, .type = 2, .disposition = 3,
                                      .executable = app + "/Contents/MacOS/Tool" + n,
                                      .identifier = "com.example.tool" + n, .url = std::pair{"file://" + app, false},
-                                     .items = {helper}, .developer = "Example Ltd", .team = "ABCDE12345"}));
+                                     .items = {helper}, .developer = "Example Ltd", .team = "ABCDE12345",
+                                     .extra = unused(n)}));
     }
     return store(b, records);
 }

@@ -42,8 +42,9 @@ public:
     // each of them.
     static constexpr std::uint64_t maxTextBytes = PropertyList::maxFileBytes;
     // The property list under the archive: every object's values, a shared
-    // value counted at each place it is used.
-    static constexpr PropertyList::Limits listLimits{PropertyList::maxDepth, 8'000'000, 2 * PropertyList::maxFileBytes};
+    // value counted at each place it is used. A store of 100,000 records
+    // with the fields macOS writes holds up to 6 million.
+    static constexpr PropertyList::Limits listLimits{PropertyList::maxDepth, 10'000'000, 2 * PropertyList::maxFileBytes};
 
     static std::optional<KeyedArchive> parse(std::string_view bytes);
 
