@@ -56,7 +56,7 @@ bool hasNul(std::string_view text) { return text.find('\0') != std::string_view:
 // another file.
 std::optional<fs::path> insideBundle(const fs::path& folder, std::string_view relative) {
     if (relative.empty() || relative.starts_with('/') || hasNul(relative)) return std::nullopt;
-    for (std::string_view piece : split(relative, '/'))
+    for (std::string_view piece : Text::pieces(relative, '/'))
         if (piece == "..") return std::nullopt;
     return folder / relative;
 }
