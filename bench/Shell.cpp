@@ -89,9 +89,9 @@ int main() {
     bench::share("run of cat collecting 20 MB of output", ours, peers, "plain read");
 
     constexpr int lines = 50;
-    const ZshRunner runner(10);
+    const ShellRunner runner(10);
     start = bench::Clock::now();
-    for (int i = 0; i < lines; ++i) wrong += runner.run("echo word").stdoutText != "word\n";
+    for (int i = 0; i < lines; ++i) wrong += runZshLine(runner, "echo word").stdoutText != "word\n";
     ours = bench::per<std::milli>(start, lines);
     start = bench::Clock::now();
     for (int i = 0; i < lines; ++i) plainRun({"/bin/zsh", "-c", "echo word"});

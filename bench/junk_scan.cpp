@@ -17,7 +17,7 @@
 #include "cleanup/CacheScanner.h"
 #include "base/Shell.h"
 #include "fixtures/ScratchFolder.h"
-#include "platform/SystemPaths.h"
+#include "foundation/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -168,8 +168,8 @@ struct Listed {
     bool unreadable = false;
 };
 
-Listed scan(const fs::path& home) {
-    CacheScanner scanner(home);
+Listed scan(const Environment& env) {
+    CacheScanner scanner(env);
     Listed listed;
     for (const auto& category : scanner.scan(largeFilesFrom)) {
         listed.unreadable = listed.unreadable || category.unreadable;
@@ -220,18 +220,20 @@ int main() {
     const ScratchFolder scratch("vima-junk");
     const fs::path& top = scratch.path();
     const long entries = build(top);
-    SystemPaths::setRoot(top / "root");
-    SystemPaths::setDarwinUserCacheDirOverride(top / "darwin");
+    Environment env = Environment::standard();
+    env.home = top / "home";
+    env.root = top / "root";
+    env.darwinUserCache = top / "darwin";
 
     // The first scan also warms the cache and loads the rule file.
-    Listed listed = scan(top / "home");
+    Listed listed = scan(env);
     std::int64_t theirs = duTotal(listed.paths);
     const auto gdu = gduArgs(top, listed.paths);
     Shell::exec("/usr/bin/gdu", gdu, 600, nullptr);
 
     const double duMs = bench::bestOf3([&] { theirs = duTotal(listed.paths); });
     const double gduMs = bench::bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
-    const double ourMs = bench::bestOf3([&] { listed = scan(top / "home"); });
+    const double ourMs = bench::bestOf3([&] { listed = scan(env); });
 
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, listed.paths.size());
     bench::share("junk scan", ourMs, duMs, "du -s -c -B1 -P -l over the items");

@@ -10,13 +10,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "base/FileIO.h"
+#include "base/Shell.h"
 #include "fixtures/ScratchFolder.h"
+#include "foundation/Environment.h"
 
 namespace FuzzInput {
 
@@ -63,6 +68,30 @@ inline std::filesystem::path put(const std::filesystem::path& relative, std::str
         std::abort();
     }
     return file;
+}
+
+// A command runner whose answers come from a function of the program and
+// its arguments.
+struct Answers final : CommandRunner {
+    using Answer = std::function<ShellResult(const std::string& path, const std::vector<std::string>& args)>;
+    Answer answer;
+    explicit Answers(Answer answer) : answer(std::move(answer)) {}
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
+        return answer(path, args);
+    }
+};
+
+// An environment of `home` and `root` whose every program is answered by
+// `answer`, where nothing is signed.
+inline Environment environment(const std::filesystem::path& home, const std::filesystem::path& root,
+                               Answers::Answer answer) {
+    Environment env;
+    env.home = home;
+    env.root = root;
+    auto runner = std::make_shared<const Answers>(std::move(answer));
+    env.runnerFor = [runner](double, std::shared_ptr<StopFlag>) -> std::shared_ptr<const CommandRunner> { return runner; };
+    env.signer = [](const std::string&) { return std::optional<std::string>(); };
+    return env;
 }
 
 }  // namespace FuzzInput

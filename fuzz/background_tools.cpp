@@ -18,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ShellResult{std::string(out), "", 0, false};
     };
 
-    static BackgroundItems scanner(FuzzInput::scratch() / "home", FuzzInput::scratch() / "root");
-    scanner.runner = answer;
+    static BackgroundItems scanner(FuzzInput::environment(FuzzInput::scratch() / "home", FuzzInput::scratch() / "root",
+                                                          [](const std::string&, const std::vector<std::string>&) {
+                                                              return ShellResult{};
+                                                          }));
+    const auto tools = std::make_shared<const FuzzInput::Answers>(answer);
+    scanner.runnerFor = [tools](double, std::shared_ptr<StopFlag>) -> std::shared_ptr<const CommandRunner> {
+        return tools;
+    };
 
     for (const auto& item : scanner.cron()) {
         FUZZ_EXPECT(item.path == "crontab" && !item.label.empty());
@@ -30,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_EXPECT(managed.has_value());
     for (const auto& item : profiles) FUZZ_EXPECT(item.path == "profile:" + item.label);
     for (const auto& item : scanner.extensions(false)) FUZZ_EXPECT(item.path.starts_with("/"));
-    if (auto uuid = BackgroundItems::currentUserUUID(answer)) FUZZ_EXPECT(uuid->size() == 36);
+    if (auto uuid = BackgroundItems::currentUserUUID(*tools)) FUZZ_EXPECT(uuid->size() == 36);
     return 0;
 }

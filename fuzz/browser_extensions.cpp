@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "_locales/de/messages.json",
                    R"({"name":{"message":"PLANTED"}})");
 
-    static BackgroundItems scanner(home, FuzzInput::scratch() / "root");
+    static BackgroundItems scanner(FuzzInput::environment(
+        home, FuzzInput::scratch() / "root",
+        [](const std::string&, const std::vector<std::string>&) { return ShellResult{"", "", 1, false}; }));
     scanner.home = home;
-    scanner.runner = [](const std::string&, const std::vector<std::string>&) { return ShellResult{"", "", 1, false}; };
 
     auto name = BrowserExtensions::chromiumName(FuzzInput::scratch() / version);
     if (name) FUZZ_EXPECT(*name != "PLANTED");

@@ -8,10 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parts = FuzzInput::parts(FuzzInput::text(data, size), 2);
     auto team = CodeSigner::teamIdentifier(FuzzInput::text(data, size));
     if (team) FUZZ_EXPECT(!team->empty() && *team != "not set");
-    auto signer = CodeSigner::signerWithTool("/Applications/Example.app", [&](const std::string&, const std::vector<std::string>& args) {
+    const FuzzInput::Answers tool([&](const std::string&, const std::vector<std::string>& args) {
         if (args.front() == "--verify") return ShellResult{"", "failed to satisfy", 3, false};
         return ShellResult{std::string(parts[1]), std::string(parts[0]), 0, false};
     });
+    auto signer = CodeSigner::signerWithTool("/Applications/Example.app", tool);
     if (signer) FUZZ_EXPECT(!signer->empty());
     return 0;
 }

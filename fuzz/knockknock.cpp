@@ -4,7 +4,7 @@
 #include "system/KnockKnock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto items = KnockKnock::parse(FuzzInput::text(data, size));
+    auto items = KnockKnock::parse(FuzzInput::text(data, size), [](const std::string&) { return std::optional<std::string>(); });
     if (!items) return 0;
     for (const auto& item : *items) {
         FUZZ_EXPECT(item.scope == BackgroundItem::Scope::other && item.program && item.targets);

@@ -31,13 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput::put(app / "Contents/Library/LaunchAgents/com.example.helper.plist", parts[2]);
     FuzzInput::put("btm/BackgroundItems-v9-" + std::string(user) + ".btm", parts[3]);
 
-    static BackgroundItems scanner(home, root);
+    static BackgroundItems scanner(FuzzInput::environment(home, root, noTool));
     scanner.home = home;
     scanner.folders = {{home / "Library/LaunchAgents", BackgroundItem::Scope::userAgent},
                        {root / "Library/LaunchAgents", BackgroundItem::Scope::systemAgent},
                        {root / "Library/LaunchDaemons", BackgroundItem::Scope::systemDaemon}};
     scanner.appFolders = {root / "Applications"};
-    scanner.runner = noTool;
     scanner.btmFolder = FuzzInput::scratch() / "btm";
     scanner.btmUser = std::string(user);
 

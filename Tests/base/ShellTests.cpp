@@ -25,7 +25,7 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-ShellResult sh(const std::string& script, double timeout = 15, StopFlag* stop = nullptr) {
+ShellResult sh(const std::string& script, double timeout = 15, const std::shared_ptr<StopFlag>& stop = nullptr) {
     return Shell::exec("/bin/sh", {"-c", script}, timeout, stop);
 }
 
@@ -139,7 +139,7 @@ TEST(Shell, RaisedFlagStartsNothing) {
     FakeHome home;
     auto stop = std::make_shared<StopFlag>();
     stop->stop();
-    const auto result = sh("touch " + shellQuote(home.path("ran")), 15, stop.get());
+    const auto result = sh("touch " + shellQuote(home.path("ran")), 15, stop);
     EXPECT_EQ(result, (ShellResult{"", "stopped", -1, false}));
     EXPECT_FALSE(std::filesystem::exists(home / "ran"));
 }
@@ -149,7 +149,7 @@ TEST(Shell, StopEndsEveryProgramOfTheFlagAndLaterOnesNeverStart) {
     auto stop = std::make_shared<StopFlag>();
     auto run = [&](const std::string& marker) {
         return std::async(std::launch::async, [&, marker] {
-            return sh("touch " + shellQuote(home.path(marker)) + "; exec sleep 30", 60, stop.get());
+            return sh("touch " + shellQuote(home.path(marker)) + "; exec sleep 30", 60, stop);
         });
     };
     auto first = run("one");
@@ -166,7 +166,7 @@ TEST(Shell, StopEndsEveryProgramOfTheFlagAndLaterOnesNeverStart) {
     }
     EXPECT_LT(secondsSince(start), 3.0);
 
-    const auto third = sh("touch " + shellQuote(home.path("three")), 15, stop.get());
+    const auto third = sh("touch " + shellQuote(home.path("three")), 15, stop);
     EXPECT_EQ(third.stderrText, "stopped");
     EXPECT_FALSE(std::filesystem::exists(home / "three"));
 }
@@ -191,7 +191,7 @@ TEST(Shell, StopAndTimeOutEndWhatTheProgramStarted) {
         auto stop = std::make_shared<StopFlag>();
         const auto start = Clock::now();
         auto pending = std::async(std::launch::async, [&] {
-            return Shell::exec("/bin/zsh", {"-c", c.line}, c.byStop ? 60 : 1, stop.get());
+            return Shell::exec("/bin/zsh", {"-c", c.line}, c.byStop ? 60 : 1, stop);
         });
         if (c.byStop) {
             ASSERT_TRUE(waitForFile(home / "started"));
@@ -291,7 +291,16 @@ TEST(Shell, BackgroundChildHoldingThePipeDoesNotHoldTheRun) {
     EXPECT_EQ(result.stdoutText, "parent\n");
 }
 
-TEST(ZshRunner, RunsTheLineWholeThroughZsh) {
+TEST(ShellRunner, RunsTheProgramWithItsTimeOutAndFlag) {
+    EXPECT_EQ(ShellRunner(15).run("/bin/echo", {"a b", "$HOME"}), (ShellResult{"a b $HOME\n", "", 0, false}));
+    EXPECT_TRUE(ShellRunner(0.2).run("/bin/sleep", {"30"}).timedOut);
+
+    auto stop = std::make_shared<StopFlag>();
+    stop->stop();
+    EXPECT_EQ(ShellRunner(15, stop).run("/bin/echo", {"never"}).stderrText, "stopped");
+}
+
+TEST(ZshLine, RunsTheLineWholeThroughZsh) {
     struct Case {
         std::string line;
         ShellResult expected;
@@ -302,16 +311,8 @@ TEST(ZshRunner, RunsTheLineWholeThroughZsh) {
         {"echo oops >&2; exit 2", {"", "oops\n", 2, false}},
         {"print -r -- $ZSH_NAME", {"zsh\n", "", 0, false}},
     };
-    const ZshRunner runner(15);
-    for (const auto& c : cases) EXPECT_EQ(runner.run(c.line), c.expected) << c.line;
-}
-
-TEST(ZshRunner, UsesItsTimeOutAndFlag) {
-    EXPECT_TRUE(ZshRunner(0.2).run("sleep 30").timedOut);
-
-    auto stop = std::make_shared<StopFlag>();
-    stop->stop();
-    EXPECT_EQ(ZshRunner(15, stop).run("echo never").stderrText, "stopped");
+    const ShellRunner runner(15);
+    for (const auto& c : cases) EXPECT_EQ(runZshLine(runner, c.line), c.expected) << c.line;
 }
 
 TEST(ShellQuote, QuotedTextReachesTheShellUnchanged) {
@@ -326,10 +327,10 @@ TEST(ShellQuote, QuotedTextReachesTheShellUnchanged) {
         {"$(touch x) `y` \"z\" \\ ; * ~", "'$(touch x) `y` \"z\" \\ ; * ~'"},
         {"''", "''\\'''\\'''"},
     };
-    const ZshRunner runner(15);
+    const ShellRunner runner(15);
     for (const auto& c : cases) {
         EXPECT_EQ(shellQuote(c.text), c.quoted) << c.text;
-        EXPECT_EQ(runner.run("printf %s " + shellQuote(c.text)).stdoutText, c.text) << c.text;
+        EXPECT_EQ(runZshLine(runner, "printf %s " + shellQuote(c.text)).stdoutText, c.text) << c.text;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "JunkFixture.h"
+#include "cleanup/CleanupPaths.h"
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
@@ -21,10 +22,7 @@ constexpr std::int64_t movieBytes = 150'000'000;
 class JunkScanTest : public ::testing::Test {
 protected:
     void SetUp() override { Lang::setForced("en"); }
-    void TearDown() override {
-        Lang::setForced(std::nullopt);
-        DocumentVersions::setOverride(std::nullopt);
-    }
+    void TearDown() override { Lang::setForced(std::nullopt); }
 
     // A home folder with something in every category, each entry of its own
     // size so that the largest-first order is fixed.
@@ -67,8 +65,8 @@ protected:
         h.file("root/Users/Deleted Users/olduser/f", 96 * KiB);
         const fs::path report = h.file("home/Documents/Report.pages", 4 * KiB);
         const std::vector<fs::path> versions = {h.file("store/v1", 104 * KiB), h.file("store/v2", 104 * KiB)};
-        DocumentVersions::setOverride(DocumentVersions::Store{
-            [=](const fs::path& doc) { return doc == report ? versions : std::vector<fs::path>{}; }, {}});
+        h.versions = DocumentVersions::Store{
+            [=](const fs::path& doc) { return doc == report ? versions : std::vector<fs::path>{}; }, {}};
 
         f("Library/Developer/Xcode/DerivedData/MyApp-abc/f", 20);
         f("Library/Developer/Xcode/DerivedData/ModuleCache.noindex/f", 8);
@@ -347,7 +345,7 @@ TEST_F(JunkScanTest, RuleTextsFollowTheLanguageButAdoptedGroupsDoNot) {
 }
 
 TEST_F(JunkScanTest, CacheFolderEntriesOfDevtoolsRulesAreLeftToDevtools) {
-    EXPECT_EQ(CacheScanner::devInCaches(), (std::vector<std::string>{"Homebrew", "deep/er"}));
+    EXPECT_EQ(CacheScanner::devInCaches(CleanupPaths::bundled(testRuleFolder())), (std::vector<std::string>{"Homebrew", "deep/er"}));
     h.file("home/Library/Caches/Homebrew/bottle", 8 * KiB);
     auto categories = h.scanner().scan(largeFrom);
     EXPECT_TRUE(categoryOf(categories, "caches").items.empty());

@@ -144,8 +144,7 @@ TEST(CleanupPathsDeathTest, MissingRuleFileStopsTheProcess) {
     FakeHome empty;
     EXPECT_DEATH(
         {
-            Bundle::setResourceDirectory(empty.root());
-            CleanupPaths::bundled();
+            CleanupPaths::bundled(empty.root());
         },
         "cleanup-paths.json");
 }
@@ -156,8 +155,7 @@ TEST(CleanupPathsDeathTest, BrokenRuleFileStopsTheProcessWithTheDecodingError) {
     resources.text("cleanup-paths.json", R"({"ours": {"system": [{"path": "a"}]}})");
     EXPECT_DEATH(
         {
-            Bundle::setResourceDirectory(resources.root());
-            CleanupPaths::bundled();
+            CleanupPaths::bundled(resources.root());
         },
         "group");
 }

@@ -18,10 +18,7 @@ constexpr const char* iCloud = "Library/Mobile Documents/com~apple~CloudDocs";
 class CloudScannerTest : public ::testing::Test {
 protected:
     void SetUp() override { Lang::setForced(std::string("en")); }
-    void TearDown() override {
-        CloudFiles::setOverride(std::nullopt);
-        Lang::setForced(std::nullopt);
-    }
+    void TearDown() override { Lang::setForced(std::nullopt); }
 
     // Files named here answer with their cloud state (nothing: unreadable);
     // every other file is a plain local file.
@@ -32,7 +29,7 @@ protected:
             if (it == states.end()) return CloudFiles::State{};
             return it->second;
         };
-        CloudFiles::setOverride(service);
+        scanner.cloud.state = service.state;
     }
 
     std::vector<std::string> names(const CloudProvider& provider) {
@@ -42,7 +39,7 @@ protected:
     }
 
     FakeHome home;
-    CloudScanner scanner{home.root()};
+    CloudScanner scanner{home.environment()};
 };
 
 TEST_F(CloudScannerTest, RootsNameEachProviderInOrder) {
@@ -132,24 +129,24 @@ TEST_F(CloudScannerTest, UnsyncReturnsTheFailuresInOrder) {
         evicted.push_back(file.filename());
         return std::nullopt;
     };
-    CloudFiles::setOverride(service);
+    scanner.cloud.evict = service.evict;
     home.file("a", 10);
     home.file("c", 10);
     std::vector<CloudFile> files = {{home.path("a"), 4096, std::nullopt},
                                     {home.path("gone"), 4096, std::nullopt},
                                     {home.path("c"), 4096, std::nullopt}};
 
-    EXPECT_EQ(CloudScanner::unsync(files),
+    EXPECT_EQ(scanner.unsync(files),
               (std::vector<std::pair<std::string, std::string>>{{home.path("gone"), "The file doesn't exist."}}));
     EXPECT_EQ(evicted, (std::vector<std::string>{"a", "c"}));
-    EXPECT_TRUE(CloudScanner::unsync({}).empty());
+    EXPECT_TRUE(scanner.unsync({}).empty());
 }
 
 TEST_F(CloudScannerTest, WithoutACloudServiceFilesAreLocalAndCannotBeFreed) {
     fs::path file = home.file("a", 10);
-    EXPECT_TRUE(CloudScanner::isLocal(file));
-    EXPECT_TRUE(CloudScanner::isLocal(home / "missing"));
-    auto failures = CloudScanner::unsync({{file.string(), 4096, std::nullopt}, {home.path("missing"), 0, std::nullopt}});
+    EXPECT_TRUE(scanner.isLocal(file));
+    EXPECT_TRUE(scanner.isLocal(home / "missing"));
+    auto failures = scanner.unsync({{file.string(), 4096, std::nullopt}, {home.path("missing"), 0, std::nullopt}});
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].second, "This computer has no cloud service that can free the local copy.");
     EXPECT_EQ(failures[1].second, "No such file or directory");

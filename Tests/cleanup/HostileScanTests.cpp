@@ -36,10 +36,7 @@ protected:
     fs::path home = h.home();
     fs::path manifest = h / "data/last-cleanup.json";
 
-    void SetUp() override {
-        useTestRules();
-        Lang::setForced("en");
-    }
+    void SetUp() override { Lang::setForced("en"); }
     void TearDown() override { Lang::setForced(std::nullopt); }
 
     std::string at(std::string_view relative) const { return (home / relative).string(); }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/Bundle.h"
-#include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -51,28 +49,29 @@ constexpr const char* testRules = R"({
 
 }  // namespace
 
-void useTestRules() {
+const std::filesystem::path& testRuleFolder() {
     static FakeHome resources;
     static bool written = (resources.text("cleanup-paths.json", testRules), true);
     (void)written;
-    Bundle::setResourceDirectory(resources.root());
+    return resources.root();
 }
 
 JunkHome::JunkHome() {
-    useTestRules();
     folder("home");
     folder("root");
     folder("darwin");
-    SystemPaths::setDarwinUserCacheDirOverride(root() / "darwin");
 }
 
-JunkHome::~JunkHome() { SystemPaths::setDarwinUserCacheDirOverride(std::nullopt); }
-
-CacheScanner JunkHome::scanner() const {
-    CacheScanner scanner(home());
-    scanner.root = system();
-    return scanner;
+Environment JunkHome::scanEnvironment() const {
+    Environment env = environment("home");
+    env.root = system();
+    env.darwinUserCache = root() / "darwin";
+    env.resources = testRuleFolder();
+    env.versions = versions;
+    return env;
 }
+
+CacheScanner JunkHome::scanner() const { return CacheScanner(scanEnvironment()); }
 
 std::vector<std::string> rows(const std::vector<CleanItem>& items) {
     std::vector<std::string> result;

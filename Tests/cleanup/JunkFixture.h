@@ -8,21 +8,23 @@
 #include "cleanup/CacheScanner.h"
 #include "fixtures/FakeHome.h"
 
-// Points the engine at the rule file of the junk-scan tests. The rule file is
-// loaded once per process, so every test that lists rules calls this first
-// and they all share the one file.
-void useTestRules();
+// The resource folder holding the rule file of the junk-scan tests, one for
+// the whole process.
+const std::filesystem::path& testRuleFolder();
 
 // A Mac-shaped home folder ("home/") beside a system root ("root/"), both in
-// one temporary folder, and the per-user macOS cache pointed at "darwin/".
+// one temporary folder, and the per-user macOS cache at "darwin/".
 class JunkHome : public FakeHome {
 public:
     JunkHome();
-    ~JunkHome();
 
     std::filesystem::path home() const { return root() / "home"; }
     std::filesystem::path system() const { return root() / "root"; }
-    // A scanner of home() whose system folders are under system().
+    // The version store of the scans; empty unless a test fills it.
+    DocumentVersions::Store versions = DocumentVersions::system();
+    // home(), system(), "darwin/", the test rules and `versions`.
+    Environment scanEnvironment() const;
+    // A scanner of that environment.
     CacheScanner scanner() const;
 };
 

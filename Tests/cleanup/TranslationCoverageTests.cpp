@@ -16,7 +16,6 @@
 #include "cleanup/VersionsAndRuntimes.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "platform/Bundle.h"
 #include "platform/CloudFiles.h"
 #include "platform/DocumentVersions.h"
 #include "support/FreshRun.h"
@@ -61,24 +60,11 @@ void expectTranslated(const CleanItem& english, const CleanItem& shown, int fiel
 
 class TranslationCoverage : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Lang::setForced(std::nullopt);
-        DocumentVersions::setOverride(std::nullopt);
-        Bundle::setResourceDirectory(std::nullopt);
-    }
-
-    // The rule file of the junk-scan tests stays the one this process loads;
-    // the translation tables are the shipped ones.
-    static void useShippedTables() {
-        useTestRules();
-        (void)CleanupPaths::bundled();
-        Bundle::setResourceDirectory(std::nullopt);
-    }
+    void TearDown() override { Lang::setForced(std::nullopt); }
 };
 
 TEST_F(TranslationCoverage, JunkScanTextsAreShownInEveryTableLanguage) {
     JunkHome h;
-    useShippedTables();
     auto f = [&](const std::string& path) { h.file(path, 4 * KiB); };
     f("home/Library/Caches/com.app.cache/f");
     f("home/Library/Logs/app.log");
@@ -93,8 +79,8 @@ TEST_F(TranslationCoverage, JunkScanTextsAreShownInEveryTableLanguage) {
     f("root/Users/Deleted Users/olduser/f");
     const fs::path report = h.file("home/Documents/Report.pages", 4 * KiB);
     const std::vector<fs::path> versions = {h.file("store/v1", 4 * KiB), h.file("store/v2", 4 * KiB)};
-    DocumentVersions::setOverride(DocumentVersions::Store{
-        [=](const fs::path& doc) { return doc == report ? versions : std::vector<fs::path>{}; }, {}});
+    h.versions = DocumentVersions::Store{
+        [=](const fs::path& doc) { return doc == report ? versions : std::vector<fs::path>{}; }, {}};
     f("home/Library/Developer/Xcode/DerivedData/MyApp-abc/f");
     f("home/Library/Developer/CoreSimulator/Devices/ABC-123/f");
     f("home/Library/Application Support/MobileSync/Backup/newest/f");
@@ -185,7 +171,6 @@ TEST_F(TranslationCoverage, ModelNoteIsShownInEveryTableLanguage) {
 TEST_F(TranslationCoverage, ClutterTextsAreShownInEveryTableLanguage) {
     using namespace SyntheticPhotos;
     FakeHome home;
-    useShippedTables();
     // The same photo twice: one pair of duplicates and one group of similar
     // images. Padded past the smallest size the image search looks at.
     const fs::path photo = home.folder("Pictures") / "beach.jpg";
@@ -246,16 +231,17 @@ TEST_F(TranslationCoverage, ClutterTextsAreShownInEveryTableLanguage) {
 
 TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage) {
     FakeHome home;
-    useShippedTables();
+    Environment env = home.environment();
     const fs::path report = home.file("Documents/Report.pages", 4 * KiB);
     const fs::path version = home.file("store/v1", 4 * KiB);
     // A copy already in the Trash under the name the first version would take.
     home.text(".Trash/Report version 1.pages", "already here");
-    DocumentVersions::setOverride(DocumentVersions::Store{
+    env.versions = DocumentVersions::Store{
         [=](const fs::path& doc) { return doc == report ? std::vector<fs::path>{version} : std::vector<fs::path>{}; },
-        [](const fs::path&) { return std::nullopt; }});
+        [](const fs::path&) { return std::nullopt; }};
     ScriptedRunner refusing;
     refusing.on("runtime delete", ShellResult{"", "", 1, false});
+    env.runnerFor = refusing.maker();
     const std::string runtimes =
         R"({"A": {"identifier": "AAA", "deletable": true, "version": "17.5", "sizeBytes": 1000}})";
     const fs::path cloudFile = home.file("Documents/notes.txt", 4 * KiB);
@@ -267,10 +253,10 @@ TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage
              SpecialItems::run({runtime, CleanItem{"versions:" + report.string(), "Report.pages", 0,
                                                    LeftoverKind::other, false, std::nullopt, std::nullopt,
                                                    std::nullopt}},
-                               home.root(), refusing)) {
+                               env)) {
             out.push_back(failure.reason);
         }
-        out.push_back(CloudScanner::unsync({{cloudFile, 4096, std::nullopt}}).at(0).second);
+        out.push_back(CloudScanner(env).unsync({{cloudFile, 4096, std::nullopt}}).at(0).second);
         return out;
     };
     // Runtime group and note, the tool's refusal, the failed copy, no cloud.
@@ -278,7 +264,6 @@ TEST_F(TranslationCoverage, SpecialItemAndCloudTextsAreShownInEveryTableLanguage
 }
 
 TEST_F(TranslationCoverage, ShippedRuleTextsHaveATranslationInEveryTable) {
-    Bundle::setResourceDirectory(std::nullopt);
     // The shipped rule file, not the one of the junk-scan tests.
     const auto text = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "cleanup-paths.json");
     ASSERT_TRUE(text);

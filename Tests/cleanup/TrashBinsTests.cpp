@@ -48,15 +48,19 @@ TEST(TrashBinsTest, MailTrashCountsDeletedMessagesOfEveryAccount) {
 }
 
 TEST(TrashBinsTest, EmptyingMailTrashAsksMailThroughAppleScript) {
+    FakeHome fixture;
+    Environment env = fixture.environment();
     ScriptedRunner mail;
     mail.on("osascript", "", 0);
-    EXPECT_TRUE(TrashBins::emptyMailTrash(mail));
-    EXPECT_EQ(mail.calls(), (std::vector<std::string>{
-                                "/usr/bin/osascript -e 'tell application \"Mail\" to delete every message of trash "
-                                "mailbox'"}));
+    env.runnerFor = mail.maker();
+    EXPECT_TRUE(TrashBins::emptyMailTrash(env));
+    EXPECT_EQ(mail.calls(),
+              (std::vector<ScriptedRunner::Call>{
+                  {"/usr/bin/osascript", {"-e", "tell application \"Mail\" to delete every message of trash mailbox"}}}));
     ScriptedRunner refusing;
     refusing.on("osascript", "", 1);
-    EXPECT_FALSE(TrashBins::emptyMailTrash(refusing));
+    env.runnerFor = refusing.maker();
+    EXPECT_FALSE(TrashBins::emptyMailTrash(env));
 }
 
 TEST(TrashBinsTest, EmptyingDeletesWhatItCanAndListsTheRest) {

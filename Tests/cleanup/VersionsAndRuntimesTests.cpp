@@ -48,11 +48,14 @@ protected:
     void SetUp() override {
         Lang::setForced("en");
         home.folder(".Trash");
-        DocumentVersions::setOverride(store.store());
+        env.versions = store.store();
     }
-    void TearDown() override {
-        Lang::setForced(std::nullopt);
-        DocumentVersions::setOverride(std::nullopt);
+    void TearDown() override { Lang::setForced(std::nullopt); }
+
+    // The environment of the fixture with `tool` as its runner.
+    const Environment& running(const ScriptedRunner& tool) {
+        env.runnerFor = tool.maker();
+        return env;
     }
 
     // A recent document with `count` older versions of 4 KiB each.
@@ -72,6 +75,7 @@ protected:
 
     FakeHome home;
     FakeStore store;
+    Environment env = home.environment();
 };
 
 TEST(SpecialItemsPrefixTest, OnlyExactLeadingPrefixesAreSpecial) {
@@ -99,7 +103,7 @@ TEST_F(SpecialItemsTest, DocumentVersionsAreFoundInDocumentsAndDesktop) {
     document("Documents/.hidden.txt", 1);
     document("Documents/.secret/inside.txt", 1);
 
-    auto items = SpecialItems::documentVersions(home.root(), {}, 3000, nullptr);
+    auto items = SpecialItems::documentVersions(home.root(), {}, 3000, nullptr, store.store());
     EXPECT_EQ(labels(items), (std::vector<std::string>{"Deck.key", "Report.pages", "Notes.txt"}));
     const CleanItem& first = items[1];
     EXPECT_EQ(first.path, "versions:" + report.string());
@@ -111,7 +115,7 @@ TEST_F(SpecialItemsTest, DocumentVersionsAreFoundInDocumentsAndDesktop) {
     EXPECT_EQ(std::count(store.asked.begin(), store.asked.end(), old), 0);
 
     Lang::setForced("ko");
-    auto korean = SpecialItems::documentVersions(home.root(), {"Documents"}, 3000, nullptr);
+    auto korean = SpecialItems::documentVersions(home.root(), {"Documents"}, 3000, nullptr, store.store());
     ASSERT_EQ(korean.size(), 1u);
     EXPECT_EQ(korean[0].group, "문서 버전");
     EXPECT_EQ(korean[0].note, "이전 버전 1개. 지우기 전에 각 버전의 사본을 휴지통에 넣습니다.");
@@ -125,7 +129,7 @@ TEST_F(SpecialItemsTest, LeaveOutLimitAndStopEndTheSearch) {
     struct Case {
         std::set<std::string> leaveOut;
         std::int64_t limit;
-        const StopFlag* stop;
+        std::shared_ptr<StopFlag> stop;
         std::size_t items;
     };
     const Case cases[] = {
@@ -134,10 +138,12 @@ TEST_F(SpecialItemsTest, LeaveOutLimitAndStopEndTheSearch) {
         {{"Documents", "Desktop"}, 3000, nullptr, 0},
         {{}, 0, nullptr, 0},
         {{}, 1, nullptr, 1},
-        {{}, 3000, stop.get(), 0},
+        {{}, 3000, stop, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SpecialItems::documentVersions(home.root(), c.leaveOut, c.limit, c.stop).size(), c.items) << c.limit;
+        EXPECT_EQ(SpecialItems::documentVersions(home.root(), c.leaveOut, c.limit, c.stop, store.store()).size(),
+                  c.items)
+            << c.limit;
     }
 }
 
@@ -145,7 +151,7 @@ TEST_F(SpecialItemsTest, OldDocumentsDoNotCountTowardTheLimit) {
     document("Documents/Old.txt", 1);
     home.touch("Documents/Old.txt", 1'000'000'000);
     document("Documents/New.txt", 1);
-    EXPECT_EQ(labels(SpecialItems::documentVersions(home.root(), {}, 1, nullptr)),
+    EXPECT_EQ(labels(SpecialItems::documentVersions(home.root(), {}, 1, nullptr, store.store())),
               (std::vector<std::string>{"New.txt"}));
 }
 
@@ -184,40 +190,42 @@ TEST(SpecialItemsRuntimeTest, RuntimesFromTheSimulatorToolsList) {
 TEST(SpecialItemsRuntimeTest, ListingRunsTheSimulatorToolAndIgnoresItsFailures) {
     ScriptedRunner tool;
     tool.on("runtime list", R"({"A": {"identifier": "AAA", "deletable": true, "version": "1"}})");
-    auto items = SpecialItems::listRuntimes(tool);
-    EXPECT_EQ(tool.calls(), (std::vector<std::string>{"/usr/bin/xcrun simctl runtime list -j"}));
+    FakeHome fixture;
+    Environment env = fixture.environment();
+    env.runnerFor = tool.maker();
+    auto items = SpecialItems::listRuntimes(env);
+    EXPECT_EQ(tool.calls(), (std::vector<ScriptedRunner::Call>{{"/usr/bin/xcrun", {"simctl", "runtime", "list", "-j"}}}));
     ASSERT_EQ(items.size(), 1u);
 
     ScriptedRunner failing;
     failing.on("runtime list", R"({"A": {"identifier": "AAA", "deletable": true}})", 1);
-    EXPECT_TRUE(SpecialItems::listRuntimes(failing).empty());
-    // No simulator tool on this system: nothing, and no pretence.
-    EXPECT_TRUE(SpecialItems::listRuntimes().empty());
+    env.runnerFor = failing.maker();
+    EXPECT_TRUE(SpecialItems::listRuntimes(env).empty());
 }
 
 TEST_F(SpecialItemsTest, RuntimeDeletionReportsTheToolsRefusal) {
     const std::string longError(300, 'e');
     ScriptedRunner tool;
-    tool.on("delete 'OK'", "", 0);
-    tool.on("delete 'LOUD'", ShellResult{"", longError, 1, false});
-    tool.on("delete 'QUIET'", ShellResult{"", "", 2, false});
+    tool.on("delete OK", "", 0);
+    tool.on("delete LOUD", ShellResult{"", longError, 1, false});
+    tool.on("delete QUIET", ShellResult{"", "", 2, false});
     std::vector<CleanItem> items = {itemAt("simruntime:OK"), itemAt("/ordinary/file"), itemAt("simruntime:LOUD"),
                                     itemAt("simruntime:QUIET")};
-    auto failures = SpecialItems::run(items, home.root(), tool);
+    auto failures = SpecialItems::run(items, running(tool));
     EXPECT_EQ(failures, (std::vector<SpecialItems::Failure>{{"simruntime:LOUD", std::string(200, 'e')},
                                                             {"simruntime:QUIET", "simctl refused"}}));
     EXPECT_EQ(tool.calls().size(), 3u);
-    EXPECT_EQ(tool.calls()[0], "/usr/bin/xcrun simctl runtime delete 'OK'");
+    EXPECT_EQ(tool.calls()[0], (ScriptedRunner::Call{"/usr/bin/xcrun", {"simctl", "runtime", "delete", "OK"}}));
 
     Lang::setForced("ko");
-    EXPECT_EQ(SpecialItems::run({itemAt("simruntime:QUIET")}, home.root(), tool)[0].reason, "simctl이 거부했습니다");
+    EXPECT_EQ(SpecialItems::run({itemAt("simruntime:QUIET")}, running(tool))[0].reason, "simctl이 거부했습니다");
 }
 
 TEST_F(SpecialItemsTest, RuntimeIdentifierCannotChangeTheCommand) {
     ScriptedRunner tool;
-    SpecialItems::run({itemAt("simruntime:x'; rm -rf ~; '")}, home.root(), tool);
-    EXPECT_EQ(tool.calls(),
-              (std::vector<std::string>{"/usr/bin/xcrun simctl runtime delete 'x'\\''; rm -rf ~; '\\'''"}));
+    SpecialItems::run({itemAt("simruntime:x'; rm -rf ~; '")}, running(tool));
+    EXPECT_EQ(tool.calls(), (std::vector<ScriptedRunner::Call>{
+                                {"/usr/bin/xcrun", {"simctl", "runtime", "delete", "x'; rm -rf ~; '"}}}));
 }
 
 TEST_F(SpecialItemsTest, VersionsAreCopiedToTheTrashBeforeTheyAreRemoved) {
@@ -226,7 +234,7 @@ TEST_F(SpecialItemsTest, VersionsAreCopiedToTheTrashBeforeTheyAreRemoved) {
     fs::path lone = document("Documents/Lone.txt", 0);
     std::vector<CleanItem> items = {itemAt("versions:" + report.string()), itemAt("versions:" + readme.string()),
                                     itemAt("versions:" + lone.string())};
-    EXPECT_TRUE(SpecialItems::run(items, home.root()).empty());
+    EXPECT_TRUE(SpecialItems::run(items, env).empty());
     for (const char* copy :
          {".Trash/Report version 1.pages", ".Trash/Report version 2.pages", ".Trash/README version 1"}) {
         EXPECT_TRUE(fs::exists(home / copy)) << copy;
@@ -237,7 +245,7 @@ TEST_F(SpecialItemsTest, VersionsAreCopiedToTheTrashBeforeTheyAreRemoved) {
 TEST_F(SpecialItemsTest, AVersionThatCannotBeCopiedKeepsEveryVersion) {
     fs::path report = document("Documents/Report.pages", 2);
     home.text(".Trash/Report version 2.pages", "already here");
-    auto failures = SpecialItems::run({itemAt("versions:" + report.string())}, home.root());
+    auto failures = SpecialItems::run({itemAt("versions:" + report.string())}, env);
     EXPECT_EQ(
         failures,
         (std::vector<SpecialItems::Failure>{
@@ -247,7 +255,7 @@ TEST_F(SpecialItemsTest, AVersionThatCannotBeCopiedKeepsEveryVersion) {
 
     store.removeError = "The store is locked.";
     fs::path notes = document("Documents/Notes.txt", 1);
-    failures = SpecialItems::run({itemAt("versions:" + notes.string())}, home.root());
+    failures = SpecialItems::run({itemAt("versions:" + notes.string())}, env);
     EXPECT_EQ(failures, (std::vector<SpecialItems::Failure>{{"versions:" + notes.string(), "The store is locked."}}));
 }
 

@@ -4,9 +4,8 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "foundation/Localization.h"
-#include "platform/AdminPrompt.h"
-#include "platform/SystemPaths.h"
 #include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
@@ -14,13 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Restores the process-wide settings the tests change.
+// Puts back the language the tests force.
 struct Restore {
-    ~Restore() {
-        SystemPaths::setRoot(std::nullopt);
-        AdminPrompt::setOverride(std::nullopt);
-        Lang::setForced(std::nullopt);
-    }
+    ~Restore() { Lang::setForced(std::nullopt); }
 };
 
 TEST(AdminTask, AppleScriptEscapesBackslashesBeforeQuotes) {
@@ -39,23 +34,41 @@ TEST(AdminTask, AppleScriptEscapesBackslashesBeforeQuotes) {
               R"(do shell script "/bin/rm -rf '/Library/Caches/a \"b\"'" with prompt "Give me rights." with administrator privileges)");
 }
 
-TEST(AdminTask, RemoveQuotesQualifyingPathsAndUsesTheStandardPrompt) {
+TEST(AdminTask, RemoveQuotesQualifyingPathsIntoOneLine) {
+    FakeHome fixture;
+    Environment env = fixture.environment();
+    env.root = "/";
+    RecordingAdmin admin;
+    env.admin = admin.closure();
+    EXPECT_TRUE(AdminTask::remove({"/Library/Caches/it's", "/etc/passwd", "/Library/Logs/../../etc", "/Library/Logs/x y"},
+                                  env));
+    EXPECT_TRUE(AdminTask::remove({"/private/var/log/a.log"}, env));
+    EXPECT_FALSE(AdminTask::remove({"/Library/Preferences/a.plist", "/Library/Caches"}, env));
+    EXPECT_EQ(admin.lines, (std::vector<std::string>{R"(/bin/rm -rf '/Library/Caches/it'\''s' '/Library/Logs/x y')",
+                                                     "/bin/rm -rf '/private/var/log/a.log'"}));
+}
+
+// The standard closure hands the line to the system's prompt program,
+// found under the given root, through the given runner.
+TEST(AdminTask, StandardClosureRunsThePromptProgramThroughTheRunner) {
+    FakeHome root;
+    const auto pkexec = root.text("usr/bin/pkexec", "");
+    fs::permissions(pkexec, fs::perms::owner_all);
+    ScriptedRunner runner;
+    runner.fallback = ShellResult{"", "", 0, false};
+    const AdminRunner admin = AdminTask::standard(
+        std::shared_ptr<const CommandRunner>(std::shared_ptr<const CommandRunner>(), &runner), root.root());
+    EXPECT_TRUE(admin("/bin/rm -rf '/Library/Caches/a'"));
+    EXPECT_EQ(runner.calls(),
+              (std::vector<ScriptedRunner::Call>{{pkexec.string(), {"/bin/sh", "-c", "/bin/rm -rf '/Library/Caches/a'"}}}));
+}
+
+TEST(AdminTask, StandardPromptInTheUsersLanguage) {
     Restore restore;
-    std::vector<std::pair<std::string, std::string>> calls;
-    AdminPrompt::setOverride([&](const std::string& line, const std::string& prompt) {
-        calls.emplace_back(line, prompt);
-        return true;
-    });
     Lang::setForced("en");
-    EXPECT_TRUE(AdminTask::remove({"/Library/Caches/it's", "/etc/passwd", "/Library/Logs/../../etc", "/Library/Logs/x y"}));
+    EXPECT_EQ(AdminTask::standardPrompt(), "Kelvra Vima needs an administrator to finish this task.");
     Lang::setForced("ko");
-    EXPECT_TRUE(AdminTask::remove({"/private/var/log/a.log"}));
-    EXPECT_FALSE(AdminTask::remove({"/Library/Preferences/a.plist", "/Library/Caches"}));
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].first, R"(/bin/rm -rf '/Library/Caches/it'\''s' '/Library/Logs/x y')");
-    EXPECT_EQ(calls[0].second, "Kelvra Vima needs an administrator to finish this task.");
-    EXPECT_EQ(calls[1].first, "/bin/rm -rf '/private/var/log/a.log'");
-    EXPECT_EQ(calls[1].second, "이 작업을 마치려면 관리자 권한이 필요합니다.");
+    EXPECT_EQ(AdminTask::standardPrompt(), "이 작업을 마치려면 관리자 권한이 필요합니다.");
 }
 
 // `path` is `prefix` followed by four upper-case hexadecimal digits.
@@ -68,10 +81,12 @@ class AdminTrashTest : public ::testing::Test {
 protected:
     FakeHome fixture;
     fs::path home = fixture.folder("Users/me");
-    Restore restore;
-    void SetUp() override {
-        fixture.folder("Users/me/.Trash");
-        SystemPaths::setRoot(fixture.root());
+    Environment env = fixture.environment("Users/me");
+    void SetUp() override { fixture.folder("Users/me/.Trash"); }
+    // The environment with `admin` as its administrator closure.
+    const Environment& with(RecordingAdmin& admin) {
+        env.admin = admin.closure();
+        return env;
     }
 };
 
@@ -80,7 +95,7 @@ TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
     const auto daemon = fixture.text("Library/LaunchDaemons/it's.plist", "d");
     RecordingAdmin admin;
     admin.execute = true;
-    auto moved = AdminTask::trash({plist.string(), daemon.string(), "/etc/hosts"}, home, admin.closure());
+    auto moved = AdminTask::trash({plist.string(), daemon.string(), "/etc/hosts"}, with(admin));
 
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->size(), 2u);
@@ -109,7 +124,7 @@ TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
     // The failing last move ends the line with an error although the first arrived.
     RecordingAdmin failingLast;
     failingLast.execute = true;
-    auto moved = AdminTask::trash({first.string(), gone}, home, failingLast.closure());
+    auto moved = AdminTask::trash({first.string(), gone}, with(failingLast));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->size(), 1u);
     EXPECT_TRUE(moved->contains(first.string()));
@@ -117,7 +132,7 @@ TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
     // A failing earlier move is hidden by the last one's success.
     RecordingAdmin failingFirst;
     failingFirst.execute = true;
-    moved = AdminTask::trash({gone, last.string()}, home, failingFirst.closure());
+    moved = AdminTask::trash({gone, last.string()}, with(failingFirst));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->size(), 1u);
     EXPECT_TRUE(moved->contains(last.string()));
@@ -128,7 +143,7 @@ TEST_F(AdminTrashTest, APathGivenTwiceMovesOnce) {
     const std::string plist = fixture.text("Library/Preferences/a.plist", "a").string();
     RecordingAdmin admin;
     admin.execute = true;
-    const auto moved = AdminTask::trash({plist, plist}, home, admin.closure());
+    const auto moved = AdminTask::trash({plist, plist}, with(admin));
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->size(), 1u);
     EXPECT_EQ(FileIO::read(moved->at(plist)), "a");
@@ -140,13 +155,13 @@ TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
     const auto plist = fixture.text("Library/Preferences/a.plist", "a");
     RecordingAdmin cancelled;
     cancelled.result = false;
-    EXPECT_EQ(AdminTask::trash({plist.string()}, home, cancelled.closure()), std::nullopt);
+    EXPECT_EQ(AdminTask::trash({plist.string()}, with(cancelled)), std::nullopt);
     EXPECT_EQ(cancelled.lines.size(), 1u);
     EXPECT_TRUE(fs::exists(plist));
 
     RecordingAdmin untouched;
     const std::string deep = (fixture / "Library/Preferences/sub/../a.plist").string();
-    EXPECT_EQ(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, home, untouched.closure()),
+    EXPECT_EQ(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, with(untouched)),
               std::nullopt);
     EXPECT_TRUE(untouched.lines.empty());
 }

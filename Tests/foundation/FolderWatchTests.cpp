@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/Environment.h"
 #include "platform/SystemPaths.h"
 #include "fixtures/FakeHome.h"
 
@@ -247,9 +248,14 @@ TEST(FolderWatch, LettingGoWaitsForARunningHandler) {
 }
 
 TEST(FolderWatch, StartupFoldersComeInTheirOrder) {
-    SystemPaths::setRoot(std::nullopt);
-    EXPECT_EQ(FolderWatch::startupFolders("/Users/someone"),
+    Environment env = Environment::standard();
+    env.home = "/Users/someone";
+    EXPECT_EQ(FolderWatch::startupFolders(env),
               (Paths{"/Users/someone/Library/LaunchAgents", "/Library/LaunchAgents", "/Library/LaunchDaemons"}));
+    env.root = "/tmp/fixture";
+    EXPECT_EQ(FolderWatch::startupFolders(env),
+              (Paths{"/Users/someone/Library/LaunchAgents", "/tmp/fixture/Library/LaunchAgents",
+                     "/tmp/fixture/Library/LaunchDaemons"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "foundation/Localization.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -32,11 +34,30 @@ std::map<std::string, std::string> realTable(const std::string& code) {
 
 class Localization : public ::testing::Test {
 protected:
+    void SetUp() override {
+        for (const char* name : {"LANGUAGE", "LC_ALL"})
+            if (const char* value = std::getenv(name)) saved_[name] = value;
+    }
     void TearDown() override {
         Lang::setForced(std::nullopt);
-        Languages::setPreferredOverride(std::nullopt);
-        Bundle::setResourceDirectory(std::nullopt);
+        for (const char* name : {"LANGUAGE", "LC_ALL"}) {
+            if (auto it = saved_.find(name); it != saved_.end())
+                ::setenv(name, it->second.c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
     }
+
+    // The system's preferred languages, as the locale variables give them.
+    static void prefer(const std::vector<std::string>& languages) {
+        std::string list;
+        for (const auto& language : languages) list += (list.empty() ? "" : ":") + language;
+        ::setenv("LANGUAGE", list.c_str(), 1);
+        ::setenv("LC_ALL", "C", 1);
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
 };
 
 TEST_F(Localization, CodeFromPreferredLanguages) {
@@ -60,13 +81,13 @@ TEST_F(Localization, CodeFromPreferredLanguages) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Lang::codeFor(c.preferred), c.code) << ::testing::PrintToString(c.preferred);
-        Languages::setPreferredOverride(c.preferred);
+        prefer(c.preferred);
         EXPECT_EQ(Lang::code(), c.code);
     }
 }
 
 TEST_F(Localization, ForcedLanguageWinsAndForceKoreanIsAView) {
-    Languages::setPreferredOverride(std::vector<std::string>{"de-DE"});
+    prefer({"de-DE"});
     EXPECT_EQ(Lang::forceKorean(), std::nullopt);
 
     Lang::setForced("ja");
@@ -103,10 +124,10 @@ TEST_F(Localization, TextInTheUsersLanguage) {
         {{"sv-SE"}, "Cache"},
     };
     for (const auto& c : cases) {
-        Languages::setPreferredOverride(c.preferred);
+        prefer(c.preferred);
         EXPECT_EQ(T("Cache", "캐시"), c.expected) << c.preferred.front();
     }
-    Languages::setPreferredOverride(std::vector<std::string>{"de-DE"});
+    prefer({"de-DE"});
     EXPECT_EQ(T("A text no table holds", "없는 글"), "A text no table holds");
 }
 
@@ -190,24 +211,22 @@ TEST_F(Localization, LongerLiteralPrefixIsTriedFirst) {
 
 TEST_F(Localization, TableLoadsFromTheResourceFolder) {
     FakeHome resources;
-    Bundle::setResourceDirectory(resources.root());
-    EXPECT_EQ(L10n::table("xx-later"), nullptr);
+    EXPECT_EQ(L10n::table("xx-later", resources.root()), nullptr);
 
     // A failed load is not remembered: the file is looked for again.
     resources.text("l10n/xx-later.json", R"({"Hello": "Hallo", "{0} left": "{0} übrig"})");
-    const auto table = L10n::table("xx-later");
+    const auto table = L10n::table("xx-later", resources.root());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->translate("Hello"), "Hallo");
     EXPECT_EQ(table->translate("9 left"), "9 übrig");
 
     // A loaded table stays for the run.
     resources.text("l10n/xx-later.json", R"({"Hello": "Changed"})");
-    EXPECT_EQ(L10n::table("xx-later"), table);
+    EXPECT_EQ(L10n::table("xx-later", resources.root()), table);
 }
 
 TEST_F(Localization, UnusableTableFilesGiveNoTable) {
     FakeHome resources;
-    Bundle::setResourceDirectory(resources.root());
     resources.text("secret.json", R"({"Hello": "leaked"})");
     struct Case {
         std::string code;
@@ -221,17 +240,15 @@ TEST_F(Localization, UnusableTableFilesGiveNoTable) {
     };
     for (const auto& c : cases) {
         resources.text("l10n/" + c.code + ".json", c.content);
-        EXPECT_EQ(L10n::table(c.code), nullptr) << c.code;
+        EXPECT_EQ(L10n::table(c.code, resources.root()), nullptr) << c.code;
     }
     // A code names a file in the folder and nothing outside it.
-    EXPECT_EQ(L10n::table("../secret"), nullptr);
-    EXPECT_EQ(L10n::table(""), nullptr);
+    EXPECT_EQ(L10n::table("../secret", resources.root()), nullptr);
+    EXPECT_EQ(L10n::table("", resources.root()), nullptr);
 }
 
 TEST_F(Localization, MissingTableShowsEnglish) {
-    FakeHome resources;
-    Bundle::setResourceDirectory(resources.root());
-    Lang::setForced("nl");
+    Lang::setForced("xx-none");
     EXPECT_EQ(T("Cache", "캐시"), "Cache");
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SystemPaths.h"
 #include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
@@ -10,19 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Restores the process-wide settings the tests change.
-struct Restore {
-    ~Restore() {
-        SystemPaths::setRoot(std::nullopt);
-        SystemPaths::setDarwinUserCacheDirOverride(std::nullopt);
-    }
-};
-
 class SafetyGuardTest : public ::testing::Test {
 protected:
     FakeHome fixture;
     fs::path home = fixture.folder("Users/me");
-    Restore restore;
 
     void SetUp() override {
         fixture.folder("Users/me/Documents/keep");
@@ -35,12 +25,11 @@ protected:
 };
 
 TEST_F(SafetyGuardTest, RefusesWhatMustNotBeTouched) {
-    SystemPaths::setDarwinUserCacheDirOverride(fixture / "var/folders/xy/C");
     fixture.folder("var/folders/xy/C/com.app");
     fixture.link("Users/me/Documents/escape", "/etc");
     fixture.link("Users/me/Documents/inward", home / "Library/Caches/com.app");
     fixture.link("Users/me/Documents/to-darwin", fixture / "var/folders/xy/C/com.app");
-    const SafetyGuard guard(home, {"/Applications"});
+    const SafetyGuard guard(home, {"/Applications"}, "/", fixture / "var/folders/xy/C");
 
     struct Case {
         std::string path;
@@ -102,9 +91,8 @@ TEST(Refusal, EachReasonReadsAsBefore) {
 
 TEST_F(SafetyGuardTest, ResolvesTheHomeFolderAndSystemFoldersThroughTheRoot) {
     fixture.link("link-to-home", home);
-    SystemPaths::setRoot(fixture.root());
     fixture.file("Library/Caches/com.foo/x", 10);
-    const SafetyGuard guard(fixture / "link-to-home", {fixture / "Applications"});
+    const SafetyGuard guard(fixture / "link-to-home", {fixture / "Applications"}, fixture.root());
     EXPECT_EQ(guard.home, home);
     EXPECT_EQ(guard.extraRoots, std::vector<fs::path>{});
     EXPECT_EQ(guard.refusal(fixture / "link-to-home/Documents/keep"), std::nullopt);

@@ -1,38 +1,43 @@
 #include "platform/AdminPrompt.h"
 
-#include <filesystem>
-#include <vector>
-
 #include <gtest/gtest.h>
 
-#include "base/Shell.h"
 #include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
 
 namespace {
 
-TEST(AdminPrompt, OverrideGetsTheLineAndPromptAndDecides) {
-    std::vector<std::pair<std::string, std::string>> seen;
-    for (const bool answer : {true, false}) {
-        AdminPrompt::setOverride([&](const std::string& line, const std::string& prompt) {
-            seen.emplace_back(line, prompt);
-            return answer;
-        });
-        EXPECT_EQ(AdminPrompt::run("/bin/rm -rf '/Library/Caches/x'", "Needs an administrator."), answer);
+using Call = ScriptedRunner::Call;
+
+// The prompt program gets the whole line as one argument of /bin/sh -c, so
+// the line's own quoting reaches the shell unchanged.
+TEST(AdminPrompt, RunsTheLineThroughThePromptProgramAsOneArgument) {
+    FakeHome root;
+    const auto pkexec = root.text("usr/bin/pkexec", "");
+    std::filesystem::permissions(pkexec, std::filesystem::perms::owner_all);
+    const std::string line = "/bin/rm -rf '/Library/Caches/it'\\''s'; /bin/mv -f 'a b' c";
+    for (const int status : {0, 126}) {
+        ScriptedRunner runner;
+        runner.fallback = ShellResult{"", "", status, false};
+        EXPECT_EQ(AdminPrompt::run(runner, root.root(), line, "Needs an administrator."), status == 0);
+        EXPECT_EQ(runner.calls(), (std::vector<Call>{{pkexec.string(), {"/bin/sh", "-c", line}}}));
     }
-    AdminPrompt::setOverride(std::nullopt);
-    const std::pair<std::string, std::string> expected{"/bin/rm -rf '/Library/Caches/x'", "Needs an administrator."};
-    EXPECT_EQ(seen, (std::vector{expected, expected}));
 }
 
-// Without a way to become administrator nothing runs and nothing claims
-// success; with one, a failing line still reports failure.
-TEST(AdminPrompt, SystemPromptNeverFakesSuccess) {
-    AdminPrompt::setOverride(std::nullopt);
-    EXPECT_FALSE(AdminPrompt::run("exit 3", "Needs an administrator."));
-    if (std::filesystem::exists("/usr/bin/pkexec")) GTEST_SKIP() << "a polkit prompt is installed";
-    FakeHome home;
-    EXPECT_FALSE(AdminPrompt::run("touch " + shellQuote(home.path("ran")), "Needs an administrator."));
-    EXPECT_FALSE(std::filesystem::exists(home / "ran"));
+// Without a prompt program nothing runs and nothing claims success.
+TEST(AdminPrompt, NoPromptProgramIsAFailureWithoutRunning) {
+    FakeHome root;
+    root.text("usr/bin/not-pkexec", "");
+    ScriptedRunner runner;
+    runner.fallback = ShellResult{"", "", 0, false};
+    EXPECT_FALSE(AdminPrompt::run(runner, root.root(), "exit 0", "Needs an administrator."));
+    EXPECT_TRUE(runner.calls().empty());
+
+    // A file there that cannot be run is no prompt program either.
+    root.text("usr/bin/pkexec", "");
+    std::filesystem::permissions(root / "usr/bin/pkexec", std::filesystem::perms::owner_read);
+    EXPECT_FALSE(AdminPrompt::run(runner, root.root(), "exit 0", "Needs an administrator."));
+    EXPECT_TRUE(runner.calls().empty());
 }
 
 }  // namespace

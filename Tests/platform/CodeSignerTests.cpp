@@ -6,14 +6,6 @@
 
 namespace {
 
-CodeSigner::Runner through(const ScriptedRunner& scripted) {
-    return [&scripted](const std::string& executable, const std::vector<std::string>& args) {
-        std::string line = executable;
-        for (const auto& a : args) line += " " + a;
-        return scripted.run(line);
-    };
-}
-
 ShellResult display(std::string errorOutput) {
     return ShellResult{"", std::move(errorOutput), 0, false};
 }
@@ -38,39 +30,31 @@ TEST(CodeSigner, TeamFromTheToolsDisplay) {
 
 TEST(CodeSigner, AppleAnchorFirstThenTeam) {
     ScriptedRunner apple;
-    apple.on("--verify --ignore-resources -R=anchor apple /bin/ls", "", 0);
-    EXPECT_EQ(CodeSigner::signerWithTool("/bin/ls", through(apple)), "Apple");
+    apple.on("--verify --ignore-resources '-R=anchor apple' /bin/ls", "", 0);
+    EXPECT_EQ(CodeSigner::signerWithTool("/bin/ls", apple), "Apple");
     EXPECT_EQ(apple.calls().size(), 1u);
 
     ScriptedRunner developer;
     developer.on("--verify", "", 3);
     developer.on("-dv /Applications/A.app", display("TeamIdentifier=ABCDE12345\n"));
-    EXPECT_EQ(CodeSigner::signerWithTool("/Applications/A.app", through(developer)), "ABCDE12345");
-    EXPECT_EQ(developer.calls(), (std::vector<std::string>{
-                                     "/usr/bin/codesign --verify --ignore-resources -R=anchor apple /Applications/A.app",
-                                     "/usr/bin/codesign -dv /Applications/A.app"}));
+    EXPECT_EQ(CodeSigner::signerWithTool("/Applications/A.app", developer), "ABCDE12345");
+    using Call = ScriptedRunner::Call;
+    EXPECT_EQ(developer.calls(),
+              (std::vector<Call>{{"/usr/bin/codesign",
+                                  {"--verify", "--ignore-resources", "-R=anchor apple", "/Applications/A.app"}},
+                                 {"/usr/bin/codesign", {"-dv", "/Applications/A.app"}}}));
 
     ScriptedRunner unsigned_;
     unsigned_.on("--verify", "", 1);
     unsigned_.on("-dv", ShellResult{"", "code object is not signed at all", 1, false});
-    EXPECT_EQ(CodeSigner::signerWithTool("/tmp/x", through(unsigned_)), std::nullopt);
+    EXPECT_EQ(CodeSigner::signerWithTool("/tmp/x", unsigned_), std::nullopt);
 
     ScriptedRunner timedOut;
     timedOut.on("--verify", ShellResult{"", "", 0, true});
     timedOut.on("-dv", ShellResult{"", "TeamIdentifier=ABCDE12345", 15, true});
-    EXPECT_EQ(CodeSigner::signerWithTool("/tmp/x", through(timedOut)), std::nullopt);
+    EXPECT_EQ(CodeSigner::signerWithTool("/tmp/x", timedOut), std::nullopt);
 }
 
-TEST(CodeSigner, NoSignerHereUnlessATestSaysSo) {
-    EXPECT_EQ(CodeSigner::signer("/bin/sh"), std::nullopt);
-    CodeSigner::setLookup([](const std::string& path) -> std::optional<std::string> {
-        if (path == "/bin/sh") return "Apple";
-        return std::nullopt;
-    });
-    EXPECT_EQ(CodeSigner::signer("/bin/sh"), "Apple");
-    EXPECT_EQ(CodeSigner::signer("/bin/ls"), std::nullopt);
-    CodeSigner::setLookup(std::nullopt);
-    EXPECT_EQ(CodeSigner::signer("/bin/sh"), std::nullopt);
-}
+TEST(CodeSigner, NoSignerHere) { EXPECT_EQ(CodeSigner::signer("/bin/sh"), std::nullopt); }
 
 }  // namespace

@@ -11,31 +11,30 @@ namespace {
 class HealthSourceTest : public ::testing::Test {
 protected:
     FakeHome fixture;
-    void SetUp() override { HealthSource::setRoots(HealthSource::Roots{fixture / "proc", fixture / "sys"}); }
-    void TearDown() override { HealthSource::setRoots(std::nullopt); }
+    const HealthSource::Roots roots{fixture / "proc", fixture / "sys"};
 };
 
 }  // namespace
 
 TEST_F(HealthSourceTest, NothingToReadGivesNothing) {
-    EXPECT_EQ(HealthSource::cpuTicks(), std::nullopt);
-    EXPECT_FALSE(HealthSource::memoryStats().has_value());
-    EXPECT_EQ(HealthSource::memoryPressureLevel(), 0);
-    EXPECT_TRUE(HealthSource::powerSources().empty());
-    EXPECT_EQ(HealthSource::uptime(), 0);
-    EXPECT_FALSE(HealthSource::mountedVolumes().has_value());
+    EXPECT_EQ(HealthSource::cpuTicks(roots), std::nullopt);
+    EXPECT_FALSE(HealthSource::memoryStats(roots).has_value());
+    EXPECT_EQ(HealthSource::memoryPressureLevel(roots), 0);
+    EXPECT_TRUE(HealthSource::powerSources(roots).empty());
+    EXPECT_EQ(HealthSource::uptime(roots), 0);
+    EXPECT_FALSE(HealthSource::mountedVolumes(roots).has_value());
     EXPECT_FALSE(HealthSource::volumeCapacity(fixture / "missing").total.has_value());
 }
 
 TEST_F(HealthSourceTest, TicksCountWaitingForDiskAsIdleAndInterruptsAsBusy) {
     // user nice system idle iowait irq softirq steal
     fixture.text("proc/stat", "cpu  1 1 1 1 1 1 1 1\ncpu0 10 2 8 70 5 1 3 1 0 0\ncpu1 5 0 5 40 0 0 0 0\n");
-    EXPECT_EQ(HealthSource::cpuTicks(), (HealthSource::CpuTicks{35, 150}));
+    EXPECT_EQ(HealthSource::cpuTicks(roots), (HealthSource::CpuTicks{35, 150}));
 }
 
 TEST_F(HealthSourceTest, MemoryWithoutAnAvailableFigureCountsCachesAsFree) {
     fixture.text("proc/meminfo", "MemTotal: 4000 kB\nMemFree: 1000 kB\nBuffers: 200 kB\nCached: 800 kB\n");
-    auto stats = HealthSource::memoryStats();
+    auto stats = HealthSource::memoryStats(roots);
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->usedBytes, 2000u * 1024);
     EXPECT_EQ(stats->physicalBytes, 4000u * 1024);
@@ -49,7 +48,7 @@ TEST_F(HealthSourceTest, VolumesSkipTheHiddenAndTellRemovableDisks) {
     fixture.text("proc/self/mounts", "/dev/mmcblk0 " + stick.string() +
                                          " vfat rw 0 0\n/dev/mmcblk0 /boot/efi vfat rw 0 0\n"
                                          "/dev/mmcblk0 /snap/core/1 squashfs ro 0 0\ntmpfs /tmp tmpfs rw 0 0\n");
-    auto volumes = HealthSource::mountedVolumes();
+    auto volumes = HealthSource::mountedVolumes(roots);
     ASSERT_TRUE(volumes.has_value());
     ASSERT_EQ(volumes->size(), 1u);
     EXPECT_EQ((*volumes)[0].url, stick);

@@ -60,13 +60,4 @@ TEST(Languages, PreferredFromLocaleVariables) {
     }
 }
 
-TEST(Languages, OverrideReplacesTheSystemList) {
-    LocaleVariables restore;
-    LocaleVariables::set("LANG", "de_DE.UTF-8");
-    Languages::setPreferredOverride(std::vector<std::string>{"zh-Hant-TW", "ko"});
-    EXPECT_EQ(Languages::preferred(), (std::vector<std::string>{"zh-Hant-TW", "ko"}));
-    Languages::setPreferredOverride(std::nullopt);
-    EXPECT_EQ(Languages::preferred(), std::vector<std::string>{"de-DE"});
-}
-
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Sets an environment variable for one test and puts back what was there.
@@ -24,13 +22,9 @@ private:
 };
 
 TEST(SystemPaths, SystemFoldersLieUnderTheRoot) {
-    EXPECT_EQ(SystemPaths::root(), "/");
-    EXPECT_EQ(SystemPaths::under("/Library/Caches"), "/Library/Caches");
-    SystemPaths::setRoot("/tmp/fixture");
-    EXPECT_EQ(SystemPaths::under("/Library/Caches"), "/tmp/fixture/Library/Caches");
-    EXPECT_EQ(SystemPaths::under("/"), "/tmp/fixture");
-    SystemPaths::setRoot(std::nullopt);
-    EXPECT_EQ(SystemPaths::root(), "/");
+    EXPECT_EQ(SystemPaths::under("/", "/Library/Caches"), "/Library/Caches");
+    EXPECT_EQ(SystemPaths::under("/tmp/fixture", "/Library/Caches"), "/tmp/fixture/Library/Caches");
+    EXPECT_EQ(SystemPaths::under("/tmp/fixture", "/"), "/tmp/fixture");
 }
 
 TEST(SystemPaths, HomeAndApplicationSupportFollowTheEnvironment) {
@@ -52,12 +46,6 @@ TEST(SystemPaths, HomeAndApplicationSupportFollowTheEnvironment) {
     EXPECT_TRUE(SystemPaths::home().is_absolute());
 }
 
-TEST(SystemPaths, NoDarwinCacheUnlessOneIsGiven) {
-    EXPECT_EQ(SystemPaths::darwinUserCacheDir(), std::nullopt);
-    SystemPaths::setDarwinUserCacheDirOverride("/tmp/folders/C");
-    EXPECT_EQ(SystemPaths::darwinUserCacheDir(), fs::path("/tmp/folders/C"));
-    SystemPaths::setDarwinUserCacheDirOverride(std::nullopt);
-    EXPECT_EQ(SystemPaths::darwinUserCacheDir(), std::nullopt);
-}
+TEST(SystemPaths, NoDarwinCacheHere) { EXPECT_EQ(SystemPaths::darwinUserCacheDir(), std::nullopt); }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/AdminTask.h"
-#include "platform/SystemPaths.h"
 #include "fixtures/FakeHome.h"
 #include "support/HostileTree.h"
 #include "support/ScriptedRunner.h"
@@ -107,20 +106,28 @@ protected:
     fs::path home = fixture.folder("Users/o'brien; $(touch pwned) home");
     fs::path root = fixture.folder("system root");
 
+    Environment env = fixture.environment();
+
     void SetUp() override {
-        SystemPaths::setRoot(root);
+        env.root = root;
+        env.home = home;
         Lang::setForced("en");
         fixture.text("Users/o'brien; $(touch pwned) home/Documents/keep.txt", "keep");
         fixture.folder("Users/o'brien; $(touch pwned) home/.Trash");
         for (const char* folder : {"Library/Caches/", "Library/LaunchDaemons/", "Library/Preferences/"})
             for (const std::string& decoy : decoys) fixture.text("system root/" + std::string(folder) + decoy, "decoy");
     }
-    void TearDown() override {
-        SystemPaths::setRoot(std::nullopt);
-        Lang::setForced(std::nullopt);
-    }
+    void TearDown() override { Lang::setForced(std::nullopt); }
 
-    std::string system(std::string_view absolute) const { return SystemPaths::under(absolute).string(); }
+    std::string system(std::string_view absolute) const { return env.under(absolute).string(); }
+
+    // The environment with `admin` as its administrator closure and, when
+    // given, `shell` as its runner.
+    const Environment& with(AdminRunner admin, const ScriptedRunner* shell = nullptr) {
+        env.admin = std::move(admin);
+        if (shell) env.runnerFor = shell->maker();
+        return env;
+    }
 
     // Only the decoys are left in a system folder, each as it was, and
     // nothing ran that a name smuggled in.
@@ -150,7 +157,7 @@ TEST_F(AdminCommandLineTest, RemoveQuotesEachPathAndTheShellRemovesOnlyThose) {
     paths.push_back(system("/Library/Caches/to-documents"));
     expected += " " + singleQuoted(paths.back());
     ShellAdmin admin(fixture.root());
-    EXPECT_TRUE(AdminTask::remove(paths, admin.closure()));
+    EXPECT_TRUE(AdminTask::remove(paths, with(admin.closure())));
     EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
     expectOnlyDecoysIn("/Library/Caches");
 }
@@ -162,7 +169,7 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
         paths.push_back(system("/Library/Preferences/" + name));
     }
     ShellAdmin admin(fixture.root());
-    const auto moved = AdminTask::trash(paths, home, admin.closure());
+    const auto moved = AdminTask::trash(paths, with(admin.closure()));
 
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->size(), paths.size());
@@ -194,9 +201,9 @@ TEST_F(AdminCommandLineTest, PathsThatNameAFolderRatherThanAnEntryNeverReachALin
                                                   system("/Library/Preferences//")};
     RecordingAdmin admin;
     admin.execute = true;
-    for (const std::string& path : caches) EXPECT_FALSE(AdminTask::remove({path}, admin.closure())) << path;
+    for (const std::string& path : caches) EXPECT_FALSE(AdminTask::remove({path}, with(admin.closure()))) << path;
     for (const std::string& path : preferences)
-        EXPECT_EQ(AdminTask::trash({path}, home, admin.closure()), std::nullopt) << path;
+        EXPECT_EQ(AdminTask::trash({path}, with(admin.closure())), std::nullopt) << path;
     EXPECT_TRUE(admin.lines.empty());
     EXPECT_EQ(treeSnapshot(home), documents);
     EXPECT_TRUE(fs::exists(root / "Library/Caches/com.app/data"));
@@ -214,8 +221,8 @@ TEST_F(AdminCommandLineTest, ATrashThatIsALinkReceivesNothing) {
 
     RecordingAdmin admin;
     admin.execute = true;
-    EXPECT_EQ(AdminTask::trash({plist}, home, admin.closure()), std::nullopt);
-    EXPECT_FALSE(StartupSwitch::remove(agent, home, admin.closure()));
+    EXPECT_EQ(AdminTask::trash({plist}, with(admin.closure())), std::nullopt);
+    EXPECT_FALSE(StartupSwitch::remove(agent, with(admin.closure())));
     EXPECT_TRUE(admin.lines.empty());
     EXPECT_EQ(FileIO::read(plist), "agent");
     expectOnlyDecoysIn("/Library/LaunchDaemons");
@@ -252,8 +259,8 @@ TEST_F(AdminCommandLineTest, ATrashSwappedWhileThePromptWaitsReceivesNothing) {
             fs::remove_all(trash);
             c.swap();
         };
-        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(swapping, admin.closure())), std::nullopt);
-        EXPECT_FALSE(StartupSwitch::remove(agent, home, meddling(swapping, admin.closure())));
+        EXPECT_EQ(AdminTask::trash({plist}, with(meddling(swapping, admin.closure()))), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(agent, with(meddling(swapping, admin.closure()))));
         EXPECT_EQ(FileIO::read(plist), "agent");
         expectOnlyDecoysIn("/Library/LaunchDaemons");
         EXPECT_TRUE(!fs::is_directory(fs::symlink_status(trash)) || fs::is_empty(trash));
@@ -293,8 +300,8 @@ TEST_F(AdminCommandLineTest, APrivilegedMoveNeverReplacesANameInTheTrash) {
         };
         // With the plist's own name taken too.
         plant(trash / "com.app.d.plist");
-        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(planting, admin.closure())), std::nullopt);
-        EXPECT_FALSE(StartupSwitch::remove(item, home, meddling(planting, admin.closure())));
+        EXPECT_EQ(AdminTask::trash({plist}, with(meddling(planting, admin.closure()))), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(item, with(meddling(planting, admin.closure()))));
         ASSERT_GE(planted.size(), 3u);
         for (const fs::path& path : planted) {
             if (asLink)
@@ -328,10 +335,11 @@ TEST_F(AdminCommandLineTest, StartupSwitchLinesQuoteLabelAndPath) {
         ScriptedRunner shell;
         shell.fallback = ShellResult{"", "", 0, false};
         RecordingAdmin admin;
-        EXPECT_TRUE(StartupSwitch::set(item, true, admin.closure(), &shell));
-        EXPECT_EQ(shell.calls(), std::vector<std::string>{StartupSwitch::lines(item, true, ::getuid())});
+        EXPECT_TRUE(StartupSwitch::set(item, true, with(admin.closure(), &shell)));
+        EXPECT_EQ(shell.calls(), (std::vector<ScriptedRunner::Call>{
+                                     {"/bin/zsh", {"-c", StartupSwitch::lines(item, true, ::getuid())}}}));
         item.scope = Scope::systemAgent;
-        EXPECT_TRUE(StartupSwitch::set(item, false, admin.closure(), &shell));
+        EXPECT_TRUE(StartupSwitch::set(item, false, with(admin.closure(), &shell)));
         EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable gui/" + uid + "/" + singleQuoted(name) +
                                                         " && { /bin/launchctl bootout gui/" + uid + " " +
                                                         singleQuoted(item.path) + " 2>/dev/null; true; }"});
@@ -348,7 +356,7 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
         daemon.path = fixture.text("system root/Library/LaunchDaemons/" + name + ".plist", name).string();
 
         ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
-        EXPECT_TRUE(StartupSwitch::remove(daemon, home, admin.closure()));
+        EXPECT_TRUE(StartupSwitch::remove(daemon, with(admin.closure())));
         ASSERT_EQ(admin.lines.size(), 1u);
         EXPECT_TRUE(admin.lines[0].starts_with("/bin/launchctl disable system/" + singleQuoted(name) +
                                                "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
@@ -397,7 +405,7 @@ TEST_F(AdminCommandLineTest, MaintenanceMarksLiveInAPrivateFolderTheLineMakes) {
     {
         ShellAdmin admin(fixture.root(), {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/diskutil"});
         failures = Maintenance::run({MaintenanceTask::dns, MaintenanceTask::freeRAM, MaintenanceTask::permissions},
-                                    false, home, meddling(swapping, reporting(admin.closure())));
+                                    false, with(meddling(swapping, reporting(admin.closure()))));
         lines = admin.lines;
     }
     if (old)

@@ -1,12 +1,13 @@
 #include "system/BackgroundItems.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
 #include "ArchiveBuilder.h"
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
-#include "platform/CodeSigner.h"
 #include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
 #include "support/ScriptedRunner.h"
@@ -53,7 +54,7 @@ struct Mac : ::testing::Test {
     fs::path home = fake.folder("Users/me");
     fs::path root = fake.root();
     ScriptedRunner tools;
-    BackgroundItems scanner{home, root};
+    BackgroundItems scanner{fake.environment("Users/me")};
 
     std::string at(const std::string& relative) const { return (root / relative).string(); }
     void plist(const std::string& relative, const std::vector<Key>& keys, bool binary = false) {
@@ -82,20 +83,15 @@ struct Mac : ::testing::Test {
     }
 
     void SetUp() override {
-        scanner.runner = [this](const std::string& executable, const Strings& args) {
-            std::string line = executable;
-            for (const auto& a : args) line += " " + a;
-            return tools.run(line);
-        };
+        scanner.runnerFor = tools.maker();
         scanner.btmFolder = root / "var/db/btm";
         scanner.btmUser = user;
-        CodeSigner::setLookup([](const std::string& path) -> std::optional<std::string> {
+        scanner.signer = [](const std::string& path) -> std::optional<std::string> {
             if (path == "/bin/sh") return "Apple";
             if (path.ends_with("/MacOS/Tool")) return "TOOLTEAM01";
             return std::nullopt;
-        });
+        };
     }
-    void TearDown() override { CodeSigner::setLookup(std::nullopt); }
 };
 
 TEST_F(Mac, ScanListsEveryKindOfItemInOrder) {
@@ -206,9 +202,9 @@ TEST_F(Mac, StopEndsTheFolderReadingButNotTheRest) {
     tools.on("/usr/bin/profiles status", "MDM enrollment: No\n");
     storeFile([](ArchiveBuilder& b) { return std::vector<ArchiveBuilder::Uid>{record(b, "Login", 1, 0, "/x")}; });
 
-    StopFlag stop;
-    stop.stop();
-    BackgroundScan scan = scanner.scan(false, &stop);
+    auto stop = std::make_shared<StopFlag>();
+    stop->stop();
+    BackgroundScan scan = scanner.scan(false, stop);
     std::vector<Scope> scopes;
     for (const auto& item : scan.items) scopes.push_back(item.scope);
     EXPECT_EQ(scopes, (std::vector<Scope>{Scope::scheduled, Scope::profile, Scope::loginItem}));
@@ -352,15 +348,30 @@ TEST(CurrentUser, IdentityFromTheDirectoryTool) {
         {{"", "", ShellResult::couldNotStart, false}, std::nullopt},
     };
     for (const auto& c : cases) {
-        Strings seen;
-        auto uuid = BackgroundItems::currentUserUUID([&](const std::string& exe, const Strings& args) {
-            seen = args;
-            seen.insert(seen.begin(), exe);
-            return c.answer;
-        });
-        EXPECT_EQ(uuid, c.uuid) << c.answer.stdoutText;
-        EXPECT_EQ(seen, (Strings{"/usr/bin/dsmemberutil", "getuuid", "-u", std::to_string(getuid())}));
+        ScriptedRunner tool;
+        tool.fallback = c.answer;
+        EXPECT_EQ(BackgroundItems::currentUserUUID(tool), c.uuid) << c.answer.stdoutText;
+        EXPECT_EQ(tool.calls(), (std::vector<ScriptedRunner::Call>{
+                                    {"/usr/bin/dsmemberutil", {"getuuid", "-u", std::to_string(getuid())}}}));
     }
+}
+
+// Making a scanner runs nothing; the scan itself asks for the user's identity.
+TEST(BackgroundItemsIdentity, LookedUpByTheScanNotTheScanner) {
+    FakeHome fake;
+    ScriptedRunner tools;
+    Environment env = fake.environment();
+    env.runnerFor = tools.maker();
+    BackgroundItems scanner(env);
+    EXPECT_TRUE(tools.calls().empty());
+    EXPECT_EQ(scanner.btmUser, std::nullopt);
+
+    scanner.btmFolder = fake / "btm";
+    scanner.scan(false);
+    const auto calls = tools.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        ScriptedRunner::Call{"/usr/bin/dsmemberutil", {"getuuid", "-u", std::to_string(getuid())}}),
+              calls.end());
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(BackgroundTaskStore, VersionFromFileName) {
 
 struct StoreFolder : ::testing::Test {
     FakeHome home;
-    BackgroundItems scanner{home.root(), home.root(), std::vector<std::filesystem::path>{}};
+    BackgroundItems scanner{home.environment(), std::vector<std::filesystem::path>{}};
 
     void SetUp() override {
         scanner.btmFolder = home / "btm";

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CodeSigner.h"
 #include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "system/BackgroundItems.h"
-#include "system/ExternalProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -32,15 +30,11 @@ class BrowserExtensionsTest : public ::testing::Test {
 protected:
     FakeHome home;
     ScriptedRunner tool;
-
-    void TearDown() override { CodeSigner::setLookup(std::nullopt); }
+    Environment env = home.environment();
 
     std::vector<BackgroundItem> list(bool signers = false) {
-        BackgroundItems scanner(home.root(), home.root());
-        scanner.runner = [this](const std::string& path, const std::vector<std::string>& args) {
-            return tool.run(ExternalProgram::commandLine(path, args));
-        };
-        return scanner.extensions(signers);
+        env.runnerFor = tool.maker();
+        return BackgroundItems(env).extensions(signers);
     }
 
     fs::path version(const std::string& browser, const std::string& profile, const std::string& id,
@@ -153,10 +147,10 @@ TEST_F(BrowserExtensionsTest, SafariExtensionsFromThePluginTool) {
             "=    com.vendor.Relative(1.0)\tUUID\tdate\tApplications/Rel.appex\n");
     tool.on("com.apple.Safari.extension",
             "-    com.vendor.Legacy(1.0)\tUUID\tdate\t/Users/me/Library/Safari/Extensions/Legacy.safariextz\n");
-    CodeSigner::setLookup([](const std::string& path) -> std::optional<std::string> {
+    env.signer = [](const std::string& path) -> std::optional<std::string> {
         if (path.find("Blocker") != std::string::npos) return "TEAM123456";
         return std::nullopt;
-    });
+    };
 
     const std::string blocker = "/Applications/Blocker.app/Contents/PlugIns/Blocker Extension.appex";
     const std::string legacy = "/Users/me/Library/Safari/Extensions/Legacy.safariextz";
@@ -164,7 +158,7 @@ TEST_F(BrowserExtensionsTest, SafariExtensionsFromThePluginTool) {
                               extension(blocker, "com.vendor.Blocker.Extension", "Safari", {blocker}, "TEAM123456"),
                               extension(legacy, "com.vendor.Legacy", "Safari", {legacy}),
                           }));
-    std::vector<std::string> calls = tool.calls();
+    std::vector<std::string> calls = tool.lines();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
               (std::vector<std::string>{"/usr/bin/pluginkit -mAv -p com.apple.Safari.web-extension",
                                         "/usr/bin/pluginkit -mAv -p com.apple.Safari.extension"}));

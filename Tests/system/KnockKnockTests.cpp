@@ -7,8 +7,6 @@
 
 #include "foundation/Localization.h"
 #include "base/StopFlag.h"
-#include "platform/Bundle.h"
-#include "platform/CodeSigner.h"
 #include "fixtures/FakeHome.h"
 #include "support/FreshRun.h"
 
@@ -32,11 +30,15 @@ BackgroundItem other(std::string path, std::string label, std::string program, s
 
 struct Lister : ::testing::Test {
     FakeHome home;
-    void SetUp() override { Lang::setForced("en"); }
-    void TearDown() override {
-        Lang::setForced(std::nullopt);
-        CodeSigner::setLookup(std::nullopt);
+    Environment env = home.environment();
+    void SetUp() override {
+        Lang::setForced("en");
+        // The stand-ins below are run for real, to see time-outs and stops.
+        env.runnerFor = [](double timeout, std::shared_ptr<StopFlag> stop) -> std::shared_ptr<const CommandRunner> {
+            return std::make_shared<ShellRunner>(timeout, std::move(stop));
+        };
     }
+    void TearDown() override { Lang::setForced(std::nullopt); }
     // A stand-in for the lister: a shell script with the given body.
     std::filesystem::path program(const std::string& body) {
         auto path = home.text("KnockKnock", "#!/bin/sh\n" + body + "\n");
@@ -48,10 +50,10 @@ struct Lister : ::testing::Test {
 TEST_F(Lister, ParsesCategoriesInOrderAndSkipsOurOwn) {
     auto kext = home.folder("Library/Extensions/Tool.kext").string();
     auto rule = home.text("etc/emond.d/rules/rule.plist", "x").string();
-    CodeSigner::setLookup([&](const std::string& path) -> std::optional<std::string> {
+    env.signer = [&](const std::string& path) -> std::optional<std::string> {
         if (path == kext + "/") return "TEAM123456";
         return std::nullopt;
-    });
+    };
     std::string answer = R"({
         "Launch Items": [{"path": "/Library/LaunchAgents/a.plist", "name": "a"}],
         "Zeta Items": [{"file": "/nowhere/zeta-tool"}],
@@ -61,7 +63,7 @@ TEST_F(Lister, ParsesCategoriesInOrderAndSkipsOurOwn) {
                         {"path": "/bin/sh\u0000/x"}, {"path": "/bin/sh\u0000/x", "file": "/gone/too"},
                         {"file": "/gone/3", "plist": "/bin/sh\u0000/x"}]
     })";
-    auto items = KnockKnock::parse(answer);
+    auto items = KnockKnock::parse(answer, env.signer);
     ASSERT_TRUE(items);
     EXPECT_EQ(*items, (std::vector<BackgroundItem>{
                           other("/etc/emond.d/rules/rule.plist", "Rule", rule, "Event rules", true),
@@ -80,8 +82,8 @@ TEST_F(Lister, RefusesAnswersOfAnotherShape) {
         R"({"Kernel Extensions": "text"})",
         R"({"Kernel Extensions": [{"path": "/x"}], "Event Rules": ["/y"]})",
     };
-    for (const char* answer : answers) EXPECT_FALSE(KnockKnock::parse(answer)) << answer;
-    auto empty = KnockKnock::parse("{}");
+    for (const char* answer : answers) EXPECT_FALSE(KnockKnock::parse(answer, env.signer)) << answer;
+    auto empty = KnockKnock::parse("{}", env.signer);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
 }
@@ -101,12 +103,12 @@ TEST_F(Lister, RunReportsHowTheProgramEnded) {
         {"too slow", "exec sleep 30", State::timedOut, 0},
     };
     for (const auto& c : cases) {
-        auto [items, state] = KnockKnock::run(program(c.body), 0.5, nullptr);
+        auto [items, state] = KnockKnock::run(program(c.body), 0.5, nullptr, env);
         EXPECT_EQ(state, c.state) << c.name;
         EXPECT_EQ(items.size(), c.items) << c.name;
     }
-    EXPECT_EQ(KnockKnock::run(home / "absent", 5, nullptr).second, State::failed);
-    EXPECT_EQ(KnockKnock::run(std::nullopt, 5, nullptr), (std::pair<std::vector<BackgroundItem>, State>{{}, State::missing}));
+    EXPECT_EQ(KnockKnock::run(home / "absent", 5, nullptr, env).second, State::failed);
+    EXPECT_EQ(KnockKnock::run(std::nullopt, 5, nullptr, env), (std::pair<std::vector<BackgroundItem>, State>{{}, State::missing}));
 }
 
 TEST_F(Lister, StopWinsEvenOverAGoodAnswer) {
@@ -118,7 +120,7 @@ TEST_F(Lister, StopWinsEvenOverAGoodAnswer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stop->stop();
     });
-    auto [items, state] = KnockKnock::run(stubborn, 20, stop.get());
+    auto [items, state] = KnockKnock::run(stubborn, 20, stop, env);
     raiser.join();
     EXPECT_EQ(state, State::stopped);
     EXPECT_TRUE(items.empty());
@@ -127,11 +129,9 @@ TEST_F(Lister, StopWinsEvenOverAGoodAnswer) {
 TEST_F(Lister, FindsTheProgramInsideTheApplicationBundle) {
     auto resources = home.folder("Kelvra Vima.app/Contents/Resources");
     auto helper = home.text("Kelvra Vima.app/Contents/Helpers/KnockKnock.app/Contents/MacOS/KnockKnock", "#!/bin/sh\n");
-    Bundle::setResourceDirectory(resources);
-    EXPECT_EQ(KnockKnock::bundled(), std::nullopt) << "not executable";
+    EXPECT_EQ(KnockKnock::bundled(resources), std::nullopt) << "not executable";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
-    EXPECT_EQ(KnockKnock::bundled(), helper);
-    Bundle::setResourceDirectory(std::nullopt);
+    EXPECT_EQ(KnockKnock::bundled(resources), helper);
 }
 
 TEST_F(Lister, OwnCategoriesAndKoreanNames) {

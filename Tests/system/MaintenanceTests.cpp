@@ -95,7 +95,7 @@ TEST_F(MaintenanceTest, NothingToRunCallsNothing) {
     FakeHome home;
     ScriptedRunner sqlite;
     RecordingAdmin admin;
-    EXPECT_EQ(Maintenance::run({}, false, home.root(), admin.closure(), &sqlite), Failures{});
+    EXPECT_EQ(Maintenance::run({}, false, scriptedEnvironment(home.root(), admin.closure(), &sqlite)), Failures{});
     EXPECT_TRUE(sqlite.calls().empty());
     EXPECT_TRUE(admin.lines.empty());
 }
@@ -120,10 +120,11 @@ TEST_F(MaintenanceTest, MailIsCompactedOnlyWhenClosedAndIndexed) {
     for (const auto& c : cases) {
         ScriptedRunner sqlite({{"sqlite3", ShellResult{"", "", c.status, false}}});
         RecordingAdmin admin;
-        EXPECT_EQ(Maintenance::run({Task::mail}, c.mailRunning, c.home->root(), admin.closure(), &sqlite), c.expected);
+        const Environment env = scriptedEnvironment(c.home->root(), admin.closure(), &sqlite);
+        EXPECT_EQ(Maintenance::run({Task::mail}, c.mailRunning, env), c.expected);
         std::vector<std::string> expectedCalls;
         if (c.compacts) expectedCalls.push_back("/usr/bin/sqlite3 '" + index.string() + "' 'VACUUM;'");
-        EXPECT_EQ(sqlite.calls(), expectedCalls);
+        EXPECT_EQ(sqlite.lines(), expectedCalls);
         EXPECT_TRUE(admin.lines.empty());
     }
 }
@@ -131,12 +132,11 @@ TEST_F(MaintenanceTest, MailIsCompactedOnlyWhenClosedAndIndexed) {
 TEST_F(MaintenanceTest, AdministratorTasksShareOnePromptInTheGivenOrder) {
     FakeHome home;
     std::vector<std::string> lines;
-    Failures failures = Maintenance::run({Task::dns, Task::freeRAM, Task::permissions}, false, home.root(),
-                                         standIns({{"/usr/bin/dscacheutil", true},
-                                                   {"/usr/bin/killall", true},
-                                                   {"/usr/sbin/purge", true},
-                                                   {"/usr/sbin/diskutil", true}},
-                                                  &lines));
+    const AdminRunner admin = standIns(
+        {{"/usr/bin/dscacheutil", true}, {"/usr/bin/killall", true}, {"/usr/sbin/purge", true}, {"/usr/sbin/diskutil", true}},
+        &lines);
+    Failures failures = Maintenance::run({Task::dns, Task::freeRAM, Task::permissions}, false,
+                                         scriptedEnvironment(home.root(), admin));
     EXPECT_EQ(failures, Failures{});
     ASSERT_EQ(lines.size(), 1u);
     const std::string& line = lines[0];
@@ -173,7 +173,7 @@ TEST_F(MaintenanceTest, EachAdministratorTaskReportsItsOwnOutcome) {
         {"closure says yes", trusting.closure(), {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Maintenance::run({Task::spotlight, Task::periodic}, false, home.root(), c.admin), c.expected)
+        EXPECT_EQ(Maintenance::run({Task::spotlight, Task::periodic}, false, scriptedEnvironment(home.root(), c.admin)), c.expected)
             << c.name;
     }
 }
@@ -184,8 +184,8 @@ TEST_F(MaintenanceTest, MailIsCompactedBeforeThePrompt) {
     std::vector<std::string> events;
     struct LoggingRunner : CommandRunner {
         std::vector<std::string>* events;
-        ShellResult run(const std::string& line) const override {
-            events->push_back(line);
+        ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
+            events->push_back(ScriptedRunner::Call{path, args}.text());
             return {};
         }
     } sqlite;
@@ -194,7 +194,11 @@ TEST_F(MaintenanceTest, MailIsCompactedBeforeThePrompt) {
         events.push_back(line);
         return true;
     };
-    EXPECT_EQ(Maintenance::run({Task::mail, Task::timeMachine}, false, home.root(), admin, &sqlite), Failures{});
+    Environment env = scriptedEnvironment(home.root(), admin);
+    env.runnerFor = [&sqlite](double, std::shared_ptr<StopFlag>) {
+        return std::shared_ptr<const CommandRunner>(std::shared_ptr<const CommandRunner>(), &sqlite);
+    };
+    EXPECT_EQ(Maintenance::run({Task::mail, Task::timeMachine}, false, env), Failures{});
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "/usr/bin/sqlite3 '" + index.string() + "' 'VACUUM;'");
     EXPECT_NE(events[1].find("/usr/bin/tmutil thinlocalsnapshots / 10000000000 2"), std::string::npos);
@@ -210,8 +214,8 @@ TEST_F(MaintenanceTest, MailIndexesComeNewestVersionFirst) {
 
     ScriptedRunner sqlite;
     sqlite.fallback = ShellResult{};
-    Maintenance::run({Task::mail}, false, home.root(), RecordingAdmin().closure(), &sqlite);
-    EXPECT_EQ(sqlite.calls(), std::vector<std::string>{"/usr/bin/sqlite3 '" + v10.string() + "' 'VACUUM;'"});
+    Maintenance::run({Task::mail}, false, scriptedEnvironment(home.root(), RecordingAdmin().closure(), &sqlite));
+    EXPECT_EQ(sqlite.lines(), std::vector<std::string>{"/usr/bin/sqlite3 '" + v10.string() + "' 'VACUUM;'"});
 }
 
 TEST_F(MaintenanceTest, AnUnreadableMailFolderHasNoIndex) {
@@ -220,7 +224,7 @@ TEST_F(MaintenanceTest, AnUnreadableMailFolderHasNoIndex) {
     chmod((home / "Library/Mail").c_str(), 0);
     int status = runUnprivileged([&] {
         ScriptedRunner sqlite;
-        Failures failures = Maintenance::run({Task::mail}, false, home.root(), RecordingAdmin().closure(), &sqlite);
+        Failures failures = Maintenance::run({Task::mail}, false, scriptedEnvironment(home.root(), RecordingAdmin().closure(), &sqlite));
         return Maintenance::mailIndexes(home.root()).empty() && failures == Failures{{Task::mail, noIndex}} &&
                sqlite.calls().empty();
     });
@@ -242,7 +246,8 @@ TEST_F(MaintenanceTest, ALinkPlantedUnderTheMarksFolderNameIsNotTakenForIt) {
         fs::create_directory_symlink(home / "elsewhere", planted);
         return run(line);
     };
-    EXPECT_EQ(Maintenance::run({Task::spotlight}, false, home.root(), planting), (Failures{{Task::spotlight, failed}}));
+    EXPECT_EQ(Maintenance::run({Task::spotlight}, false, scriptedEnvironment(home.root(), planting)),
+              (Failures{{Task::spotlight, failed}}));
     EXPECT_TRUE(fs::is_directory(home / "elsewhere/0"));
     std::ifstream in(home / "elsewhere/keep");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");

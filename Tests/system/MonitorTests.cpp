@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/HealthSource.h"
 #include "fixtures/FakeHome.h"
 #include "support/EnumRoundTrip.h"
 #include "support/ScriptedRunner.h"
@@ -77,11 +76,8 @@ const char* profilerSample = R"(Wi-Fi:
 class HealthMonitorTest : public ::testing::Test {
 protected:
     FakeHome fixture;
-    void SetUp() override {
-        fixture.folder("home/.Trash");
-        HealthSource::setRoots(HealthSource::Roots{fixture / "proc", fixture / "sys"});
-    }
-    void TearDown() override { HealthSource::setRoots(std::nullopt); }
+    const Environment env = fixture.environment("home");
+    void SetUp() override { fixture.folder("home/.Trash"); }
 
     fs::path home() const { return fixture / "home"; }
     void stat(std::uint64_t user, std::uint64_t system, std::uint64_t idle) {
@@ -115,7 +111,7 @@ Reading calmReading() {
 }  // namespace
 
 TEST_F(HealthMonitorTest, ProcessorShareCoversTheTimeSinceThePreviousSample) {
-    Monitor monitor(home());
+    Monitor monitor(env);
     stat(100, 100, 800);
     EXPECT_EQ(monitor.read().cpu, 0);
     stat(120, 110, 890);  // 30 busy ticks out of 120
@@ -157,7 +153,7 @@ TEST_F(HealthMonitorTest, MemoryShareAndPressure) {
         fixture.text("proc/meminfo", c.meminfo);
         fs::remove(fixture / "proc/pressure/memory");
         if (!c.pressure.empty()) fixture.text("proc/pressure/memory", c.pressure);
-        auto [used, pressure] = Monitor::memory();
+        auto [used, pressure] = Monitor::memory(env.health);
         EXPECT_DOUBLE_EQ(used, c.used) << c.meminfo;
         EXPECT_EQ(pressure, c.expected) << c.pressure;
     }
@@ -184,14 +180,14 @@ TEST_F(HealthMonitorTest, InternalBatteryPercentAndCharging) {
         fixture.text("sys/class/power_supply/hid-mouse/scope", "Device\n");
         fixture.text("sys/class/power_supply/hid-mouse/capacity", "3\n");
         battery(c.files);
-        Monitor::Battery b = Monitor::battery();
+        Monitor::Battery b = Monitor::battery(env.health);
         EXPECT_EQ(b.percent, c.percent) << c.files;
         EXPECT_EQ(b.charging, c.charging) << c.files;
         EXPECT_EQ(b.cycles, std::nullopt);
     }
 
     fs::remove_all(fixture / "sys/class/power_supply/BAT0");
-    Monitor::Battery desktop = Monitor::battery();
+    Monitor::Battery desktop = Monitor::battery(env.health);
     EXPECT_EQ(desktop.percent, std::nullopt);
     EXPECT_EQ(desktop.charging, std::nullopt);
 }
@@ -204,7 +200,7 @@ TEST_F(HealthMonitorTest, FastReadingFillsEveryFastField) {
     fs::path junk = fixture.file("home/.Trash/old.zip", 1 << 20);
     fixture.file("home/.Trash/folder/inner.bin", 8192);
 
-    Monitor monitor(home());
+    Monitor monitor(env);
     Reading r = monitor.read();
     EXPECT_EQ(r.cpu, 0);
     EXPECT_DOUBLE_EQ(r.memoryUsed, 0.25);
@@ -222,7 +218,7 @@ TEST_F(HealthMonitorTest, FastReadingFillsEveryFastField) {
     EXPECT_EQ(r.malware, 0);
 
     // A home folder that does not exist has no volume figures.
-    Monitor lost(fixture / "nowhere");
+    Monitor lost(fixture.environment("nowhere"));
     Reading none = lost.read();
     EXPECT_EQ(none.diskFree, 0);
     EXPECT_EQ(none.diskTotal, 0);
@@ -384,9 +380,11 @@ TEST_F(HealthMonitorTest, SlowAdditionsRunTheThreeToolsInTurn) {
     runner.on("/usr/sbin/system_profiler", profilerSample);
     Reading r;
     r.bluetooth = {{"Earlier", 90}};
-    Monitor::extras(r, &runner);
+    Environment scripted = env;
+    scripted.runnerFor = runner.maker();
+    Monitor::extras(r, scripted);
 
-    EXPECT_EQ(runner.calls(), (std::vector<std::string>{"/usr/sbin/ioreg -r -k BatteryPercent -l",
+    EXPECT_EQ(runner.lines(), (std::vector<std::string>{"/usr/sbin/ioreg -r -k BatteryPercent -l",
                                                         "/usr/sbin/diskutil info disk0",
                                                         "/usr/sbin/system_profiler SPAirPortDataType"}));
     EXPECT_EQ(r.bluetooth, (std::vector<Reading::Bluetooth>{
@@ -404,7 +402,9 @@ TEST_F(HealthMonitorTest, ToolsThatFailLeaveWhatTheyCannotTell) {
     Reading r;
     r.smartOK = true;
     r.wifiSecurity.emplace("WPA2 Personal");
-    Monitor::extras(r, &runner);
+    Environment scripted = env;
+    scripted.runnerFor = runner.maker();
+    Monitor::extras(r, scripted);
     EXPECT_TRUE(r.bluetooth.empty());
     EXPECT_TRUE(r.drives.empty());  // no list of mounts
     EXPECT_EQ(r.smartOK, std::nullopt);

@@ -25,6 +25,16 @@ BackgroundItem launchdItem(Scope scope, std::string label, std::string path) {
 
 std::uint32_t uid() { return static_cast<std::uint32_t>(getuid()); }
 
+// The environment of a switch: `admin` for system items, `shell` (when
+// given; else a runner that answers nothing) for user agents.
+Environment switching(AdminRunner admin, const ScriptedRunner* shell = nullptr,
+                      const fs::path& home = "/Users/me") {
+    return scriptedEnvironment(home, std::move(admin), shell);
+}
+
+// A user agent's line as the runner receives it.
+ScriptedRunner::Call zsh(std::string line) { return {"/bin/zsh", {"-c", std::move(line)}}; }
+
 // Runs the line through /bin/sh with each launchctl verb replaced by a
 // stand-in that succeeds or fails, as launchd would.
 AdminRunner fakeLaunchctl(std::map<std::string, bool> verbs) {
@@ -101,7 +111,7 @@ TEST(StartupSwitch, SwitchReportsWhetherLaunchdTookTheToggle) {
         {false, {{"disable", false}, {"bootout", true}}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StartupSwitch::set(daemon, c.on, fakeLaunchctl(c.verbs)), c.expected) << c.on;
+        EXPECT_EQ(StartupSwitch::set(daemon, c.on, switching(fakeLaunchctl(c.verbs))), c.expected) << c.on;
     }
 }
 
@@ -111,21 +121,21 @@ TEST(StartupSwitch, UserAgentRunsAsTheUserAndSystemItemsAsAdministrator) {
 
     ScriptedRunner ok({{"launchctl", ShellResult{"", "", 0, false}}});
     RecordingAdmin admin;
-    EXPECT_TRUE(StartupSwitch::set(agent, false, admin.closure(), &ok));
-    EXPECT_EQ(ok.calls(), std::vector<std::string>{StartupSwitch::lines(agent, false, uid())});
+    EXPECT_TRUE(StartupSwitch::set(agent, false, switching(admin.closure(), &ok)));
+    EXPECT_EQ(ok.calls(), std::vector<ScriptedRunner::Call>{zsh(StartupSwitch::lines(agent, false, uid()))});
     EXPECT_TRUE(admin.lines.empty());
 
     ScriptedRunner failing({{"launchctl", ShellResult{"", "", 1, false}}});
-    EXPECT_FALSE(StartupSwitch::set(agent, true, admin.closure(), &failing));
+    EXPECT_FALSE(StartupSwitch::set(agent, true, switching(admin.closure(), &failing)));
 
     ScriptedRunner unused;
-    EXPECT_TRUE(StartupSwitch::set(sysAgent, true, admin.closure(), &unused));
+    EXPECT_TRUE(StartupSwitch::set(sysAgent, true, switching(admin.closure(), &unused)));
     EXPECT_EQ(admin.lines, std::vector<std::string>{StartupSwitch::lines(sysAgent, true, uid())});
     EXPECT_TRUE(unused.calls().empty());
 
     RecordingAdmin refused;
     refused.result = false;
-    EXPECT_FALSE(StartupSwitch::set(sysAgent, false, refused.closure(), &unused));
+    EXPECT_FALSE(StartupSwitch::set(sysAgent, false, switching(refused.closure(), &unused)));
 }
 
 TEST(StartupSwitch, RefusedItemsRunNothing) {
@@ -135,13 +145,14 @@ TEST(StartupSwitch, RefusedItemsRunNothing) {
     BackgroundItem login = launchdItem(Scope::loginItem, "App", "/Applications/App.app");
     BackgroundItem unlabelled = launchdItem(Scope::systemDaemon, "", "/Library/LaunchDaemons/x.plist");
     for (const auto& item : {login, unlabelled}) {
-        EXPECT_FALSE(StartupSwitch::set(item, true, admin.closure(), &shell));
-        EXPECT_FALSE(StartupSwitch::remove(item, home.root(), admin.closure(), &shell));
+        EXPECT_FALSE(StartupSwitch::set(item, true, switching(admin.closure(), &shell)));
+        EXPECT_FALSE(StartupSwitch::remove(item, switching(admin.closure(), &shell, home.root())));
     }
     // Nor is a list moved as administrator by a path that names more than it.
     for (const char* path : {"/Library/LaunchDaemons/x.plist/", "/Library/LaunchDaemons/../../etc", "/Library//x",
                              "/Library/LaunchDaemons/.", "Library/LaunchDaemons/x.plist"})
-        EXPECT_FALSE(StartupSwitch::remove(launchdItem(Scope::systemDaemon, "x", path), home.root(), admin.closure()))
+        EXPECT_FALSE(StartupSwitch::remove(launchdItem(Scope::systemDaemon, "x", path),
+                                           switching(admin.closure(), nullptr, home.root())))
             << path;
     EXPECT_TRUE(shell.calls().empty());
     EXPECT_TRUE(admin.lines.empty());
@@ -155,23 +166,23 @@ TEST(StartupSwitch, RemovingAUserAgentSwitchesItOffAndTrashesItsList) {
     ScriptedRunner shell({{"launchctl", ShellResult{"", "", 1, false}}});
     RecordingAdmin admin;
 
-    EXPECT_TRUE(StartupSwitch::remove(agent, home.root(), admin.closure(), &shell));
-    EXPECT_EQ(shell.calls(), std::vector<std::string>{"/bin/launchctl disable gui/" + std::to_string(uid()) +
-                                                      "/'agent.one'; /bin/launchctl bootout gui/" +
-                                                      std::to_string(uid()) + " '" + plist.string() +
-                                                      "' 2>/dev/null; true"});
+    EXPECT_TRUE(StartupSwitch::remove(agent, switching(admin.closure(), &shell, home.root())));
+    EXPECT_EQ(shell.calls(), std::vector<ScriptedRunner::Call>{zsh("/bin/launchctl disable gui/" + std::to_string(uid()) +
+                                                                   "/'agent.one'; /bin/launchctl bootout gui/" +
+                                                                   std::to_string(uid()) + " '" + plist.string() +
+                                                                   "' 2>/dev/null; true")});
     EXPECT_FALSE(fs::exists(plist));
     EXPECT_TRUE(fs::exists(home / ".Trash/agent.one.plist"));
     EXPECT_TRUE(admin.lines.empty());
 
     // Gone already: nothing could be moved.
-    EXPECT_FALSE(StartupSwitch::remove(agent, home.root(), admin.closure(), &shell));
+    EXPECT_FALSE(StartupSwitch::remove(agent, switching(admin.closure(), &shell, home.root())));
 }
 
 TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
     BackgroundItem daemon = launchdItem(Scope::systemDaemon, "com.vendor.d", "/Library/LaunchDaemons/com.vendor.d.plist");
     RecordingAdmin admin;
-    EXPECT_TRUE(StartupSwitch::remove(daemon, "/Users/me", admin.closure()));
+    EXPECT_TRUE(StartupSwitch::remove(daemon, switching(admin.closure(), nullptr, "/Users/me")));
     ASSERT_EQ(admin.lines.size(), 1u);
     const std::string& line = admin.lines[0];
     EXPECT_TRUE(line.starts_with("/bin/launchctl disable system/'com.vendor.d'; /bin/launchctl bootout system "
@@ -185,7 +196,7 @@ TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
 
     RecordingAdmin refused;
     refused.result = false;
-    EXPECT_FALSE(StartupSwitch::remove(daemon, "/Users/me", refused.closure()));
+    EXPECT_FALSE(StartupSwitch::remove(daemon, switching(refused.closure(), nullptr, "/Users/me")));
 }
 
 TEST(StartupSwitch, RemovalNeverReplacesAFileAlreadyInTheTrash) {
@@ -197,7 +208,7 @@ TEST(StartupSwitch, RemovalNeverReplacesAFileAlreadyInTheTrash) {
     RecordingAdmin admin;
     admin.execute = true;
 
-    EXPECT_TRUE(StartupSwitch::remove(agent, home / "home", admin.closure()));
+    EXPECT_TRUE(StartupSwitch::remove(agent, switching(admin.closure(), nullptr, home / "home")));
     EXPECT_FALSE(fs::exists(plist));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(home / "home/.Trash")) names.push_back(entry.path().filename());

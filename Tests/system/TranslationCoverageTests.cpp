@@ -55,10 +55,10 @@ TEST_F(TranslationCoverage, MaintenanceFailuresAreShownInEveryTableLanguage) {
         auto add = [&](const std::map<MaintenanceTask, std::string>& failures) {
             for (const auto& [task, text] : failures) out.push_back(text);
         };
-        add(Maintenance::run({Task::mail, Task::dns}, true, indexed.root(), refusing.closure(), &failingSqlite));
-        add(Maintenance::run({Task::mail}, false, indexed.root(), refusing.closure(), &failingSqlite));
-        add(Maintenance::run({Task::mail}, false, bare.root(), refusing.closure(), &failingSqlite));
-        add(Maintenance::run({Task::freeRAM}, false, bare.root(), failingCommand));
+        add(Maintenance::run({Task::mail, Task::dns}, true, scriptedEnvironment(indexed.root(), refusing.closure(), &failingSqlite)));
+        add(Maintenance::run({Task::mail}, false, scriptedEnvironment(indexed.root(), refusing.closure(), &failingSqlite)));
+        add(Maintenance::run({Task::mail}, false, scriptedEnvironment(bare.root(), refusing.closure(), &failingSqlite)));
+        add(Maintenance::run({Task::freeRAM}, false, scriptedEnvironment(bare.root(), failingCommand)));
         return out;
     };
     // Not run, Mail open, not compacted, no index, command failed.

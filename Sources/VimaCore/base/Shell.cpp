@@ -271,12 +271,12 @@ std::string overflowReason(const std::string& path, const char* stream, std::siz
 namespace Shell {
 
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
-                 StopFlag* stop) {
+                 const std::shared_ptr<StopFlag>& stop) {
     return exec(path, args, timeout, stop, outputLimit);
 }
 
-ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout, StopFlag* stop,
-                 std::size_t limit) {
+ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
+                 const std::shared_ptr<StopFlag>& stop, std::size_t limit) {
     // A stream is read one byte past the bound to tell that it went past.
     limit = std::min(limit, std::string().max_size() - 1);
     if (stop && stop->stopped()) return ShellResult{"", "stopped", ShellResult::couldNotStart, false};
@@ -382,8 +382,12 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
 
 }  // namespace Shell
 
-ShellResult ZshRunner::run(const std::string& commandLine) const {
-    return Shell::exec("/bin/zsh", {"-c", commandLine}, timeout, stop.get());
+ShellResult ShellRunner::run(const std::string& path, const std::vector<std::string>& args) const {
+    return Shell::exec(path, args, timeout, stop);
+}
+
+ShellResult runZshLine(const CommandRunner& runner, const std::string& commandLine) {
+    return runner.run("/bin/zsh", {"-c", commandLine});
 }
 
 std::string shellQuote(const std::string& text) {

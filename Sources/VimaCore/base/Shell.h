@@ -36,28 +36,33 @@ inline constexpr std::size_t outputLimit = 64 * 1024 * 1024;
 // but fails: empty output, status couldNotStart and the reason in
 // `stderrText`.
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
-                 StopFlag* stop);
+                 const std::shared_ptr<StopFlag>& stop);
 // The same with another bound on the output kept.
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
-                 StopFlag* stop, std::size_t outputLimit);
+                 const std::shared_ptr<StopFlag>& stop, std::size_t outputLimit);
 }  // namespace Shell
 
-// The one abstraction over running a shell command line.
+// The one way the engine runs a tool: the program's absolute path and its
+// arguments (the program itself not among them) in, its result out.
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
-    virtual ShellResult run(const std::string& commandLine) const = 0;
+    virtual ShellResult run(const std::string& path, const std::vector<std::string>& args) const = 0;
 };
 
-// Runs command lines through /bin/zsh -c.
-struct ZshRunner : CommandRunner {
+// The standard runner: Shell::exec with this time-out and stop flag.
+struct ShellRunner final : CommandRunner {
     double timeout = 10;
     std::shared_ptr<StopFlag> stop;
 
-    ZshRunner(double timeout, std::shared_ptr<StopFlag> stop = nullptr)
+    explicit ShellRunner(double timeout, std::shared_ptr<StopFlag> stop = nullptr)
         : timeout(timeout), stop(std::move(stop)) {}
-    ShellResult run(const std::string& commandLine) const override;
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override;
 };
+
+// Runs a shell command line through `runner` as /bin/zsh -c with the line
+// whole as one argument. Build the line's words with shellQuote.
+ShellResult runZshLine(const CommandRunner& runner, const std::string& commandLine);
 
 // Quotes text for a POSIX shell: 'text' with each ' written as '\''.
 std::string shellQuote(const std::string& text);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -16,7 +18,6 @@
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"
 #include "base/StopFlag.h"
-#include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +43,20 @@ std::vector<CacheSource> slice(const std::vector<CacheSource>& sources, std::siz
 
 const std::vector<std::string> CacheScanner::consentFolders = {"Downloads", "Desktop", "Documents"};
 
-CacheScanner::CacheScanner(fs::path home, std::set<std::string> leaveOut)
-    : home(std::move(home)), leaveOut(std::move(leaveOut)), root(SystemPaths::root()) {}
+CacheScanner::CacheScanner(const Environment& env, std::set<std::string> leaveOut)
+    : home(env.home), leaveOut(std::move(leaveOut)), root(env.root), env(env) {}
 
-const std::vector<std::string>& CacheScanner::devInCaches() {
-    static const std::vector<std::string> names = [] {
+const CleanupPaths& CacheScanner::rules() const { return CleanupPaths::bundled(env.resources); }
+
+const std::vector<std::string>& CacheScanner::devInCaches(const CleanupPaths& rules) {
+    static std::mutex lock;
+    static std::map<const CleanupPaths*, std::vector<std::string>> memo;
+    std::lock_guard guard(lock);
+    auto [at, fresh] = memo.try_emplace(&rules);
+    if (!fresh) return at->second;
+    at->second = [&rules] {
         std::vector<std::string> result;
-        const auto& ours = CleanupPaths::bundled().ours;
+        const auto& ours = rules.ours;
         if (auto it = ours.find("devtools"); it != ours.end()) {
             for (const auto& rule : it->second) {
                 if (rule.path.starts_with(cachePrefix)) result.push_back(rule.path.substr(cachePrefix.size()));
@@ -56,7 +64,7 @@ const std::vector<std::string>& CacheScanner::devInCaches() {
         }
         return result;
     }();
-    return names;
+    return at->second;
 }
 
 const std::string& CacheScanner::modelNote() {
@@ -67,17 +75,17 @@ const std::string& CacheScanner::modelNote() {
 
 const std::vector<std::string>& CacheScanner::adminRoots() { return SystemFolders::adminRoots; }
 
-std::optional<fs::path> CacheScanner::darwinCache() { return SystemFolders::darwinCache(); }
+std::optional<fs::path> CacheScanner::darwinCache() const { return env.darwinUserCache; }
 
 bool CacheScanner::stopped() const { return stop && stop->stopped(); }
 
 std::vector<CacheSource> CacheScanner::run(const SizingPlan& plan, SizeMemo* memo) const {
-    auto sources = plan.run(stop.get(), memo);
+    auto sources = plan.run(stop, memo);
     // A folder listed through a link in the home folder (a Caches folder that
     // leads into Documents, say) shows what lies elsewhere under junk's name;
     // the Trash manager refuses such paths, so they are not offered at all.
     // The source then says it holds more than it shows.
-    const SafetyGuard guard(home, {});
+    const SafetyGuard guard(home, {}, root, env.darwinUserCache);
     for (auto& source : sources) {
         if (std::erase_if(source.items, [&](const CleanItem& item) { return guard.reachedThroughLink(item.path); }))
             source.unreadable = true;
@@ -86,7 +94,7 @@ std::vector<CacheSource> CacheScanner::run(const SizingPlan& plan, SizeMemo* mem
 }
 
 void CacheScanner::planListed(SizingPlan& plan, const std::string& categoryId) const {
-    const CleanupPaths& file = CleanupPaths::bundled();
+    const CleanupPaths& file = rules();
     if (auto it = file.ours.find(categoryId); it != file.ours.end()) {
         for (const auto& rule : it->second) {
             LeftoverKind kind = rule.kind.value_or(LeftoverKind::cache);
@@ -184,7 +192,7 @@ const std::vector<CacheScanner::CategoryPlan>& CacheScanner::categoryPlans() {
          1,
          {[](const CacheScanner& s, SizingPlan& plan) {
              // The developer tools' folders here are that category's.
-             const auto& skip = devInCaches();
+             const auto& skip = devInCaches(s.rules());
              auto notDevTools = [&](const std::string& name) {
                  return std::find(skip.begin(), skip.end(), name) == skip.end();
              };
@@ -212,7 +220,7 @@ const std::vector<CacheScanner::CategoryPlan>& CacheScanner::categoryPlans() {
           &CacheScanner::planBrokenPreferences, &CacheScanner::planSystemWide},
          [](const CacheScanner& s, std::vector<CacheSource>& sources, const SoFar&) {
              sources.push_back(
-                 CacheSource{SpecialItems::documentVersions(s.home, s.leaveOut, versionLimit, s.stop.get()), false});
+                 CacheSource{SpecialItems::documentVersions(s.home, s.leaveOut, versionLimit, s.stop, s.env.versions), false});
          },
          {}},
         {"xcode", "Xcode", "",
@@ -222,7 +230,7 @@ const std::vector<CacheScanner::CategoryPlan>& CacheScanner::categoryPlans() {
          2,
          {listed("xcode"), &CacheScanner::planMoreXcode},
          [](const CacheScanner& s, std::vector<CacheSource>& sources, const SoFar&) {
-             if (s.system && !s.stopped()) sources.push_back(CacheSource{SpecialItems::listRuntimes(), false});
+             if (s.system && !s.stopped()) sources.push_back(CacheSource{SpecialItems::listRuntimes(s.env), false});
          },
          {}},
         {"backups", "iOS device backups", "iOS 기기 백업",

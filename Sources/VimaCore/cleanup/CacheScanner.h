@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "cleanup/CacheCategory.h"
+#include "foundation/Environment.h"
 
 class SizeMemo;
 class SizingPlan;
 class StopFlag;
+struct CleanupPaths;
 
 // The inputs of the junk scan and its sub-scanners. Created for one scan and
 // thrown away afterwards. Every operation only reads.
@@ -26,20 +28,27 @@ struct CacheScanner {
     // Where the system folders ("/Library", "/Volumes", ...) are looked up:
     // "/" on a real system, a fixture in tests and benchmarks.
     std::filesystem::path root;
+    // The rest of what the scan reads and runs: the Darwin cache folder, the
+    // rule file's folder, the version store and the tools. `home` and `root`
+    // above start as its own.
+    Environment env;
 
-    CacheScanner(std::filesystem::path home, std::set<std::string> leaveOut = {});
+    explicit CacheScanner(const Environment& env, std::set<std::string> leaveOut = {});
 
     // The home folders that macOS guards with a consent prompt, in order.
     static const std::vector<std::string> consentFolders;
     // The devtools rules' folders directly inside the user's cache folder,
-    // which the "caches" category leaves to "devtools".
-    static const std::vector<std::string>& devInCaches();
+    // which the "caches" category leaves to "devtools"; worked out once per
+    // rule file.
+    static const std::vector<std::string>& devInCaches(const CleanupPaths& rules);
+    // The rule file of this scan's resources.
+    const CleanupPaths& rules() const;
     // The note of downloaded AI models, in the language of its first use.
     static const std::string& modelNote();
     // The system folders whose entries only an administrator may delete.
     static const std::vector<std::string>& adminRoots();
     // The per-user macOS cache folder, when the system has one.
-    static std::optional<std::filesystem::path> darwinCache();
+    std::optional<std::filesystem::path> darwinCache() const;
 
     // The eleven junk categories, in their fixed order. Never fails; a raised
     // stop flag only shortens the listings.
@@ -53,7 +62,8 @@ struct CacheScanner {
     // Module cache, Xcode's own cache, simulator devices.
     std::vector<CacheSource> moreXcode() const;
     std::vector<CacheSource> aiTools() const;
-    static CacheSource childrenOf(const std::filesystem::path& folder, const std::string& group, const StopFlag* stop);
+    static CacheSource childrenOf(const std::filesystem::path& folder, const std::string& group,
+                                  const std::shared_ptr<StopFlag>& stop);
 
     // One source per administrator root; none with `system` off.
     std::vector<CacheSource> systemWide() const;

@@ -111,7 +111,8 @@ std::vector<CacheSource> CacheScanner::moreXcode() const { return planned(&Cache
 
 std::vector<CacheSource> CacheScanner::aiTools() const { return planned(&CacheScanner::planAiTools); }
 
-CacheSource CacheScanner::childrenOf(const fs::path& folder, const std::string& group, const StopFlag* stop) {
+CacheSource CacheScanner::childrenOf(const fs::path& folder, const std::string& group,
+                                     const std::shared_ptr<StopFlag>& stop) {
     SizingPlan plan;
     plan.entries(folder, LeftoverKind::cache, true, group, std::nullopt, notApple, false);
     return plan.run(stop).front();

@@ -135,8 +135,8 @@ CleanupPaths document(const json& value) {
     std::abort();
 }
 
-CleanupPaths load() {
-    const auto file = Bundle::resourceDirectory() / fileName;
+CleanupPaths load(const std::filesystem::path& resources) {
+    const auto file = resources / fileName;
     auto contents = FileIO::read(file);
     if (!contents) fatal("cannot read " + file.string());
     std::string error;
@@ -161,10 +161,17 @@ std::optional<CleanupPaths> CleanupPaths::decode(std::string_view text, std::str
     }
 }
 
-const CleanupPaths& CleanupPaths::bundled() {
-    // A function-local static: the first readers wait for the one load.
-    static const CleanupPaths loaded = load();
-    return loaded;
+const CleanupPaths& CleanupPaths::bundled() { return bundled(Bundle::resourceDirectory()); }
+
+const CleanupPaths& CleanupPaths::bundled(const std::filesystem::path& resources) {
+    // The first readers of a folder wait for its one load; a loaded file
+    // stays where it is for the run.
+    static std::mutex lock;
+    static std::map<std::filesystem::path, CleanupPaths> loaded;
+    std::lock_guard guard(lock);
+    auto it = loaded.find(resources);
+    if (it == loaded.end()) it = loaded.emplace(resources, load(resources)).first;
+    return it->second;
 }
 
 std::optional<CleanupPaths::HomeRelative> CleanupPaths::homeRelative(std::string_view path) {

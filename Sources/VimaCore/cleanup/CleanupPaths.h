@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ struct CleanupPaths {
     // build: when it is missing or does not decode the process stops with a
     // fatal error.
     static const CleanupPaths& bundled();
+    // The rule file among other resources, loaded once per folder.
+    static const CleanupPaths& bundled(const std::filesystem::path& resources);
 
     // Nothing, with the reason in `error`, when the text does not decode.
     static std::optional<CleanupPaths> decode(std::string_view json, std::string& error);

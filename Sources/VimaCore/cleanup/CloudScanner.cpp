@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "cleanup/TreeWalk.h"
 #include "base/StopFlag.h"
+#include "foundation/Environment.h"
 #include "platform/CloudFiles.h"
 #include "platform/FileSize.h"
 #include "foundation/Localization.h"
@@ -47,7 +48,7 @@ std::int64_t CloudProvider::downloaded() const {
     return total;
 }
 
-CloudScanner::CloudScanner(fs::path home) : home(std::move(home)) {}
+CloudScanner::CloudScanner(const Environment& env) : home(env.home), cloud(env.cloud) {}
 
 std::vector<CloudScanner::Root> CloudScanner::roots() const {
     std::vector<Root> roots;
@@ -95,16 +96,16 @@ std::vector<CloudProvider> CloudScanner::scan(int limit) const {
     return providers;
 }
 
-bool CloudScanner::isLocal(const fs::path& file) {
-    std::optional<CloudFiles::State> state = CloudFiles::state(file);
+bool CloudScanner::isLocal(const fs::path& file) const {
+    std::optional<CloudFiles::State> state = cloud.state(file);
     if (!state || !state->ubiquitous) return true;
     return state->downloaded;
 }
 
-std::vector<std::pair<std::string, std::string>> CloudScanner::unsync(const std::vector<CloudFile>& files) {
+std::vector<std::pair<std::string, std::string>> CloudScanner::unsync(const std::vector<CloudFile>& files) const {
     std::vector<std::pair<std::string, std::string>> failures;
     for (const CloudFile& file : files) {
-        std::optional<CloudFiles::EvictFailure> failure = CloudFiles::evict(file.path);
+        std::optional<CloudFiles::EvictFailure> failure = cloud.evict(file.path);
         if (failure) failures.emplace_back(file.path, evictReason(*failure));
     }
     return failures;

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CloudFiles.h"
+
 class StopFlag;
+struct Environment;
 
 // A file of a cloud folder whose content is held on this computer.
 struct CloudFile {
@@ -46,8 +49,11 @@ struct CloudScanner {
 
     std::filesystem::path home;
     std::shared_ptr<StopFlag> stop;
+    // The system's cloud-sync service.
+    CloudFiles::Service cloud;
 
-    explicit CloudScanner(std::filesystem::path home);
+    // The environment's home folder and cloud service.
+    explicit CloudScanner(const Environment& env);
 
     // iCloud Drive first, then the folders of Library/CloudStorage by name.
     std::vector<Root> roots() const;
@@ -57,9 +63,9 @@ struct CloudScanner {
 
     // True unless the file is managed by a cloud service and its content is
     // not on this computer.
-    static bool isLocal(const std::filesystem::path& file);
+    bool isLocal(const std::filesystem::path& file) const;
 
     // Frees the local copy of each file. Returns (path, reason) for each file
     // that could not be freed, in input order.
-    static std::vector<std::pair<std::string, std::string>> unsync(const std::vector<CloudFile>& files);
+    std::vector<std::pair<std::string, std::string>> unsync(const std::vector<CloudFile>& files) const;
 };

@@ -41,7 +41,8 @@ struct ImagePrintOf {
 // Prints the images on several threads; every worker reads the stop flag
 // before each image. The result keeps the images' order; images that could
 // not be printed, or were not reached before a stop, are missing.
-std::vector<ImagePrintOf> printAll(const std::vector<const ClutterScanner::FoundFile*>& images, StopFlag* stop) {
+std::vector<ImagePrintOf> printAll(const std::vector<const ClutterScanner::FoundFile*>& images,
+                                   const std::shared_ptr<StopFlag>& stop) {
     std::vector<std::optional<ImagePrintOf>> slots(images.size());
     ParallelFor::run(
         images.size(),
@@ -88,7 +89,7 @@ CacheCategory ClutterScanner::similarImages(float threshold, int limit) const {
         if (static_cast<std::int64_t>(images.size()) >= limit) break;
         if (file.url.string().find(photoLibraryMark) == std::string::npos) images.push_back(&file);
     }
-    const std::vector<ImagePrintOf> prints = printAll(images, stop.get());
+    const std::vector<ImagePrintOf> prints = printAll(images, stop);
 
     // Each group is built around its anchor: a later print joins when it is
     // close to the anchor, however far it is from the other members.

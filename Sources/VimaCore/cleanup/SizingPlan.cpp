@@ -57,7 +57,7 @@ void SizingPlan::probe(const std::filesystem::path& path, std::string label, Lef
         CleanItem{path.string(), std::move(label), 0, kind, ticked, std::move(group), std::move(note), std::nullopt});
 }
 
-std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) const {
+std::vector<CacheSource> SizingPlan::run(const std::shared_ptr<StopFlag>& stop, SizeMemo* memo) const {
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<std::optional<SizeResult>> sizes(planned_.size());
     // The first stoppable candidate that found the flag raised. Handing out

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ public:
 
     std::size_t sourceCount() const { return sources_.size(); }
 
-    std::vector<CacheSource> run(const StopFlag* stop, SizeMemo* memo = nullptr) const;
+    std::vector<CacheSource> run(const std::shared_ptr<StopFlag>& stop, SizeMemo* memo = nullptr) const;
 
 private:
     struct Planned {

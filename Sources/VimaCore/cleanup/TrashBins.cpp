@@ -8,7 +8,7 @@
 #include "base/UniqueFd.h"
 #include "base/Shell.h"
 #include "foundation/Sizer.h"
-#include "platform/SystemPaths.h"
+#include "foundation/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +37,6 @@ bool emptiable(const fs::path& folder) {
 
 namespace TrashBins {
 
-std::vector<fs::path> volumes(std::uint32_t uid) { return volumes(uid, SystemPaths::root()); }
-
 std::vector<fs::path> volumes(std::uint32_t uid, const fs::path& root) {
     const fs::path mounts = root / "Volumes";
     std::vector<fs::path> result;
@@ -64,10 +62,8 @@ std::int64_t mailTrashBytes(const fs::path& home) {
     return total;
 }
 
-bool emptyMailTrash() { return emptyMailTrash(ZshRunner(mailTimeout)); }
-
-bool emptyMailTrash(const CommandRunner& runner) {
-    return runner.run("/usr/bin/osascript -e " + shellQuote(std::string(mailScript))).status == 0;
+bool emptyMailTrash(const Environment& env) {
+    return env.runner(mailTimeout)->run("/usr/bin/osascript", {"-e", std::string(mailScript)}).status == 0;
 }
 
 Emptied empty(const std::vector<fs::path>& folders) {

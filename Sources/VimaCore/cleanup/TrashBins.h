@@ -5,23 +5,20 @@
 #include <string>
 #include <vector>
 
-class CommandRunner;
+struct Environment;
 
 // The trash folders beyond the user's own Trash: each mounted volume's
 // per-user trash and Mail's deleted-messages mailboxes.
 namespace TrashBins {
-// The existing ".Trashes/<uid>" folders of the volumes under "/Volumes"
-// (links in their place are no trash folders).
-std::vector<std::filesystem::path> volumes(std::uint32_t uid);
-// The same, with the system folders looked up under `root`.
+// The existing ".Trashes/<uid>" folders of the volumes under "/Volumes" of
+// the system root `root` (links in their place are no trash folders).
 std::vector<std::filesystem::path> volumes(std::uint32_t uid, const std::filesystem::path& root);
 
 // The size of every account's deleted-messages mailbox.
 std::int64_t mailTrashBytes(const std::filesystem::path& home);
 
 // Asks Mail to empty its trash; false when Mail reported an error.
-bool emptyMailTrash();
-bool emptyMailTrash(const CommandRunner& runner);
+bool emptyMailTrash(const Environment& env);
 
 struct Emptied {
     std::int64_t bytes = 0;

@@ -21,7 +21,7 @@
 #include "foundation/Sizer.h"
 #include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
-#include "platform/Simulators.h"
+#include "foundation/Environment.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
@@ -33,14 +33,15 @@ constexpr auto versionCutoff = std::chrono::seconds(31'536'000);
 constexpr double listTimeout = 30;
 constexpr double deleteTimeout = 300;
 constexpr std::size_t reasonLength = 200;
-constexpr std::string_view simctl = "/usr/bin/xcrun simctl runtime";
+constexpr const char* xcrun = "/usr/bin/xcrun";
 
 // The walk of the document folders, in walk order. Ends once the stop flag
 // or the limit does.
 class DocumentWalk {
 public:
-    DocumentWalk(Clock::time_point cutoff, std::int64_t limit, const StopFlag* stop)
-        : cutoff_(cutoff), limit_(limit), stop_(stop) {}
+    DocumentWalk(Clock::time_point cutoff, std::int64_t limit, std::shared_ptr<StopFlag> stop,
+                 const DocumentVersions::Store& store)
+        : cutoff_(cutoff), limit_(limit), stop_(std::move(stop)), store_(store) {}
 
     std::vector<CleanItem> items;
 
@@ -68,7 +69,7 @@ private:
         const Clock::time_point modified = FileIO::date(st.st_mtim);
         if (modified <= cutoff_) return;
         ++examined_;
-        auto others = DocumentVersions::others(file);
+        auto others = store_.others(file);
         if (others.empty()) return;
         std::int64_t bytes = 0;
         for (const auto& version : others) bytes += Sizer::size(version).bytes;
@@ -82,7 +83,8 @@ private:
 
     Clock::time_point cutoff_;
     std::int64_t limit_;
-    const StopFlag* stop_;
+    std::shared_ptr<StopFlag> stop_;
+    const DocumentVersions::Store& store_;
     std::int64_t examined_ = 0;
 };
 
@@ -97,7 +99,7 @@ std::string prefixCharacters(const std::string& text, std::size_t count) {
 }
 
 std::optional<std::string> deleteRuntime(const std::string& identifier, const CommandRunner& tool) {
-    ShellResult result = tool.run(std::string(simctl) + " delete " + shellQuote(identifier));
+    ShellResult result = tool.run(xcrun, {"simctl", "runtime", "delete", identifier});
     if (result.status == 0) return std::nullopt;
     if (!result.stderrText.empty()) return prefixCharacters(result.stderrText, reasonLength);
     return T("simctl refused", "simctl이 거부했습니다");
@@ -105,13 +107,14 @@ std::optional<std::string> deleteRuntime(const std::string& identifier, const Co
 
 // Every version is copied into the Trash before any is removed from the
 // store, so nothing is lost without a copy to bring back.
-std::optional<std::string> removeVersions(const fs::path& document, const fs::path& home) {
+std::optional<std::string> removeVersions(const fs::path& document, const fs::path& home,
+                                          const DocumentVersions::Store& store) {
     const fs::path trash = home / ".Trash";
     const std::string stem = document.stem().string();
     const std::string extension = document.extension().string();
     bool copied = true;
     std::size_t n = 0;
-    for (const auto& version : DocumentVersions::others(document)) {
+    for (const auto& version : store.others(document)) {
         const fs::path destination = trash / (stem + " version " + std::to_string(++n) + extension);
         std::error_code ec;
         if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found) {
@@ -125,7 +128,7 @@ std::optional<std::string> removeVersions(const fs::path& document, const fs::pa
         return T("A version could not be copied to the Trash, so none were removed.",
                  "버전 사본을 휴지통에 넣지 못해 아무것도 지우지 않았습니다.");
     }
-    return DocumentVersions::removeOthers(document);
+    return store.removeOthers(document);
 }
 
 }  // namespace
@@ -134,9 +137,10 @@ namespace SpecialItems {
 
 bool isSpecial(std::string_view path) { return path.starts_with(versions) || path.starts_with(runtime); }
 
-std::vector<CleanItem> documentVersions(const fs::path& home, const std::set<std::string>& leaveOut, std::int64_t limit,
-                                        const StopFlag* stop) {
-    DocumentWalk walk(Clock::now() - versionCutoff, limit, stop);
+std::vector<CleanItem> documentVersions(const fs::path& home, const std::set<std::string>& leaveOut,
+                                        std::int64_t limit, const std::shared_ptr<StopFlag>& stop,
+                                        const DocumentVersions::Store& store) {
+    DocumentWalk walk(Clock::now() - versionCutoff, limit, stop, store);
     for (auto name : versionFolders) {
         if (leaveOut.contains(std::string(name))) continue;
         walk.walk((home / name).string());
@@ -145,10 +149,8 @@ std::vector<CleanItem> documentVersions(const fs::path& home, const std::set<std
     return walk.items;
 }
 
-std::vector<CleanItem> listRuntimes() { return listRuntimes(*Simulators::runner(listTimeout)); }
-
-std::vector<CleanItem> listRuntimes(const CommandRunner& simulatorTool) {
-    ShellResult result = simulatorTool.run(std::string(simctl) + " list -j");
+std::vector<CleanItem> listRuntimes(const Environment& env) {
+    ShellResult result = env.runner(listTimeout)->run(xcrun, {"simctl", "runtime", "list", "-j"});
     if (result.status != 0) return {};
     return runtimes(result.stdoutText);
 }
@@ -205,19 +207,15 @@ std::vector<CleanItem> runtimes(std::string_view text) {
     return items;
 }
 
-std::vector<Failure> run(const std::vector<CleanItem>& items, const fs::path& home) {
-    return run(items, home, *Simulators::runner(deleteTimeout));
-}
-
-std::vector<Failure> run(const std::vector<CleanItem>& items, const fs::path& home,
-                         const CommandRunner& simulatorTool) {
+std::vector<Failure> run(const std::vector<CleanItem>& items, const Environment& env) {
+    const auto simulatorTool = env.runner(deleteTimeout);
     std::vector<Failure> failures;
     for (const auto& item : items) {
         std::optional<std::string> reason;
         if (item.path.starts_with(runtime)) {
-            reason = deleteRuntime(item.path.substr(runtime.size()), simulatorTool);
+            reason = deleteRuntime(item.path.substr(runtime.size()), *simulatorTool);
         } else if (item.path.starts_with(versions)) {
-            reason = removeVersions(fs::path(item.path.substr(versions.size())), home);
+            reason = removeVersions(fs::path(item.path.substr(versions.size())), env.home, env.versions);
         }
         if (reason) failures.push_back(Failure{item.path, *reason});
     }

@@ -8,6 +8,7 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"
 #include "platform/AdminPrompt.h"
@@ -49,12 +50,13 @@ bool namesEntries(std::string_view rest) {
 }
 
 // Paths for a privileged command line: inside one of `roots`, no "..".
-std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
+std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                                    const fs::path& base) {
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (path.find("..") != std::string::npos) continue;
         for (const std::string& root : roots) {
-            const std::string prefix = SystemPaths::under(root).string() + "/";
+            const std::string prefix = SystemPaths::under(base, root).string() + "/";
             if (path.starts_with(prefix) && namesEntries(std::string_view(path).substr(prefix.size()))) {
                 kept.push_back(path);
                 break;
@@ -93,14 +95,15 @@ std::string appleScript(const std::string& commandLine, const std::string& promp
            "\" with administrator privileges";
 }
 
-bool run(const std::string& commandLine, const std::string& prompt) { return AdminPrompt::run(commandLine, prompt); }
-
-AdminRunner standard() {
-    return [](const std::string& commandLine) { return run(commandLine, standardPrompt()); };
+AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const fs::path& root) {
+    return [runner = std::move(runner), root](const std::string& commandLine) {
+        return AdminPrompt::run(*runner, root, commandLine, standardPrompt());
+    };
 }
 
-bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
+bool remove(const std::vector<std::string>& paths, const Environment& env) {
+    const AdminRunner& run = env.admin;
+    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots, env.root);
     if (kept.empty()) return false;
     std::string line = "/bin/rm -rf";
     for (const std::string& path : kept) {
@@ -145,9 +148,11 @@ TrashMove trashMove(const std::string& path, const fs::path& home) {
     return {line, (trash / fresh).string()};
 }
 
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
-                                                        const AdminRunner& run) {
-    std::vector<std::string> kept = qualifying(paths, trashRoots);
+std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
+                                                        const Environment& env) {
+    const fs::path& home = env.home;
+    const AdminRunner& run = env.admin;
+    std::vector<std::string> kept = qualifying(paths, trashRoots, env.root);
     // A path given twice is one item: a second move would only fail.
     for (auto it = kept.begin(); it != kept.end();)
         it = std::find(kept.begin(), it, *it) != it ? kept.erase(it) : it + 1;

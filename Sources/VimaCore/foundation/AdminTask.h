@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class CommandRunner;
+struct Environment;
 
 // Runs one shell command line with administrator rights; true when it ran and
 // ended without error.
@@ -25,16 +29,15 @@ std::string appleScriptEscaped(std::string_view text);
 // do shell script "<escaped line>" with prompt "<prompt>" with administrator privileges
 std::string appleScript(const std::string& commandLine, const std::string& prompt);
 
-// Runs the command line through the system's administrator password prompt
-// (on a Mac the script above).
-bool run(const std::string& commandLine, const std::string& prompt);
+// The standard administrator closure: the system's administrator password
+// prompt (on a Mac the script above) with the standard prompt, its program
+// run through `runner` and found under `root`.
+AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const std::filesystem::path& root);
 
-// The standard administrator closure: run() with the standard prompt.
-AdminRunner standard();
-
-// Deletes entries of the admin roots in one privileged command line; false
-// without a prompt when no given path qualifies.
-bool remove(const std::vector<std::string>& paths, const AdminRunner& run = standard());
+// Deletes entries of the admin roots (under the environment's root) in one
+// privileged command line through the environment's administrator closure;
+// false without a prompt when no given path qualifies.
+bool remove(const std::vector<std::string>& paths, const Environment& env);
 
 // True when `path` is absolute and each of its components is a name (none
 // empty, "." or ".."; so no trailing slash either): only such a path may be
@@ -53,11 +56,11 @@ struct TrashMove {
 // free there: its name, a space and four hexadecimal digits.
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
 
-// Moves direct entries of the trash roots into <home>/.Trash, each as
-// trashMove does, in one privileged command line; the map from each given
-// path to where it went, holding only the moves that arrived, or nothing when
-// none did.
+// Moves direct entries of the trash roots (under the environment's root) into
+// <home>/.Trash of the environment, each as trashMove does, in one privileged
+// command line through the environment's administrator closure; the map from
+// each given path to where it went, holding only the moves that arrived, or
+// nothing when none did.
 std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
-                                                        const std::filesystem::path& home,
-                                                        const AdminRunner& run = standard());
+                                                        const Environment& env);
 }  // namespace AdminTask

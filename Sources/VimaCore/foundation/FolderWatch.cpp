@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/FolderEventStream.h"
-#include "platform/SystemPaths.h"
+#include "foundation/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +53,9 @@ std::shared_ptr<FolderWatch> FolderWatch::make(const std::vector<std::string>& p
     return std::shared_ptr<FolderWatch>(new FolderWatch(std::move(stream)));
 }
 
-std::vector<std::string> FolderWatch::startupFolders(const fs::path& home) {
-    return {(home / "Library/LaunchAgents").string(), SystemPaths::under("/Library/LaunchAgents").string(),
-            SystemPaths::under("/Library/LaunchDaemons").string()};
+std::vector<std::string> FolderWatch::startupFolders(const Environment& env) {
+    return {(env.home / "Library/LaunchAgents").string(), env.under("/Library/LaunchAgents").string(),
+            env.under("/Library/LaunchDaemons").string()};
 }
 
 FolderWatch::FolderWatch(std::unique_ptr<FolderEventStream> stream) : stream_(std::move(stream)) {}

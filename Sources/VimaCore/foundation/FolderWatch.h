@@ -10,6 +10,8 @@ class FolderEventStream;
 
 // Tells its owner which files appeared or changed in a set of folders and
 // everything below them. Runs from construction until the owner lets go.
+struct Environment;
+
 class FolderWatch {
 public:
     // Receives the paths of one delivery: sorted, each once, each existing
@@ -27,7 +29,7 @@ public:
 
     // The folders from which programs start by themselves: the home's
     // LaunchAgents folder, then the system's LaunchAgents and LaunchDaemons.
-    static std::vector<std::string> startupFolders(const std::filesystem::path& home);
+    static std::vector<std::string> startupFolders(const Environment& env);
 
     // Once this returns no handler call runs or starts; letting go from inside
     // the handler is allowed.

@@ -214,20 +214,23 @@ L10n::L10n(const std::map<std::string, std::string>& table) {
     templates_.assign(built.begin(), built.end());
 }
 
-std::shared_ptr<L10n> L10n::table(const std::string& code) {
+std::shared_ptr<L10n> L10n::table(const std::string& code) { return table(code, Bundle::resourceDirectory()); }
+
+std::shared_ptr<L10n> L10n::table(const std::string& code, const std::filesystem::path& resources) {
     static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<L10n>> tables;
+    static std::map<std::pair<std::filesystem::path, std::string>, std::shared_ptr<L10n>> tables;
 
     std::lock_guard guard(lock);
-    if (auto it = tables.find(code); it != tables.end()) return it->second;
+    const auto key = std::make_pair(resources, code);
+    if (auto it = tables.find(key); it != tables.end()) return it->second;
     // The code names a file: anything that could lead out of the folder is
     // no language.
     if (!safeTableName(code)) return nullptr;
-    const auto file = Bundle::resourceDirectory() / "l10n" / (code + ".json");
+    const auto file = resources / "l10n" / (code + ".json");
     auto content = readTable(file);
     if (!content) return nullptr;
     auto loaded = std::make_shared<L10n>(*content);
-    tables.emplace(code, loaded);
+    tables.emplace(key, loaded);
     return loaded;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,9 +38,11 @@ public:
     L10n(const L10n&) = delete;
     L10n& operator=(const L10n&) = delete;
 
-    // The loaded table of a language, or nullptr when its file is missing or
-    // unreadable. A table that loaded stays loaded for the run.
+    // The loaded table of a language from the "l10n" folder of `resources`
+    // (the engine's own when not given), or nullptr when its file is missing
+    // or unreadable. A table that loaded stays loaded for the run.
     static std::shared_ptr<L10n> table(const std::string& code);
+    static std::shared_ptr<L10n> table(const std::string& code, const std::filesystem::path& resources);
 
     std::string translate(const std::string& english) const;
 

@@ -7,6 +7,7 @@
 
 #include "base/FileIO.h"
 #include "foundation/AdminTask.h"
+#include "foundation/Environment.h"
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -51,17 +52,15 @@ bool directlyInside(std::string_view path, const std::string& root) {
 }
 
 // True when `path` lies directly inside one of the system folders `roots`.
-bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& roots) {
+bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& roots, const fs::path& base) {
     for (const std::string& root : roots)
-        if (directlyInside(path, SystemPaths::under(root).string())) return true;
+        if (directlyInside(path, SystemPaths::under(base, root).string())) return true;
     return false;
 }
 
 }  // namespace
 
 std::string refusalText(Refusal reason) { return std::string(refusalTexts[static_cast<std::size_t>(reason)]); }
-
-std::optional<fs::path> SystemFolders::darwinCache() { return SystemPaths::darwinUserCacheDir(); }
 
 fs::path SafetyGuard::resolved(const fs::path& path) {
     std::error_code ec;
@@ -101,10 +100,15 @@ bool SafetyGuard::reachedThroughLink(const fs::path& path) const {
     return false;
 }
 
-SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& applications) : home(resolved(home)) {
+SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& applications, const fs::path& root,
+                         const std::optional<fs::path>& darwinCache)
+    : home(resolved(home)), root(root) {
     for (const fs::path& folder : applications) this->applications.push_back(resolved(folder));
-    if (auto cache = SystemFolders::darwinCache()) extraRoots.push_back(resolved(*cache));
+    if (darwinCache) extraRoots.push_back(resolved(*darwinCache));
 }
+
+SafetyGuard::SafetyGuard(const Environment& env, const std::vector<fs::path>& applications)
+    : SafetyGuard(env.home, applications, env.root, env.darwinUserCache) {}
 
 std::optional<Refusal> SafetyGuard::refusal(const fs::path& path) const {
     const std::string p = resolved(path).string();
@@ -129,8 +133,8 @@ std::optional<Refusal> SafetyGuard::refusal(const fs::path& path) const {
 
     for (const fs::path& root : extraRoots)
         if (p.starts_with(root.string() + "/")) return std::nullopt;
-    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return Refusal::needsAdministrator;
-    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return Refusal::needsAdministratorToTrash;
+    if (directlyInsideOneOf(p, SystemFolders::adminRoots, root)) return Refusal::needsAdministrator;
+    if (directlyInsideOneOf(p, AdminTask::trashRoots, root)) return Refusal::needsAdministratorToTrash;
     if (p.ends_with(".app")) {
         for (const fs::path& folder : applications)
             if (directlyInside(p, folder.string())) return std::nullopt;

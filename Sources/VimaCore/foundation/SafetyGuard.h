@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+struct Environment;
+
 namespace SystemFolders {
 // Where direct entries may only be deleted by an administrator, as absolute
-// system paths (reach them on disk through SystemPaths::under).
+// system paths (reach them on disk under the environment's root).
 extern const std::vector<std::string> adminRoots;
-// The per-user Darwin cache folder, when the system has one.
-std::optional<std::filesystem::path> darwinCache();
 }  // namespace SystemFolders
 
 // Why the guard keeps a path from being cleaned as the user. The two
@@ -33,8 +33,16 @@ struct SafetyGuard {
     std::filesystem::path home;
     std::vector<std::filesystem::path> applications;
     std::vector<std::filesystem::path> extraRoots;
+    // The folder under which the system folders are found.
+    std::filesystem::path root = "/";
 
-    SafetyGuard(const std::filesystem::path& home, const std::vector<std::filesystem::path>& applications);
+    // `darwinCache`: the per-user Darwin cache folder, whose entries the user
+    // may clean too, when the system has one.
+    SafetyGuard(const std::filesystem::path& home, const std::vector<std::filesystem::path>& applications,
+                const std::filesystem::path& root = "/",
+                const std::optional<std::filesystem::path>& darwinCache = std::nullopt);
+    // The environment's home, root and Darwin cache folder.
+    SafetyGuard(const Environment& env, const std::vector<std::filesystem::path>& applications);
 
     // Nothing when the path may be cleaned as the user; otherwise why not.
     // Judged on the path with the links of its existing part resolved, then

@@ -1,36 +1,24 @@
 #include "platform/AdminPrompt.h"
 
-#include <mutex>
+#include <unistd.h>
 
 #include "base/Shell.h"
+#include "platform/SystemPaths.h"
 
 namespace {
 
-// The polkit prompt shows its own text; the user may take a while to answer
-// it, and the command itself may remove a great deal.
-constexpr const char* promptProgram = "/usr/bin/pkexec";
-constexpr double promptTimeout = 3600;
-
-std::mutex lock;
-std::optional<AdminPrompt::Runner> replacement;
+// The polkit prompt shows its own text, so the prompt given is not used.
+constexpr std::string_view promptProgram = "/usr/bin/pkexec";
 
 }  // namespace
 
 namespace AdminPrompt {
 
-bool run(const std::string& commandLine, const std::string& prompt) {
-    std::optional<Runner> runner;
-    {
-        std::lock_guard guard(lock);
-        runner = replacement;
-    }
-    if (runner) return (*runner)(commandLine, prompt);
-    return Shell::exec(promptProgram, {"/bin/sh", "-c", commandLine}, promptTimeout, nullptr).status == 0;
-}
-
-void setOverride(std::optional<Runner> runner) {
-    std::lock_guard guard(lock);
-    replacement = std::move(runner);
+bool run(const CommandRunner& runner, const std::filesystem::path& root, const std::string& commandLine,
+         const std::string& /*prompt*/) {
+    const std::filesystem::path program = SystemPaths::under(root, promptProgram);
+    if (::access(program.c_str(), X_OK) != 0) return false;
+    return runner.run(program.string(), {"/bin/sh", "-c", commandLine}).status == 0;
 }
 
 }  // namespace AdminPrompt

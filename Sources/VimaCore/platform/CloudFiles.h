@@ -33,10 +33,11 @@ struct EvictFailure {
 // Frees the file's local content; nothing on success.
 std::optional<EvictFailure> evict(const std::filesystem::path& file);
 
-// Tests stand in for the service; nothing restores the system's.
+// The service as a value, so that a test can stand in for it.
 struct Service {
     std::function<std::optional<State>(const std::filesystem::path&)> state;
     std::function<std::optional<EvictFailure>(const std::filesystem::path&)> evict;
 };
-void setOverride(std::optional<Service> service);
+// state() and evict() above.
+Service system();
 }  // namespace CloudFiles

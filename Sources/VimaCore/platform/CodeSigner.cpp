@@ -29,10 +29,10 @@ std::optional<std::string> teamIdentifier(std::string_view display) {
     return team;
 }
 
-std::optional<std::string> signerWithTool(const std::string& path, const Runner& run) {
-    ShellResult check = run(tool, {"--verify", "--ignore-resources", appleRequirement, path});
+std::optional<std::string> signerWithTool(const std::string& path, const CommandRunner& run) {
+    ShellResult check = run.run(tool, {"--verify", "--ignore-resources", appleRequirement, path});
     if (check.status == 0 && !check.timedOut) return "Apple";
-    ShellResult display = run(tool, {"-dv", path});
+    ShellResult display = run.run(tool, {"-dv", path});
     if (display.status != 0 || display.timedOut) return std::nullopt;
     // The tool writes its display to the error output.
     return teamIdentifier(display.stderrText + "\n" + display.stdoutText);

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/Shell.h"
 
 // Who signed a program or bundle, from its static code signature.
 namespace CodeSigner {
-using Runner = std::function<ShellResult(const std::string& executable, const std::vector<std::string>& args)>;
-using Lookup = std::function<std::optional<std::string>(const std::string& path)>;
-
 // "Apple" for code signed by Apple itself, otherwise the signing team
 // identifier; nothing for unsigned, ad-hoc or team-less code, for a path
 // that cannot be read, and where the system has no code signing.
@@ -21,12 +16,8 @@ std::optional<std::string> signer(const std::string& path);
 // The same through macOS's signing tool run by `run`: a check of the
 // signature against Apple's anchor (resources not validated), then the
 // signature's display for its team.
-std::optional<std::string> signerWithTool(const std::string& path, const Runner& run);
+std::optional<std::string> signerWithTool(const std::string& path, const CommandRunner& run);
 
 // The team identifier in the tool's display of a signature.
 std::optional<std::string> teamIdentifier(std::string_view display);
-
-// Tests replace the look-up for the whole process; nothing restores the
-// default but another call.
-void setLookup(std::optional<Lookup> lookup);
 }  // namespace CodeSigner

@@ -17,10 +17,11 @@ std::vector<std::filesystem::path> others(const std::filesystem::path& document)
 // system's description of the failure.
 std::optional<std::string> removeOthers(const std::filesystem::path& document);
 
-// Tests replace the store; nothing restores the system's.
+// The store as a value, so that a test can stand in for it.
 struct Store {
     std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)> others;
     std::function<std::optional<std::string>(const std::filesystem::path&)> removeOthers;
 };
-void setOverride(std::optional<Store> store);
+// others() and removeOthers() above.
+Store system();
 }  // namespace DocumentVersions

@@ -15,8 +15,6 @@ struct Roots {
     std::filesystem::path proc = "/proc";
     std::filesystem::path sys = "/sys";
 };
-// Nothing restores the default but passing nothing.
-void setRoots(std::optional<Roots> roots);
 
 // Tick counts summed over all processors since boot.
 struct CpuTicks {
@@ -24,17 +22,17 @@ struct CpuTicks {
     std::uint64_t total = 0;
     bool operator==(const CpuTicks&) const = default;
 };
-std::optional<CpuTicks> cpuTicks();
+std::optional<CpuTicks> cpuTicks(const Roots& roots);
 
 struct MemoryStats {
     std::uint64_t usedBytes = 0;
     std::uint64_t physicalBytes = 0;
 };
-std::optional<MemoryStats> memoryStats();
+std::optional<MemoryStats> memoryStats(const Roots& roots);
 
 // The kernel's memory pressure in macOS's numbering: 1 normal, 2 warning,
 // 4 critical; 0 when it cannot be read.
-int memoryPressureLevel();
+int memoryPressureLevel(const Roots& roots);
 
 // Free space for important use and total space of the volume holding `path`;
 // each absent when it cannot be read.
@@ -52,10 +50,10 @@ struct PowerSource {
     std::optional<std::int64_t> maxCapacity;
     std::optional<bool> isCharging;
 };
-std::vector<PowerSource> powerSources();
+std::vector<PowerSource> powerSources(const Roots& roots);
 
 // Seconds since the system started.
-double uptime();
+double uptime(const Roots& roots);
 
 // A mounted volume that is not hidden. `isInternal` absent when unknown.
 struct Volume {
@@ -66,6 +64,6 @@ struct Volume {
     std::optional<std::int64_t> total;
 };
 // Absent when the list of mounts cannot be read.
-std::optional<std::vector<Volume>> mountedVolumes();
+std::optional<std::vector<Volume>> mountedVolumes(const Roots& roots);
 
 }  // namespace HealthSource

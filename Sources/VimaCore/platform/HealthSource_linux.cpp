@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -29,14 +28,6 @@ constexpr int levelCritical = 4;
 constexpr std::string_view hiddenMountPrefixes[] = {"/boot", "/snap/", "/var/lib/", "/run/", "/sys/", "/proc/",
                                                     "/dev/"};
 constexpr std::string_view userMediaPrefix = "/run/media/";
-
-std::mutex rootsLock;
-std::optional<HealthSource::Roots> rootsOverride;
-
-HealthSource::Roots roots() {
-    std::lock_guard<std::mutex> guard(rootsLock);
-    return rootsOverride.value_or(HealthSource::Roots{});
-}
 
 std::optional<std::string> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -118,13 +109,8 @@ std::optional<bool> internalDevice(const fs::path& sys, const std::string& devic
 
 namespace HealthSource {
 
-void setRoots(std::optional<Roots> r) {
-    std::lock_guard<std::mutex> guard(rootsLock);
-    rootsOverride = std::move(r);
-}
-
-std::optional<CpuTicks> cpuTicks() {
-    auto text = readFile(roots().proc / "stat");
+std::optional<CpuTicks> cpuTicks(const Roots& roots) {
+    auto text = readFile(roots.proc / "stat");
     if (!text) return std::nullopt;
     std::istringstream lines(*text);
     std::string line;
@@ -149,8 +135,8 @@ std::optional<CpuTicks> cpuTicks() {
     return sum;
 }
 
-std::optional<MemoryStats> memoryStats() {
-    auto text = readFile(roots().proc / "meminfo");
+std::optional<MemoryStats> memoryStats(const Roots& roots) {
+    auto text = readFile(roots.proc / "meminfo");
     if (!text) return std::nullopt;
     std::istringstream lines(*text);
     std::string key;
@@ -175,8 +161,8 @@ std::optional<MemoryStats> memoryStats() {
     return MemoryStats{used * 1024, *total * 1024};
 }
 
-int memoryPressureLevel() {
-    auto text = readFile(roots().proc / "pressure" / "memory");
+int memoryPressureLevel(const Roots& roots) {
+    auto text = readFile(roots.proc / "pressure" / "memory");
     if (!text) return 0;
     auto some = stallShare(*text, "some");
     auto full = stallShare(*text, "full");
@@ -193,8 +179,8 @@ Capacity volumeCapacity(const fs::path& path) {
     return Capacity{bytes(st.f_bavail), bytes(st.f_blocks)};
 }
 
-std::vector<PowerSource> powerSources() {
-    const fs::path folder = roots().sys / "class" / "power_supply";
+std::vector<PowerSource> powerSources(const Roots& roots) {
+    const fs::path folder = roots.sys / "class" / "power_supply";
     std::vector<fs::path> entries;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
@@ -231,8 +217,8 @@ std::vector<PowerSource> powerSources() {
     return sources;
 }
 
-double uptime() {
-    auto text = readFile(roots().proc / "uptime");
+double uptime(const Roots& roots) {
+    auto text = readFile(roots.proc / "uptime");
     if (!text) return 0;
     try {
         return std::stod(*text);
@@ -241,8 +227,8 @@ double uptime() {
     }
 }
 
-std::optional<std::vector<Volume>> mountedVolumes() {
-    const Roots r = roots();
+std::optional<std::vector<Volume>> mountedVolumes(const Roots& roots) {
+    const Roots& r = roots;
     auto text = readFile(r.proc / "self" / "mounts");
     if (!text) return std::nullopt;
     std::vector<Volume> volumes;

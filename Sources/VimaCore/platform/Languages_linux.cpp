@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace {
-
-std::mutex lock;
-std::optional<std::vector<std::string>> fixed;
 
 // The locale variables by precedence: the first one set names the locale.
 // LANGUAGE, a colon list, goes before it.
@@ -55,17 +52,6 @@ std::vector<std::string> fromEnvironment() {
 
 namespace Languages {
 
-std::vector<std::string> preferred() {
-    {
-        std::lock_guard guard(lock);
-        if (fixed) return *fixed;
-    }
-    return fromEnvironment();
-}
-
-void setPreferredOverride(std::optional<std::vector<std::string>> languages) {
-    std::lock_guard guard(lock);
-    fixed = std::move(languages);
-}
+std::vector<std::string> preferred() { return fromEnvironment(); }
 
 }  // namespace Languages

@@ -5,12 +5,9 @@
 #include <string_view>
 
 namespace SystemPaths {
-// The folder under which system paths ("/Library", "/Volumes", ...) are
-// found: "/" normally, a fixture in tests.
-std::filesystem::path root();
-void setRoot(std::optional<std::filesystem::path> root);
-// An absolute system path under root().
-std::filesystem::path under(std::string_view absolute);
+// An absolute system path ("/Library", "/Volumes", ...) as found under
+// `root`: "/" on this machine, a fixture in tests.
+std::filesystem::path under(const std::filesystem::path& root, std::string_view absolute);
 
 // The user's home folder.
 std::filesystem::path home();
@@ -19,5 +16,4 @@ std::filesystem::path applicationSupport();
 
 // confstr(_CS_DARWIN_USER_CACHE_DIR): absent where the system has none.
 std::optional<std::filesystem::path> darwinUserCacheDir();
-void setDarwinUserCacheDirOverride(std::optional<std::filesystem::path> directory);
 }  // namespace SystemPaths

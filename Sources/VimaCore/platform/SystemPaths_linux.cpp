@@ -4,23 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Overrides {
-    std::mutex lock;
-    std::optional<fs::path> root;
-    std::optional<fs::path> darwinCache;
-};
-
-Overrides& overrides() {
-    static Overrides instance;
-    return instance;
-}
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -32,20 +20,7 @@ std::optional<std::string> environment(const char* name) {
 
 namespace SystemPaths {
 
-fs::path root() {
-    auto& o = overrides();
-    std::lock_guard<std::mutex> guard(o.lock);
-    return o.root.value_or(fs::path("/"));
-}
-
-void setRoot(std::optional<fs::path> root) {
-    auto& o = overrides();
-    std::lock_guard<std::mutex> guard(o.lock);
-    o.root = std::move(root);
-}
-
-fs::path under(std::string_view absolute) {
-    const fs::path base = root();
+fs::path under(const fs::path& base, std::string_view absolute) {
     if (base == "/") return fs::path(absolute);
     std::string_view rest = absolute;
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
@@ -69,16 +44,7 @@ fs::path applicationSupport() {
     return home() / ".local" / "share";
 }
 
-std::optional<fs::path> darwinUserCacheDir() {
-    auto& o = overrides();
-    std::lock_guard<std::mutex> guard(o.lock);
-    return o.darwinCache;
-}
-
-void setDarwinUserCacheDirOverride(std::optional<fs::path> directory) {
-    auto& o = overrides();
-    std::lock_guard<std::mutex> guard(o.lock);
-    o.darwinCache = std::move(directory);
-}
+// Linux keeps no per-user Darwin cache folder.
+std::optional<fs::path> darwinUserCacheDir() { return std::nullopt; }
 
 }  // namespace SystemPaths

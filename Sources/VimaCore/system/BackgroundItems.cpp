@@ -9,7 +9,6 @@
 #include "base/Text.h"
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
-#include "platform/CodeSigner.h"
 #include "system/BackgroundTaskStore.h"
 
 namespace fs = std::filesystem;
@@ -149,35 +148,24 @@ const std::set<std::string, std::less<>> BackgroundItems::interpreters = {
     "sh", "bash", "zsh", "dash", "python", "python3", "perl", "ruby", "node", "osascript", "open", "sudo", "env",
 };
 
-BackgroundItems::BackgroundItems(fs::path home, const fs::path& root, std::optional<std::vector<fs::path>> appFolders)
-    : folders{{home / "Library/LaunchAgents", Scope::userAgent},
-              {root / "Library/LaunchAgents", Scope::systemAgent},
-              {root / "Library/LaunchDaemons", Scope::systemDaemon}},
-      home(home),
-      appFolders(appFolders ? std::move(*appFolders) : std::vector<fs::path>{root / "Applications", home / "Applications"}),
-      runner([](const std::string& executable, const std::vector<std::string>& args) {
-          return Shell::exec(executable, args, toolTimeout, nullptr);
-      }),
-      btmFolder(storeFolder),
-      btmUser(currentUserUUID()) {}
-
-std::optional<std::string> BackgroundItems::signer(const std::string& path) {
-    return CodeSigner::signer(path);
-}
+BackgroundItems::BackgroundItems(const Environment& env, std::optional<std::vector<fs::path>> appFolders)
+    : folders{{env.home / "Library/LaunchAgents", Scope::userAgent},
+              {env.root / "Library/LaunchAgents", Scope::systemAgent},
+              {env.root / "Library/LaunchDaemons", Scope::systemDaemon}},
+      home(env.home),
+      appFolders(appFolders ? std::move(*appFolders)
+                            : std::vector<fs::path>{env.root / "Applications", env.home / "Applications"}),
+      runnerFor(env.runnerFor),
+      signer(env.signer),
+      btmFolder(storeFolder) {}
 
 std::optional<std::string> BackgroundItems::executableName(const fs::path& bundle) {
     auto info = PropertyList::readDictionary(bundle / "Contents/Info.plist");
     return info ? info->stringFor("CFBundleExecutable") : std::nullopt;
 }
 
-std::optional<std::string> BackgroundItems::currentUserUUID() {
-    return currentUserUUID([](const std::string& executable, const std::vector<std::string>& args) {
-        return Shell::exec(executable, args, identityTimeout, nullptr);
-    });
-}
-
-std::optional<std::string> BackgroundItems::currentUserUUID(const Runner& run) {
-    ShellResult result = run(directoryTool, {"getuuid", "-u", std::to_string(static_cast<unsigned long>(getuid()))});
+std::optional<std::string> BackgroundItems::currentUserUUID(const CommandRunner& run) {
+    ShellResult result = run.run(directoryTool, {"getuuid", "-u", std::to_string(static_cast<unsigned long>(getuid()))});
     if (result.status != 0 || result.timedOut) return std::nullopt;
     std::string_view text = Text::trimmed(result.stdoutText);
     if (!isUuid(text)) return std::nullopt;
@@ -306,7 +294,7 @@ std::vector<BackgroundItem> BackgroundItems::helpers(const fs::path& app, const 
 }
 
 std::vector<BackgroundItem> BackgroundItems::cron() const {
-    ShellResult result = runner(cronTool, {"-l"});
+    ShellResult result = runnerFor(toolTimeout, nullptr)->run(cronTool, {"-l"});
     if (result.status != 0 || result.timedOut) return {};
     std::vector<BackgroundItem> items;
     for (std::string_view raw : Text::pieces(result.stdoutText, '\n')) {
@@ -331,7 +319,7 @@ std::vector<BackgroundItem> BackgroundItems::cron() const {
 
 std::pair<std::vector<BackgroundItem>, std::optional<bool>> BackgroundItems::profiles() const {
     std::vector<BackgroundItem> items;
-    ShellResult listed = runner(profilesTool, {"list"});
+    ShellResult listed = runnerFor(toolTimeout, nullptr)->run(profilesTool, {"list"});
     if (listed.status == 0 && !listed.timedOut) {
         for (std::string_view line : Text::pieces(listed.stdoutText, '\n')) {
             std::size_t at = line.rfind(profileMarker);
@@ -345,12 +333,12 @@ std::pair<std::vector<BackgroundItem>, std::optional<bool>> BackgroundItems::pro
         }
     }
     std::optional<bool> managed;
-    ShellResult status = runner(profilesTool, {"status", "-type", "enrollment"});
+    ShellResult status = runnerFor(toolTimeout, nullptr)->run(profilesTool, {"status", "-type", "enrollment"});
     if (status.status == 0 && !status.timedOut) managed = status.stdoutText.find(enrolledMarker) != std::string::npos;
     return {std::move(items), managed};
 }
 
-BackgroundScan BackgroundItems::scan(bool signers, StopFlag* stop) const {
+BackgroundScan BackgroundItems::scan(bool signers, const std::shared_ptr<StopFlag>& stop) const {
     BackgroundScan result;
     auto stopped = [stop] { return stop && stop->stopped(); };
     auto append = [&result](std::vector<BackgroundItem> more) {
@@ -395,7 +383,13 @@ BackgroundScan BackgroundItems::scan(bool signers, StopFlag* stop) const {
     append(std::move(profileItems));
     result.managed = managed;
 
-    auto records = btmRecords();
+    // The user's identity in the store is looked up by the scan, never when
+    // the scanner is made.
+    auto records = btmUser ? btmRecords() : [this] {
+        BackgroundItems identified = *this;
+        identified.btmUser = currentUserUUID(*runnerFor(identityTimeout, nullptr));
+        return identified.btmRecords();
+    }();
     result.switches = records.has_value();
     if (!records) return result;
     Resolver resolve;

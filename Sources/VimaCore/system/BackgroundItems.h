@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "system/BackgroundItem.h"
 
 class StopFlag;
@@ -19,9 +21,6 @@ struct PlistValue;
 // tools. Made for one scan and dropped afterwards; it keeps nothing between
 // scans and changes nothing on disk.
 struct BackgroundItems {
-    // Runs an external program (full path, arguments) to its end.
-    using Runner = std::function<ShellResult(const std::string& executable, const std::vector<std::string>& args)>;
-
     struct Folder {
         std::filesystem::path url;
         BackgroundItem::Scope scope;
@@ -33,17 +32,21 @@ struct BackgroundItems {
     std::filesystem::path home;
     // Folders whose applications are searched for helpers.
     std::vector<std::filesystem::path> appFolders;
-    // Shell::exec with 10 seconds and no stop flag.
-    Runner runner;
+    // Makes the runners of the tools, without a stop flag: 10 seconds for
+    // each listing, 5 for the identity look-up.
+    Environment::RunnerFor runnerFor;
+    // Who signed a program, for the items' signers.
+    Environment::Signer signer;
     // macOS's own store of login items, whatever the root folder.
     std::filesystem::path btmFolder;
-    // The current user's identity in that store.
+    // The current user's identity in that store; when absent, the scan looks
+    // it up with the directory tool.
     std::optional<std::string> btmUser;
 
-    // Without `appFolders`: "Applications" inside `root`, then inside `home`.
-    // Looks the user identity up once, with the directory tool.
-    BackgroundItems(std::filesystem::path home, const std::filesystem::path& root,
-                    std::optional<std::vector<std::filesystem::path>> appFolders = std::nullopt);
+    // The environment's home, root, runner and signer. Without `appFolders`:
+    // "Applications" inside the root, then inside the home folder. Runs nothing.
+    explicit BackgroundItems(const Environment& env,
+                             std::optional<std::vector<std::filesystem::path>> appFolders = std::nullopt);
 
     // Program names that run a script or another program; the script then
     // joins the item's targets too.
@@ -51,7 +54,7 @@ struct BackgroundItems {
 
     // Reads everything, in a fixed order; a raised stop ends the reading of
     // launch folders and applications early. Never fails as a whole.
-    BackgroundScan scan(bool signers, StopFlag* stop = nullptr) const;
+    BackgroundScan scan(bool signers, const std::shared_ptr<StopFlag>& stop = nullptr) const;
 
     // Application bundles directly inside the application folders.
     std::vector<std::filesystem::path> appBundles() const;
@@ -76,11 +79,7 @@ struct BackgroundItems {
     // could not be read at all.
     std::optional<std::vector<BTMRecord>> btmRecords() const;
 
-    // "Apple" for Apple's own code, otherwise the signing team; nothing when
-    // unsigned, ad-hoc signed or unreadable.
-    static std::optional<std::string> signer(const std::string& path);
     // CFBundleExecutable of the bundle's Info.plist.
     static std::optional<std::string> executableName(const std::filesystem::path& bundle);
-    static std::optional<std::string> currentUserUUID();
-    static std::optional<std::string> currentUserUUID(const Runner& run);
+    static std::optional<std::string> currentUserUUID(const CommandRunner& run);
 };

@@ -42,6 +42,8 @@ constexpr std::string_view fallbackLocale = "en";
 constexpr std::string_view nameTrimCharacters = "+-!=? ";
 constexpr std::string_view firefoxOwner = "Firefox";
 constexpr std::string_view safariOwner = "Safari";
+// The scanner's time-out for each of its tools.
+constexpr double pluginToolTimeout = 10;
 
 fs::path applicationSupport(const fs::path& home) { return home / "Library" / "Application Support"; }
 
@@ -149,10 +151,11 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
     return items;
 }
 
-std::vector<BackgroundItem> safariExtensions(const BackgroundItems::Runner& runner, bool signers) {
+std::vector<BackgroundItem> safariExtensions(const CommandRunner& runner, const Environment::Signer& signer,
+                                             bool signers) {
     std::vector<BackgroundItem> items;
     for (auto point : BrowserExtensions::safariExtensionPoints) {
-        ShellResult listing = runner("/usr/bin/pluginkit", {"-mAv", "-p", std::string(point)});
+        ShellResult listing = runner.run("/usr/bin/pluginkit", {"-mAv", "-p", std::string(point)});
         for (const auto& line : Text::pieces(listing.stdoutText, '\n')) {
             std::vector<std::string> pieces;
             for (const auto& piece : Text::pieces(line, '\t')) pieces.emplace_back(Text::trimmed(piece));
@@ -166,7 +169,7 @@ std::vector<BackgroundItem> safariExtensions(const BackgroundItems::Runner& runn
             item.label = label;
             item.scope = BackgroundItem::Scope::browserExtension;
             item.owner = std::string(safariOwner);
-            if (signers) item.signer = BackgroundItems::signer(bundle);
+            if (signers) item.signer = signer(bundle);
             item.targets = std::vector<std::string>{bundle};
             items.push_back(std::move(item));
         }
@@ -200,7 +203,7 @@ std::vector<BackgroundItem> BackgroundItems::extensions(bool signers) const {
     std::vector<BackgroundItem> items = chromiumExtensions(home);
     std::vector<BackgroundItem> firefox = firefoxExtensions(home);
     items.insert(items.end(), firefox.begin(), firefox.end());
-    std::vector<BackgroundItem> safari = safariExtensions(runner, signers);
+    std::vector<BackgroundItem> safari = safariExtensions(*runnerFor(pluginToolTimeout, nullptr), signer, signers);
     items.insert(items.end(), safari.begin(), safari.end());
     return items;
 }

@@ -10,7 +10,6 @@
 #include "foundation/Localization.h"
 #include "base/Shell.h"
 #include "base/StopFlag.h"
-#include "platform/Bundle.h"
 #include "system/BackgroundItems.h"
 
 namespace fs = std::filesystem;
@@ -87,9 +86,9 @@ const std::map<std::string, std::string, std::less<>>& names() {
     return table;
 }
 
-std::optional<fs::path> bundled() {
+std::optional<fs::path> bundled(const fs::path& resourceFolder) {
     // The resources of an application bundle sit in its Contents/Resources.
-    fs::path resources = Bundle::resourceDirectory().lexically_normal();
+    fs::path resources = resourceFolder.lexically_normal();
     if (!resources.has_filename()) resources = resources.parent_path();
     if (resources.filename() == "Resources" && resources.parent_path().filename() == "Contents") {
         fs::path candidate = resources.parent_path().parent_path() / helperInBundle;
@@ -101,19 +100,19 @@ std::optional<fs::path> bundled() {
 }
 
 std::pair<std::vector<BackgroundItem>, State> run(const std::optional<fs::path>& program, double timeout,
-                                                  StopFlag* stop) {
+                                                  const std::shared_ptr<StopFlag>& stop, const Environment& env) {
     if (!program) return {{}, State::missing};
-    ShellResult result = Shell::exec(program->string(), {"-whosthere", "-skipVT"}, timeout, stop);
+    ShellResult result = env.runner(timeout, stop)->run(program->string(), {"-whosthere", "-skipVT"});
     // A stop wins over every other outcome, a time-out over a failure.
     if (stop && stop->stopped()) return {{}, State::stopped};
     if (result.timedOut) return {{}, State::timedOut};
     if (result.status != 0) return {{}, State::failed};
-    auto items = parse(result.stdoutText);
+    auto items = parse(result.stdoutText, env.signer);
     if (!items) return {{}, State::failed};
     return {std::move(*items), State::ran};
 }
 
-std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes) {
+std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes, const Environment::Signer& signer) {
     nlohmann::json answer = nlohmann::json::parse(bytes, nullptr, false);
     if (answer.is_discarded() || !answer.is_object()) return std::nullopt;
     for (const auto& [category, list] : answer.items()) {
@@ -142,7 +141,7 @@ std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes) {
             item.program = *path;
             item.scope = BackgroundItem::Scope::other;
             item.programMissing = !present;
-            if (present) item.signer = BackgroundItems::signer(*path);
+            if (present) item.signer = signer(*path);
             item.owner = owner;
             item.targets = present ? std::vector<std::string>{*path} : std::vector<std::string>{};
             items.push_back(std::move(item));

@@ -10,7 +10,6 @@
 
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "system/ExternalProgram.h"
 #include "foundation/VersionOrder.h"
 
 namespace fs = std::filesystem;
@@ -167,13 +166,12 @@ private:
 };
 
 void compactMail(std::map<MaintenanceTask, std::string>& failures, bool mailRunning, const fs::path& home,
-                 const CommandRunner* sqlite) {
+                 const CommandRunner& sqlite) {
     std::vector<fs::path> indexes = Maintenance::mailIndexes(home);
     if (mailRunning) {
         failures[MaintenanceTask::mail] = mailOpenText();
     } else if (!indexes.empty()) {
-        ShellResult r = ExternalProgram::run(sqlite, "/usr/bin/sqlite3", {indexes.front().string(), "VACUUM;"},
-                                             compactionTimeout);
+        ShellResult r = sqlite.run("/usr/bin/sqlite3", {indexes.front().string(), "VACUUM;"});
         if (r.status != 0) failures[MaintenanceTask::mail] = compactionFailedText();
     } else {
         failures[MaintenanceTask::mail] = noIndexText();
@@ -203,12 +201,13 @@ std::string command(MaintenanceTask task, const std::string& /*user*/, std::uint
 namespace Maintenance {
 
 std::map<MaintenanceTask, std::string> run(const std::vector<MaintenanceTask>& tasks, bool mailRunning,
-                                           const fs::path& home, const AdminRunner& admin,
-                                           const CommandRunner* sqlite) {
+                                           const Environment& env) {
+    const fs::path& home = env.home;
+    const AdminRunner& admin = env.admin;
     std::map<MaintenanceTask, std::string> failures;
     if (tasks.empty()) return failures;
     if (std::find(tasks.begin(), tasks.end(), MaintenanceTask::mail) != tasks.end()) {
-        compactMail(failures, mailRunning, home, sqlite);
+        compactMail(failures, mailRunning, home, *env.runner(compactionTimeout));
     }
 
     std::vector<MaintenanceTask> adminTasks;

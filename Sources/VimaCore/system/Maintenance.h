@@ -11,7 +11,7 @@
 
 #include "foundation/AdminTask.h"
 #include "base/EnumNames.h"
-#include "base/Shell.h"
+#include "foundation/Environment.h"
 
 // The maintenance tasks of the Performance place, in the order they are shown.
 enum class MaintenanceTask { freeRAM, purgeable, dns, spotlight, permissions, mail, periodic, timeMachine, count_ };
@@ -36,12 +36,10 @@ namespace Maintenance {
 // Runs the tasks in the given order and returns the failed ones with the
 // sentence to show. Mail's index is compacted first, as the user; every
 // administrator task then runs in one command line behind one administrator
-// prompt. `sqlite` runs the compaction; absent, /usr/bin/sqlite3 directly
-// with 300 seconds.
+// prompt: the environment's administrator closure. The compaction runs
+// /usr/bin/sqlite3 through the environment's runner with 300 seconds.
 std::map<MaintenanceTask, std::string> run(const std::vector<MaintenanceTask>& tasks, bool mailRunning,
-                                           const std::filesystem::path& home,
-                                           const AdminRunner& admin = AdminTask::standard(),
-                                           const CommandRunner* sqlite = nullptr);
+                                           const Environment& env);
 
 // Mail's message index files that exist, the newest Mail data version first.
 std::vector<std::filesystem::path> mailIndexes(const std::filesystem::path& home);

@@ -7,7 +7,7 @@
 #include "base/EnumNames.h"
 #include "foundation/Sizer.h"
 #include "platform/HealthSource.h"
-#include "system/ExternalProgram.h"
+#include "foundation/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +59,9 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::vector<Reading::Drive> externalDrives() {
+std::vector<Reading::Drive> externalDrives(const HealthSource::Roots& roots) {
     std::vector<Reading::Drive> drives;
-    auto volumes = HealthSource::mountedVolumes();
+    auto volumes = HealthSource::mountedVolumes(roots);
     if (!volumes) return drives;
     for (const auto& volume : *volumes) {
         if (!volume.isInternal || *volume.isInternal) continue;
@@ -77,26 +77,26 @@ std::string_view name(Monitor::Issue issue) { return issueNames.name(issue); }
 
 std::optional<Monitor::Issue> monitorIssue(std::string_view raw) { return issueNames.parse(raw); }
 
-Monitor::Monitor(fs::path home) : home_(std::move(home)) {}
+Monitor::Monitor(const Environment& env) : home_(env.home), roots_(env.health) {}
 
-std::optional<Monitor::Ticks> Monitor::cpuTicks() {
-    auto ticks = HealthSource::cpuTicks();
+std::optional<Monitor::Ticks> Monitor::cpuTicks(const HealthSource::Roots& roots) {
+    auto ticks = HealthSource::cpuTicks(roots);
     if (!ticks) return std::nullopt;
     return Ticks{ticks->busy, ticks->total};
 }
 
-std::pair<double, std::string> Monitor::memory() {
-    auto stats = HealthSource::memoryStats();
+std::pair<double, std::string> Monitor::memory(const HealthSource::Roots& roots) {
+    auto stats = HealthSource::memoryStats(roots);
     if (!stats || stats->physicalBytes == 0) return {0.0, "normal"};
     double used = std::min(1.0, static_cast<double>(stats->usedBytes) / static_cast<double>(stats->physicalBytes));
-    int level = HealthSource::memoryPressureLevel();
+    int level = HealthSource::memoryPressureLevel(roots);
     if (level == pressureWarning) return {used, "warning"};
     if (level >= pressureCritical) return {used, "critical"};
     return {used, "normal"};
 }
 
-Monitor::Battery Monitor::battery() {
-    for (const auto& source : HealthSource::powerSources()) {
+Monitor::Battery Monitor::battery(const HealthSource::Roots& roots) {
+    for (const auto& source : HealthSource::powerSources(roots)) {
         if (source.type != "InternalBattery") continue;
         Battery result;
         if (source.currentCapacity && source.maxCapacity) {
@@ -111,7 +111,7 @@ Monitor::Battery Monitor::battery() {
 
 Reading Monitor::read() {
     Reading reading;
-    if (auto ticks = cpuTicks()) {
+    if (auto ticks = cpuTicks(roots_)) {
         // A total that did not grow, or busy ticks that went back (a counter
         // wrapped), give no share to report.
         if (lastTicks_ && ticks->total > lastTicks_->total && ticks->busy >= lastTicks_->busy) {
@@ -120,15 +120,15 @@ Reading Monitor::read() {
         }
         lastTicks_ = ticks;
     }
-    std::tie(reading.memoryUsed, reading.pressure) = memory();
+    std::tie(reading.memoryUsed, reading.pressure) = memory(roots_);
     HealthSource::Capacity capacity = HealthSource::volumeCapacity(home_);
     reading.diskFree = capacity.available.value_or(0);
     reading.diskTotal = capacity.total.value_or(0);
-    Battery state = battery();
+    Battery state = battery(roots_);
     reading.battery = state.percent;
     reading.charging = state.charging;
     reading.cycles = state.cycles;
-    reading.uptime = HealthSource::uptime();
+    reading.uptime = HealthSource::uptime(roots_);
     reading.trashBytes = Sizer::size(home_ / ".Trash").bytes;
     return reading;
 }
@@ -176,20 +176,20 @@ std::optional<std::optional<std::string>> Monitor::currentWifiSecurity(std::stri
     return std::optional<std::optional<std::string>>(std::in_place, std::nullopt);
 }
 
-void Monitor::extras(Reading& reading, const CommandRunner* runner) {
+void Monitor::extras(Reading& reading, const Environment& env) {
     ShellResult ioreg =
-        ExternalProgram::run(runner, "/usr/sbin/ioreg", {"-r", "-k", "BatteryPercent", "-l"}, ioregTimeout);
+        env.runner(ioregTimeout)->run("/usr/sbin/ioreg", {"-r", "-k", "BatteryPercent", "-l"});
     auto batteries = bluetoothBatteries(ioreg.stdoutText);
     reading.bluetooth.insert(reading.bluetooth.end(), batteries.begin(), batteries.end());
 
-    auto drives = externalDrives();
+    auto drives = externalDrives(env.health);
     reading.drives.insert(reading.drives.end(), drives.begin(), drives.end());
 
-    ShellResult diskutil = ExternalProgram::run(runner, "/usr/sbin/diskutil", {"info", "disk0"}, diskutilTimeout);
+    ShellResult diskutil = env.runner(diskutilTimeout)->run("/usr/sbin/diskutil", {"info", "disk0"});
     reading.smartOK = smartStatus(diskutil.stdoutText);
 
     ShellResult profiler =
-        ExternalProgram::run(runner, "/usr/sbin/system_profiler", {"SPAirPortDataType"}, systemProfilerTimeout);
+        env.runner(systemProfilerTimeout)->run("/usr/sbin/system_profiler", {"SPAirPortDataType"});
     if (auto security = currentWifiSecurity(profiler.stdoutText)) reading.wifiSecurity = *security;
 }
 

@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HealthSource.h"
 #include "system/Reading.h"
 
-class CommandRunner;
+struct Environment;
 
 // Takes readings for one caller: the processor share of a reading covers the
 // time since this monitor's previous sample. Not thread-safe.
@@ -41,7 +42,8 @@ public:
         std::optional<std::int64_t> cycles;
     };
 
-    explicit Monitor(std::filesystem::path home);
+    // The environment's home folder and the kernel's figures it names.
+    explicit Monitor(const Environment& env);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
@@ -52,19 +54,19 @@ public:
 
     // The slow additions: Bluetooth batteries, external drives, the startup
     // disk's SMART status and the current Wi-Fi security. Blocks while three
-    // programs run one after another; `runner` replaces starting them
-    // directly with their own time-outs.
-    static void extras(Reading& reading, const CommandRunner* runner = nullptr);
+    // programs run one after another through the environment's runner, each
+    // with its own time-out.
+    static void extras(Reading& reading, const Environment& env);
 
     static bool wifiWeak(const std::optional<std::string>& security);
 
     // Each kind at most once, in a fixed order.
     static std::vector<Issue> issues(const Reading& reading, std::int64_t trashLimit, std::int64_t freeLimit);
 
-    static std::optional<Ticks> cpuTicks();
+    static std::optional<Ticks> cpuTicks(const HealthSource::Roots& roots);
     // The used share of memory and the pressure text.
-    static std::pair<double, std::string> memory();
-    static Battery battery();
+    static std::pair<double, std::string> memory(const HealthSource::Roots& roots);
+    static Battery battery(const HealthSource::Roots& roots);
 
     // Parsers of the macOS tools' output.
     // "ioreg -r -k BatteryPercent -l": device names with their battery level.
@@ -79,6 +81,7 @@ public:
 private:
     std::optional<Ticks> lastTicks_;
     std::filesystem::path home_;
+    HealthSource::Roots roots_;
 };
 
 std::string_view name(Monitor::Issue issue);

@@ -56,25 +56,24 @@ std::string lines(const BackgroundItem& item, bool on, std::uint32_t uid) {
     return toggleCommand(item, on, uid) + " && { " + loadCommand(item, on, uid) + "; true; }";
 }
 
-bool set(const BackgroundItem& item, bool on, const AdminRunner& admin, const CommandRunner* shell) {
+bool set(const BackgroundItem& item, bool on, const Environment& env) {
+    const AdminRunner& admin = env.admin;
     if (!canSwitch(item)) return false;
     std::string line = lines(item, on, userId());
     if (item.scope == BackgroundItem::Scope::userAgent) {
-        ShellResult r = shell ? shell->run(line) : ZshRunner(userShellTimeout).run(line);
+        ShellResult r = runZshLine(*env.runner(userShellTimeout), line);
         return r.status == 0;
     }
     return admin(line);
 }
 
-bool remove(const BackgroundItem& item, const fs::path& home, const AdminRunner& admin, const CommandRunner* shell) {
+bool remove(const BackgroundItem& item, const Environment& env) {
+    const fs::path& home = env.home;
+    const AdminRunner& admin = env.admin;
     if (!canSwitch(item)) return false;
     std::string off = offLineForRemoval(item, userId());
     if (item.scope == BackgroundItem::Scope::userAgent) {
-        if (shell) {
-            shell->run(off);
-        } else {
-            ZshRunner(userShellTimeout).run(off);
-        }
+        runZshLine(*env.runner(userShellTimeout), off);
         return Trash::moveToTrash(item.path, home).ok();
     }
     // No prompt for a Trash that is already not the user's folder, nor for a

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/AdminTask.h"
-#include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "system/BackgroundItem.h"
 
 // Switches a launchd agent or daemon off or on through launchctl, and removes
@@ -26,11 +26,11 @@ std::string domain(const BackgroundItem& item, std::uint32_t uid);
 // does not count, since the switch itself took effect.
 std::string lines(const BackgroundItem& item, bool on, std::uint32_t uid);
 
-// `shell` runs a user agent's line; absent, /bin/zsh -c with 15 seconds.
-bool set(const BackgroundItem& item, bool on, const AdminRunner& admin = AdminTask::standard(),
-         const CommandRunner* shell = nullptr);
+// A user agent's line runs as /bin/zsh -c through the environment's runner
+// with 15 seconds; the others through its administrator closure.
+bool set(const BackgroundItem& item, bool on, const Environment& env);
 
-bool remove(const BackgroundItem& item, const std::filesystem::path& home,
-            const AdminRunner& admin = AdminTask::standard(), const CommandRunner* shell = nullptr);
+// The property list goes to the environment's home folder's Trash.
+bool remove(const BackgroundItem& item, const Environment& env);
 
 }  // namespace StartupSwitch
