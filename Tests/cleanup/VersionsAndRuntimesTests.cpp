@@ -184,6 +184,10 @@ TEST(SpecialItemsRuntimeTest, RuntimesFromTheSimulatorToolsList) {
                                                                      "B": []})"}) {
         EXPECT_TRUE(SpecialItems::runtimes(bad).empty()) << bad;
     }
+    // Nesting far beyond any real answer is refused before it is built.
+    EXPECT_TRUE(SpecialItems::runtimes(R"({"A": {"identifier": "AAA", "deletable": true, "x": )" +
+                                       std::string(5000, '[') + std::string(5000, ']') + "}}")
+                    .empty());
     Lang::setForced(std::nullopt);
 }
 

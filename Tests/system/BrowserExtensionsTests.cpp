@@ -78,6 +78,14 @@ TEST_F(BrowserExtensionsTest, TheNewestVersionFolderIsRead) {
     EXPECT_EQ(items[0].targets, std::vector<std::string>{newest.string()});
 }
 
+TEST_F(BrowserExtensionsTest, AManifestNestedBeyondReasonReadsAsNoManifest) {
+    const std::string deep = R"({"name": "Deep", "x": )" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    version("Google/Chrome", "Default", idA, "1.0", deep);
+    std::vector<BackgroundItem> items = list();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].label, idA);
+}
+
 TEST_F(BrowserExtensionsTest, ManifestNamesComeFromLocaleMessages) {
     struct Case {
         std::string manifest;

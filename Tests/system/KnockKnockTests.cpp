@@ -83,6 +83,10 @@ TEST_F(Lister, RefusesAnswersOfAnotherShape) {
         R"({"Kernel Extensions": [{"path": "/x"}], "Event Rules": ["/y"]})",
     };
     for (const char* answer : answers) EXPECT_FALSE(KnockKnock::parse(answer, env.signer)) << answer;
+    // Nesting far beyond any real answer is refused before it is built.
+    const std::string deep =
+        R"({"Kernel Extensions": [{"path": "/x", "n": )" + std::string(5000, '[') + std::string(5000, ']') + "}]}";
+    EXPECT_FALSE(KnockKnock::parse(deep, env.signer));
     auto empty = KnockKnock::parse("{}", env.signer);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/CacheCategory.h"
+#include "foundation/JsonFile.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
@@ -157,8 +158,8 @@ std::vector<CleanItem> listRuntimes(const Environment& env) {
 
 std::vector<CleanItem> runtimes(std::string_view text) {
     using nlohmann::json;
-    json top = json::parse(text, nullptr, false);
-    if (top.is_discarded() || !top.is_object()) return {};
+    json top;
+    if (!JsonFile::parse(text, top) || !top.is_object()) return {};
     for (const auto& value : top) {
         if (!value.is_object()) return {};
     }

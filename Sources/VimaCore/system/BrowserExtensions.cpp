@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Text.h"
+#include "foundation/JsonFile.h"
 #include "base/FileIO.h"
 #include "system/BackgroundItems.h"
 #include "foundation/VersionOrder.h"
@@ -50,8 +51,9 @@ fs::path applicationSupport(const fs::path& home) { return home / "Library" / "A
 std::optional<json> readJsonObject(const fs::path& file) {
     auto text = FileIO::read(file);
     if (!text) return std::nullopt;
-    json value = json::parse(*text, nullptr, false);
-    if (!value.is_object()) return std::nullopt;
+    // A profile's files are anyone's to write: read them within the usual bounds.
+    json value;
+    if (!JsonFile::parse(*text, value) || !value.is_object()) return std::nullopt;
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Text.h"
+#include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 #include "base/Shell.h"
 #include "base/StopFlag.h"
@@ -113,8 +114,8 @@ std::pair<std::vector<BackgroundItem>, State> run(const std::optional<fs::path>&
 }
 
 std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes, const Environment::Signer& signer) {
-    nlohmann::json answer = nlohmann::json::parse(bytes, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) return std::nullopt;
+    nlohmann::json answer;
+    if (!JsonFile::parse(bytes, answer) || !answer.is_object()) return std::nullopt;
     for (const auto& [category, list] : answer.items()) {
         if (!list.is_array()) return std::nullopt;
         for (const auto& entry : list)
