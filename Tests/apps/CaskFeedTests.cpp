@@ -6,10 +6,8 @@
 
 #include "support/LoopbackServer.h"
 
-void PrintTo(const AppUpdate& u, std::ostream* out) {
-    *out << "{" << u.app << ", " << u.name << ", " << u.current << " -> " << u.latest << ", " << u.url << ", "
-         << u.vital << "}";
-}
+// In UpdateRecordTests.cpp.
+void PrintTo(const AppUpdate& u, std::ostream* out);
 
 namespace {
 

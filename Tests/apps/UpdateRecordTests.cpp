@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Failures of every update test show the record, not its bytes.
+void PrintTo(const AppUpdate& u, std::ostream* out) {
+    *out << "{" << u.app << ", " << u.name << ", " << u.current << " -> " << u.latest << ", " << u.url << ", "
+         << u.vital << "}";
+}
+
 namespace {
 
 TEST(UpdateRecord, SecurityNotesAreVitalInAnyCase) {
