@@ -99,6 +99,17 @@ TEST(Appcast, DeepNestingAndManyItemsAreRead) {
     EXPECT_EQ(Appcast::latest(feed(many)), (AppcastItem{"1.19999", "u", ""}));
 }
 
+TEST(Appcast, TextReadAgainByManyNestedEndsStopsTheReading) {
+    const std::size_t depth = 200000;
+    std::string hostile = "<item><sparkle:version>2</sparkle:version>";
+    for (std::size_t i = 0; i < depth; ++i) hostile += "<description>";
+    hostile += std::string(1u << 20, 'x');
+    for (std::size_t i = 0; i < depth; ++i) hostile += "y</description>";
+    hostile += "</item>";
+    EXPECT_EQ(Appcast::latest(feed("<item><sparkle:version>1</sparkle:version></item>" + hostile)),
+              (AppcastItem{"1", "", ""}));
+}
+
 TEST(Appcast, ReleasesSupersedeOnlyWhenStrictlyNewer) {
     struct Case { const char* version; const char* other; bool supersedes; };
     const Case cases[] = {
@@ -107,6 +118,9 @@ TEST(Appcast, ReleasesSupersedeOnlyWhenStrictlyNewer) {
         {"2.0", "2.0.1", false},
         {"201", "200", true},
         {"1.0 (5)", "1.0 (4)", false},
+        {"1.0.0.0.1", "1", true},
+        {"1", "1.0.0.0.1", false},
+        {"", "0.0", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Appcast::supersedes(c.version, c.other), c.supersedes) << c.version << " vs " << c.other;

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +17,11 @@ namespace {
 // The feeds are read without namespaces, so these names carry their prefix.
 constexpr const char* kShortVersion = "sparkle:shortVersionString";
 constexpr const char* kVersion = "sparkle:version";
+
+// Bytes of text the replay of a feed may read and copy, per byte of the
+// feed; an ordinary feed needs about two.
+constexpr std::size_t kBudgetPerByte = 8;
+constexpr std::size_t kBudgetBase = 1u << 20;
 
 // Comments are kept as nodes only so that their text is known not to hold an
 // end tag; whitespace is kept because it is character data like any other.
@@ -145,7 +151,11 @@ std::unordered_set<const void*> unfinished(const pugi::xml_document& document, s
 // version counts only while none is set) hold as in the text.
 class Reader {
 public:
-    explicit Reader(std::unordered_set<const void*> open) : open_(std::move(open)) {}
+    // Text is gathered anew after each element start but not after an end,
+    // so that a hostile feed can make every one of many nested ends read the
+    // same long text again; the budget, a few times the feed's size, stops
+    // the replay there, and what was complete before it still counts.
+    Reader(std::unordered_set<const void*> open, std::size_t budget) : open_(std::move(open)), budget_(budget) {}
 
     void read(const pugi::xml_node& root) {
         struct Step {
@@ -155,7 +165,7 @@ public:
         std::vector<Step> stack;
         for (pugi::xml_node child = root.last_child(); child; child = child.previous_sibling())
             stack.push_back({child, false});
-        while (!stack.empty()) {
+        while (!stack.empty() && !exhausted_) {
             Step& step = stack.back();
             const pugi::xml_node node = step.node;
             if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
@@ -193,29 +203,54 @@ private:
         }
     }
 
+    bool spend(std::size_t bytes) {
+        if (bytes > budget_) {
+            exhausted_ = true;
+            return false;
+        }
+        budget_ -= bytes;
+        return true;
+    }
+
     void end(std::string_view name) {
-        const std::string t = trimmed(repaired(text_));
-        if (inItem_) {
+        if (inItem_ && (name == kShortVersion || name == kVersion || name == "description")) {
+            if (!spend(text_.size())) return;
+            const std::string t = trimmed(repaired(text_));
             if (name == kShortVersion) {
                 if (!t.empty()) current_.version = t;
             } else if (name == kVersion) {
                 if (current_.version.empty() && !t.empty()) current_.version = t;
-            } else if (name == "description") {
+            } else {
                 current_.notes = t;
             }
         }
         if (name == "item") {
             inItem_ = false;
-            if (!current_.version.empty())
-                items.push_back({repaired(current_.version), repaired(current_.url), current_.notes});
+            if (current_.version.empty()) return;
+            if (!spend(current_.version.size() + current_.url.size() + current_.notes.size())) return;
+            items.push_back({repaired(current_.version), repaired(current_.url), current_.notes});
         }
     }
 
     std::unordered_set<const void*> open_;
+    std::size_t budget_;
+    bool exhausted_ = false;
     AppcastItem current_;
     std::string text_;
     bool inItem_ = false;
 };
+
+// The numbers of a version without its trailing zeros, so that comparing two
+// of them costs no more than the shorter one.
+std::vector<std::int64_t> significantNumbers(std::string_view version) {
+    std::vector<std::int64_t> numbers = Updates::versionNumbers(version);
+    while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
+    return numbers;
+}
+
+bool later(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
+}
 
 }  // namespace
 
@@ -228,15 +263,23 @@ std::optional<AppcastItem> latest(std::string_view feed) {
     std::unordered_set<const void*> open;
     if (!result) open = unfinished(document, feed, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset)));
 
-    Reader reader(std::move(open));
+    Reader reader(std::move(open), kBudgetPerByte * feed.size() + kBudgetBase);
     reader.read(document);
     if (reader.items.empty()) return std::nullopt;
     const AppcastItem* best = &reader.items.front();
-    for (const AppcastItem& item : reader.items)
-        if (supersedes(item.version, best->version)) best = &item;
+    std::vector<std::int64_t> bestNumbers = significantNumbers(best->version);
+    for (const AppcastItem& item : reader.items) {
+        std::vector<std::int64_t> numbers = significantNumbers(item.version);
+        if (later(numbers, bestNumbers)) {
+            best = &item;
+            bestNumbers = std::move(numbers);
+        }
+    }
     return *best;
 }
 
-bool supersedes(std::string_view version, std::string_view other) { return Updates::newer(version, other); }
+bool supersedes(std::string_view version, std::string_view other) {
+    return later(significantNumbers(version), significantNumbers(other));
+}
 
 }  // namespace Appcast
