@@ -1,5 +1,7 @@
 #include "apps/LeftoverFinder.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,6 +9,9 @@
 #include "AppBundles.h"
 #include "foundation/Sizer.h"
 #include "support/FakeHome.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -94,9 +99,6 @@ TEST(Search, MatchesNameIdentifierOrFurtherNames) {
             << c.query;
 }
 
-}  // namespace
-
-namespace {
 
 struct Found {
     std::string path;  // relative to the fixture
@@ -268,6 +270,23 @@ TEST(Leftovers, AliasesAreAppendedWhileSearchesRead) {
     writer.join();
     EXPECT_EQ(LeftoverFinder::aliases("com.busy.App").size(), 200u);
     EXPECT_LE(seen, 200u);
+}
+
+
+TEST(Inventory, AnUnreadableFolderGivesNoRecords) {
+    if (geteuid() != 0 && !permissionsApply()) GTEST_SKIP() << "permissions do not apply here";
+    FakeHome home;
+    appBundle(home, "Locked/Hidden.app", {{"CFBundleIdentifier", "com.x.hidden"}});
+    appBundle(home, "Open/Shown.app", {{"CFBundleIdentifier", "com.x.shown"}});
+    fs::permissions(home / "Locked", fs::perms::none);
+    fs::permissions(home.root(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(home / "Open", fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const int status = runUnprivileged([&] {
+        const auto apps = finderIn(home).apps({home / "Locked", home / "Open"});
+        return apps.size() == 1 && apps[0].bundleID == "com.x.shown";
+    });
+    fs::permissions(home / "Locked", fs::perms::owner_all);
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

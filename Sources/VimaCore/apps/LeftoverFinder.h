@@ -21,6 +21,7 @@ struct LeftoverFinder {
     std::filesystem::path home;
     std::filesystem::path systemLibrary = "/Library";
     // When a bundle was last opened; the metadata index's date by default.
+    // Called for several bundles at once, from worker threads.
     LastUsed lastUsed;
 
     explicit LeftoverFinder(std::filesystem::path home);
