@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 
 #include <unicode/brkiter.h>
@@ -150,7 +151,8 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
 
     std::string exe = app.name;
     if (const auto info = PropertyList::readDictionary(fs::path(app.path) / "Contents" / "Info.plist"))
-        if (auto value = info->stringFor("CFBundleExecutable")) exe = std::move(*value);
+        if (auto value = info->stringFor("CFBundleExecutable"); value && AppNames::usableInPath(*value))
+            exe = std::move(*value);
     const bool exeUsable = AppNames::usableInPath(exe);
 
     const fs::path ul = home / "Library";
@@ -228,18 +230,11 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     bundle.kind = K::application;
     bundle.selectedByDefault = true;
     items.push_back(std::move(bundle));
-    // A place reached again by a step of the application's own is ticked as
-    // that step would tick it, though it keeps its first position.
-    std::map<std::string, std::size_t> seen{{app.path, 0}};
+    std::set<std::string> seen{app.path};
     for (Place& place : places) {
         std::string path = place.path.string();
-        if (const auto again = seen.find(path); again != seen.end()) {
-            CleanItem& first = items[again->second];
-            if (again->second > 0 && !place.aliasOnly) first.selectedByDefault = LeftoverKinds::autoSelected(first.kind);
-            continue;
-        }
-        if (!existsHere(place.path)) continue;
-        seen.emplace(path, items.size());
+        if (seen.contains(path) || !existsHere(place.path)) continue;
+        seen.insert(path);
         CleanItem item;
         item.label = place.path.filename().string();
         item.bytes = Sizer::size(place.path).bytes;
