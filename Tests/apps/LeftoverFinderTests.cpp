@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppBundles.h"
+#include "base/FileIO.h"
 #include "foundation/Sizer.h"
 #include "support/FakeHome.h"
 #include "support/Unprivileged.h"
@@ -155,6 +156,7 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
         "home/Library/LaunchAgents/com.example.EditorPro.plist",
         "home/Library/Group Containers/ABCDE12345.com.example.Editor/x",
         "home/Library/Group Containers/xcom.example.Editor.y/x",
+        "home/Library/Group Containers/group.com.example.Editor/x",
         "home/Library/Logs/DiagnosticReports/EditorBin_2026-01-01.ips",
         "home/Library/Logs/DiagnosticReports/EditorBin.ips",
         "home/Library/Internet Plug-Ins/Editor Web.plugin/x",
@@ -172,7 +174,7 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
     LeftoverFinder finder = finderIn(home);
     finder.systemLibrary = home / "Library";
     using K = LeftoverKind;
-    const std::vector<Found> expected = {
+    std::vector<Found> expected = {
         {"Applications/Editor.app", K::application, true},
         {"home/Library/Application Support/com.example.Editor", K::appSupport, true},
         {"home/Library/Application Support/Editor", K::appSupport, true},
@@ -189,7 +191,6 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
         {"home/Library/Application Scripts/com.example.Editor", K::helper, true},
         {"home/Library/Preferences/ByHost/com.example.Editor.1234.plist", K::preferences, true},
         {"home/Library/LaunchAgents/com.example.Editor.agent.plist", K::loginItem, true},
-        {"home/Library/Group Containers/ABCDE12345.com.example.Editor", K::groupContainer, false},
         {"home/Library/Logs/DiagnosticReports/EditorBin_2026-01-01.ips", K::crash, true},
         {"home/Library/Internet Plug-Ins/Editor Web.plugin", K::plugin, true},
         {"home/Library/QuickLook/com.example.Editor-preview.qlgenerator", K::plugin, true},
@@ -198,6 +199,12 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
         {"Library/LaunchDaemons/com.example.Editor.helper", K::system, true},
         {"Library/PrivilegedHelperTools/com.example.Editor", K::system, true},
     };
+    // Within a folder, finds follow the order of its listing.
+    auto groups = expected.begin() + 16;
+    const auto listing = FileIO::names(home / "home/Library/Group Containers");
+    for (const std::string& name : listing.value())
+        if (name != "xcom.example.Editor.y")
+            groups = expected.insert(groups, {"home/Library/Group Containers/" + name, K::groupContainer, false}) + 1;
     const auto items = finder.leftovers(editorAt(home));
     EXPECT_EQ(found(home, items), expected);
     EXPECT_EQ(items[0].label, "Editor");
