@@ -8,10 +8,8 @@
 #include <set>
 #include <shared_mutex>
 
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "apps/AppNames.h"
