@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace LaunchServices {
+// The paths of the applications the system's application database knows
+// with this bundle identifier, anywhere on the Mac; nothing when the
+// database cannot be asked (it does not exist on Linux).
+std::optional<std::vector<std::string>> applications(const std::string& bundleID);
+}  // namespace LaunchServices
