@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
 
 // An application bundle at `relative` in `home` whose Info.plist holds the

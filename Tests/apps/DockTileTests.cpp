@@ -6,7 +6,7 @@
 
 #include "apps/PlistXml.h"
 #include "base/FileIO.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
 #include "support/ScriptedRunner.h"
 
@@ -55,8 +55,8 @@ struct DockRunner : ScriptedRunner {
     fs::path temporary;
     mutable std::string imported;
     mutable mode_t folderMode = 0;
-    ShellResult run(const std::string& line) const override {
-        if (line.find("'import'") != std::string::npos) {
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
+        if (!args.empty() && args.front() == "import") {
             for (const auto& entry : fs::recursive_directory_iterator(temporary)) {
                 if (entry.path().extension() != ".plist") continue;
                 imported = FileIO::read(entry.path()).value_or("");
@@ -66,7 +66,7 @@ struct DockRunner : ScriptedRunner {
                 EXPECT_TRUE(entry.path().filename().string().starts_with("dock-"));
             }
         }
-        return ScriptedRunner::run(line);
+        return ScriptedRunner::run(path, args);
     }
 };
 
@@ -75,9 +75,9 @@ struct DockTileTest : testing::Test {
     DockRunner runner;
     void SetUp() override { runner.temporary = temp.root(); }
     static void script(DockRunner& runner, int exportStatus, int importStatus, int killallStatus) {
-        runner.on("'/usr/bin/defaults' 'export' 'com.apple.dock' '-'", dockExport(), exportStatus);
-        runner.on("'/usr/bin/defaults' 'import' 'com.apple.dock' '", "", importStatus);
-        runner.on("'/usr/bin/killall' 'Dock'", "", killallStatus);
+        runner.on("/usr/bin/defaults export com.apple.dock -", dockExport(), exportStatus);
+        runner.on("/usr/bin/defaults import com.apple.dock ", "", importStatus);
+        runner.on("/usr/bin/killall Dock", "", killallStatus);
     }
     bool leftNothing() const { return fs::is_empty(temp.root()); }
 };

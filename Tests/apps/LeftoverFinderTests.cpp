@@ -8,8 +8,8 @@
 
 #include "AppBundles.h"
 #include "base/FileIO.h"
+#include "fixtures/FakeHome.h"
 #include "foundation/Sizer.h"
-#include "support/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

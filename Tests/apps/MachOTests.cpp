@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/AudioPlugins.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

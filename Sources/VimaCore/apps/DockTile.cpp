@@ -19,13 +19,6 @@ constexpr const char* killallTool = "/usr/bin/killall";
 constexpr const char* domain = "com.apple.dock";
 constexpr const char* appsKey = "persistent-apps";
 
-// Every command of the Dock edit goes through here.
-ShellResult runTool(const CommandRunner& runner, const std::string& path, const std::vector<std::string>& args) {
-    std::string line = shellQuote(path);
-    for (const std::string& arg : args) line += " " + shellQuote(arg);
-    return runner.run(line);
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -71,7 +64,7 @@ bool matches(const PlistValue& tile, const std::string& appPath) {
 namespace DockTile {
 
 std::optional<PlistValue> read(const CommandRunner& runner) {
-    const ShellResult result = runTool(runner, defaultsTool, {"export", domain, "-"});
+    const ShellResult result = runner.run(defaultsTool, {"export", domain, "-"});
     if (result.status != 0 || result.timedOut) return std::nullopt;
     auto preferences = PropertyList::parse(result.stdoutText);
     if (!preferences || !preferences->is(PlistValue::Kind::dictionary)) return std::nullopt;
@@ -119,13 +112,13 @@ bool remove(const std::string& appPath, const CommandRunner& runner, const fs::p
     const fs::path file = fs::path(folder) / ("dock-" + newUuid() + ".plist");
     bool done = FileIO::writeAtomically(file, *xml, false);
     if (done) {
-        const ShellResult imported = runTool(runner, defaultsTool, {"import", domain, file.string()});
+        const ShellResult imported = runner.run(defaultsTool, {"import", domain, file.string()});
         done = imported.status == 0 && !imported.timedOut;
     }
     // The Dock only shows the change once restarted; a restart that failed
     // leaves the tile on screen, so the removal is not reported as done.
     if (done) {
-        const ShellResult restarted = runTool(runner, killallTool, {"Dock"});
+        const ShellResult restarted = runner.run(killallTool, {"Dock"});
         done = restarted.status == 0 && !restarted.timedOut;
     }
     FileIO::removeItem(folder);
@@ -133,7 +126,7 @@ bool remove(const std::string& appPath, const CommandRunner& runner, const fs::p
 }
 
 bool remove(const std::string& appPath) {
-    return remove(appPath, ZshRunner(timeout));
+    return remove(appPath, ShellRunner(timeout));
 }
 
 }  // namespace DockTile
