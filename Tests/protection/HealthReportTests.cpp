@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "foundation/JsonFile.h"
@@ -182,6 +184,40 @@ TEST(HealthReport, EncodesDatesAsIso8601AndLeavesAbsentOptionalsOut) {
     EXPECT_EQ(applied["threats"]["state"], "ran");
     EXPECT_EQ(applied["threats"]["date"], "2026-12-14T00:00:00Z");
     EXPECT_FALSE(applied["threats"]["matches"][0].contains("item"));
+}
+
+TEST(HealthReport, DecodesWhatItEncodesAndRefusesUnknownNames) {
+    HealthReport r = report({result("a", CheckStatus::fail), result("b", CheckStatus::error)}, kBehind);
+    r.results[0].rule.pane = "x-apple.systempreferences:a";
+    r.results[0].rule.nist = NistRef{"os_a", "A", {"CCE-1"}, {}};
+    r.generatedAt = sys_days{year{2026} / 12 / 14} + hours(9);
+    r.factors = std::set<Factor>{Factor::uptime, Factor::appsToUpdate};
+    r.apply({"b"}, scan(ThreatScan::State::ran, {match(ThreatKind::malware)}));
+    const json encoded = r;
+    EXPECT_EQ(HealthReport::decode(encoded.dump()), r);
+
+    HealthReport bare = report({});
+    bare.macOS.reset();
+    EXPECT_EQ(HealthReport::decode(json(bare).dump()), bare);
+
+    struct Change {
+        const char* name;
+        std::function<void(json&)> apply;
+    };
+    const Change changes[] = {
+        {"unknown factor", [](json& j) { j["factors"].push_back("slowFans"); }},
+        {"unknown status", [](json& j) { j["results"][0]["status"] = "skipped"; }},
+        {"unknown update state", [](json& j) { j["osUpdate"]["state"] = "later"; }},
+        {"unknown scan state", [](json& j) { j["threats"]["state"] = "done"; }},
+        {"date that is no date", [](json& j) { j["generatedAt"] = "yesterday"; }},
+        {"missing count", [](json& j) { j.erase("passed"); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        json broken = encoded;
+        change.apply(broken);
+        EXPECT_EQ(HealthReport::decode(broken.dump()), std::nullopt);
+    }
 }
 
 }  // namespace

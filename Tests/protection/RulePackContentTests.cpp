@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/FileIO.h"
 #include "foundation/JsonFile.h"
 #include "protection/Evaluator.h"
 #include "protection/RulePack.h"
@@ -15,10 +14,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// The pack the engine loads from its resources: this repository's Resources.
 RulePack shippedPack() {
-    auto bytes = FileIO::read(std::filesystem::path(VIMA_RESOURCE_DIR) / "rulepack.json");
-    if (!bytes) ADD_FAILURE() << "the rule pack is not among the resources";
-    auto loaded = RulePack::decode(bytes.value_or(""));
+    auto loaded = RulePack::bundled();
     if (auto* error = std::get_if<RulePack::Error>(&loaded)) ADD_FAILURE() << error->message;
     auto* pack = std::get_if<RulePack>(&loaded);
     return pack ? *pack : RulePack{};

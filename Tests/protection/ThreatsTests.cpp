@@ -101,8 +101,13 @@ TEST(ThreatScan, MalwareToolsReasonAndJson) {
     EXPECT_EQ(scan.reason(), "The pattern matcher could not start on this Mac.");
     EXPECT_FALSE(scan.ran());
     Lang::setForced(std::nullopt);
-    EXPECT_EQ(threatScanState("timedOut"), ThreatScan::State::timedOut);
-    EXPECT_EQ(threatScanState("done"), std::nullopt);
+    EXPECT_EQ(ThreatScan::decode(encoded.dump()), (ThreatScan{ThreatScan::State::ran, scan.date, 12, 0, 0, true, {risky, bad}}));
+    json unknownKind = encoded;
+    unknownKind["matches"][0]["kind"] = "virus";
+    EXPECT_EQ(ThreatScan::decode(unknownKind.dump()), std::nullopt);
+    json unknownState = encoded;
+    unknownState["state"] = "done";
+    EXPECT_EQ(ThreatScan::decode(unknownState.dump()), std::nullopt);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "protection/HealthReport.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
 #include "protection/Evaluator.h"
+#include "foundation/JsonFile.h"
+#include "protection/RecordReaders.h"
 #include "protection/StrictJson.h"
 
 using json = nlohmann::json;
@@ -55,8 +58,9 @@ Tone tone(Grade grade) {
     return Tone::neutral;
 }
 
-const std::array<Factor, 8> allFactors{Factor::malwareDetected,  Factor::outOfDiskSpace,      Factor::appsToUpdate,
-                                       Factor::unusedApps,       Factor::noFullDiskAccess,    Factor::noSmartVimaRecently,
+const std::array<Factor, 8> allFactors{Factor::malwareDetected,  Factor::outOfDiskSpace,
+                                       Factor::appsToUpdate,     Factor::unusedApps,
+                                       Factor::noFullDiskAccess, Factor::noSmartVimaRecently,
                                        Factor::trashOverfill,    Factor::uptime};
 
 std::string_view name(Factor factor) { return kFactorNames[static_cast<std::size_t>(factor)]; }
@@ -99,6 +103,44 @@ std::vector<RuleResult> HealthReport::topFixes() const {
     });
     if (fixes.size() > 3) fixes.resize(3);
     return fixes;
+}
+
+std::optional<HealthReport> HealthReport::decode(std::string_view bytes) {
+    using namespace StrictJson;
+    json document;
+    if (!JsonFile::parse(bytes, document)) return std::nullopt;
+    auto count = [](const json& value) {
+        const std::int64_t number = integer(value);
+        if (number < INT_MIN || number > INT_MAX) throw Malformed("count out of range");
+        return static_cast<int>(number);
+    };
+    try {
+        HealthReport out;
+        out.generatedAt = RecordReaders::date(required(document, "generatedAt"));
+        if (const json* version = optional(document, "macOS")) out.macOS = text(*version);
+        if (const json* score = optional(document, "score")) out.score = count(*score);
+        out.osUpdate = RecordReaders::osUpdateStatus(required(document, "osUpdate"));
+        out.passed = count(required(document, "passed"));
+        out.failed = count(required(document, "failed"));
+        out.needsAdmin = count(required(document, "needsAdmin"));
+        out.errors = count(required(document, "errors"));
+        for (const json& result : array(required(document, "results")))
+            out.results.push_back(RecordReaders::ruleResult(result));
+        if (const json* threats = optional(document, "threats")) out.threats = RecordReaders::threatScan(*threats);
+        if (const json* ignored = optional(document, "ignoredCount")) out.ignoredCount = count(*ignored);
+        if (const json* factors = optional(document, "factors")) {
+            std::set<Factor> present;
+            for (const json& raw : array(*factors)) {
+                auto known = factor(text(raw));
+                if (!known) throw Malformed("unknown factor");
+                present.insert(*known);
+            }
+            out.factors = std::move(present);
+        }
+        return out;
+    } catch (const Malformed&) {
+        return std::nullopt;
+    }
 }
 
 void to_json(json& j, const HealthReport& report) {

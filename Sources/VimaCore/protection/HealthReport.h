@@ -84,6 +84,10 @@ struct HealthReport {
     // At most three failures that are not ignored, gravest first, the pack's
     // order kept among equals.
     std::vector<RuleResult> topFixes() const;
+
+    // Nothing when a required key is missing, a value has the wrong type or
+    // a raw name is unknown anywhere in the report.
+    static std::optional<HealthReport> decode(std::string_view bytes);
 };
 
 void to_json(nlohmann::json& j, const HealthReport& report);

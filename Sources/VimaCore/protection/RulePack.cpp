@@ -5,6 +5,7 @@
 #include "base/FileIO.h"
 #include "foundation/JsonFile.h"
 #include "platform/Bundle.h"
+#include "protection/RecordReaders.h"
 #include "protection/StrictJson.h"
 
 using json = nlohmann::json;
@@ -23,7 +24,9 @@ NistRef nistRef(const json& value) {
             texts(required(value, "cis"))};
 }
 
-Rule rule(const json& value) {
+}  // namespace
+
+Rule RecordReaders::rule(const json& value) {
     Rule out;
     out.id = text(required(value, "id"));
     auto level = severity(text(required(value, "severity")));
@@ -45,8 +48,6 @@ Rule rule(const json& value) {
     out.check = {text(required(check, "shell")), text(required(check, "expect"))};
     return out;
 }
-
-}  // namespace
 
 std::string_view name(Severity severity) { return kSeverityNames[static_cast<std::size_t>(severity)]; }
 std::optional<Severity> severity(std::string_view raw) { return caseNamed<Severity>(kSeverityNames, raw); }
@@ -75,7 +76,7 @@ RulePack::Loaded RulePack::decode(std::string_view bytes) {
     try {
         RulePack pack;
         pack.version = integer(required(document, "version"));
-        for (const json& item : array(required(document, "rules"))) pack.rules.push_back(rule(item));
+        for (const json& item : array(required(document, "rules"))) pack.rules.push_back(RecordReaders::rule(item));
         return pack;
     } catch (const Malformed& fault) {
         return Error{fault.what()};

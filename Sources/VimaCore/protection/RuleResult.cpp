@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Localization.h"
+#include "protection/RecordReaders.h"
 #include "protection/StrictJson.h"
 
 using json = nlohmann::json;
@@ -58,6 +59,22 @@ Tone RuleResult::tone() const {
         case CheckStatus::error: return Tone::neutral;
     }
     return Tone::neutral;
+}
+
+RuleResult RecordReaders::ruleResult(const json& value) {
+    using namespace StrictJson;
+    RuleResult out;
+    out.rule = rule(required(value, "rule"));
+    auto status = checkStatus(text(required(value, "status")));
+    if (!status) throw Malformed("unknown status in " + out.rule.id);
+    out.status = *status;
+    out.output = text(required(value, "output"));
+    if (const json* why = optional(value, "notRun")) {
+        out.notRun = ::notRun(text(*why));
+        if (!out.notRun) throw Malformed("unknown notRun in " + out.rule.id);
+    }
+    if (const json* ignored = optional(value, "ignored")) out.ignored = boolean(*ignored);
+    return out;
 }
 
 void to_json(json& j, const RuleResult& result) {

@@ -8,6 +8,7 @@
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
+#include "protection/RecordReaders.h"
 #include "protection/StrictJson.h"
 
 using json = nlohmann::json;
@@ -77,6 +78,15 @@ void to_json(json& j, const OSUpdateStatus& status) {
     j = {{"state", name(status.state)}, {"installed", status.installed}};
     if (status.latest) j["latest"] = *status.latest;
     if (status.releaseDate) j["releaseDate"] = *status.releaseDate;
+}
+
+OSUpdateStatus RecordReaders::osUpdateStatus(const json& value) {
+    auto state = osUpdateState(text(required(value, "state")));
+    if (!state) throw Malformed("unknown update state");
+    OSUpdateStatus out{*state, text(required(value, "installed")), std::nullopt, std::nullopt};
+    if (const json* latest = optional(value, "latest")) out.latest = text(*latest);
+    if (const json* date = optional(value, "releaseDate")) out.releaseDate = text(*date);
+    return out;
 }
 
 namespace Sofa {

@@ -8,6 +8,7 @@
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "protection/RecordReaders.h"
 #include "protection/StrictJson.h"
 
 using json = nlohmann::json;
@@ -228,6 +229,49 @@ std::optional<std::string> ThreatScan::reason() const {
                      "빠른 모드를 고르면 더 빨리 끝납니다.");
     }
     return std::nullopt;
+}
+
+std::optional<ThreatScan> ThreatScan::decode(std::string_view bytes) {
+    json document;
+    if (!JsonFile::parse(bytes, document)) return std::nullopt;
+    try {
+        return RecordReaders::threatScan(document);
+    } catch (const Malformed&) {
+        return std::nullopt;
+    }
+}
+
+std::chrono::system_clock::time_point RecordReaders::date(const json& value) {
+    auto parsed = parseIso8601(text(value));
+    if (!parsed) throw Malformed("not an ISO-8601 date");
+    return *parsed;
+}
+
+ThreatMatch RecordReaders::threatMatch(const json& value) {
+    ThreatMatch out;
+    out.rule = text(required(value, "rule"));
+    auto kind = threatKind(text(required(value, "kind")));
+    if (!kind) throw Malformed("unknown kind in " + out.rule);
+    out.kind = *kind;
+    out.family = text(required(value, "family"));
+    out.source = text(required(value, "source"));
+    out.path = text(required(value, "path"));
+    if (const json* item = optional(value, "item")) out.item = text(*item);
+    return out;
+}
+
+ThreatScan RecordReaders::threatScan(const json& value) {
+    ThreatScan out;
+    auto state = threatScanState(text(required(value, "state")));
+    if (!state) throw Malformed("unknown scan state");
+    out.state = *state;
+    out.date = date(required(value, "date"));
+    out.rules = integer(required(value, "rules"));
+    out.read = integer(required(value, "read"));
+    out.unreadable = integer(required(value, "unreadable"));
+    out.downloads = boolean(required(value, "downloads"));
+    for (const json& match : array(required(value, "matches"))) out.matches.push_back(threatMatch(match));
+    return out;
 }
 
 std::string_view name(ThreatScan::State state) { return kStateNames[static_cast<std::size_t>(state)]; }

@@ -114,6 +114,10 @@ struct ThreatScan {
     std::vector<ThreatMatch> tools() const;
     // Why the scan did not run to its end; nothing when it did.
     std::optional<std::string> reason() const;
+
+    // Nothing when a required key is missing, a value has the wrong type or
+    // a state or kind is unknown.
+    static std::optional<ThreatScan> decode(std::string_view bytes);
 };
 std::string_view name(ThreatScan::State state);
 std::optional<ThreatScan::State> threatScanState(std::string_view raw);
