@@ -6,6 +6,7 @@
 
 #include "base/StopFlag.h"
 #include "foundation/Localization.h"
+#include "platform/SystemIdentity.h"
 #include "support/ScriptedRunner.h"
 
 namespace {
@@ -192,6 +193,12 @@ TEST(Evaluator, AnEmptyPackGivesAReportWithoutScore) {
     EXPECT_EQ(report->score, std::nullopt);
     EXPECT_EQ(report->grade(), std::nullopt);
     EXPECT_EQ(report->macOS, std::nullopt);
+}
+
+TEST(Evaluator, TheCurrentHostIsThisProcessOnThisSystem) {
+    const auto host = Evaluator::Host::current();
+    EXPECT_EQ(host.effectiveUserId, SystemIdentity::effectiveUserId());
+    EXPECT_EQ(host.macOSVersion, SystemIdentity::macOSVersion());
 }
 
 TEST(Evaluator, TheCheckRunnerRunsTheLineThroughZshAndHonoursTheStopFlag) {

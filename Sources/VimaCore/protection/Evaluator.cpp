@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/StopFlag.h"
+#include "platform/SystemIdentity.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ bool raised(const std::shared_ptr<StopFlag>& stop) { return stop && stop->stoppe
 }  // namespace
 
 namespace Evaluator {
+
+Host Host::current() { return {SystemIdentity::effectiveUserId(), SystemIdentity::macOSVersion()}; }
 
 ZshRunner checkRunner(std::shared_ptr<StopFlag> stop) { return ZshRunner(kCheckTimeout, std::move(stop)); }
 

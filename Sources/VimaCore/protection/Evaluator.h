@@ -32,6 +32,9 @@ ZshRunner checkRunner(std::shared_ptr<StopFlag> stop);
 struct Host {
     std::uint32_t effectiveUserId = 0;
     std::optional<std::string> macOSVersion;
+
+    // This process on this system.
+    static Host current();
 };
 
 // The number of rules evaluated so far; called on the evaluating thread.
