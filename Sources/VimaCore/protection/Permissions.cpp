@@ -239,8 +239,9 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
         if (sqlite3_column_type(statement, 0) == SQLITE_NULL || sqlite3_column_type(statement, 1) == SQLITE_NULL)
             continue;
         auto text = [&](int column) {
-            const auto* bytes = sqlite3_column_text(statement, column);
-            return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            if (!bytes) return std::string();
+            return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
         };
         AppPermission grant;
         grant.service = text(0);
