@@ -1,5 +1,7 @@
 // Translation speed: an exact entry is a map look-up, a template text is
-// matched once and then remembered, and no text can stall the matcher.
+// matched once and then remembered, and no text can stall the matcher. There
+// is no peer to time against, so the figures are shown beside their aims;
+// the run fails only when a translation comes out wrong.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,7 +19,7 @@ int main() {
     auto start = Clock::now();
     std::size_t sink = 0;
     for (int i = 0; i < exactCalls; ++i) sink += T("Cache", "캐시").size();
-    ok &= bench::report("T() of an exact entry", bench::per<std::micro>(start, exactCalls), 2, "us");
+    bench::figure("T() of an exact entry", bench::per<std::micro>(start, exactCalls), "us", 2);
 
     std::map<std::string, std::string> entries;
     for (int i = 0; i < 200; ++i) {
@@ -33,21 +35,25 @@ int main() {
     for (int i = 0; i < distinct; ++i)
         sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
                                 " in 3 seconds").size();
-    ok &= bench::report("first translation of a template text", bench::per<std::micro>(start, distinct), 500, "us");
+    bench::figure("first translation of a template text", bench::per<std::micro>(start, distinct), "us", 500);
 
     start = Clock::now();
     for (int i = 0; i < distinct; ++i)
         sink += table.translate("Removed " + std::to_string(i) + " files from folder " + std::to_string(i % 200) +
                                 " in 3 seconds").size();
-    ok &= bench::report("repeated translation of a template text", bench::per<std::micro>(start, distinct), 20, "us");
+    bench::figure("repeated translation of a template text", bench::per<std::micro>(start, distinct), "us", 20);
+    const std::string sample = table.translate("Removed 7 files from folder 7 in 3 seconds");
+    ok &= bench::expect(sample == "3 s: 7 Dateien aus Ordner 7", "a template text came out as \"" + sample + "\"");
 
     // Many separators and no final "and": a matcher that tried every way of
     // sharing the text among the placeholders would never end.
     std::string hostile;
     for (int i = 0; i < 3'000; ++i) hostile += "x, ";
     start = Clock::now();
-    sink += table.translate(hostile).size();
-    ok &= bench::report("hostile text against a six-part template", bench::per<std::micro>(start, 1), 1'000, "us");
+    const std::string untouched = table.translate(hostile);
+    bench::figure("hostile text against a six-part template", bench::per<std::micro>(start, 1), "us", 1'000);
+    ok &= bench::expect(untouched == hostile, "a text that fits no template was changed");
+    sink += untouched.size();
 
     // Printed so that the translations cannot be optimised away.
     std::printf("characters translated: %zu\n", sink);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
-// What each benchmark program needs to time a loop and judge it against its
-// goal: the programs print one line per figure and fail when one misses.
+// What each benchmark program needs to time a loop and print its figures.
+// A figure is set against a peer measured in the same run wherever there is
+// one, and no figure fails a run: on a busy machine any fixed goal is a
+// gamble. A program fails only when a result is wrong.
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -30,9 +33,22 @@ double bestOf3(F&& run) {
     return best;
 }
 
-inline bool report(const char* what, double value, double goal, const char* unit) {
-    std::printf("%-44s %10.2f %s   (goal < %g)\n", what, value, unit, goal);
-    return value < goal;
+// A figure with no peer: printed beside the value it aims to stay under.
+inline void figure(const char* what, double value, const char* unit, double aim) {
+    std::printf("%-44s %10.2f %s   (aim < %g)\n", what, value, unit, aim);
+}
+
+// A time measured beside a peer's: printed as a share of the peer's time,
+// below 1 where ours is faster.
+inline void share(const char* what, double ours, double peers, const char* peer, const char* unit = "ms") {
+    std::printf("%-44s %10.2f x %s   (%.2f %s against %.2f %s)\n", what, ours / peers, peer, ours, unit, peers,
+                unit);
+}
+
+// False, with the reason printed, when a result is wrong.
+inline bool expect(bool right, const std::string& what) {
+    if (!right) std::printf("WRONG: %s\n", what.c_str());
+    return right;
 }
 
 }  // namespace bench

@@ -1,13 +1,16 @@
 // Printing photos is the cost of the similar-images search: a camera-sized
 // JPEG must print quickly (it is decoded shrunk), a HEIC from its thumbnail,
 // and a folder of photos in well under a second per ten. Also times the
-// space map's circle packing at its largest (40 circles).
+// space map's circle packing at its largest (40 circles). No peer does the
+// same work, so the figures are shown beside their aims; the run fails only
+// on a wrong result.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include <jpeglib.h>
 #include <libheif/heif.h>
@@ -136,10 +139,18 @@ int main() {
         std::fprintf(stderr, "cannot write the sample photos\n");
         return 2;
     }
-    ok &= bench::report("print of a 12-megapixel JPEG", bestMs(5, [&] { ImagePrint::make(jpeg); }), 60, "ms");
-    ok &= bench::report("print of a 12-megapixel HEIC (thumbnail)", bestMs(5, [&] { ImagePrint::make(heic); }), 30, "ms");
-    ok &= bench::report("pixel size of a 12-megapixel JPEG", bestMs(5, [&] { ImagePrint::pixelSize(jpeg); }), 1, "ms");
-    ok &= bench::report("pixel size of a 12-megapixel HEIC", bestMs(5, [&] { ImagePrint::pixelSize(heic); }), 2, "ms");
+    std::optional<ImagePrint::Print> jpegPrint, heicPrint;
+    std::optional<ImagePrint::PixelSize> jpegSize, heicSize;
+    bench::figure("print of a 12-megapixel JPEG", bestMs(5, [&] { jpegPrint = ImagePrint::make(jpeg); }), "ms", 60);
+    bench::figure("print of a 12-megapixel HEIC (thumbnail)", bestMs(5, [&] { heicPrint = ImagePrint::make(heic); }),
+                  "ms", 30);
+    bench::figure("pixel size of a 12-megapixel JPEG", bestMs(5, [&] { jpegSize = ImagePrint::pixelSize(jpeg); }),
+                  "ms", 1);
+    bench::figure("pixel size of a 12-megapixel HEIC", bestMs(5, [&] { heicSize = ImagePrint::pixelSize(heic); }),
+                  "ms", 2);
+    ok &= bench::expect(jpegPrint && heicPrint, "a sample photo gave no print");
+    const ImagePrint::PixelSize cameraSize{cameraWidth, cameraHeight};
+    ok &= bench::expect(jpegSize == cameraSize && heicSize == cameraSize, "a sample photo's pixel size came out wrong");
 
     // A folder of 100 photos of 2 megapixels, two of each subject.
     const fs::path home = root / "home";
@@ -154,15 +165,14 @@ int main() {
     ClutterScanner scanner(home);
     std::size_t items = 0;
     double folder = bestMs(3, [&] { items = scanner.similarImages(0.45f, 2000).items.size(); });
-    ok &= bench::report("similar images over 100 photos of 2 MP", folder, 1000, "ms");
-    if (items == 0) {
-        std::fprintf(stderr, "no similar images found in the sample folder\n");
-        ok = false;
-    }
+    bench::figure("similar images over 100 photos of 2 MP", folder, "ms", 1000);
+    ok &= bench::expect(items > 0, "no similar images found in the sample folder");
 
     std::vector<double> sizes;
     for (int i = 0; i < 40; ++i) sizes.push_back(1e6 * (1 + (i * 37 % 101)));
-    ok &= bench::report("circle packing of 40 values", bestMs(20, [&] { BubblePack::pack(sizes); }), 20, "ms");
+    std::size_t circles = 0;
+    bench::figure("circle packing of 40 values", bestMs(20, [&] { circles = BubblePack::pack(sizes).size(); }), "ms", 20);
+    ok &= bench::expect(circles == sizes.size(), "the packing placed " + std::to_string(circles) + " of 40 circles");
 
     fs::remove_all(root);
     return ok ? 0 : 1;

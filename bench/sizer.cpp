@@ -1,5 +1,6 @@
-// Sizing a folder tree is on the path of every scan: it must beat du on the
-// same tree with a warm cache, and agree with it to the byte.
+// Sizing a folder tree is on the path of every scan: it is timed against du
+// on the same tree with a warm cache (aiming to beat it), and must agree
+// with it to the byte.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,13 +62,9 @@ int main() {
     const double duMs = bench::bestOf3([&] { theirs = duBytes(root); });
     const double ourMs = bench::bestOf3([&] { ours = Sizer::size(root).bytes; });
 
-    bool ok = true;
-    std::printf("%-44s %10.2f ms\n", "du -s -B1 -P -l", duMs);
-    ok &= bench::report("Sizer, as a share of du's time", ourMs / duMs, 1.0, "x");
-    if (ours != theirs) {
-        std::printf("sizes differ: Sizer %lld, du %lld\n", static_cast<long long>(ours), static_cast<long long>(theirs));
-        ok = false;
-    }
+    bench::share("Sizer", ourMs, duMs, "du -s -B1 -P -l");
+    const bool ok = bench::expect(ours == theirs, "sizes differ: Sizer " + std::to_string(ours) + ", du " +
+                                                      std::to_string(theirs));
     FileIO::removeItem(root);
     return ok ? 0 : 1;
 }

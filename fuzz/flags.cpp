@@ -1,8 +1,6 @@
 // The remote configuration arrives from the network and its cached copy
 // "flags.json" may have been edited: either must decode or be refused as a
 // whole, and a card may only offer a well-formed web address to open.
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "FuzzInput.h"
@@ -18,14 +16,6 @@ void checkCards(const RemoteConfig& config) {
     }
 }
 
-// The threads of this process.
-std::size_t threads() {
-    std::error_code ec;
-    std::size_t count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++count;
-    return count;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,11 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the cached copy, when the service cannot be reached: this address
     // is refused before any connection is made.
     const auto cache = FuzzInput::put("flags.json", input);
-    const std::size_t before = threads();
+    // Answered on a pool worker, which lives on and keeps what it still
+    // holds of the request in reach of the leak check.
     const RemoteConfig loaded = RemoteConfig::load("unreachable://", "vima-mac", cache, 5).get();
-    // The worker thread ends a moment after it answered; until then its
-    // memory would look leaked to the leak check after this input.
-    while (threads() > before) std::this_thread::yield();
     std::optional<RemoteConfig> expected;
     if (nlohmann::json::accept(input)) expected = RemoteConfig::parse("{\"vima-mac\":" + std::string(input) + "}", "vima-mac");
     FUZZ_EXPECT(loaded == expected.value_or(RemoteConfig::builtIn()));

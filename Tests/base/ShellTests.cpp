@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,6 +33,20 @@ bool waitForFile(const std::filesystem::path& file) {
     for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(file);
+}
+
+// True once `pid` has ended; a killed process may linger as a zombie until
+// whoever adopted it reaps it, and that counts as ended.
+bool ended(pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto name = line.rfind(')');
+        if (name != std::string::npos && line.compare(name, 3, ") Z") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 TEST(Shell, EndStatusIsExitCodeOrSignalNumber) {
@@ -154,6 +171,79 @@ TEST(Shell, StopEndsEveryProgramOfTheFlagAndLaterOnesNeverStart) {
     EXPECT_FALSE(std::filesystem::exists(home / "three"));
 }
 
+TEST(Shell, StopAndTimeOutEndWhatTheProgramStarted) {
+    // The background sleep holds the output pipe: ending only the program
+    // would leave the run waiting for it until the drain gives up.
+    FakeHome home;
+    const std::string started = "touch " + shellQuote(home.path("started"));
+    struct Case {
+        std::string line;
+        bool byStop;
+        std::optional<int> status;  // absent: the shell may or may not have ended by itself
+    };
+    const Case cases[] = {
+        {"sleep 30 & echo $!; " + started + "; sleep 30", false, SIGTERM},
+        {"sleep 30 & echo $!; " + started + "; sleep 30", true, SIGTERM},
+        // A stop while only the output is still awaited.
+        {"sleep 30 & echo $!; " + started, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto stop = std::make_shared<StopFlag>();
+        const auto start = Clock::now();
+        auto pending = std::async(std::launch::async, [&] {
+            return Shell::exec("/bin/zsh", {"-c", c.line}, c.byStop ? 60 : 1, stop.get());
+        });
+        if (c.byStop) {
+            ASSERT_TRUE(waitForFile(home / "started"));
+            stop->stop();
+        }
+        const auto result = pending.get();
+        EXPECT_LT(secondsSince(start), 3.5) << c.line;
+        EXPECT_EQ(result.timedOut, !c.byStop) << c.line;
+        if (c.status) {
+            EXPECT_EQ(result.status, *c.status) << c.line;
+        }
+        ASSERT_FALSE(result.stdoutText.empty()) << c.line;
+        EXPECT_TRUE(ended(std::stoi(result.stdoutText))) << c.line;
+        std::filesystem::remove(home / "started");
+    }
+}
+
+TEST(Shell, OutputPastTheBoundFailsButIsReadToItsEnd) {
+    struct Case {
+        const char* script;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"head -c 1000 /dev/zero", false},
+        {"head -c 1001 /dev/zero", true},
+        // Far more than a pipe holds, then more: a runner that stopped
+        // reading would leave the program blocked until the time-out.
+        {"head -c 3000000 /dev/zero >&2; echo done", true},
+    };
+    for (const auto& c : cases) {
+        const auto result = Shell::exec("/bin/sh", {"-c", c.script}, 15, nullptr, 1000);
+        EXPECT_FALSE(result.timedOut) << c.script;
+        if (c.fails) {
+            EXPECT_EQ(result.status, ShellResult::couldNotStart) << c.script;
+            EXPECT_EQ(result.stdoutText.size(), 0u) << c.script;
+            EXPECT_NE(result.stderrText.find("more than 1000 bytes"), std::string::npos) << c.script;
+        } else {
+            EXPECT_EQ(result.status, 0) << c.script;
+            EXPECT_EQ(result.stdoutText.size(), 1000u) << c.script;
+        }
+    }
+
+    // No bound at all is a bound too large to reach.
+    EXPECT_EQ(Shell::exec("/bin/echo", {"x"}, 15, nullptr, SIZE_MAX), (ShellResult{"x\n", "", 0, false}));
+
+    // Without a bound of its own a run keeps no more than the standard one.
+    const auto flood = sh("head -c " + std::to_string(Shell::outputLimit + 1) + " /dev/zero");
+    EXPECT_EQ(flood.status, ShellResult::couldNotStart);
+    EXPECT_EQ(flood.stdoutText.size(), 0u);
+    EXPECT_NE(flood.stderrText.find("standard output"), std::string::npos);
+}
+
 TEST(Shell, InvalidUtf8BecomesReplacementCharacter) {
     struct Case {
         const char* bytes;  // printf escapes
@@ -171,6 +261,21 @@ TEST(Shell, InvalidUtf8BecomesReplacementCharacter) {
         const auto error = sh(std::string("printf '") + c.bytes + "' >&2");
         EXPECT_EQ(error.stderrText, c.text) << c.bytes;
     }
+}
+
+TEST(Shell, LongTextComesBackWholeAcrossReads) {
+    // Characters of two, three and four bytes run over every read boundary.
+    std::string text;
+    while (text.size() < 3'000'000) text += "x\u00E9\u20AC\U0001F600";
+    std::string broken = text;
+    broken.insert(2'000'001, "\xFF");
+    std::string repaired = text;
+    repaired.insert(2'000'001, "\uFFFD");
+
+    FakeHome home;
+    // Compared as truth values: a difference of megabytes would drown the log.
+    EXPECT_TRUE(Shell::exec("/bin/cat", {home.text("text", text).string()}, 15, nullptr).stdoutText == text);
+    EXPECT_TRUE(Shell::exec("/bin/cat", {home.text("broken", broken).string()}, 15, nullptr).stdoutText == repaired);
 }
 
 // The one slow test: a background child keeps the output pipe open well past

@@ -12,11 +12,13 @@
 #include "cleanup/ClutterScanner.h"
 #include "cleanup/TrashBins.h"
 #include "base/FileIO.h"
+#include "base/ThreadPool.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"
 #include "platform/SystemPaths.h"
 #include "support/HostileTree.h"
+#include "support/PrivateMounts.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +178,9 @@ TEST_F(HostileScanTest, ACachesFolderThatLeadsIntoDocumentsOffersNothingOfThem) 
 
     const std::vector<CacheCategory> categories = h.scanner().scan(largeFrom);
     EXPECT_TRUE(categoryOf(categories, "caches").items.empty());
+    // What was left out shows as a category read only in part.
+    EXPECT_TRUE(categoryOf(categories, "caches").unreadable);
+    EXPECT_FALSE(categoryOf(categories, "logs").unreadable);
     const std::set<std::string> offered = pathsOf(ticked(categories));
     EXPECT_TRUE(offered.contains(at("Library/Logs/app.log")));
     for (const std::string& path : offered) EXPECT_FALSE(path.starts_with(at("Library/Caches/"))) << path;
@@ -183,6 +188,108 @@ TEST_F(HostileScanTest, ACachesFolderThatLeadsIntoDocumentsOffersNothingOfThem) 
     manager().trash(ticked(categories));
     EXPECT_EQ(treeSnapshot(home / "Documents"), documents);
     EXPECT_FALSE(fs::exists(home / "Library/Logs/app.log"));
+}
+
+TEST_F(HostileScanTest, ClutterAndDownloadsOfferNothingReachedThroughALink) {
+    put("Elsewhere/a.txt", "the same words");
+    put("Elsewhere/b.txt", "the same words");
+    put("Pictures/mine.txt", "mine");
+    linkAt("Documents", home / "Elsewhere");
+    linkAt("Downloads", home / "Elsewhere");
+    const ClutterScanner clutter(home);
+
+    const CacheCategory duplicates = clutter.duplicates(1);
+    EXPECT_TRUE(duplicates.items.empty());
+    EXPECT_TRUE(duplicates.unreadable);
+    const CacheCategory downloads = clutter.downloads();
+    EXPECT_TRUE(downloads.items.empty());
+    EXPECT_TRUE(downloads.unreadable);
+    bool partial = false;
+    std::vector<std::string> found;
+    for (const auto& file : clutter.files(1, std::nullopt, &partial)) found.push_back(file.url.string());
+    EXPECT_EQ(found, std::vector<std::string>{at("Pictures/mine.txt")});
+    EXPECT_TRUE(partial);
+
+    // Without the links nothing is said to be missing.
+    fs::remove(home / "Documents");
+    fs::remove(home / "Downloads");
+    EXPECT_FALSE(clutter.duplicates(1).unreadable);
+    EXPECT_FALSE(clutter.downloads().unreadable);
+}
+
+TEST_F(HostileScanTest, NoScanOffersAMountedFolderOrOneHoldingAMount) {
+    put("Documents/thesis.txt", "years of work");
+    put("Documents/copy of thesis.txt", "years of work");
+    put("Library/Caches/com.app/blob", "cache blob");
+    h.folder("home/Library/Caches/com.x");
+    put("Library/Caches/com.holder/own", "own");
+    h.folder("home/Library/Caches/com.holder/inner");
+    put("Downloads/file.zip", "zip");
+    h.folder("home/Downloads/Disk");
+    put("Elsewhere/one.bin", "twins");
+    put("Elsewhere/two.bin", "twins");
+    h.folder("home/Pictures/Mounted");
+
+    const auto offered = inPrivateMounts([&] {
+        if (!bindMount(home / "Documents", home / "Library/Caches/com.x") ||
+            !bindMount(home / "Documents", home / "Library/Caches/com.holder/inner") ||
+            !bindMount(home / "Elsewhere", home / "Downloads/Disk") ||
+            !bindMount(home / "Elsewhere", home / "Pictures/Mounted"))
+            return std::string("no bind mount");
+        std::string lines;
+        const ClutterScanner clutter(home);
+        std::vector<CacheCategory> categories = h.scanner().scan(1);
+        categories.push_back(clutter.duplicates(1));
+        categories.push_back(clutter.downloads());
+        for (const CacheCategory& category : categories)
+            for (const CleanItem& item : category.items) lines += category.id + " " + item.path + "\n";
+        return lines;
+    });
+    if (!offered) GTEST_SKIP() << "no private mount namespace here (needs root): mounts are not tried";
+    std::set<std::string> lines;
+    for (std::size_t from = 0, end; (end = offered->find('\n', from)) != std::string::npos; from = end + 1)
+        lines.insert(offered->substr(from, end - from));
+    // Large files count too: the ones the mounts show again are not listed.
+    std::set<std::string> expected{"caches " + at("Library/Caches/com.app"), "downloads " + at("Downloads/file.zip")};
+    for (const char* path : {"Documents/thesis.txt", "Documents/copy of thesis.txt"}) {
+        expected.insert("duplicates " + at(path));
+        expected.insert("large " + at(path));
+    }
+    for (const char* path : {"Downloads/file.zip", "Elsewhere/one.bin", "Elsewhere/two.bin"})
+        expected.insert("large " + at(path));
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(HostileScanTest, ScansSideBySideKeepTheThreadCountBounded) {
+    buildTraps();
+    // Large enough that the sizer asks for help with it.
+    for (int f = 0; f < 5000; ++f) h.file("home/Library/Caches/com.big/d" + std::to_string(f % 50) + "/" + std::to_string(f));
+    for (int f = 0; f < 40; ++f) put("Documents/copies/" + std::to_string(f), "same");
+    auto threads = [] {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++count;
+        return count;
+    };
+    const std::size_t before = threads();
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> most{0};
+    std::thread watcher([&] {
+        while (!done) {
+            most = std::max(most.load(), threads());
+            std::this_thread::yield();
+        }
+    });
+    const ClutterScanner clutter(home);
+    std::vector<std::thread> scans;
+    scans.emplace_back([&] { h.scanner().scan(largeFrom); });
+    scans.emplace_back([&] { clutter.duplicates(1); });
+    scans.emplace_back([&] { Sizer::size(home); });
+    for (auto& scan : scans) scan.join();
+    done = true;
+    watcher.join();
+    // The scans' own threads and the watcher, then at most the pool.
+    EXPECT_LE(most.load(), before + scans.size() + 1 + ThreadPool::capacity());
 }
 
 TEST_F(HostileScanTest, AHomeReachedThroughALinkIsCleanedAsUsual) {

@@ -4,16 +4,23 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "support/FakeHome.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
-std::vector<std::string> walked(const FakeHome& home, const std::string& stopAt = "") {
+std::vector<std::string> walked(const FakeHome& home, const std::string& stopAt = "",
+                                const TreeWalk::Options& options = {}) {
     const std::size_t prefix = home.root().string().size() + 1;
-    return TreeWalk::collect<std::string>(home.root(), [&](const TreeWalk::Entry& entry, std::vector<std::string>& out) {
-        out.push_back(entry.path.substr(prefix));
-        return out.back() != stopAt;
-    });
+    return TreeWalk::collect<std::string>(
+        home.root(),
+        [&](const TreeWalk::Entry& entry, std::vector<std::string>& out) {
+            out.push_back(entry.path.substr(prefix) + " " + std::to_string(entry.depth));
+            return out.back() != stopAt;
+        },
+        options);
 }
 
 TEST(TreeWalk, VisitsWhatTheFinderShowsInDepthFirstNameOrder) {
@@ -25,14 +32,15 @@ TEST(TreeWalk, VisitsWhatTheFinderShowsInDepthFirstNameOrder) {
         home.file(folder + "/f1");
         home.file(folder + "/sub/g");
         home.file(folder + "/.hidden/h");
-        expected.insert(expected.end(), {folder, folder + "/f0", folder + "/f1", folder + "/sub", folder + "/sub/g"});
+        expected.insert(expected.end(),
+                        {folder + " 0", folder + "/f0 1", folder + "/f1 1", folder + "/sub 1", folder + "/sub/g 2"});
     }
     home.file("a.txt");
     home.file("Tool.app/Contents/x");
     home.link("link", home / "d00");
     home.file(".dot");
-    expected.insert(expected.begin(), {"Tool.app", "a.txt"});
-    expected.push_back("link");
+    expected.insert(expected.begin(), {"Tool.app 0", "a.txt 0"});
+    expected.push_back("link 0");
 
     EXPECT_EQ(walked(home), expected);
 }
@@ -43,11 +51,51 @@ TEST(TreeWalk, EndingTheWalkLeavesAPrefix) {
         for (int f = 0; f < 20; ++f) home.file("d" + std::to_string(100 + d) + "/f" + std::to_string(100 + f));
     }
     const std::vector<std::string> all = walked(home);
-    const std::vector<std::string> part = walked(home, "d110/f105");
-    const auto stop = std::find(all.begin(), all.end(), "d110/f105");
+    const std::vector<std::string> part = walked(home, "d110/f105 1");
+    const auto stop = std::find(all.begin(), all.end(), "d110/f105 1");
     // Nothing after the entry that ended it, and nothing out of order.
     ASSERT_LE(part.size(), static_cast<std::size_t>(stop - all.begin()) + 1);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin()));
+}
+
+TEST(TreeWalk, OptionsChooseTheFoldersEntered) {
+    FakeHome home;
+    home.file("Doc.pages/Data/inner.txt");
+    home.file("node_modules/x/y.js");
+    home.file("src/node_modules/z.js");
+    TreeWalk::Options options;
+    options.enterPackages = true;
+    options.enter = [](const TreeWalk::Entry& entry) { return entry.depth == 0 || entry.name != "node_modules"; };
+    EXPECT_EQ(walked(home, "", options),
+              (std::vector<std::string>{"Doc.pages 0", "Doc.pages/Data 1", "Doc.pages/Data/inner.txt 2",
+                                        "node_modules 0", "node_modules/x 1", "node_modules/x/y.js 2", "src 0",
+                                        "src/node_modules 1"}));
+}
+
+TEST(TreeWalk, FoldersThatCannotBeListedAreMarked) {
+    FakeHome home;
+    home.file("open/a");
+    home.file("locked/secret");
+    home.file("sealed-root/b");
+    ::chmod(home.path("locked").c_str(), 0);
+    ::chmod(home.path("sealed-root").c_str(), 0);
+    EXPECT_EQ(runUnprivileged([&] {
+                  bool inside = false;
+                  bool root = false;
+                  bool missing = false;
+                  TreeWalk::Options options;
+                  options.unreadable = &inside;
+                  const auto all = walked(home, "", options);
+                  options.unreadable = &root;
+                  TreeWalk::walkInParts(home / "sealed-root", [](std::size_t) {},
+                                        [](std::size_t, const TreeWalk::Entry&) { return true; }, options);
+                  options.unreadable = &missing;
+                  TreeWalk::walkInParts(home / "missing", [](std::size_t) {},
+                                        [](std::size_t, const TreeWalk::Entry&) { return true; }, options);
+                  return inside && root && !missing &&
+                         all == std::vector<std::string>{"locked 0", "open 0", "open/a 1", "sealed-root 0"};
+              }),
+              0);
 }
 
 TEST(TreeWalk, MissingRootHasNothing) {

@@ -137,6 +137,37 @@ TEST(FolderWatch, FoldersMadeLaterAreWatchedToo) {
     EXPECT_EQ(deliveries.next(1), Paths{home.path("watched/new/inner/second.plist")});
 }
 
+TEST(FolderWatch, AFolderMadeAgainAtItsPathIsWatchedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeHome&)> takeAway;
+    };
+    const Case cases[] = {
+        {"removed", [](FakeHome& h) { fs::remove_all(h / "Library/LaunchAgents"); }},
+        {"renamed",
+         [](FakeHome& h) {
+             fs::rename(h / "Library/LaunchAgents", h / "Library/Old");
+             // Under its new name the folder is no longer watched.
+             h.text("Library/Old/moved.plist", "1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome home;
+        home.text("Library/LaunchAgents/old.plist", "1");
+        Deliveries deliveries;
+        auto watch = FolderWatch::make({home.path("Library/LaunchAgents")}, kLatency, deliveries.handler());
+        ASSERT_NE(watch, nullptr);
+
+        c.takeAway(home);
+        // Filled at once, before a watch on the new folder can be in place.
+        home.text("Library/LaunchAgents/com.new.plist", "1");
+        EXPECT_EQ(deliveries.first(), Paths{home.path("Library/LaunchAgents/com.new.plist")});
+        home.text("Library/LaunchAgents/com.later.plist", "1");
+        EXPECT_EQ(deliveries.next(1), Paths{home.path("Library/LaunchAgents/com.later.plist")});
+    }
+}
+
 TEST(FolderWatch, ApplicationBundlesAreReportedAsFolders) {
     FakeHome home;
     home.folder(".Trash");

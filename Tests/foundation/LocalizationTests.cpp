@@ -9,7 +9,7 @@
 
 #include "foundation/CleanItem.h"
 #include "foundation/IgnoreList.h"
-#include "foundation/SafetyGuard.h"
+#include "foundation/AdminTask.h"
 #include "platform/Bundle.h"
 #include "platform/Languages.h"
 #include "support/FakeHome.h"

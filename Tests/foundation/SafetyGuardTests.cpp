@@ -1,15 +1,9 @@
 #include "foundation/SafetyGuard.h"
 
-
 #include <gtest/gtest.h>
 
-#include "base/FileIO.h"
-#include "foundation/Localization.h"
-#include "base/Shell.h"
-#include "platform/AdminPrompt.h"
 #include "platform/SystemPaths.h"
 #include "support/FakeHome.h"
-#include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +14,6 @@ struct Restore {
     ~Restore() {
         SystemPaths::setRoot(std::nullopt);
         SystemPaths::setDarwinUserCacheDirOverride(std::nullopt);
-        AdminPrompt::setOverride(std::nullopt);
-        Lang::setForced(std::nullopt);
     }
 };
 
@@ -51,48 +43,60 @@ TEST_F(SafetyGuardTest, RefusesWhatMustNotBeTouched) {
 
     struct Case {
         std::string path;
-        std::optional<std::string> reason;
+        std::optional<Refusal> reason;
     };
     const auto in = [&](const char* rel) { return (home / rel).string(); };
     const Case cases[] = {
-        {home.string(), "protected"},
-        {home.string() + "/", "protected"},
-        {"/", "protected"},
-        {in("Documents"), "top-level folder"},
-        {in("Library"), "top-level folder"},
-        {in(".ssh"), "top-level folder"},
-        {in(".zshrc"), "top-level folder"},
-        {in("ghost.txt"), "top-level folder"},
+        {home.string(), Refusal::protectedItem},
+        {home.string() + "/", Refusal::protectedItem},
+        {"/", Refusal::protectedItem},
+        {in("Documents"), Refusal::topLevelFolder},
+        {in("Library"), Refusal::topLevelFolder},
+        {in(".ssh"), Refusal::topLevelFolder},
+        {in(".zshrc"), Refusal::topLevelFolder},
+        {in("ghost.txt"), Refusal::topLevelFolder},
         {in("notes.txt"), std::nullopt},
-        {in("Library/Caches"), "top-level folder"},
+        {in("Library/Caches"), Refusal::topLevelFolder},
         {in("Library/Caches/com.app"), std::nullopt},
-        {in("Library/Caches/com.app/../../Caches"), "top-level folder"},
+        {in("Library/Caches/com.app/../../Caches"), Refusal::topLevelFolder},
         {in("Documents/keep"), std::nullopt},
-        {in("Documents/keep/../../Documents"), "top-level folder"},
-        {in(".Trash"), "top-level folder"},
-        {in(".Trash/old.txt"), "already in Trash"},
-        {in("Library/Keychains/login.keychain-db"), "protected"},
-        {in("Library/Messages/chat.db"), "protected"},
-        {in("Library/Mobile Documents/com~apple~CloudDocs/a.txt"), "protected"},
-        {in("Documents/escape"), "outside your home folder"},
+        {in("Documents/keep/../../Documents"), Refusal::topLevelFolder},
+        {in(".Trash"), Refusal::topLevelFolder},
+        {in(".Trash/old.txt"), Refusal::alreadyInTrash},
+        {in("Library/Keychains/login.keychain-db"), Refusal::protectedItem},
+        {in("Library/Messages/chat.db"), Refusal::protectedItem},
+        {in("Library/Mobile Documents/com~apple~CloudDocs/a.txt"), Refusal::protectedItem},
+        {in("Documents/escape"), Refusal::outsideHome},
         {in("Documents/inward"), std::nullopt},
         {in("Documents/to-darwin"), std::nullopt},
         {(fixture / "var/folders/xy/C/com.app/deep/file").string(), std::nullopt},
-        {"/Library/Caches/com.foo", "needs administrator"},
-        {"/Library/Caches/com.foo/deeper", "outside your home folder"},
-        {"/Library/Logs/foo.log", "needs administrator"},
-        {"/private/var/log/system.log", "needs administrator"},
-        {"/Users/Deleted Users/bob.dmg", "needs administrator"},
-        {"/Library/LaunchDaemons/com.foo.plist", "needs administrator to trash"},
-        {"/Library/Audio/Plug-Ins/VST3/Foo.vst3", "needs administrator to trash"},
-        {"/Library/Application Support/Foo/bar", "outside your home folder"},
+        {"/Library/Caches/com.foo", Refusal::needsAdministrator},
+        {"/Library/Caches/com.foo/deeper", Refusal::outsideHome},
+        {"/Library/Logs/foo.log", Refusal::needsAdministrator},
+        {"/private/var/log/system.log", Refusal::needsAdministrator},
+        {"/Users/Deleted Users/bob.dmg", Refusal::needsAdministrator},
+        {"/Library/LaunchDaemons/com.foo.plist", Refusal::needsAdministratorToTrash},
+        {"/Library/Audio/Plug-Ins/VST3/Foo.vst3", Refusal::needsAdministratorToTrash},
+        {"/Library/Application Support/Foo/bar", Refusal::outsideHome},
         {"/Applications/Foo.app", std::nullopt},
-        {"/Applications/Utilities/Foo.app", "outside your home folder"},
-        {"/Applications/readme.txt", "outside your home folder"},
-        {"/etc/passwd", "outside your home folder"},
-        {(fixture / "Users/other/file.txt").string(), "outside your home folder"},
+        {"/Applications/Utilities/Foo.app", Refusal::outsideHome},
+        {"/Applications/readme.txt", Refusal::outsideHome},
+        {"/etc/passwd", Refusal::outsideHome},
+        {(fixture / "Users/other/file.txt").string(), Refusal::outsideHome},
     };
     for (const Case& c : cases) EXPECT_EQ(guard.refusal(c.path), c.reason) << c.path;
+}
+
+TEST(Refusal, EachReasonReadsAsBefore) {
+    const std::pair<Refusal, std::string> cases[] = {
+        {Refusal::protectedItem, "protected"},
+        {Refusal::topLevelFolder, "top-level folder"},
+        {Refusal::alreadyInTrash, "already in Trash"},
+        {Refusal::outsideHome, "outside your home folder"},
+        {Refusal::needsAdministrator, "needs administrator"},
+        {Refusal::needsAdministratorToTrash, "needs administrator to trash"},
+    };
+    for (const auto& [reason, text] : cases) EXPECT_EQ(refusalText(reason), text);
 }
 
 TEST_F(SafetyGuardTest, ResolvesTheHomeFolderAndSystemFoldersThroughTheRoot) {
@@ -103,122 +107,9 @@ TEST_F(SafetyGuardTest, ResolvesTheHomeFolderAndSystemFoldersThroughTheRoot) {
     EXPECT_EQ(guard.home, home);
     EXPECT_EQ(guard.extraRoots, std::vector<fs::path>{});
     EXPECT_EQ(guard.refusal(fixture / "link-to-home/Documents/keep"), std::nullopt);
-    EXPECT_EQ(guard.refusal(fixture / "Library/Caches/com.foo"), "needs administrator");
-    EXPECT_EQ(guard.refusal(fixture / "Library/Preferences/com.foo.plist"), "needs administrator to trash");
+    EXPECT_EQ(guard.refusal(fixture / "Library/Caches/com.foo"), Refusal::needsAdministrator);
+    EXPECT_EQ(guard.refusal(fixture / "Library/Preferences/com.foo.plist"), Refusal::needsAdministratorToTrash);
     EXPECT_EQ(guard.refusal(fixture / "Applications/Foo.app"), std::nullopt);
-}
-
-TEST(AdminTask, AppleScriptEscapesBackslashesBeforeQuotes) {
-    struct Case {
-        const char* text;
-        const char* escaped;
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {R"(say "hi")", R"(say \"hi\")"},
-        {R"(a\b)", R"(a\\b)"},
-        {R"(\")", R"(\\\")"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(AdminTask::appleScriptEscaped(c.text), c.escaped) << c.text;
-    EXPECT_EQ(AdminTask::appleScript(R"(/bin/rm -rf '/Library/Caches/a "b"')", "Give me rights."),
-              R"(do shell script "/bin/rm -rf '/Library/Caches/a \"b\"'" with prompt "Give me rights." with administrator privileges)");
-}
-
-TEST(AdminTask, RemoveQuotesQualifyingPathsAndUsesTheStandardPrompt) {
-    Restore restore;
-    std::vector<std::pair<std::string, std::string>> calls;
-    AdminPrompt::setOverride([&](const std::string& line, const std::string& prompt) {
-        calls.emplace_back(line, prompt);
-        return true;
-    });
-    Lang::setForced("en");
-    EXPECT_TRUE(AdminTask::remove({"/Library/Caches/it's", "/etc/passwd", "/Library/Logs/../../etc", "/Library/Logs/x y"}));
-    Lang::setForced("ko");
-    EXPECT_TRUE(AdminTask::remove({"/private/var/log/a.log"}));
-    EXPECT_FALSE(AdminTask::remove({"/Library/Preferences/a.plist", "/Library/Caches"}));
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].first, R"(/bin/rm -rf '/Library/Caches/it'\''s' '/Library/Logs/x y')");
-    EXPECT_EQ(calls[0].second, "Kelvra Vima needs an administrator to finish this task.");
-    EXPECT_EQ(calls[1].first, "/bin/rm -rf '/private/var/log/a.log'");
-    EXPECT_EQ(calls[1].second, "이 작업을 마치려면 관리자 권한이 필요합니다.");
-}
-
-// `path` is `prefix` followed by four upper-case hexadecimal digits.
-bool namedInTrash(const std::string& path, const std::string& prefix) {
-    if (path.size() != prefix.size() + 4 || !path.starts_with(prefix)) return false;
-    return path.find_first_not_of("0123456789ABCDEF", prefix.size()) == std::string::npos;
-}
-
-class AdminTrashTest : public ::testing::Test {
-protected:
-    FakeHome fixture;
-    fs::path home = fixture.folder("Users/me");
-    Restore restore;
-    void SetUp() override {
-        fixture.folder("Users/me/.Trash");
-        SystemPaths::setRoot(fixture.root());
-    }
-};
-
-TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
-    const auto plist = fixture.text("Library/Preferences/com.foo.plist", "p");
-    const auto daemon = fixture.text("Library/LaunchDaemons/it's.plist", "d");
-    RecordingAdmin admin;
-    admin.execute = true;
-    auto moved = AdminTask::trash({plist.string(), daemon.string(), "/etc/hosts"}, home, admin.closure());
-
-    ASSERT_TRUE(moved);
-    ASSERT_EQ(moved->size(), 2u);
-    const std::string plistDestination = moved->at(plist.string());
-    const std::string daemonDestination = moved->at(daemon.string());
-    const std::string trash = (home / ".Trash").string() + "/";
-    EXPECT_TRUE(namedInTrash(plistDestination, trash + "com.foo.plist ")) << plistDestination;
-    EXPECT_TRUE(namedInTrash(daemonDestination, trash + "it's.plist ")) << daemonDestination;
-    EXPECT_EQ(FileIO::read(plistDestination), "p");
-    EXPECT_EQ(FileIO::read(daemonDestination), "d");
-    EXPECT_FALSE(fs::exists(plist));
-    EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/mv -f " + shellQuote(plist) + " " + shellQuote(plistDestination) +
-                                                    "; /bin/mv -f " + shellQuote(daemon) + " " +
-                                                    shellQuote(daemonDestination)});
-    EXPECT_NE(admin.lines[0].find(R"('\''s.plist)"), std::string::npos);
-}
-
-TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
-    const auto first = fixture.text("Library/Preferences/a.plist", "a");
-    const auto last = fixture.text("Library/LaunchAgents/b.plist", "b");
-    const std::string gone = (fixture / "Library/Preferences/gone.plist").string();
-
-    // The failing last move ends the line with an error although the first arrived.
-    RecordingAdmin failingLast;
-    failingLast.execute = true;
-    auto moved = AdminTask::trash({first.string(), gone}, home, failingLast.closure());
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->size(), 1u);
-    EXPECT_TRUE(moved->contains(first.string()));
-
-    // A failing earlier move is hidden by the last one's success.
-    RecordingAdmin failingFirst;
-    failingFirst.execute = true;
-    moved = AdminTask::trash({gone, last.string()}, home, failingFirst.closure());
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->size(), 1u);
-    EXPECT_TRUE(moved->contains(last.string()));
-    EXPECT_EQ(FileIO::read(moved->at(last.string())), "b");
-}
-
-TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
-    const auto plist = fixture.text("Library/Preferences/a.plist", "a");
-    RecordingAdmin cancelled;
-    cancelled.result = false;
-    EXPECT_EQ(AdminTask::trash({plist.string()}, home, cancelled.closure()), std::nullopt);
-    EXPECT_EQ(cancelled.lines.size(), 1u);
-    EXPECT_TRUE(fs::exists(plist));
-
-    RecordingAdmin untouched;
-    const std::string deep = (fixture / "Library/Preferences/sub/../a.plist").string();
-    EXPECT_EQ(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, home, untouched.closure()),
-              std::nullopt);
-    EXPECT_TRUE(untouched.lines.empty());
 }
 
 }  // namespace

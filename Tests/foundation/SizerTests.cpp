@@ -10,6 +10,7 @@
 
 #include "base/Shell.h"
 #include "support/FakeHome.h"
+#include "support/PrivateMounts.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,43 @@ TEST(Sizer, UnlistableSubFolderGivesWhatCouldBeReadAndTheMark) {
                          Sizer::size(home / "sealed") == SizeResult{0, true};
               }),
               0);
+}
+
+TEST(Sizer, ALinkIsMeasuredAsItselfHoweverItsPathEnds) {
+    FakeHome home;
+    home.file("Documents/big.bin", 1 << 20);
+    const fs::path link = home.link("Library/Caches/x", home / "Documents");
+    const fs::path fileLink = home.link("Library/Caches/y", home / "Documents/big.bin");
+    for (const std::string& path : {link.string() + "/", link.string() + "//", fileLink.string() + "/"}) {
+        const SizeResult result = Sizer::size(path);
+        EXPECT_EQ(result.bytes, allocatedSize(path.starts_with(link.string()) ? link : fileLink)) << path;
+        EXPECT_LT(result.bytes, 1 << 20) << path;
+    }
+    // A folder given with a slash is still walked.
+    EXPECT_EQ(Sizer::size(home.path("Documents") + "/").bytes, Sizer::size(home / "Documents").bytes);
+}
+
+TEST(Sizer, StopsAtAMountAndSaysSo) {
+    FakeHome home;
+    home.file("Documents/big.bin", 1 << 20);
+    home.file("Library/Caches/com.x/own.bin", 4096);
+    home.folder("Library/Caches/com.x/inner");
+    home.folder("Library/Caches/com.y");
+    const std::int64_t own = Sizer::size(home / "Library/Caches/com.x").bytes;
+    const auto seen = inPrivateMounts([&] {
+        if (!bindMount(home / "Documents", home / "Library/Caches/com.x/inner") ||
+            !bindMount(home / "Documents", home / "Library/Caches/com.y"))
+            return std::string("no bind mount");
+        const SizeResult holder = Sizer::size(home / "Library/Caches/com.x");
+        const SizeResult mounted = Sizer::size(home / "Library/Caches/com.y");
+        const SizeResult plain = Sizer::size(home / "Library");
+        return std::to_string(holder.bytes) + " " + std::to_string(holder.crossesMount) + " " +
+               std::to_string(mounted.bytes < (1 << 20)) + " " + std::to_string(mounted.crossesMount) + " " +
+               std::to_string(plain.crossesMount);
+    });
+    if (!seen) GTEST_SKIP() << "no private mount namespace here (needs root): mounts are not tried";
+    // The mounted folder's own entry is counted in neither.
+    EXPECT_EQ(*seen, std::to_string(own - allocatedSize(home / "Library/Caches/com.x/inner")) + " 1 1 1 1");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "foundation/SafetyGuard.h"
+#include "foundation/AdminTask.h"
 #include "platform/SystemPaths.h"
 #include "support/FakeHome.h"
 #include "support/HostileTree.h"
@@ -63,6 +63,43 @@ private:
     std::vector<std::string> tools_;
     std::string cwd_;
 };
+
+// The words of a shell line that quotes as shellQuote does, read back.
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'') {
+            const std::size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, end - i - 1);
+            i = end;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == ' ' || c == ';' || c == '(' || c == ')') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// An administrator closure that first does what someone else could do while
+// the password prompt waits, then hands the line on.
+AdminRunner meddling(std::function<void(const std::string& line)> meddle, AdminRunner run) {
+    return [meddle = std::move(meddle), run = std::move(run)](const std::string& line) {
+        meddle(line);
+        return run(line);
+    };
+}
 
 class AdminCommandLineTest : public ::testing::Test {
 protected:
@@ -129,15 +166,17 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
 
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->size(), paths.size());
-    std::string expected;
+    ASSERT_EQ(admin.lines.size(), 1u);
     for (const std::string& path : paths) {
-        const std::string& destination = moved->at(path);
-        EXPECT_EQ(fs::path(destination).parent_path(), home / ".Trash");
-        EXPECT_EQ(FileIO::read(destination), fs::path(path).filename().string());
-        expected += (expected.empty() ? "" : "; ") + std::string("/bin/mv -f ") + singleQuoted(path) + " " +
-                    singleQuoted(destination);
+        const std::string name = fs::path(path).filename().string();
+        const fs::path destination = moved->at(path);
+        EXPECT_EQ(destination.parent_path(), home / ".Trash");
+        EXPECT_TRUE(destination.filename().string().starts_with(name + " ")) << destination;
+        EXPECT_EQ(FileIO::read(destination), name);
+        EXPECT_NE(admin.lines[0].find("/bin/mv -n " + singleQuoted(path) + " " +
+                                      singleQuoted("./" + destination.filename().string()) + " && "),
+                  std::string::npos);
     }
-    EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
     expectOnlyDecoysIn("/Library/Preferences");
 }
 
@@ -182,6 +221,94 @@ TEST_F(AdminCommandLineTest, ATrashThatIsALinkReceivesNothing) {
     expectOnlyDecoysIn("/Library/LaunchDaemons");
 }
 
+TEST_F(AdminCommandLineTest, ATrashSwappedWhileThePromptWaitsReceivesNothing) {
+    const fs::path trash = home / ".Trash";
+    const fs::path decoys = root / "Library/LaunchDaemons";
+    struct Case {
+        const char* name;
+        std::function<void()> swap;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a system folder", [&] { fs::create_directory_symlink(decoys, trash); }, false},
+        // Only root can give a folder away.
+        {"a folder of someone else",
+         [&] {
+             fs::create_directory(trash);
+             EXPECT_EQ(::chown(trash.c_str(), 12345, 12345), 0);
+         },
+         true},
+    };
+    const std::string plist = fixture.text("system root/Library/LaunchAgents/agent.plist", "agent").string();
+    BackgroundItem agent;
+    agent.scope = Scope::systemAgent;
+    agent.label = "agent";
+    agent.path = plist;
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
+        const auto swapping = [&](const std::string&) {
+            fs::remove_all(trash);
+            c.swap();
+        };
+        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(swapping, admin.closure())), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(agent, home, meddling(swapping, admin.closure())));
+        EXPECT_EQ(FileIO::read(plist), "agent");
+        expectOnlyDecoysIn("/Library/LaunchDaemons");
+        EXPECT_TRUE(!fs::is_directory(fs::symlink_status(trash)) || fs::is_empty(trash));
+        fs::remove_all(trash);
+        fs::create_directory(trash);
+    }
+}
+
+TEST_F(AdminCommandLineTest, APrivilegedMoveNeverReplacesANameInTheTrash) {
+    const fs::path trash = home / ".Trash";
+    const std::string plist = fixture.text("system root/Library/Preferences/com.app.plist", "system").string();
+    const std::string daemon = fixture.text("system root/Library/LaunchDaemons/com.app.d.plist", "daemon").string();
+    BackgroundItem item;
+    item.scope = Scope::systemDaemon;
+    item.label = "com.app.d";
+    item.path = daemon;
+    const fs::path caches = root / "Library/Caches";
+    ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
+    // Whatever name in the Trash the line names, the user's file, or a link
+    // to a system folder that a move would go into, is already there by the
+    // time it runs.
+    for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "a link" : "a file");
+        std::vector<fs::path> planted;
+        const auto plant = [&](const fs::path& path) {
+            if (asLink)
+                fs::create_directory_symlink(caches, path);
+            else
+                FileIO::writeAtomically(path, "the user's");
+            planted.push_back(path);
+        };
+        const auto planting = [&](const std::string& line) {
+            for (const std::string& word : shellWords(line))
+                if (word.starts_with("./") && fs::path(word).parent_path() == "." &&
+                    !fs::exists(fs::symlink_status(trash / word.substr(2))))
+                    plant(trash / word.substr(2));
+        };
+        // With the plist's own name taken too.
+        plant(trash / "com.app.d.plist");
+        EXPECT_EQ(AdminTask::trash({plist}, home, meddling(planting, admin.closure())), std::nullopt);
+        EXPECT_FALSE(StartupSwitch::remove(item, home, meddling(planting, admin.closure())));
+        ASSERT_GE(planted.size(), 3u);
+        for (const fs::path& path : planted) {
+            if (asLink)
+                EXPECT_EQ(fs::read_symlink(path), caches) << path;
+            else
+                EXPECT_EQ(FileIO::read(path), "the user's") << path;
+        }
+        EXPECT_EQ(FileIO::read(plist), "system");
+        EXPECT_EQ(FileIO::read(daemon), "daemon");
+        expectOnlyDecoysIn("/Library/Caches");
+        for (const fs::path& path : planted) fs::remove(path);
+    }
+}
+
 TEST_F(AdminCommandLineTest, StartupSwitchLinesQuoteLabelAndPath) {
     const std::string uid = std::to_string(::getuid());
     for (const std::string& name : hostileNames()) {
@@ -222,29 +349,55 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
 
         ShellAdmin admin(fixture.root(), {"/bin/launchctl disable", "/bin/launchctl bootout"});
         EXPECT_TRUE(StartupSwitch::remove(daemon, home, admin.closure()));
-        EXPECT_EQ(admin.lines, std::vector<std::string>{"/bin/launchctl disable system/" + singleQuoted(name) +
-                                                        "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
-                                                        " 2>/dev/null; true; /bin/mv -f " + singleQuoted(daemon.path) +
-                                                        " " + singleQuoted((home / ".Trash").string()) + "/"});
-        EXPECT_EQ(FileIO::read(home / ".Trash" / (name + ".plist")), name);
+        ASSERT_EQ(admin.lines.size(), 1u);
+        EXPECT_TRUE(admin.lines[0].starts_with("/bin/launchctl disable system/" + singleQuoted(name) +
+                                               "; /bin/launchctl bootout system " + singleQuoted(daemon.path) +
+                                               " 2>/dev/null; true; "))
+            << admin.lines[0];
+        std::vector<fs::path> arrived;
+        for (const auto& entry : fs::directory_iterator(home / ".Trash"))
+            if (FileIO::read(entry.path()) == name) arrived.push_back(entry.path());
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_TRUE(arrived[0].filename().string().starts_with(name + ".plist ")) << arrived[0];
+        const std::string moved = "/bin/mv -n " + singleQuoted(daemon.path) + " " +
+                                  singleQuoted("./" + arrived[0].filename().string());
+        EXPECT_NE(admin.lines[0].find(moved), std::string::npos);
         expectOnlyDecoysIn("/Library/LaunchDaemons");
     }
 }
 
-TEST_F(AdminCommandLineTest, MaintenanceMarksSurviveAHostileTemporaryFolder) {
+TEST_F(AdminCommandLineTest, MaintenanceMarksLiveInAPrivateFolderTheLineMakes) {
+    // The user's own temporary folder, where anything may be swapped for a
+    // link to a system folder while the prompt waits.
     const fs::path temporary = fixture.folder("tmp it's; `touch pwned` $(touch pwned)");
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     ::setenv("TMPDIR", temporary.c_str(), 1);
+    const auto swapping = [&](const std::string&) {
+        for (const auto& entry : fs::directory_iterator(temporary)) {
+            fs::remove_all(entry.path());
+            fs::create_directory_symlink(root / "Library/LaunchDaemons", entry.path());
+        }
+    };
+    // One task tells where the line keeps its marks ($M) and how that folder
+    // stands while the commands run.
+    const auto reporting = [](AdminRunner run) {
+        return [run = std::move(run)](const std::string& line) {
+            std::string script = line;
+            const std::string tool = "/usr/sbin/purge";
+            const auto at = script.find(tool);
+            if (at != std::string::npos)
+                script.replace(at, tool.size(), R"({ /usr/bin/stat -c '%a %u' "$M"; echo "$M"; } > seen)");
+            return run(script);
+        };
+    };
 
-    const std::vector<std::string> tools = {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/purge",
-                                            "/usr/sbin/diskutil"};
     std::map<MaintenanceTask, std::string> failures;
     std::vector<std::string> lines;
     {
-        ShellAdmin admin(fixture.root(), tools);
+        ShellAdmin admin(fixture.root(), {"/usr/bin/dscacheutil", "/usr/bin/killall", "/usr/sbin/diskutil"});
         failures = Maintenance::run({MaintenanceTask::dns, MaintenanceTask::freeRAM, MaintenanceTask::permissions},
-                                    false, home, admin.closure());
+                                    false, home, meddling(swapping, reporting(admin.closure())));
         lines = admin.lines;
     }
     if (old)
@@ -252,17 +405,15 @@ TEST_F(AdminCommandLineTest, MaintenanceMarksSurviveAHostileTemporaryFolder) {
     else
         ::unsetenv("TMPDIR");
 
-    // Every task ran and left its mark in the quoted folder.
     EXPECT_EQ(failures, (std::map<MaintenanceTask, std::string>{}));
     ASSERT_EQ(lines.size(), 1u);
-    std::string marks = "/bin/mkdir " + singleQuoted((temporary / "vima-maintenance-").string());
-    marks.pop_back();  // the folder's random end follows
-    EXPECT_TRUE(lines[0].starts_with(marks)) << lines[0];
-    EXPECT_NE(lines[0].find("{ /usr/sbin/diskutil resetUserPermissions / " + std::to_string(::getuid()) + "; }"),
-              std::string::npos);
+    const std::string seen = FileIO::read(fixture / "seen").value_or("");
+    const std::string folder = seen.substr(seen.find('\n') + 1);
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "700 " + std::to_string(::geteuid()));
+    EXPECT_TRUE(folder.starts_with("/tmp/vima-maintenance.")) << folder;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.substr(0, folder.size() - 1))));
     EXPECT_TRUE(fs::is_empty(temporary));
-    EXPECT_FALSE(fs::exists(fixture / "pwned"));
-    EXPECT_FALSE(fs::exists(temporary / "pwned"));
+    expectOnlyDecoysIn("/Library/LaunchDaemons");
 }
 
 }  // namespace

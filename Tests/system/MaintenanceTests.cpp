@@ -226,18 +226,31 @@ TEST_F(MaintenanceTest, AnUnreadableMailFolderHasNoIndex) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(MaintenanceTest, MarksNeverWriteThroughAPlantedLink) {
+TEST_F(MaintenanceTest, ALinkPlantedUnderTheMarksFolderNameIsNotTakenForIt) {
     FakeHome home;
-    fs::path victim = home.text("victim", "keep");
-    AdminRunner run = standIns({{"/usr/bin/mdutil", true}});
+    // Marks that would say the failing task ran.
+    home.folder("elsewhere/0");
+    home.text("elsewhere/keep", "keep");
+    AdminRunner run = standIns({{"/usr/bin/mdutil", false}});
+    fs::path planted;
     AdminRunner planting = [&](const std::string& line) {
-        // The first mark of the line is the one left when it starts.
-        auto open = line.find("'") + 1;
-        fs::path mark = line.substr(open, line.find("'", open) - open);
-        fs::create_symlink(victim, mark);
+        // The folder the line makes is named after the template it names.
+        const auto open = line.find("'") + 1;
+        std::string name = line.substr(open, line.find("'", open) - open);
+        planted = name.replace(name.rfind("XXXXXX"), 6, "000000");
+        fs::create_directory_symlink(home / "elsewhere", planted);
         return run(line);
     };
-    EXPECT_EQ(Maintenance::run({Task::spotlight}, false, home.root(), planting), Failures{});
-    std::ifstream in(victim);
+    EXPECT_EQ(Maintenance::run({Task::spotlight}, false, home.root(), planting), (Failures{{Task::spotlight, failed}}));
+    EXPECT_TRUE(fs::is_directory(home / "elsewhere/0"));
+    std::ifstream in(home / "elsewhere/keep");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    // The line's own folder is gone; the link is left as it was.
+    std::vector<fs::path> left;
+    const std::string prefix = planted.filename().string().substr(0, planted.filename().string().size() - 6);
+    for (const auto& entry : fs::directory_iterator(planted.parent_path()))
+        if (entry.path().filename().string().starts_with(prefix)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{planted});
+    EXPECT_TRUE(fs::is_symlink(planted));
+    fs::remove(planted);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,11 @@ TEST(StartupSwitch, RefusedItemsRunNothing) {
         EXPECT_FALSE(StartupSwitch::set(item, true, admin.closure(), &shell));
         EXPECT_FALSE(StartupSwitch::remove(item, home.root(), admin.closure(), &shell));
     }
+    // Nor is a list moved as administrator by a path that names more than it.
+    for (const char* path : {"/Library/LaunchDaemons/x.plist/", "/Library/LaunchDaemons/../../etc", "/Library//x",
+                             "/Library/LaunchDaemons/.", "Library/LaunchDaemons/x.plist"})
+        EXPECT_FALSE(StartupSwitch::remove(launchdItem(Scope::systemDaemon, "x", path), home.root(), admin.closure()))
+            << path;
     EXPECT_TRUE(shell.calls().empty());
     EXPECT_TRUE(admin.lines.empty());
 }
@@ -166,10 +172,16 @@ TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
     BackgroundItem daemon = launchdItem(Scope::systemDaemon, "com.vendor.d", "/Library/LaunchDaemons/com.vendor.d.plist");
     RecordingAdmin admin;
     EXPECT_TRUE(StartupSwitch::remove(daemon, "/Users/me", admin.closure()));
-    EXPECT_EQ(admin.lines, std::vector<std::string>{
-                               "/bin/launchctl disable system/'com.vendor.d'; /bin/launchctl bootout system "
-                               "'/Library/LaunchDaemons/com.vendor.d.plist' 2>/dev/null; true; /bin/mv -f "
-                               "'/Library/LaunchDaemons/com.vendor.d.plist' '/Users/me/.Trash'/"});
+    ASSERT_EQ(admin.lines.size(), 1u);
+    const std::string& line = admin.lines[0];
+    EXPECT_TRUE(line.starts_with("/bin/launchctl disable system/'com.vendor.d'; /bin/launchctl bootout system "
+                                 "'/Library/LaunchDaemons/com.vendor.d.plist' 2>/dev/null; true; "));
+    EXPECT_NE(line.find("( cd -P '/Users/me/.Trash' && [ \"$(pwd -P)\" = '/Users/me/.Trash' ] && "
+                        "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
+                        std::to_string(uid()) + " "),
+              std::string::npos);
+    EXPECT_NE(line.find("/bin/mv -n '/Library/LaunchDaemons/com.vendor.d.plist' './com.vendor.d.plist "),
+              std::string::npos);
 
     RecordingAdmin refused;
     refused.result = false;
@@ -187,7 +199,13 @@ TEST(StartupSwitch, RemovalNeverReplacesAFileAlreadyInTheTrash) {
 
     EXPECT_TRUE(StartupSwitch::remove(agent, home / "home", admin.closure()));
     EXPECT_FALSE(fs::exists(plist));
-    std::ifstream kept(home / "home/.Trash/agent.two.plist"), moved(home / "home/.Trash/agent.two 3.plist");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home / "home/.Trash")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names[2].starts_with("agent.two.plist ")) << names[2];
+    std::ifstream kept(home / "home/.Trash/agent.two.plist");
+    std::ifstream moved(home / "home/.Trash" / names[2]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "system");
 }

@@ -30,42 +30,12 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// The entry names of an open folder; the descriptor stays the caller's.
-std::vector<std::string> entryNames(int dirFd, int& error) {
-    std::vector<std::string> names;
-    int copy = ::dup(dirFd);
-    if (copy < 0) {
-        error = errno;
-        return names;
-    }
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        error = errno;
-        ::close(copy);
-        return names;
-    }
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) error = errno;
-            break;
-        }
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // Empties the open folder `dirFd`, `depth` levels below the item; records
 // the first failure in `error`.
 void removeContents(int dirFd, int& error, int depth = 1) {
-    int listError = 0;
-    const std::vector<std::string> names = entryNames(dirFd, listError);
-    if (listError != 0 && error == 0) error = listError;
-    for (const std::string& name : names) {
+    const std::optional<std::vector<std::string>> names = FileIO::names(dirFd);
+    if (!names && error == 0) error = errno != 0 ? errno : EIO;
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT && error == 0) error = errno;
@@ -95,13 +65,14 @@ namespace FileIO {
 
 std::string describeError(int error) { return std::generic_category().message(error); }
 
-std::optional<std::vector<std::string>> names(const std::filesystem::path& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return std::nullopt;
+namespace {
+
+// Reads `dir` to its end; nothing when a read fails.
+std::optional<std::vector<std::string>> namesIn(DIR* dir) {
     std::vector<std::string> result;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0) return std::nullopt;
             break;
@@ -111,6 +82,32 @@ std::optional<std::vector<std::string>> names(const std::filesystem::path& folde
         result.emplace_back(name);
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> names(const std::filesystem::path& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    return namesIn(dir.get());
+}
+
+std::optional<std::vector<std::string>> names(int folder) {
+    // A descriptor of its own: the listing moves its position and closes it.
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return std::nullopt;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(copy), ::closedir);
+    if (!dir) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    return namesIn(dir.get());
+}
+
+std::chrono::system_clock::time_point date(const struct timespec& stamp) {
+    using Clock = std::chrono::system_clock;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(stamp.tv_sec) +
+                                                                         std::chrono::nanoseconds(stamp.tv_nsec)));
 }
 
 std::size_t componentCount(std::string_view path) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +29,14 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view data, b
 // The names of a folder's direct entries in the file system's order, hidden
 // ones included; nothing when the folder cannot be listed.
 std::optional<std::vector<std::string>> names(const std::filesystem::path& folder);
+
+// The names of the entries of an open folder, in the file system's order;
+// nothing when it cannot be listed. The descriptor stays the caller's and
+// its reading position is left alone.
+std::optional<std::vector<std::string>> names(int folder);
+
+// A time stamp of a file's status (st_mtim, st_atim, ...) as a date.
+std::chrono::system_clock::time_point date(const struct timespec& stamp);
 
 // The number of non-empty components of a path's text: "/a//b/" has two.
 std::size_t componentCount(std::string_view path);

@@ -16,6 +16,11 @@ bool makePipe(int fds[2]);
 bool inheritOnlyStandardDescriptors(posix_spawn_file_actions_t* actions,
                                     posix_spawnattr_t* attributes);
 
+// Asks for a pipe of at least `bytes`, so that a program writing much output
+// is woken less often; best effort, the pipe keeps its size where the system
+// refuses.
+void widenPipe(int fd, int bytes);
+
 // A descriptor that polls readable once the child `pid` has ended, or -1
 // where the system offers none (callers then poll waitpid). The caller
 // closes it.

@@ -16,6 +16,12 @@ bool inheritOnlyStandardDescriptors(posix_spawn_file_actions_t* actions, posix_s
     return error == 0;
 }
 
+void widenPipe(int fd, int bytes) {
+    // An unprivileged process may not go past the system's pipe-max-size;
+    // the pipe then keeps its size.
+    (void)::fcntl(fd, F_SETPIPE_SZ, bytes);
+}
+
 int exitDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);

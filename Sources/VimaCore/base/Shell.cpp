@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include "base/StopFlag.h"
 #include "base/ProcessLaunch.h"
@@ -38,26 +42,33 @@ constexpr auto reapInterval = std::chrono::milliseconds(10);
 constexpr auto idleWake = std::chrono::milliseconds(250);
 // Keeps the deadline arithmetic finite for absurd time-outs.
 constexpr double longestTimeout = 1e9;
-constexpr std::size_t readChunk = 64 * 1024;
+// Large reads into the kept text itself: a program writing megabytes costs a
+// few dozen system calls and no copy per read.
+constexpr std::size_t readBlock = 256 * 1024;
+constexpr std::size_t firstReserve = 16 * 1024;
+// A wider pipe lets a busy writer run longer before it waits for us.
+constexpr int pipeBytes = 1024 * 1024;
 
 // The part of one run that a stop flag's terminator reaches, possibly from
-// another thread and even after exec has returned. Signals are sent only
-// under the lock and only while the child is known not to be reaped, so a
-// process id the system has already handed to someone else is never hit.
+// another thread and even after exec has returned. The program leads a
+// process group of its own, and signals go to that whole group, so that what
+// a shell line started ends with it. The leader is left unreaped (a zombie)
+// until the run is over: while it exists neither its id nor its group's can
+// be handed to anyone else, so a signal never reaches a stranger.
 struct Child {
     std::mutex lock;
     pid_t pid = -1;
+    bool exited = false;
     bool reaped = false;
     bool killed = false;
-    int waitStatus = 0;
-    bool statusKnown = false;
+    std::int32_t endStatus = ShellResult::couldNotStart;
     std::optional<Clock::time_point> terminatedAt;
 
-    // True when the signal went to a live child.
+    // True when the request went to a group that still had its leader.
     bool terminate() {
         std::lock_guard guard(lock);
         if (reaped) return false;
-        ::kill(pid, SIGTERM);
+        ::kill(-pid, SIGTERM);
         if (!terminatedAt) terminatedAt = Clock::now();
         return true;
     }
@@ -65,7 +76,7 @@ struct Child {
     void killIfStuck(Clock::time_point now) {
         std::lock_guard guard(lock);
         if (reaped || killed || !terminatedAt || now < *terminatedAt + killGrace) return;
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         killed = true;
     }
 
@@ -75,32 +86,35 @@ struct Child {
         return *terminatedAt + killGrace;
     }
 
-    bool tryReap() {
+    // True once the leader has ended; it stays a zombie.
+    bool hasExited() {
         std::lock_guard guard(lock);
-        if (reaped) return true;
-        int status = 0;
-        pid_t r;
+        if (exited) return true;
+        siginfo_t info{};
+        int r;
         do {
-            r = ::waitpid(pid, &status, WNOHANG);
+            r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
         } while (r < 0 && errno == EINTR);
-        if (r == pid) {
-            reaped = true;
-            waitStatus = status;
-            statusKnown = true;
+        if (r == 0 && info.si_pid == pid) {
+            exited = true;
+            // The exit code, or the number of the signal that ended it.
+            endStatus = info.si_status;
         } else if (r < 0) {
             // Someone else reaped it (SIGCHLD ignored, say): the id is no
             // longer ours to signal and its status is lost.
-            reaped = true;
+            exited = reaped = true;
         }
-        return reaped;
+        return exited;
     }
 
-    std::int32_t status() {
+    // Ends the run's hold on the leader; no signal goes out after this.
+    void reap() {
         std::lock_guard guard(lock);
-        if (!statusKnown) return ShellResult::couldNotStart;
-        if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-        if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
-        return ShellResult::couldNotStart;
+        if (reaped) return;
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped = true;
     }
 };
 
@@ -111,24 +125,96 @@ void closeIfOpen(int& fd) {
 
 ShellResult launchFailure(const std::string& path, int error) {
     ShellResult result;
-    result.stdoutText = "";
     result.stderrText =
         "The program " + path + " could not be started: " + std::generic_category().message(error);
     result.status = ShellResult::couldNotStart;
     return result;
 }
 
-std::string repairedUtf8(const std::string& bytes) {
+// One output stream: what is kept of it, and whether it went past the bound.
+// Past it nothing is kept, but the pipe is still read to its end so that the
+// program is never blocked on a full pipe.
+struct Stream {
+    int fd = -1;
+    std::string kept;
+    bool overflowed = false;
+
+    // False once the stream has ended or failed.
+    bool readSome(std::size_t limit, std::unique_ptr<char[]>& discard) {
+        ssize_t n;
+        if (!overflowed) {
+            const std::size_t size = kept.size();
+            if (kept.capacity() == size)
+                kept.reserve(std::min(limit + 1, std::max(size + firstReserve, 2 * kept.capacity())));
+            const std::size_t room = std::min({readBlock, kept.capacity() - size, limit + 1 - size});
+            kept.resize(size + room);
+            do {
+                n = ::read(fd, kept.data() + size, room);
+            } while (n < 0 && errno == EINTR);
+            kept.resize(size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+            if (kept.size() > limit) {
+                overflowed = true;
+                std::string().swap(kept);
+            }
+        } else {
+            if (!discard) discard = std::make_unique<char[]>(readBlock);
+            do {
+                n = ::read(fd, discard.get(), readBlock);
+            } while (n < 0 && errno == EINTR);
+        }
+        return n > 0 || (n < 0 && errno == EAGAIN);
+    }
+};
+
+// The index where the first ill-formed sequence starts, or the size.
+std::size_t wellFormedPrefix(const std::string& bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t length = bytes.size();
+    std::size_t i = 0;
+    while (i < length) {
+        // Plain ASCII, the usual output, is passed over eight bytes at a time.
+        if (length - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return start;
+    }
+    return length;
+}
+
+// Well-formed text is handed back as it is; in other text each maximal
+// ill-formed part becomes one U+FFFD, as ICU's own conversions do.
+std::string repairedUtf8(std::string bytes) {
+    std::size_t i = wellFormedPrefix(bytes);
+    const std::size_t length = bytes.size();
+    if (i == length) return bytes;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::string text;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
-        .toUTF8String(text);
+    text.reserve(length + length / 8);
+    text.append(bytes, 0, i);
+    while (i < length) {
+        const std::size_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            text += "\xEF\xBF\xBD";
+        else
+            text.append(bytes, start, i - start);
+    }
     return text;
 }
 
 int pollMilliseconds(Clock::time_point now, Clock::time_point until) {
     if (until <= now) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    return static_cast<int>(std::min<long long>(ms, 60'000));
+    const Clock::duration wait = std::min<Clock::duration>(until - now, std::chrono::minutes(1));
+    return std::chrono::ceil<std::chrono::duration<int, std::milli>>(wait).count();
 }
 
 // Everything that has to be undone when a launch goes wrong half-way.
@@ -149,6 +235,7 @@ struct LaunchSetup {
     // 0 or the error number.
     int prepare() {
         if (!ProcessLaunch::makePipe(out.data()) || !ProcessLaunch::makePipe(err.data())) return errno;
+        ProcessLaunch::widenPipe(out[0], pipeBytes);
         if (int e = ::posix_spawn_file_actions_init(&actions)) return e;
         haveActions = true;
         if (int e = ::posix_spawnattr_init(&attributes)) return e;
@@ -164,12 +251,20 @@ struct LaunchSetup {
         sigfillset(&all);
         if (int e = ::posix_spawnattr_setsigmask(&attributes, &none)) return e;
         if (int e = ::posix_spawnattr_setsigdefault(&attributes, &all)) return e;
-        if (int e = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF))
+        // A group of its own (numbered by its id) for the program and all it starts.
+        if (int e = ::posix_spawnattr_setpgroup(&attributes, 0)) return e;
+        if (int e = ::posix_spawnattr_setflags(&attributes,
+                                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP))
             return e;
         if (!ProcessLaunch::inheritOnlyStandardDescriptors(&actions, &attributes)) return errno;
         return 0;
     }
 };
+
+std::string overflowReason(const std::string& path, const char* stream, std::size_t limit) {
+    return "The program " + path + " wrote more than " + std::to_string(limit) + " bytes to its " + stream +
+           "; its output was not kept";
+}
 
 }  // namespace
 
@@ -177,6 +272,13 @@ namespace Shell {
 
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
                  StopFlag* stop) {
+    return exec(path, args, timeout, stop, outputLimit);
+}
+
+ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout, StopFlag* stop,
+                 std::size_t limit) {
+    // A stream is read one byte past the bound to tell that it went past.
+    limit = std::min(limit, std::string().max_size() - 1);
     if (stop && stop->stopped()) return ShellResult{"", "stopped", ShellResult::couldNotStart, false};
 
     LaunchSetup setup;
@@ -199,6 +301,8 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     auto child = std::make_shared<Child>();
     child->pid = pid;
 
+    // The registration lasts until the output is collected: a stop during
+    // that wait ends whatever the program left running with the pipes.
     std::optional<std::uint64_t> registration;
     if (stop) {
         const auto r = stop->add([child] { child->terminate(); });
@@ -211,64 +315,68 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
         started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                       std::clamp(timeout > 0 ? timeout : 0.0, 0.0, longestTimeout)));
 
-    std::array<int, 2> pipes{setup.out[0], setup.err[0]};
-    setup.out[0] = setup.err[0] = -1;
-    std::array<std::string, 2> collected;
-    std::array<char, readChunk> buffer;
+    std::array<Stream, 2> streams;
+    streams[0].fd = std::exchange(setup.out[0], -1);
+    streams[1].fd = std::exchange(setup.err[0], -1);
+    std::unique_ptr<char[]> discard;
     bool timedOut = false;
     std::optional<Clock::time_point> endedAt;
 
     for (;;) {
         auto now = Clock::now();
-        if (!endedAt && child->tryReap()) {
+        if (!endedAt && child->hasExited()) {
             endedAt = now;
-            if (registration) stop->remove(*registration);
             closeIfOpen(exitFd);
         }
-        if (endedAt && pipes[0] < 0 && pipes[1] < 0) break;
+        if (endedAt && streams[0].fd < 0 && streams[1].fd < 0) break;
         if (endedAt && now >= *endedAt + drainBound) break;
 
         Clock::time_point wake;
         if (!endedAt) {
             if (!timedOut && now >= deadline) timedOut = child->terminate();
-            child->killIfStuck(now);
             wake = now + (exitFd >= 0 ? std::chrono::duration_cast<Clock::duration>(idleWake)
                                       : std::chrono::duration_cast<Clock::duration>(reapInterval));
             if (!timedOut) wake = std::min(wake, deadline);
-            if (auto due = child->killDue()) wake = std::min(wake, *due);
         } else {
             wake = *endedAt + drainBound;
         }
+        child->killIfStuck(now);
+        if (auto due = child->killDue()) wake = std::min(wake, *due);
 
         std::array<pollfd, 3> fds{};
+        std::array<Stream*, 3> owners{};
         nfds_t count = 0;
-        for (int fd : pipes)
-            if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+        for (auto& stream : streams)
+            if (stream.fd >= 0) {
+                owners[count] = &stream;
+                fds[count++] = pollfd{stream.fd, POLLIN, 0};
+            }
         if (exitFd >= 0) fds[count++] = pollfd{exitFd, POLLIN, 0};
-        const int ready = ::poll(fds.data(), count, pollMilliseconds(now, wake));
-        if (ready <= 0) continue;
+        if (::poll(fds.data(), count, pollMilliseconds(now, wake)) <= 0) continue;
 
-        for (std::size_t i = 0; i < pipes.size(); ++i) {
-            int& fd = pipes[i];
-            if (fd < 0) continue;
-            const auto it = std::find_if(fds.begin(), fds.begin() + count,
-                                         [fd](const pollfd& p) { return p.fd == fd; });
-            if (it == fds.begin() + count || it->revents == 0) continue;
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n > 0)
-                collected[i].append(buffer.data(), static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                closeIfOpen(fd);
+        for (nfds_t i = 0; i < count; ++i) {
+            Stream* stream = owners[i];
+            if (!stream || fds[i].revents == 0) continue;
+            if (!stream->readSome(limit, discard)) closeIfOpen(stream->fd);
         }
     }
-    for (int& fd : pipes) closeIfOpen(fd);
+    for (auto& stream : streams) closeIfOpen(stream.fd);
     closeIfOpen(exitFd);
+    if (registration) stop->remove(*registration);
+    child->reap();
 
     ShellResult result;
-    result.stdoutText = repairedUtf8(collected[0]);
-    result.stderrText = repairedUtf8(collected[1]);
-    result.status = child->status();
     result.timedOut = timedOut;
+    if (streams[0].overflowed || streams[1].overflowed) {
+        // Cut output could pass for a whole answer; a run that said too much
+        // fails like one that never ran.
+        result.stderrText = overflowReason(path, streams[0].overflowed ? "standard output" : "error output", limit);
+        result.status = ShellResult::couldNotStart;
+        return result;
+    }
+    result.stdoutText = repairedUtf8(std::move(streams[0].kept));
+    result.stderrText = repairedUtf8(std::move(streams[1].kept));
+    result.status = child->endStatus;
     return result;
 }
 

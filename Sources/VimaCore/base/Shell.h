@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,15 +22,24 @@ struct ShellResult {
 };
 
 namespace Shell {
+// The most output kept of each stream of one run.
+inline constexpr std::size_t outputLimit = 64 * 1024 * 1024;
+
 // Runs the program at `path` (absolute) with `args` to its end and returns its
-// output. Standard input is /dev/null. The program is sent SIGTERM when
-// `timeout` seconds pass or `stop` is raised, and SIGKILL when it is still
-// running two seconds later; a program ended by a signal has the signal's
-// number as its status. Returns at most about 5 seconds after the program
-// ended even when a descendant keeps its pipes open, with the output read
-// until then.
+// output. Standard input is /dev/null. The program leads a process group of
+// its own; the group is sent SIGTERM when `timeout` seconds pass or `stop` is
+// raised, and SIGKILL when it is still holding on two seconds later. A
+// program ended by a signal has the signal's number as its status. Returns
+// at most about 5 seconds after the program ended even when a descendant
+// keeps its pipes open, with the output read until then. A program that
+// writes more than `outputLimit` bytes to either stream is read to its end
+// but fails: empty output, status couldNotStart and the reason in
+// `stderrText`.
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
                  StopFlag* stop);
+// The same with another bound on the output kept.
+ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
+                 StopFlag* stop, std::size_t outputLimit);
 }  // namespace Shell
 
 // The one abstraction over running a shell command line.

@@ -140,9 +140,12 @@ std::vector<CacheSource> CacheScanner::run(const SizingPlan& plan, SizeMemo* mem
     // A folder listed through a link in the home folder (a Caches folder that
     // leads into Documents, say) shows what lies elsewhere under junk's name;
     // the Trash manager refuses such paths, so they are not offered at all.
+    // The source then says it holds more than it shows.
     const SafetyGuard guard(home, {});
-    for (auto& source : sources)
-        std::erase_if(source.items, [&](const CleanItem& item) { return guard.reachedThroughLink(item.path); });
+    for (auto& source : sources) {
+        if (std::erase_if(source.items, [&](const CleanItem& item) { return guard.reachedThroughLink(item.path); }))
+            source.unreadable = true;
+    }
     return sources;
 }
 

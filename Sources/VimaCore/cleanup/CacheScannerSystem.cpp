@@ -1,5 +1,3 @@
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +9,14 @@
 #include <string_view>
 
 #include "cleanup/CacheScanner.h"
-#include "base/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
 #include "cleanup/SizingPlan.h"
+#include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
-#include "base/StopFlag.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSize.h"
-#include "platform/Packages.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
@@ -47,11 +43,6 @@ fs::path under(const fs::path& root, std::string_view absolute) {
     return root / absolute.substr(absolute.find_first_not_of('/'));
 }
 
-Clock::time_point date(const struct timespec& ts) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec) +
-                                                                         std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
 std::optional<struct stat> lstatOf(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
@@ -70,110 +61,15 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-// The deep walk of one top-level home entry for large files: links are never
-// followed, and hidden entries, packages and "node_modules" are not entered.
-class LargeFileWalk {
-public:
-    LargeFileWalk(std::int64_t minBytes, const StopFlag* stop, const std::string& home)
-        : minBytes_(minBytes), stop_(stop), home_(home) {}
-
-    std::vector<CleanItem> items;
-    bool unreadable = false;
-
-    void examine(const std::string& path, std::string_view name, const struct stat& st) {
-        if (!S_ISREG(st.st_mode)) return;
-        std::int64_t bytes = FileSize::allocated(st);
-        if (bytes < minBytes_) return;
-        items.push_back(CleanItem{path, std::string(name), bytes, LeftoverKind::other, false,
-                                  group(fs::path(path).parent_path()), std::nullopt, date(st.st_atim)});
-    }
-
-    void walk(const std::string& top) {
-        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            unreadable = true;
-            return;
-        }
-        descend(fd, top);
-    }
-
-private:
-    // Takes ownership of `fd`, `depth` folders below the home folder. False
-    // once the stop flag ended the walk.
-    bool descend(int fd, const std::string& folder, int depth = 1) {
-        std::vector<std::pair<std::string, unsigned char>> entries;
-        {
-            int listing = ::dup(fd);
-            DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-            if (!dir) {
-                if (listing >= 0) ::close(listing);
-                ::close(fd);
-                unreadable = true;
-                return true;
-            }
-            for (;;) {
-                errno = 0;
-                const dirent* entry = ::readdir(dir);
-                if (!entry) {
-                    if (errno != 0) unreadable = true;
-                    break;
-                }
-                std::string_view name(entry->d_name);
-                if (name.starts_with('.')) continue;
-                entries.emplace_back(std::string(name), entry->d_type);
-            }
-            ::closedir(dir);
-        }
-        bool going = true;
-        for (const auto& [name, type] : entries) {
-            if (stop_ && stop_->stopped()) {
-                going = false;
-                break;
-            }
-            if (name == "node_modules") continue;
-            const std::string path = folder + "/" + name;
-            if (type == DT_REG || type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                examine(path, name, st);
-                if (!S_ISDIR(st.st_mode)) continue;
-            } else if (type != DT_DIR) {
-                continue;
-            }
-            if (Packages::isPackage(path)) continue;
-            // Deeper than a walk may go: that part counts as not listed.
-            if (depth + 1 >= FileIO::deepestLevel) {
-                unreadable = true;
-                continue;
-            }
-            int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) {
-                unreadable = true;
-                continue;
-            }
-            if (!descend(child, path, depth + 1)) {
-                going = false;
-                break;
-            }
-        }
-        ::close(fd);
-        return going;
-    }
-
-    // The folder as the user knows it: links resolved, the home folder as "~".
-    std::string group(const fs::path& folder) const {
-        std::error_code ec;
-        std::string resolved = fs::canonical(folder, ec).string();
-        if (ec) resolved = folder.string();
-        if (resolved == home_) return "~";
-        if (resolved.starts_with(home_ + "/")) return "~" + resolved.substr(home_.size());
-        return resolved;
-    }
-
-    std::int64_t minBytes_;
-    const StopFlag* stop_;
-    std::string home_;
-};
+// The folder as the user knows it: links resolved, the home folder as "~".
+std::string folderLabel(const fs::path& folder, const std::string& home) {
+    std::error_code ec;
+    std::string resolved = fs::canonical(folder, ec).string();
+    if (ec) resolved = folder.string();
+    if (resolved == home) return "~";
+    if (resolved.starts_with(home + "/")) return "~" + resolved.substr(home.size());
+    return resolved;
+}
 
 }  // namespace
 
@@ -260,7 +156,7 @@ void CacheScanner::planIosBackups(SizingPlan& plan) const {
     std::vector<Backup> backups;
     for (const auto& name : *names) {
         auto st = lstatOf(folder / name);
-        backups.push_back(Backup{name, st ? std::optional(date(st->st_mtim)) : std::nullopt});
+        backups.push_back(Backup{name, st ? std::optional(FileIO::date(st->st_mtim)) : std::nullopt});
     }
     // An unknown date sorts as the oldest.
     std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
@@ -314,7 +210,7 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
             auto st = lstatOf(path);
             SizingPlan::Candidate candidate{CleanItem{path.string(), entry, 0, LeftoverKind::other, false, name,
                                                       std::nullopt,
-                                                      st ? std::optional(date(st->st_atim)) : std::nullopt}};
+                                                      st ? std::optional(FileIO::date(st->st_atim)) : std::nullopt}};
             candidate.stoppable = false;
             candidate.keepEmpty = true;
             candidate.marks = false;
@@ -325,34 +221,40 @@ void CacheScanner::planInstallers(SizingPlan& plan) const {
 }
 
 CacheSource CacheScanner::largeFiles(std::int64_t minBytes, int limit) const {
-    auto names = FileIO::names(home);
-    if (!names) return CacheSource{{}, true};
-    std::vector<std::string> tops;
-    for (const auto& name : *names) {
-        if (name.starts_with('.') || leaveOut.contains(name)) continue;
-        if (std::find(largeFileSkips.begin(), largeFileSkips.end(), name) != largeFileSkips.end()) continue;
-        tops.push_back(name);
-    }
+    if (!FileIO::names(home)) return CacheSource{{}, true};
+    auto skipped = [&](std::string_view name) {
+        return leaveOut.contains(std::string(name)) ||
+               std::find(largeFileSkips.begin(), largeFileSkips.end(), name) != largeFileSkips.end();
+    };
     std::error_code ec;
     std::string resolvedHome = fs::canonical(home, ec).string();
     if (ec) resolvedHome = home.string();
 
-    // Top-level folders are independent: walk them side by side and merge in
-    // listing order, so the found order is that of a one-by-one walk.
-    std::vector<LargeFileWalk> walks(tops.size(), LargeFileWalk(minBytes, stop.get(), resolvedHome));
-    ParallelFor::run(tops.size(), [&](std::size_t i, std::size_t) {
-        const std::string path = (home / tops[i]).string();
-        auto st = lstatOf(path);
-        if (!st) return;
-        walks[i].examine(path, tops[i], *st);
-        if (S_ISDIR(st->st_mode) && !Packages::isPackage(path)) walks[i].walk(path);
-    }, sizingWorkersMost, sizingWorkersLeast);
-
     CacheSource result;
-    for (auto& walk : walks) {
-        result.unreadable = result.unreadable || walk.unreadable;
-        for (auto& item : walk.items) result.items.push_back(std::move(item));
-    }
+    TreeWalk::Options options;
+    // After a stop no folder is entered, but the top-level files are still
+    // examined: they cost one look each.
+    options.enter = [&](const TreeWalk::Entry& entry) {
+        if (stopped()) return false;
+        return entry.depth == 0 ? !skipped(entry.name) : entry.name != "node_modules";
+    };
+    // The top-level folders are walked side by side.
+    options.most = sizingWorkersMost;
+    options.least = sizingWorkersLeast;
+    options.unreadable = &result.unreadable;
+    result.items = TreeWalk::collect<CleanItem>(
+        home,
+        [&](const TreeWalk::Entry& entry, std::vector<CleanItem>& out) {
+            if (entry.depth > 0 && stopped()) return true;
+            if (!S_ISREG(entry.st.st_mode) || (entry.depth == 0 && skipped(entry.name))) return true;
+            const std::int64_t bytes = FileSize::allocated(entry.st);
+            if (bytes < minBytes) return true;
+            out.push_back(CleanItem{entry.path, std::string(entry.name), bytes, LeftoverKind::other, false,
+                                    folderLabel(fs::path(entry.path).parent_path(), resolvedHome), std::nullopt,
+                                    FileIO::date(entry.st.st_atim)});
+            return true;
+        },
+        options);
     sortLargestFirst(result.items);
     if (limit >= 0 && result.items.size() > static_cast<std::size_t>(limit)) {
         result.items.resize(static_cast<std::size_t>(limit));

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/FileIO.h"
 #include "cleanup/TreeWalk.h"
 #include "base/StopFlag.h"
 #include "platform/CloudFiles.h"
@@ -59,11 +60,7 @@ std::vector<CloudScanner::Root> CloudScanner::roots() const {
     if (fs::path icloud = home / iCloudFolder; fs::exists(icloud, error)) roots.push_back({"icloud", "iCloud Drive", icloud});
 
     const fs::path storage = home / storageFolder;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(storage, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    if (error) names.clear();
+    std::vector<std::string> names = FileIO::names(storage).value_or(std::vector<std::string>{});
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.starts_with('.')) continue;
@@ -90,7 +87,7 @@ std::vector<CloudProvider> CloudScanner::scan(int limit) const {
             if (!S_ISREG(entry.st.st_mode) || !isLocal(entry.path)) return true;
             // An evicted file keeps its entry but has no blocks on disk.
             std::int64_t bytes = FileSize::allocated(entry.st);
-            if (bytes >= 1) out.push_back({entry.path, bytes, TreeWalk::modificationDate(entry.st)});
+            if (bytes >= 1) out.push_back({entry.path, bytes, FileIO::date(entry.st.st_mtim)});
             return true;
         });
         std::stable_sort(provider.files.begin(), provider.files.end(),

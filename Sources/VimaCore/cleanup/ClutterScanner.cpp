@@ -23,7 +23,9 @@
 #include "base/ParallelFor.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
+#include "cleanup/ScanSupport.h"
 #include "foundation/Localization.h"
+#include "foundation/SafetyGuard.h"
 #include "base/StopFlag.h"
 
 namespace fs = std::filesystem;
@@ -270,16 +272,24 @@ ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
     : home(std::move(home)), leaveOut(std::move(leaveOut)) {}
 
 std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
-                                                             const std::optional<std::set<std::string>>& exts) const {
+                                                             const std::optional<std::set<std::string>>& exts,
+                                                             bool* partial) const {
     std::vector<FoundFile> found;
     auto stopped = [&] { return stop && stop->stopped(); };
+    const SafetyGuard guard(home, {});
     for (std::string_view folder : folders) {
         if (leaveOut.contains(std::string(folder))) continue;
+        // The walk follows no link below the folder, so one look at the way
+        // to it judges every file it would find.
+        if (guard.reachedThroughLink(home / folder / "")) {
+            if (partial && ScanSupport::exists(home / folder)) *partial = true;
+            continue;
+        }
         auto part = TreeWalk::collect<FoundFile>(home / folder, [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
             if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
-            out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), TreeWalk::modificationDate(entry.st)});
+            out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), FileIO::date(entry.st.st_mtim)});
             return true;
         });
         found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
@@ -366,7 +376,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     category.title = T(titleEn, titleKo);
     category.detail = T(detailEn, detailKo);
 
-    const std::vector<FoundFile> found = files(minBytes);
+    const std::vector<FoundFile> found = files(minBytes, std::nullopt, &category.unreadable);
     auto stopped = [&] { return stop && stop->stopped(); };
 
     // Only a file that shares its size with another is ever opened.

@@ -42,10 +42,14 @@ struct ClutterScanner {
     static const std::array<std::string_view, 6> folders;
 
     // Regular files of at least `minBytes` under `folders`, skipping hidden
-    // entries, package contents and links. With `exts` (lowercase, no dot),
-    // only files with one of those extensions. Folder order, then walk order.
+    // entries, package contents, links and mounted folders. With `exts`
+    // (lowercase, no dot), only files with one of those extensions. Folder
+    // order, then walk order. A folder reached through a link in the home
+    // folder is left out, as the Trash manager would refuse its files; then
+    // `partial`, when given, is set.
     std::vector<FoundFile> files(std::int64_t minBytes,
-                                 const std::optional<std::set<std::string>>& exts = std::nullopt) const;
+                                 const std::optional<std::set<std::string>>& exts = std::nullopt,
+                                 bool* partial = nullptr) const;
 
     // Lowercase hex SHA-256 of the file's first `limit` bytes (whole file
     // without a limit); nothing when it cannot be opened or a read fails

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "base/FileIO.h"
 #include "cleanup/ClutterScanner.h"
+#include "cleanup/ScanSupport.h"
 #include "foundation/Localization.h"
+#include "foundation/SafetyGuard.h"
 #include "foundation/Sizer.h"
 #include "platform/ExtendedAttributes.h"
 
@@ -44,21 +46,17 @@ using Date = ClutterScanner::Date;
 std::optional<Date> accessDate(const fs::path& entry) {
     struct stat st {};
     if (::lstat(entry.c_str(), &st) != 0) return std::nullopt;
-    auto since = std::chrono::seconds(st.st_atim.tv_sec) + std::chrono::nanoseconds(st.st_atim.tv_nsec);
-    return Date(std::chrono::duration_cast<Date::duration>(since));
+    return FileIO::date(st.st_atim);
 }
 
 // The visible top-level entries of a folder, in name order; none when it
 // cannot be listed.
 std::vector<fs::path> visibleEntries(const fs::path& folder) {
+    std::vector<std::string> names = FileIO::names(folder).value_or(std::vector<std::string>{});
+    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
+    std::sort(names.begin(), names.end());
     std::vector<fs::path> entries;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (!it->path().filename().string().starts_with('.')) entries.push_back(it->path());
-    }
-    if (ec) return {};
-    std::sort(entries.begin(), entries.end());
+    for (const std::string& name : names) entries.push_back(folder / name);
     return entries;
 }
 
@@ -102,11 +100,21 @@ CacheCategory ClutterScanner::downloads() const {
         category.leftOut = {std::string(downloadsFolder)};
         return category;
     }
-    for (const fs::path& entry : visibleEntries(home / downloadsFolder)) {
+    const fs::path folder = home / downloadsFolder;
+    // Reached through a link in the home folder, Downloads shows what the
+    // Trash manager would refuse to touch: the category says it holds more.
+    if (SafetyGuard(home, {}).reachedThroughLink(folder / "")) {
+        category.unreadable = ScanSupport::exists(folder);
+        return category;
+    }
+    for (const fs::path& entry : visibleEntries(folder)) {
+        const SizeResult size = Sizer::size(entry);
+        // A mounted disk image or folder is not a download to throw away.
+        if (size.crossesMount) continue;
         CleanItem item;
         item.path = entry.string();
         item.label = entry.filename().string();
-        item.bytes = Sizer::size(entry).bytes;
+        item.bytes = size.bytes;
         item.kind = LeftoverKind::other;
         item.selectedByDefault = false;
         item.group = source(entry);

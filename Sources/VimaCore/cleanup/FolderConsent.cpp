@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "cleanup/ScanSupport.h"
 #include "base/FileIO.h"
+#include "base/ThreadPool.h"
 
 std::string_view name(FolderConsent consent) {
     switch (consent) {
@@ -34,12 +34,13 @@ FolderConsent ask(const std::filesystem::path& folder, double timeout, Lister li
         std::optional<FolderConsent> value;
     };
     auto answer = std::make_shared<Answer>();
-    std::thread([answer, folder, list = std::move(list)] {
+    const bool queued = ThreadPool::post([answer, folder, list = std::move(list)] {
         FolderConsent result = list(folder) ? FolderConsent::readable : FolderConsent::denied;
         std::lock_guard lock(answer->lock);
         answer->value = result;
         answer->done.notify_all();
-    }).detach();
+    });
+    if (!queued) return FolderConsent::unanswered;
     std::unique_lock lock(answer->lock);
     auto wait = std::chrono::duration<double>(timeout > 0 ? timeout : 0);
     if (!answer->done.wait_for(lock, wait, [&] { return answer->value.has_value(); })) return FolderConsent::unanswered;

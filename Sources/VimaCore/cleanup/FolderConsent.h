@@ -22,8 +22,8 @@ using Lister = std::function<bool(const std::filesystem::path&)>;
 // The listing of a folder by its entries' names.
 bool listNames(const std::filesystem::path& folder);
 
-// Lists the folder on a thread of its own, since the system may hold the
-// listing until the user answers its consent question, and waits at most
-// `timeout` seconds. The thread is left to finish on its own.
+// Lists the folder on a pool worker, since the system may hold the listing
+// until the user answers its consent question, and waits at most `timeout`
+// seconds. The listing is left to finish on its own.
 FolderConsent ask(const std::filesystem::path& folder, double timeout, Lister list = listNames);
 }  // namespace FolderConsents

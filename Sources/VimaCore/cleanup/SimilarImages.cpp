@@ -82,7 +82,7 @@ CacheCategory ClutterScanner::similarImages(float threshold, int limit) const {
     category.title = T(titleEn, titleKo);
     category.detail = T(detailEn, detailKo);
 
-    const std::vector<FoundFile> found = files(minImageBytes, imageExtensions);
+    const std::vector<FoundFile> found = files(minImageBytes, imageExtensions, &category.unreadable);
     std::vector<const FoundFile*> images;
     for (const FoundFile& file : found) {
         if (static_cast<std::int64_t>(images.size()) >= limit) break;

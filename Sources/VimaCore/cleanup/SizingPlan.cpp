@@ -86,6 +86,9 @@ std::vector<CacheSource> SizingPlan::run(const StopFlag* stop, SizeMemo* memo) c
         if (!sizes[i]) continue;
         CacheSource& source = result[p.source];
         if (p.candidate.marks && sizes[i]->unreadable) source.unreadable = true;
+        // A mounted folder (a disk, or Documents mounted once more inside a
+        // cache) is not junk, and neither is a folder holding one.
+        if (sizes[i]->crossesMount) continue;
         if (sizes[i]->bytes < 1 && !p.candidate.keepEmpty) continue;
         CleanItem item = p.candidate.item;
         item.bytes = sizes[i]->bytes;

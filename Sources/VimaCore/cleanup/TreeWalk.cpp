@@ -1,92 +1,115 @@
 #include "cleanup/TreeWalk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <optional>
 
-#include "base/ParallelFor.h"
 #include "base/FileIO.h"
+#include "base/ParallelFor.h"
+#include "base/UniqueFd.h"
+#include "platform/MountPoints.h"
 #include "platform/Packages.h"
 
 namespace {
 
 using Visit = std::function<bool(const TreeWalk::Entry&)>;
 
-// The visible names of the open folder `fd`, in name order; `fd` stays open.
-std::vector<std::string> visibleNames(int fd) {
-    std::vector<std::string> names;
-    int copy = ::dup(fd);
-    if (copy < 0) return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* d = ::readdir(dir)) {
-        if (d->d_name[0] == '.') continue;  // also "." and ".."
-        names.emplace_back(d->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+// The visible names of the open folder `fd`, in name order; nothing when it
+// cannot be listed. `fd` stays open.
+std::optional<std::vector<std::string>> visibleNames(int fd) {
+    std::optional<std::vector<std::string>> names = FileIO::names(fd);
+    if (!names) return names;
+    std::erase_if(*names, [](const std::string& name) { return name.starts_with('.'); });
+    std::sort(names->begin(), names->end());
     return names;
 }
 
-bool enters(const std::string& path, const struct stat& st) { return S_ISDIR(st.st_mode) && !Packages::isPackage(path); }
+class Walker {
+public:
+    Walker(const TreeWalk::Options& options, dev_t device) : options_(options), device_(device) {}
 
-// O_NOFOLLOW: the entry may have been swapped for a link since its stat.
-int openFolder(int parent, const std::string& name) {
-    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+    std::atomic<bool> unreadable{false};
 
-// `depth`: how many folders below the walk's root `fd` lies.
-bool walkFolder(int fd, std::string& path, const Visit& visit, int depth) {
-    const std::size_t base = path.size();
-    for (const std::string& name : visibleNames(fd)) {
-        struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        path.resize(base);
-        path += '/';
-        path += name;
-        if (!visit(TreeWalk::Entry{path, name, st})) return false;
-        if (!enters(path, st) || depth + 1 >= FileIO::deepestLevel) continue;
-        int child = openFolder(fd, name);
-        if (child < 0) continue;
-        bool go = walkFolder(child, path, visit, depth + 1);
-        ::close(child);
-        if (!go) return false;
+    // Visits `entry` and, when it is a folder to enter, everything in it.
+    // False once a visit ended the walk.
+    bool visit(int folder, const TreeWalk::Entry& entry, std::string& path, const Visit& see) {
+        if (!see(entry)) return false;
+        if (!enters(folder, entry)) return true;
+        if (entry.depth + 1 >= FileIO::deepestLevel) {
+            unreadable = true;
+            return true;
+        }
+        // O_NOFOLLOW: the entry may have been swapped for a link since its stat.
+        UniqueFd child(::openat(folder, std::string(entry.name).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.fd < 0) {
+            unreadable = true;
+            return true;
+        }
+        return walkFolder(child.fd, path, see, entry.depth + 1);
     }
-    path.resize(base);
-    return true;
-}
+
+    // `depth`: how many folders below the walk's root `fd` lies.
+    bool walkFolder(int fd, std::string& path, const Visit& see, int depth) {
+        const std::optional<std::vector<std::string>> names = visibleNames(fd);
+        if (!names) unreadable = true;
+        const std::size_t base = path.size();
+        for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            path.resize(base);
+            path += '/';
+            path += name;
+            if (!visit(fd, TreeWalk::Entry{path, name, st, depth}, path, see)) return false;
+        }
+        path.resize(base);
+        return true;
+    }
+
+private:
+    const TreeWalk::Options& options_;
+    const dev_t device_;
+
+    // A mounted folder holds another file system's files, which the walk's
+    // findings may not offer.
+    bool enters(int folder, const TreeWalk::Entry& entry) const {
+        if (!S_ISDIR(entry.st.st_mode)) return false;
+        if (!options_.enterPackages && Packages::isPackage(entry.path)) return false;
+        if (MountPoints::isMountRoot(folder, std::string(entry.name).c_str(), entry.st, device_)) return false;
+        return !options_.enter || options_.enter(entry);
+    }
+};
 
 }  // namespace
 
 namespace TreeWalk {
 
-std::chrono::system_clock::time_point modificationDate(const struct stat& st) {
-    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-}
-
 std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t)>& begin,
-                        const std::function<bool(std::size_t, const Entry&)>& visit) {
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+                        const std::function<bool(std::size_t, const Entry&)>& visit, const Options& options) {
+    UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat top {};
+    std::optional<std::vector<std::string>> names;
+    if (fd.fd >= 0 && ::fstat(fd.fd, &top) == 0) names = visibleNames(fd.fd);
+    if (!names) {
+        // A root that is not there holds nothing; one that is, but cannot be
+        // listed, holds what nobody saw.
+        if (options.unreadable && errno != ENOENT) *options.unreadable = true;
         begin(0);
         return 0;
     }
     std::string base = root.string();
     while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::vector<std::string> names = visibleNames(fd);
-    begin(names.size());
+    begin(names->size());
 
+    Walker walker(options, top.st_dev);
     std::atomic<bool> ended{false};
     // Parts that stopped early or never ran; the walk's prefix ends at the first.
-    std::vector<char> cut(names.size(), 0);
-    ParallelFor::run(names.size(), [&](std::size_t part, std::size_t) {
+    std::vector<char> cut(names->size(), 0);
+    ParallelFor::run(names->size(), [&](std::size_t part, std::size_t) {
         if (ended) {
             cut[part] = 1;
             return;
@@ -98,22 +121,15 @@ std::size_t walkInParts(const std::filesystem::path& root, const std::function<v
             }
             return true;
         };
-        const std::string& name = names[part];
+        const std::string& name = (*names)[part];
         struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        if (::fstatat(fd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
         std::string path = base + '/' + name;
-        bool go = visitPart(Entry{path, name, st});
-        if (go && enters(path, st)) {
-            if (int child = openFolder(fd, name); child >= 0) {
-                go = walkFolder(child, path, visitPart, 1);
-                ::close(child);
-            }
-        }
-        if (!go) cut[part] = 1;
-    });
-    ::close(fd);
+        if (!walker.visit(fd.fd, Entry{path, name, st, 0}, path, visitPart)) cut[part] = 1;
+    }, options.most, options.least);
+    if (options.unreadable && walker.unreadable) *options.unreadable = true;
     auto first = std::find(cut.begin(), cut.end(), 1);
-    return first == cut.end() ? names.size() : static_cast<std::size_t>(first - cut.begin()) + 1;
+    return first == cut.end() ? names->size() : static_cast<std::size_t>(first - cut.begin()) + 1;
 }
 
 }  // namespace TreeWalk

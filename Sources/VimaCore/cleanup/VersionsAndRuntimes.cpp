@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/CacheCategory.h"
+#include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
@@ -34,17 +35,8 @@ constexpr double deleteTimeout = 300;
 constexpr std::size_t reasonLength = 200;
 constexpr std::string_view simctl = "/usr/bin/xcrun simctl runtime";
 
-// The names of a folder's entries that are not hidden; none when it cannot
-// be listed.
-std::vector<std::string> visibleNames(const std::string& folder) {
-    std::vector<std::string> names = FileIO::names(folder).value_or(std::vector<std::string>{});
-    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
-    return names;
-}
-
-// The walk of one folder for documents, in the order a deep enumerator
-// yields them: each entry, then what is inside it. Returns false once the
-// stop flag or the limit ends the walk.
+// The walk of the document folders, in walk order. Ends once the stop flag
+// or the limit does.
 class DocumentWalk {
 public:
     DocumentWalk(Clock::time_point cutoff, std::int64_t limit, const StopFlag* stop)
@@ -52,32 +44,20 @@ public:
 
     std::vector<CleanItem> items;
 
-    bool walk(const std::string& top) {
-        // Levels kept on a list of our own rather than the call stack, which
-        // a deep enough tree would overflow.
-        struct Level {
-            std::string folder;
-            std::vector<std::string> names;
-            std::size_t next = 0;
-        };
-        std::vector<Level> levels;
-        levels.push_back({top, visibleNames(top)});
-        while (!levels.empty()) {
-            Level& level = levels.back();
-            if (level.next == level.names.size()) {
-                levels.pop_back();
-                continue;
-            }
-            if ((stop_ && stop_->stopped()) || examined_ >= limit_) return false;
-            const std::string path = level.folder + "/" + level.names[level.next++];
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0) continue;
-            consider(path, st);
-            // Packages too: a document package may hold documents of its own.
-            if (S_ISDIR(st.st_mode) && levels.size() < static_cast<std::size_t>(FileIO::deepestLevel))
-                levels.push_back({path, visibleNames(path)});
-        }
-        return true;
+    void walk(const std::string& top) {
+        TreeWalk::Options options;
+        // A document package may hold documents of its own.
+        options.enterPackages = true;
+        // One part at a time: the limit counts documents in walk order.
+        options.most = 1;
+        TreeWalk::walkInParts(
+            top, [](std::size_t) {},
+            [&](std::size_t, const TreeWalk::Entry& entry) {
+                if ((stop_ && stop_->stopped()) || examined_ >= limit_) return false;
+                consider(entry.path, entry.st);
+                return true;
+            },
+            options);
     }
 
 private:
@@ -85,8 +65,7 @@ private:
         const fs::path file(path);
         const std::string extension = file.extension().string();
         if (!S_ISREG(st.st_mode) && extension.size() < 2) return;
-        const Clock::time_point modified{std::chrono::duration_cast<Clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+        const Clock::time_point modified = FileIO::date(st.st_mtim);
         if (modified <= cutoff_) return;
         ++examined_;
         auto others = DocumentVersions::others(file);

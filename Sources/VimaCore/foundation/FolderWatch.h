@@ -18,7 +18,11 @@ public:
 
     // Watches those of `paths` that exist, gathering changes for `latency`
     // seconds into one call of `handler`. Nothing when none exists or the
-    // platform cannot watch them.
+    // platform cannot watch them. A watched folder that is deleted or renamed
+    // stops being watched; one made again at its path is watched again and
+    // its files reported, so the startup folders stay watched when an
+    // installer replaces them. A renamed folder is not followed to its new
+    // name.
     static std::shared_ptr<FolderWatch> make(const std::vector<std::string>& paths, double latency, Handler handler);
 
     // The folders from which programs start by themselves: the home's

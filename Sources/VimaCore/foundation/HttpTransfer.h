@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/ThreadPool.h"
 
 // One HTTP exchange with the maker's web service or another server.
 // TLS certificates and host names are always verified; no cookies, no
@@ -52,19 +52,16 @@ std::string appendingPath(std::string_view base, std::string_view path);
 // Whether `url` is a well-formed https address with a host.
 bool isSecureUrl(std::string_view url);
 
-// Runs `interpret(send(request))` on a worker thread of its own. Dropping
-// the future does not wait for the exchange.
+// Runs `interpret(send(request))` on a pool worker. Dropping the future
+// does not wait for the exchange.
 template <class Result>
 std::future<Result> sendThen(Request request, std::function<Result(Response)> interpret) {
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> future = promise->get_future();
-    try {
-        std::thread([promise, request = std::move(request), interpret]() {
-            promise->set_value(interpret(send(request)));
-        }).detach();
-    } catch (const std::system_error& error) {
-        promise->set_value(interpret(Response{0, {}, error.what(), false}));
-    }
+    const bool queued = ThreadPool::post([promise, request = std::move(request), interpret]() {
+        promise->set_value(interpret(send(request)));
+    });
+    if (!queued) promise->set_value(interpret(Response{0, {}, "no worker thread could be started", false}));
     return future;
 }
 

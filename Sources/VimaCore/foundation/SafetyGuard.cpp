@@ -6,11 +6,8 @@
 #include <memory>
 
 #include "base/FileIO.h"
-#include "foundation/Localization.h"
-#include "base/Shell.h"
-#include "platform/AdminPrompt.h"
+#include "foundation/AdminTask.h"
 #include "platform/SystemPaths.h"
-#include "platform/Trash.h"
 
 namespace fs = std::filesystem;
 
@@ -21,22 +18,18 @@ const std::vector<std::string> SystemFolders::adminRoots = {
     "/Users/Deleted Users",
 };
 
-const std::vector<std::string> AdminTask::trashRoots = {
-    "/Library/Application Support",
-    "/Library/Preferences",
-    "/Library/LaunchAgents",
-    "/Library/LaunchDaemons",
-    "/Library/PrivilegedHelperTools",
-    "/Library/Internet Plug-Ins",
-    "/Library/Audio/Plug-Ins/Components",
-    "/Library/Audio/Plug-Ins/VST",
-    "/Library/Audio/Plug-Ins/VST3",
-};
-
 namespace {
 
-constexpr std::string_view topLevel = "top-level folder";
-constexpr std::string_view protectedText = "protected";
+// In the order of the enumeration. Shown as they are in every language, as
+// the skipped items always were.
+constexpr std::string_view refusalTexts[] = {
+    "protected",
+    "top-level folder",
+    "already in Trash",
+    "outside your home folder",
+    "needs administrator",
+    "needs administrator to trash",
+};
 
 // Sub-folders of the home folder that are never cleaned, whatever lies below.
 constexpr std::string_view protectedInHome[] = {"Library/Keychains", "Library/Mobile Documents", "Library/Messages"};
@@ -64,41 +57,9 @@ bool directlyInsideOneOf(std::string_view path, const std::vector<std::string>& 
     return false;
 }
 
-// True when every component of `rest` is a name: none empty or ".", so no
-// trailing slash. Otherwise the path could name the root folder itself, or
-// (through a trailing slash) whatever a link inside it points to.
-bool namesEntries(std::string_view rest) {
-    for (std::size_t start = 0;;) {
-        const std::size_t end = rest.find('/', start);
-        const std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
-        if (part.empty() || part == ".") return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
-    }
-}
-
-// Paths for a privileged command line: inside one of `roots`, no "..".
-std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
-    std::vector<std::string> kept;
-    for (const std::string& path : paths) {
-        if (path.find("..") != std::string::npos) continue;
-        for (const std::string& root : roots) {
-            const std::string prefix = SystemPaths::under(root).string() + "/";
-            if (path.starts_with(prefix) && namesEntries(std::string_view(path).substr(prefix.size()))) {
-                kept.push_back(path);
-                break;
-            }
-        }
-    }
-    return kept;
-}
-
-bool existsAsEntry(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
+
+std::string refusalText(Refusal reason) { return std::string(refusalTexts[static_cast<std::size_t>(reason)]); }
 
 std::optional<fs::path> SystemFolders::darwinCache() { return SystemPaths::darwinUserCacheDir(); }
 
@@ -145,10 +106,10 @@ SafetyGuard::SafetyGuard(const fs::path& home, const std::vector<fs::path>& appl
     if (auto cache = SystemFolders::darwinCache()) extraRoots.push_back(resolved(*cache));
 }
 
-std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
+std::optional<Refusal> SafetyGuard::refusal(const fs::path& path) const {
     const std::string p = resolved(path).string();
     const std::string h = home.string();
-    if (p == h || p == "/") return std::string(protectedText);
+    if (p == h || p == "/") return Refusal::protectedItem;
 
     if (p.starts_with(h + "/")) {
         const std::string_view rel = std::string_view(p).substr(h.size() + 1);
@@ -157,98 +118,22 @@ std::optional<std::string> SafetyGuard::refusal(const fs::path& path) const {
             std::error_code ec;
             // Follows links, as the test for a folder does on the Mac.
             const fs::file_status status = fs::status(p, ec);
-            if (!fs::exists(status) || fs::is_directory(status) || rel.starts_with(".")) return std::string(topLevel);
+            if (!fs::exists(status) || fs::is_directory(status) || rel.starts_with(".")) return Refusal::topLevelFolder;
         }
-        if (rel.starts_with("Library/") && n <= 2) return std::string(topLevel);
-        if (rel.starts_with(".Trash")) return "already in Trash";
+        if (rel.starts_with("Library/") && n <= 2) return Refusal::topLevelFolder;
+        if (rel.starts_with(".Trash")) return Refusal::alreadyInTrash;
         for (std::string_view folder : protectedInHome)
-            if (rel.starts_with(folder)) return std::string(protectedText);
+            if (rel.starts_with(folder)) return Refusal::protectedItem;
         return std::nullopt;
     }
 
     for (const fs::path& root : extraRoots)
         if (p.starts_with(root.string() + "/")) return std::nullopt;
-    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return "needs administrator";
-    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return "needs administrator to trash";
+    if (directlyInsideOneOf(p, SystemFolders::adminRoots)) return Refusal::needsAdministrator;
+    if (directlyInsideOneOf(p, AdminTask::trashRoots)) return Refusal::needsAdministratorToTrash;
     if (p.ends_with(".app")) {
         for (const fs::path& folder : applications)
             if (directlyInside(p, folder.string())) return std::nullopt;
     }
-    return "outside your home folder";
+    return Refusal::outsideHome;
 }
-
-namespace AdminTask {
-
-std::string standardPrompt() {
-    return T("Kelvra Vima needs an administrator to finish this task.", "이 작업을 마치려면 관리자 권한이 필요합니다.");
-}
-
-std::string appleScriptEscaped(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\' || c == '"') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-std::string appleScript(const std::string& commandLine, const std::string& prompt) {
-    // The prompt goes in as it is: the prompts used hold no quote or backslash.
-    return "do shell script \"" + appleScriptEscaped(commandLine) + "\" with prompt \"" + prompt +
-           "\" with administrator privileges";
-}
-
-bool run(const std::string& commandLine, const std::string& prompt) { return AdminPrompt::run(commandLine, prompt); }
-
-AdminRunner standard() {
-    return [](const std::string& commandLine) { return run(commandLine, standardPrompt()); };
-}
-
-bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
-    if (kept.empty()) return false;
-    std::string line = "/bin/rm -rf";
-    for (const std::string& path : kept) {
-        line += ' ';
-        line += shellQuote(path);
-    }
-    return run(line);
-}
-
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
-                                                        const AdminRunner& run) {
-    const std::vector<std::string> kept = qualifying(paths, trashRoots);
-    if (kept.empty()) return std::nullopt;
-    // Run as root, the moves would follow a link put in the Trash's place.
-    if (Trash::obstructed(home)) return std::nullopt;
-
-    std::map<std::string, std::string> destinations;
-    std::string line;
-    for (const std::string& path : kept) {
-        const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
-        fs::path destination;
-        // A name already in the Trash would be overwritten, or entered if a folder.
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            destination = home / ".Trash" / (name + " " + newUuid().substr(0, 4));
-            if (!existsAsEntry(destination)) break;
-        }
-        destinations[path] = destination.string();
-        if (!line.empty()) line += "; ";
-        line += "/bin/mv -f " + shellQuote(path) + " " + shellQuote(destination.string());
-    }
-
-    // The moves are joined with "; ", so the line's status tells only of the
-    // last one; what arrived in the Trash is the answer for each.
-    run(line);
-    for (auto it = destinations.begin(); it != destinations.end();) {
-        if (existsAsEntry(it->second))
-            ++it;
-        else
-            it = destinations.erase(it);
-    }
-    if (destinations.empty()) return std::nullopt;
-    return destinations;
-}
-
-}  // namespace AdminTask

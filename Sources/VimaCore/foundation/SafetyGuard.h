@@ -1,8 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +14,20 @@ extern const std::vector<std::string> adminRoots;
 std::optional<std::filesystem::path> darwinCache();
 }  // namespace SystemFolders
 
+// Why the guard keeps a path from being cleaned as the user. The two
+// administrator reasons tell the caller which privileged task may still act.
+enum class Refusal {
+    protectedItem,
+    topLevelFolder,
+    alreadyInTrash,
+    outsideHome,
+    needsAdministrator,
+    needsAdministratorToTrash,
+};
+
+// The reason as the user reads it beside a skipped item.
+std::string refusalText(Refusal reason);
+
 // Decides whether a path may be touched at all before it is trashed or deleted.
 struct SafetyGuard {
     std::filesystem::path home;
@@ -24,12 +36,10 @@ struct SafetyGuard {
 
     SafetyGuard(const std::filesystem::path& home, const std::vector<std::filesystem::path>& applications);
 
-    // Nothing when the path may be cleaned as the user; otherwise one of
-    // "protected", "top-level folder", "already in Trash",
-    // "outside your home folder", "needs administrator",
-    // "needs administrator to trash". Judged on the path with the links of its
-    // existing part resolved, then "." and ".." taken out.
-    std::optional<std::string> refusal(const std::filesystem::path& path) const;
+    // Nothing when the path may be cleaned as the user; otherwise why not.
+    // Judged on the path with the links of its existing part resolved, then
+    // "." and ".." taken out.
+    std::optional<Refusal> refusal(const std::filesystem::path& path) const;
 
     // That resolved form of a path.
     static std::filesystem::path resolved(const std::filesystem::path& path);
@@ -41,39 +51,3 @@ struct SafetyGuard {
     // into one of a document.
     bool reachedThroughLink(const std::filesystem::path& path) const;
 };
-
-// Runs one shell command line with administrator rights; true when it ran and
-// ended without error.
-using AdminRunner = std::function<bool(const std::string& commandLine)>;
-
-namespace AdminTask {
-// Where direct entries may only be moved to the Trash by an administrator.
-extern const std::vector<std::string> trashRoots;
-
-std::string standardPrompt();
-
-// Text made safe inside an AppleScript string literal: each backslash
-// doubled, then each double quote preceded by a backslash.
-std::string appleScriptEscaped(std::string_view text);
-// The script with which the system's password prompt runs `commandLine`:
-// do shell script "<escaped line>" with prompt "<prompt>" with administrator privileges
-std::string appleScript(const std::string& commandLine, const std::string& prompt);
-
-// Runs the command line through the system's administrator password prompt
-// (on a Mac the script above).
-bool run(const std::string& commandLine, const std::string& prompt);
-
-// The standard administrator closure: run() with the standard prompt.
-AdminRunner standard();
-
-// Deletes entries of the admin roots in one privileged command line; false
-// without a prompt when no given path qualifies.
-bool remove(const std::vector<std::string>& paths, const AdminRunner& run = standard());
-
-// Moves direct entries of the trash roots into <home>/.Trash in one
-// privileged command line; the map from each given path to where it went,
-// holding only the moves that arrived, or nothing when none did.
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
-                                                        const std::filesystem::path& home,
-                                                        const AdminRunner& run = standard());
-}  // namespace AdminTask

@@ -5,34 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/FileIO.h"
+#include "base/ThreadPool.h"
+#include "base/UniqueFd.h"
 #include "platform/FileSize.h"
+#include "platform/MountPoints.h"
 
 namespace {
 
 // A tree stays on the calling thread until this many entries have been
-// measured: most items of a scan are small, and threads would only cost them.
+// measured: most items of a scan are small, and the pool would only cost them.
 constexpr std::int64_t entriesBeforeHelp = 4096;
-// Helper threads of all walks together, so that parallel scans that each
-// size a large tree do not pile threads on the cores.
-std::atomic<int> helpersInUse{0};
-
-int helperBudget() {
-    static const int budget = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1;
-    return budget;
-}
 
 // An open folder. Each level of a walk holds one, so the walk never resolves
 // a path again and cannot be led through a folder swapped for a link; the
@@ -64,27 +56,31 @@ struct Task {
     int depth = 0;  // of the folder named, below the measured one
 };
 
-class Walk {
+// One folder's walk. Shared with the pool's helpers, which may start only
+// after the walk has ended and then find nothing to do.
+class Walk : public std::enable_shared_from_this<Walk> {
 public:
-    explicit Walk(std::shared_ptr<Folder> top) : top_(std::move(top)) {}
+    explicit Walk(dev_t device) : device_(device) {}
 
-    void run(SizeResult& result) {
+    void run(std::shared_ptr<Folder> top, SizeResult& result) {
         Tally tally;
         tally.onCaller = true;
-        walk(std::move(top_), 0, tally);
+        walk(std::move(top), 0, tally);
         add(tally);
-        if (!helpers_.empty()) {
+        if (helped_) {
             {
                 std::lock_guard guard(lock_);
                 callerDone_ = true;
             }
             wake_.notify_all();
             serve();
-            for (std::thread& helper : helpers_) helper.join();
-            helpersInUse -= static_cast<int>(helpers_.size());
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [&] { return helping_ == 0; });
+            ended_ = true;
         }
         result.bytes += bytes_.load();
         result.unreadable = result.unreadable || unreadable_.load();
+        result.crossesMount = result.crossesMount || crossed_.load();
     }
 
 private:
@@ -92,14 +88,16 @@ private:
         std::int64_t bytes = 0;
         std::int64_t entries = 0;
         bool unreadable = false;
+        bool crossed = false;
         bool onCaller = false;
     };
 
-    std::shared_ptr<Folder> top_;
+    const dev_t device_;
     std::atomic<std::int64_t> bytes_{0};
     std::atomic<bool> unreadable_{false};
-    std::vector<std::thread> helpers_;
-    // Sub-folders are handed out while fewer than this wait; 0 until helpers run.
+    std::atomic<bool> crossed_{false};
+    bool helped_ = false;  // the caller's only
+    // Sub-folders are handed out while fewer than this wait; 0 until helpers are asked for.
     std::atomic<std::size_t> queueLimit_{0};
     std::atomic<std::size_t> queued_{0};
 
@@ -107,11 +105,14 @@ private:
     std::condition_variable wake_;
     std::deque<Task> queue_;
     std::size_t outstanding_ = 0;  // tasks queued or being walked
+    std::size_t helping_ = 0;      // helpers at work
     bool callerDone_ = false;
+    bool ended_ = false;
 
     void add(const Tally& tally) {
         bytes_ += tally.bytes;
         if (tally.unreadable) unreadable_ = true;
+        if (tally.crossed) crossed_ = true;
     }
 
     void walk(std::shared_ptr<Folder> folder, int depth, Tally& tally) {
@@ -129,8 +130,13 @@ private:
             struct stat st;
             // An entry that vanished or cannot be examined counts nothing.
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            // What is mounted here belongs to another file system.
+            if (MountPoints::isMountRoot(fd, name, st, device_)) {
+                tally.crossed = true;
+                continue;
+            }
             tally.bytes += FileSize::allocated(st);
-            if (tally.onCaller && ++tally.entries == entriesBeforeHelp) startHelpers();
+            if (tally.onCaller && ++tally.entries == entriesBeforeHelp) askForHelp();
             if (!S_ISDIR(st.st_mode)) continue;
             // Deeper than a walk may go: that part counts as not listed.
             if (depth + 1 >= FileIO::deepestLevel) {
@@ -149,24 +155,25 @@ private:
         }
     }
 
-    void startHelpers() {
-        int wanted = helperBudget();
-        int granted = 0;
-        for (int inUse = helpersInUse.load(); inUse < wanted;) {
-            if (helpersInUse.compare_exchange_weak(inUse, wanted)) {
-                granted = wanted - inUse;
-                break;
-            }
+    void askForHelp() {
+        const std::size_t helpers = ThreadPool::capacity();
+        std::size_t posted = 0;
+        for (; posted < helpers; ++posted) {
+            if (!ThreadPool::offer([self = shared_from_this()] { self->help(); })) break;
         }
-        for (int i = 0; i < granted; ++i) {
-            try {
-                helpers_.emplace_back([this] { serve(); });
-            } catch (const std::system_error&) {
-                helpersInUse -= granted - i;
-                break;
-            }
+        helped_ = posted > 0;
+        queueLimit_ = 2 * posted;
+    }
+
+    void help() {
+        {
+            std::lock_guard guard(lock_);
+            if (ended_) return;
+            ++helping_;
         }
-        queueLimit_ = 2 * helpers_.size();
+        serve();
+        std::lock_guard guard(lock_);
+        if (--helping_ == 0) wake_.notify_all();
     }
 
     void share(Task task) {
@@ -215,16 +222,38 @@ namespace Sizer {
 
 SizeResult size(const std::filesystem::path& path) {
     SizeResult result;
+    // The last component is examined from its folder, so that "x/" for a
+    // link x measures the link: a path ending in a slash makes the system
+    // follow it.
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.empty()) return result;
+    const std::filesystem::path item(text);
+    std::string name = item.filename().string();
+    std::filesystem::path parentPath = item.parent_path();
+    if (name.empty() || name == "." || name == "..") {
+        // The root, or a name that only a resolved path can place.
+        parentPath = item;
+        name = ".";
+    } else if (parentPath.empty()) {
+        parentPath = ".";
+    }
+    UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return result;
-    if (!S_ISDIR(st.st_mode)) {
+    if (parent.fd < 0 || ::fstat(parent.fd, &folder) != 0 ||
+        ::fstatat(parent.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return result;
+    result.crossesMount = name != "." && MountPoints::isMountRoot(parent.fd, name.c_str(), st, folder.st_dev);
+    // A mounted folder is not entered: its content is another file system's.
+    if (!S_ISDIR(st.st_mode) || result.crossesMount) {
         result.bytes = FileSize::allocated(st);
         return result;
     }
-    std::shared_ptr<Folder> top = openFolder(AT_FDCWD, path.c_str());
-    if (!top) return {0, true};
+    std::shared_ptr<Folder> top = openFolder(parent.fd, name.c_str());
+    if (!top) return {0, true, false};
     result.bytes = FileSize::allocated(st);
-    Walk(std::move(top)).run(result);
+    std::make_shared<Walk>(st.st_dev)->run(std::move(top), result);
     return result;
 }
 

@@ -79,7 +79,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
     TrashOutcome outcome;
     for (const CleanItem& item : items) {
         if (auto reason = guardrail.refusal(item.path)) {
-            outcome.skipped.push_back({item.path, *reason});
+            outcome.skipped.push_back({item.path, refusalText(*reason)});
             continue;
         }
         if (guardrail.reachedThroughLink(item.path)) {

@@ -25,7 +25,11 @@ struct FolderEvent {
 };
 
 // The platform's stream of file-system events under a set of paths, each
-// folder with everything below it, folders made later included.
+// folder with everything below it, folders made later included. A folder
+// asked for that is removed, or renamed, is no longer watched under either
+// name; when a folder of its name appears again at its path (made anew or
+// moved back), it is watched again and what it holds then is reported as
+// created. Only the folders themselves come back this way, not their parents.
 class FolderEventStream {
 public:
     using Deliver = std::function<void(const std::vector<FolderEvent>&)>;

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,6 +64,10 @@ struct State {
     // Watch descriptor to folder path; only the stream's thread touches it
     // once the thread runs.
     std::unordered_map<int, std::string> watched;
+    // The folders asked for, and the folders holding them, watched for the
+    // asked-for name coming back after it was removed or moved away.
+    std::vector<std::string> roots;
+    std::unordered_map<int, std::string> parents;
 
     State() = default;
     State(const State&) = delete;
@@ -81,7 +86,7 @@ struct State {
     // what is already inside as created: a folder made a moment ago may have
     // been filled before its watch was in place.
     void addTree(const std::string& folder, bool followLink, std::vector<FolderEvent>* found) {
-        add(folder, IN_ONLYDIR | (followLink ? 0 : IN_DONT_FOLLOW));
+        add(folder, IN_ONLYDIR | (followLink ? 0 : IN_DONT_FOLLOW) | (isRoot(folder) ? IN_MOVE_SELF : 0));
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -97,6 +102,27 @@ struct State {
                 found->push_back({path, FolderEventFlag::itemCreated | kind});
             }
         }
+    }
+
+    bool isRoot(const std::string& path) const { return std::find(roots.begin(), roots.end(), path) != roots.end(); }
+
+    bool isWatched(const std::string& path) const {
+        return std::any_of(watched.begin(), watched.end(), [&](const auto& entry) { return entry.second == path; });
+    }
+
+    // Watches a folder asked for, and its parent for the folder's return.
+    void addRoot(const std::string& folder) {
+        roots.push_back(folder);
+        addTree(folder, /*followLink=*/true, nullptr);
+        watchParent(folder);
+    }
+
+    void watchParent(const std::string& folder) {
+        const std::string parent = fs::path(folder).parent_path().string();
+        if (parent.empty() || parent == folder) return;
+        // Added to whatever the parent is already watched for.
+        const int wd = ::inotify_add_watch(inotify, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
+        if (wd >= 0) parents[wd] = parent;
     }
 
     // A folder moved away: its old paths are stale, and it is watched anew
@@ -116,9 +142,23 @@ struct State {
     void take(const inotify_event& event, std::vector<FolderEvent>& batch) {
         if (event.mask & IN_IGNORED) {
             watched.erase(event.wd);
+            parents.erase(event.wd);
             return;
         }
+        if (auto parent = parents.find(event.wd);
+            parent != parents.end() && (event.mask & (IN_CREATE | IN_MOVED_TO)) && (event.mask & IN_ISDIR)) {
+            // A folder asked for is back: watched again, and what it already
+            // holds reported as created.
+            const std::string path = child(parent->second, event.name);
+            if (isRoot(path) && !isWatched(path)) addTree(path, /*followLink=*/true, &batch);
+        }
         auto found = watched.find(event.wd);
+        if (found != watched.end() && (event.mask & IN_MOVE_SELF)) {
+            // Its paths now name nothing; the folder is watched again if
+            // something of its name comes back.
+            if (isRoot(found->second)) forgetTree(found->second);
+            return;
+        }
         if (found == watched.end()) return;
         const std::string path = event.len && event.name[0] ? child(found->second, event.name) : found->second;
 
@@ -196,7 +236,7 @@ std::unique_ptr<FolderEventStream> FolderEventStream::start(const std::vector<st
         const std::string path = withoutTrailingSlashes(given);
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            state->addTree(path, /*followLink=*/true, nullptr);
+            state->addRoot(path);
         } else {
             state->add(path, 0);
         }

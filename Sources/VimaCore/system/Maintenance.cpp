@@ -1,12 +1,14 @@
 #include "system/Maintenance.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "system/ExternalProgram.h"
 #include "foundation/VersionOrder.h"
@@ -67,6 +69,11 @@ const TaskRow taskRows[] = {
 
 constexpr double compactionTimeout = 300;
 
+// The system's temporary folder, not the user's: its sticky bit keeps anyone
+// else from renaming or replacing what root makes there.
+constexpr std::string_view marksParent = "/tmp";
+constexpr std::string_view marksPrefix = "vima-maintenance.";
+
 std::string mailOpenText() {
     return T("Mail is open. Quit Mail and run it again.", "Mail이 열려 있습니다. Mail을 끝내고 다시 실행하세요.");
 }
@@ -93,18 +100,20 @@ std::string userName() {
 }
 
 // The joined administrator line hides which command failed, and a refused
-// prompt looks the same as a failed last command. So the line leaves marks in
-// a private folder: one when it starts running, one per task that ended
-// without error. The marks tell the three outcomes apart afterwards. A mark
-// is an empty folder: unlike a redirection, mkdir run as root never writes
-// through a link someone placed under the mark's name.
+// prompt looks the same as a failed last command. So the line leaves marks:
+// one per task that ended without error, in a folder it makes first. The
+// folder and the marks tell the three outcomes apart afterwards.
+//
+// Root must not write where the user could swap a folder for a link, so the
+// line makes that folder itself, with mktemp in the system's temporary
+// folder: fresh, private (mode 0700) and root's while the commands run. A
+// mark is an empty folder made inside it. Once nothing more is written there
+// the line gives the folder to the user, so that the engine can read the
+// marks and remove it. The closure reports only success, not what the line
+// printed, so the engine finds the folder by a random name part of its own.
 class Marks {
 public:
-    Marks() {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "vima-maintenance-XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data())) folder_ = pattern;
-    }
+    Marks() : prefix_(std::string(marksPrefix) + newUuid() + ".") {}
     ~Marks() {
         std::error_code ec;
         if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -112,14 +121,36 @@ public:
     Marks(const Marks&) = delete;
     Marks& operator=(const Marks&) = delete;
 
-    bool usable() const { return !folder_.empty(); }
-    std::string leave(const std::string& mark) const { return "/bin/mkdir " + shellQuote((folder_ / mark).string()); }
-    bool left(const std::string& mark) const {
+    // Starts the line: makes the folder, or ends the line before any task.
+    std::string open() const {
+        return "M=$(/usr/bin/mktemp -d " + shellQuote((fs::path(marksParent) / (prefix_ + "XXXXXX")).string()) +
+               ") || exit 1";
+    }
+    std::string leave(std::size_t task) const { return "/bin/mkdir \"$M/" + std::to_string(task) + "\""; }
+    // Ends the line. chown lives in /usr/sbin on a Mac and in /bin elsewhere;
+    // the administrator shell's search path is the system's own.
+    std::string close() const { return "chown " + std::to_string(getuid()) + " \"$M\""; }
+
+    // After the line: whether it made the folder and handed it over.
+    bool found() {
         std::error_code ec;
-        return fs::exists(folder_ / mark, ec);
+        for (fs::directory_iterator it(marksParent, ec), end; !ec && it != end; it.increment(ec)) {
+            struct stat st {};
+            if (it->path().filename().string().starts_with(prefix_) && ::lstat(it->path().c_str(), &st) == 0 &&
+                S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
+                folder_ = it->path();
+                return true;
+            }
+        }
+        return false;
+    }
+    bool left(std::size_t task) const {
+        struct stat st {};
+        return ::lstat((folder_ / std::to_string(task)).c_str(), &st) == 0;
     }
 
 private:
+    std::string prefix_;
     fs::path folder_;
 };
 
@@ -185,17 +216,15 @@ std::map<MaintenanceTask, std::string> run(const std::vector<MaintenanceTask>& t
     Marks marks;
     const std::string user = userName();
     const auto uid = static_cast<std::uint32_t>(getuid());
-    std::string line = marks.usable() ? marks.leave("started") : "";
-    for (std::size_t i = 0; i < adminTasks.size(); ++i) {
-        std::string command = MaintenanceTasks::command(adminTasks[i], user, uid);
-        std::string part = marks.usable() ? "{ " + command + "; } && " + marks.leave(std::to_string(i)) : command;
-        line += line.empty() ? part : "; " + part;
-    }
+    std::string line = marks.open();
+    for (std::size_t i = 0; i < adminTasks.size(); ++i)
+        line += "; { " + MaintenanceTasks::command(adminTasks[i], user, uid) + "; } && " + marks.leave(i);
+    line += "; " + marks.close();
 
-    bool ran = admin(line);
-    if (marks.usable() && marks.left("started")) {
+    const bool ran = admin(line);
+    if (marks.found()) {
         for (std::size_t i = 0; i < adminTasks.size(); ++i) {
-            if (!marks.left(std::to_string(i))) failures[adminTasks[i]] = commandFailedText();
+            if (!marks.left(i)) failures[adminTasks[i]] = commandFailedText();
         }
     } else if (!ran) {
         for (MaintenanceTask task : adminTasks) failures[task] = notRunText();

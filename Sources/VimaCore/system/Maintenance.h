@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/SafetyGuard.h"
+#include "foundation/AdminTask.h"
 #include "base/Shell.h"
 
 // The maintenance tasks of the Performance place, in the order they are shown.

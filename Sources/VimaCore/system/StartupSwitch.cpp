@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <system_error>
-
 #include "platform/Trash.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +36,6 @@ std::string offLineForRemoval(const BackgroundItem& item, std::uint32_t uid) {
 }
 
 std::uint32_t userId() { return static_cast<std::uint32_t>(getuid()); }
-
-// Where a system item's property list goes in the user's Trash: the folder
-// itself, or a free "name N.ext" when the Trash already holds that name, so
-// that the forced move never replaces the user's file.
-std::string trashDestination(const fs::path& plist, const fs::path& home) {
-    fs::path trash = home / ".Trash";
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(trash / plist.filename(), ec))) return shellQuote(trash.string()) + "/";
-    std::string stem = plist.stem().string();
-    std::string ext = plist.extension().string();
-    for (int n = 2;; ++n) {
-        fs::path candidate = trash / (stem + " " + std::to_string(n) + ext);
-        if (!fs::exists(fs::symlink_status(candidate, ec))) return shellQuote(candidate.string());
-    }
-}
 
 }  // namespace
 
@@ -94,9 +77,10 @@ bool remove(const BackgroundItem& item, const fs::path& home, const AdminRunner&
         }
         return Trash::moveToTrash(item.path, home).ok();
     }
-    // Run as root, the move would follow a link put in the Trash's place.
-    if (Trash::obstructed(home)) return false;
-    return admin(off + "; /bin/mv -f " + shellQuote(item.path) + " " + trashDestination(item.path, home));
+    // No prompt for a Trash that is already not the user's folder, nor for a
+    // path that could reach past the property list.
+    if (Trash::obstructed(home) || !AdminTask::namesEntry(item.path)) return false;
+    return admin(off + "; " + AdminTask::trashMove(item.path, home).line);
 }
 
 }  // namespace StartupSwitch

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/SafetyGuard.h"
+#include "foundation/AdminTask.h"
 #include "base/Shell.h"
 #include "system/BackgroundItem.h"
 

@@ -1,0 +1,187 @@
+#include "foundation/AdminTask.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/FileIO.h"
+#include "base/Shell.h"
+#include "foundation/Localization.h"
+#include "foundation/SafetyGuard.h"
+#include "platform/AdminPrompt.h"
+#include "platform/SystemPaths.h"
+#include "platform/Trash.h"
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> AdminTask::trashRoots = {
+    "/Library/Application Support",
+    "/Library/Preferences",
+    "/Library/LaunchAgents",
+    "/Library/LaunchDaemons",
+    "/Library/PrivilegedHelperTools",
+    "/Library/Internet Plug-Ins",
+    "/Library/Audio/Plug-Ins/Components",
+    "/Library/Audio/Plug-Ins/VST",
+    "/Library/Audio/Plug-Ins/VST3",
+};
+
+namespace {
+
+std::string stripTrailingSlashes(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// True when every component of `rest` is a name: none empty, "." or "..", so
+// no trailing slash. Otherwise the path could name the root folder itself, or
+// (through a trailing slash) whatever a link inside it points to.
+bool namesEntries(std::string_view rest) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = rest.find('/', start);
+        const std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+// Paths for a privileged command line: inside one of `roots`, no "..".
+std::vector<std::string> qualifying(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        if (path.find("..") != std::string::npos) continue;
+        for (const std::string& root : roots) {
+            const std::string prefix = SystemPaths::under(root).string() + "/";
+            if (path.starts_with(prefix) && namesEntries(std::string_view(path).substr(prefix.size()))) {
+                kept.push_back(path);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+bool existsAsEntry(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+namespace AdminTask {
+
+std::string standardPrompt() {
+    return T("Kelvra Vima needs an administrator to finish this task.", "이 작업을 마치려면 관리자 권한이 필요합니다.");
+}
+
+std::string appleScriptEscaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string appleScript(const std::string& commandLine, const std::string& prompt) {
+    // The prompt goes in as it is: the prompts used hold no quote or backslash.
+    return "do shell script \"" + appleScriptEscaped(commandLine) + "\" with prompt \"" + prompt +
+           "\" with administrator privileges";
+}
+
+bool run(const std::string& commandLine, const std::string& prompt) { return AdminPrompt::run(commandLine, prompt); }
+
+AdminRunner standard() {
+    return [](const std::string& commandLine) { return run(commandLine, standardPrompt()); };
+}
+
+bool remove(const std::vector<std::string>& paths, const AdminRunner& run) {
+    const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots);
+    if (kept.empty()) return false;
+    std::string line = "/bin/rm -rf";
+    for (const std::string& path : kept) {
+        line += ' ';
+        line += shellQuote(path);
+    }
+    return run(line);
+}
+
+bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEntries(path.substr(1)); }
+
+// Root acts here inside a folder the user controls, so whatever the engine saw
+// there may have been replaced by the time the line runs: the Trash by a link,
+// a free name by a file or a link. So the line enters the Trash by its
+// physical path, checks in that same shell that it stands where the engine
+// expects and is a folder of the user (find does not follow the "." it is
+// given), and then names only entries relative to it: a Trash swapped for a
+// link afterwards cannot redirect the move. The fresh name must still be free
+// and `mv -n` does not replace. Left open is only a name the user makes in
+// their own Trash in the instant between that test and the rename: a file
+// there could be replaced where `mv -n` looks before it renames, and a link to
+// a folder there would take the item in. The line succeeds only when the item
+// left its place and the name is taken.
+TrashMove trashMove(const std::string& path, const fs::path& home) {
+    const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
+    const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
+    std::string fresh;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fresh = name + " " + newUuid().substr(0, 4);
+        if (!existsAsEntry(trash / fresh)) break;
+    }
+    const std::string p = shellQuote(path);
+    const std::string d = shellQuote("./" + fresh);
+    const std::string t = shellQuote(trash.string());
+    const std::string present = "{ [ -e " + p + " ] || [ -h " + p + " ]; }";
+    const std::string gone = "[ ! -e " + p + " ] && [ ! -h " + p + " ]";
+    const std::string trashIsTheUsers = "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
+                                        std::to_string(::getuid()) + " 2>/dev/null)\" ]";
+    const std::string line = present + " && ( cd -P " + t + " && [ \"$(pwd -P)\" = " + t + " ] && " +
+                             trashIsTheUsers + " && [ ! -e " + d + " ] && [ ! -h " + d + " ] && /bin/mv -n " + p +
+                             " " + d + " && " + gone + " && { [ -e " + d + " ] || [ -h " + d + " ]; } )";
+    return {line, (trash / fresh).string()};
+}
+
+std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths, const fs::path& home,
+                                                        const AdminRunner& run) {
+    std::vector<std::string> kept = qualifying(paths, trashRoots);
+    // A path given twice is one item: a second move would only fail.
+    for (auto it = kept.begin(); it != kept.end();)
+        it = std::find(kept.begin(), it, *it) != it ? kept.erase(it) : it + 1;
+    if (kept.empty()) return std::nullopt;
+    // No prompt for a Trash that is already not the user's folder.
+    if (Trash::obstructed(home)) return std::nullopt;
+
+    std::map<std::string, std::string> destinations;
+    std::string line;
+    std::set<std::string> names;
+    for (const std::string& path : kept) {
+        // Two items of one name must not be given the same fresh name.
+        TrashMove move = trashMove(path, home);
+        for (int attempt = 0; attempt < 16 && names.contains(move.destination); ++attempt)
+            move = trashMove(path, home);
+        names.insert(move.destination);
+        destinations[path] = move.destination;
+        if (!line.empty()) line += "; ";
+        line += move.line;
+    }
+
+    // The moves are joined with "; ", so the line's status tells only of the
+    // last one; what left its place and arrived in the Trash is the answer for
+    // each (a name the user took meanwhile stands there too, but the item
+    // stayed where it was).
+    run(line);
+    for (auto it = destinations.begin(); it != destinations.end();) {
+        if (!existsAsEntry(it->first) && existsAsEntry(it->second))
+            ++it;
+        else
+            it = destinations.erase(it);
+    }
+    if (destinations.empty()) return std::nullopt;
+    return destinations;
+}
+
+}  // namespace AdminTask

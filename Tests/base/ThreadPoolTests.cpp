@@ -1,0 +1,84 @@
+#include "base/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "base/ParallelFor.h"
+
+namespace {
+
+std::size_t threadsInProcess() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+TEST(ThreadPool, NestedLoopsFinishAndVisitEveryIndexOnce) {
+    constexpr std::size_t n = 12;
+    std::vector<std::atomic<int>> visits(n * n * n);
+    ParallelFor::run(n, [&](std::size_t a, std::size_t) {
+        ParallelFor::run(n, [&](std::size_t b, std::size_t) {
+            ParallelFor::run(n, [&](std::size_t c, std::size_t) { ++visits[(a * n + b) * n + c]; });
+        });
+    });
+    EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](const std::atomic<int>& v) { return v == 1; }));
+}
+
+TEST(ThreadPool, WorkersAreToldApart) {
+    constexpr std::size_t n = 200;
+    const std::size_t workers = ParallelFor::workers(n);
+    std::vector<std::atomic<int>> inUse(workers);
+    std::atomic<bool> clash{false};
+    ParallelFor::run(n, [&](std::size_t, std::size_t worker) {
+        ASSERT_LT(worker, workers);
+        if (++inUse[worker] != 1) clash = true;
+        std::this_thread::yield();
+        --inUse[worker];
+    });
+    EXPECT_FALSE(clash);
+}
+
+TEST(ThreadPool, ScansSideBySideShareTheWorkers) {
+    // Warm the pool so that what it keeps counts as the baseline.
+    ParallelFor::run(64, [](std::size_t, std::size_t) {});
+    const std::size_t before = threadsInProcess();
+    constexpr std::size_t scans = 4;
+    std::atomic<std::size_t> most{0};
+    std::vector<std::thread> running;
+    for (std::size_t s = 0; s < scans; ++s) {
+        running.emplace_back([&] {
+            ParallelFor::run(32, [&](std::size_t, std::size_t) {
+                ParallelFor::run(16, [&](std::size_t, std::size_t) {
+                    const std::size_t now = threadsInProcess();
+                    for (std::size_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+                    }
+                }, 16, 16);
+            }, 16, 16);
+        });
+    }
+    for (auto& t : running) t.join();
+    EXPECT_LE(most.load(), before + scans + ThreadPool::capacity());
+}
+
+TEST(ThreadPool, LoopsNeverHoldBackAPostedTask) {
+    // Every index waits for a task posted from the first: a loop that took
+    // all the workers would wait for ever.
+    std::promise<void> ran;
+    std::shared_future<void> done = ran.get_future().share();
+    ParallelFor::run(64, [&](std::size_t index, std::size_t) {
+        if (index == 0) {
+            ASSERT_TRUE(ThreadPool::post([&] { ran.set_value(); }));
+        }
+        done.wait();
+    }, 64, 64);
+}
+
+}  // namespace
