@@ -72,7 +72,7 @@ TEST(Evaluator, ClassifiesWhatTheCheckPrinted) {
         EXPECT_EQ(result.notRun, c.notRun);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.ignored, std::nullopt);
-        EXPECT_EQ(runner.calls(), std::vector<std::string>{"read-x"});
+        EXPECT_EQ(runner.lines(), std::vector<std::string>{"/bin/zsh -c read-x"});
     }
 }
 
@@ -136,7 +136,8 @@ TEST(Evaluator, RunBuildsAReportInPackOrderWithProgress) {
                                  [&](int done) { progress.push_back(done); }, kUser);
     ASSERT_TRUE(report);
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(runner.calls(), (std::vector<std::string>{"read-a", "read-b", "read-c"}));
+    EXPECT_EQ(runner.lines(),
+              (std::vector<std::string>{"/bin/zsh -c read-a", "/bin/zsh -c read-b", "/bin/zsh -c read-c"}));
     EXPECT_EQ(report->generatedAt, now);
     EXPECT_EQ(report->macOS, "15.1.0");
     EXPECT_EQ(report->osUpdate, kUnknownOS);
@@ -154,7 +155,7 @@ TEST(Evaluator, RunBuildsAReportInPackOrderWithProgress) {
 class StoppingRunner : public CommandRunner {
 public:
     StoppingRunner(std::shared_ptr<StopFlag> stop, int stopAt) : stop_(std::move(stop)), stopAt_(stopAt) {}
-    ShellResult run(const std::string&) const override {
+    ShellResult run(const std::string&, const std::vector<std::string>&) const override {
         if (++calls_ == stopAt_) stop_->stop();
         return {"1", "", 0, false};
     }

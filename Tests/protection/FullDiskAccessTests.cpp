@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/FakeHome.h"
 #include "protection/FullDiskAccess.h"
-#include "support/FakeHome.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
+#include "fixtures/FakeHome.h"
 #include "protection/HomePage.h"
-#include "support/FakeHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
@@ -114,7 +114,8 @@ TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
     };
 
     Keeper keeper;
-    ASSERT_TRUE(Homepage::fix(finding("startup", "https://weknow.ac/b"), keeper.closure(), nullptr, scratch.root()));
+    ASSERT_TRUE(Homepage::fix(finding("startup", "https://weknow.ac/b"), keeper.closure(),
+                              home.environment().runnerFor, scratch.root()));
     // The copy was made before anything changed, under the browser's name,
     // in a folder of its own that only this user can enter.
     ASSERT_EQ(keeper.backups.size(), 1u);
@@ -128,15 +129,18 @@ TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
     expected["session"] = {{"restore_on_startup", 5}, {"startup_urls", {"https://weknow.ac/a", "https://example.org/"}}};
     EXPECT_EQ(*FileIO::read(file), expected.dump());
 
-    ASSERT_TRUE(Homepage::fix(finding("homepage", "http://www.SearchBaron.com/?src=hp"), keeper.closure(), nullptr, scratch.root()));
-    ASSERT_TRUE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(), nullptr, scratch.root()));
+    ASSERT_TRUE(Homepage::fix(finding("homepage", "http://www.SearchBaron.com/?src=hp"), keeper.closure(),
+                              home.environment().runnerFor, scratch.root()));
+    ASSERT_TRUE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(),
+                              home.environment().runnerFor, scratch.root()));
     expected.erase("homepage");
     expected["homepage_is_newtabpage"] = true;
     expected.erase("default_search_provider_data");
     EXPECT_EQ(*FileIO::read(file), expected.dump());
 
     // Nothing left to change: no rewrite, and the caller hears so.
-    EXPECT_FALSE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(), nullptr, scratch.root()));
+    EXPECT_FALSE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(),
+                               home.environment().runnerFor, scratch.root()));
     EXPECT_EQ(*FileIO::read(file), expected.dump());
 }
 
@@ -149,7 +153,7 @@ TEST(Homepage, NothingChangesWithoutAKeptBackup) {
 
     Keeper refusing;
     refusing.answer = false;
-    EXPECT_FALSE(Homepage::fix(finding, refusing.closure(), nullptr, scratch.root()));
+    EXPECT_FALSE(Homepage::fix(finding, refusing.closure(), home.environment().runnerFor, scratch.root()));
     EXPECT_EQ(refusing.backups.size(), 1u);
     EXPECT_EQ(*FileIO::read(file), original);
     EXPECT_TRUE(fs::is_empty(scratch.root()));
@@ -157,7 +161,7 @@ TEST(Homepage, NothingChangesWithoutAKeptBackup) {
     Keeper keeper;
     HomepageFinding gone = finding;
     gone.file = home.path("missing/Preferences");
-    EXPECT_FALSE(Homepage::fix(gone, keeper.closure(), nullptr, scratch.root()));
+    EXPECT_FALSE(Homepage::fix(gone, keeper.closure(), home.environment().runnerFor, scratch.root()));
     EXPECT_TRUE(keeper.backups.empty());
 }
 
@@ -170,11 +174,11 @@ TEST(Homepage, FirefoxRepairDropsTheHijackedLineOnly) {
     const HomepageFinding finding{"Firefox", "org.mozilla.firefox", "homepage", "https://delta-search.com/?s=1",
                                   "delta-search.com", file.string()};
     Keeper keeper;
-    ASSERT_TRUE(Homepage::fix(finding, keeper.closure(), nullptr, scratch.root()));
+    ASSERT_TRUE(Homepage::fix(finding, keeper.closure(), home.environment().runnerFor, scratch.root()));
     EXPECT_EQ(keeper.backups[0].filename(), "Firefox prefs.js before Kelvra Vima");
     EXPECT_EQ(*FileIO::read(file), "// prefs\n\nuser_pref(\"browser.startup.page\", 1);\n");
     // Changed by the user since the scan: nothing to repair.
-    EXPECT_FALSE(Homepage::fix(finding, keeper.closure(), nullptr, scratch.root()));
+    EXPECT_FALSE(Homepage::fix(finding, keeper.closure(), home.environment().runnerFor, scratch.root()));
     EXPECT_EQ(*FileIO::read(file), "// prefs\n\nuser_pref(\"browser.startup.page\", 1);\n");
 }
 
@@ -187,8 +191,8 @@ TEST(Homepage, SafariRepairWritesAnEmptyHomePage) {
         ScriptedRunner runner;
         runner.on("/usr/bin/defaults", "", status);
         Keeper keeper;
-        EXPECT_EQ(Homepage::fix(finding, keeper.closure(), &runner, scratch.root()), status == 0);
-        EXPECT_EQ(runner.calls(), std::vector<std::string>{"/usr/bin/defaults write " +
+        EXPECT_EQ(Homepage::fix(finding, keeper.closure(), runner.maker(), scratch.root()), status == 0);
+        EXPECT_EQ(runner.lines(), std::vector<std::string>{"/usr/bin/defaults write " +
                                                            home.path("Library/Preferences/com.apple.Safari") +
                                                            " HomePage -string ''"});
     }
@@ -199,7 +203,8 @@ TEST(Homepage, TheStandardKeeperPutsTheCopyInTheTrash) {
     FakeHome scratch;
     const fs::path file = home.text(std::string(chrome) + "/Default/Preferences", chromePreferences().dump());
     const HomepageFinding finding{"Google Chrome", "com.google.Chrome", "homepage", "x", "searchbaron.com", file.string()};
-    ASSERT_TRUE(Homepage::fix(finding, Homepage::trashKeeper(home.root()), nullptr, scratch.root()));
+    ASSERT_TRUE(Homepage::fix(finding, Homepage::trashKeeper(home.root()),
+                              home.environment().runnerFor, scratch.root()));
     EXPECT_EQ(FileIO::read(home / ".Trash/Google Chrome Preferences before Kelvra Vima"), chromePreferences().dump());
     EXPECT_TRUE(fs::is_empty(scratch.root()));
 }

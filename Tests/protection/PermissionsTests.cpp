@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "protection/Permissions.h"
-#include "support/FakeHome.h"
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
@@ -262,7 +262,7 @@ TEST(Permissions, RevokeRefusesWhatIsNotAPlainGrant) {
         SCOPED_TRACE(client);
         ScriptedRunner runner;
         RecordingAdmin admin;
-        EXPECT_FALSE(Permissions::revoke(service, client, admin.closure(), &runner));
+        EXPECT_FALSE(Permissions::revoke(service, client, scriptedEnvironment({}, admin.closure(), &runner)));
         EXPECT_TRUE(runner.calls().empty());
         EXPECT_TRUE(admin.lines.empty());
     }
@@ -288,9 +288,10 @@ TEST(Permissions, RevokeRunsTheToolThenAsksTheAdministrator) {
         runner.on("/usr/bin/tccutil", "", c.toolStatus);
         RecordingAdmin admin;
         admin.result = c.adminAnswer;
-        EXPECT_EQ(Permissions::revoke("kTCCServiceScreenCapture", c.client, admin.closure(), &runner), c.result);
+        const Environment env = scriptedEnvironment({}, admin.closure(), &runner);
+        EXPECT_EQ(Permissions::revoke("kTCCServiceScreenCapture", c.client, env), c.result);
         ASSERT_EQ(runner.calls().size(), 1u);
-        EXPECT_EQ(runner.calls()[0].rfind("/usr/bin/tccutil reset ScreenCapture ", 0), 0u) << runner.calls()[0];
+        EXPECT_EQ(runner.lines()[0].rfind("/usr/bin/tccutil reset ScreenCapture ", 0), 0u) << runner.lines()[0];
         EXPECT_EQ(admin.lines, c.adminLines);
     }
 }

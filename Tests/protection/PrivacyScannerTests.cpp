@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "protection/PrivacyScanner.h"
-#include "support/FakeHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
 
@@ -153,8 +153,9 @@ TEST(PrivacyScanner, WifiNetworksAreTheLinesAfterTheHeading) {
         SCOPED_TRACE(c.output);
         ScriptedRunner runner;
         runner.on("networksetup", c.output, c.status);
-        EXPECT_EQ(PrivacyScanner::wifiNetworks("en0", &runner), c.networks);
-        EXPECT_EQ(runner.calls(), (std::vector<std::string>{"/usr/sbin/networksetup -listpreferredwirelessnetworks en0"}));
+        EXPECT_EQ(PrivacyScanner::wifiNetworks("en0", runner.maker()), c.networks);
+        EXPECT_EQ(runner.lines(),
+                  (std::vector<std::string>{"/usr/sbin/networksetup -listpreferredwirelessnetworks en0"}));
     }
 }
 

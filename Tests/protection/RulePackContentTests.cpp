@@ -65,14 +65,15 @@ TEST(ShippedRulePack, EachCheckPassesOnItsExpectedOutputAndFailsOnAnother) {
     const RulePack pack = shippedPack();
     for (const Rule& rule : pack.rules) {
         SCOPED_TRACE(rule.id);
+        const ScriptedRunner::Call check{"/bin/zsh", {"-c", rule.check.shell}};
         ScriptedRunner safe;
-        safe.onExact(rule.check.shell, rule.check.expect + "\n");
+        safe.onExact(check.text(), rule.check.expect + "\n");
         ScriptedRunner unsafe;
-        unsafe.onExact(rule.check.shell, "not " + rule.check.expect + "\n");
+        unsafe.onExact(check.text(), "not " + rule.check.expect + "\n");
 
         EXPECT_EQ(Evaluator::evaluate(rule, safe, true).status, CheckStatus::pass);
         EXPECT_EQ(Evaluator::evaluate(rule, unsafe, true).status, CheckStatus::fail);
-        EXPECT_EQ(safe.calls(), std::vector<std::string>{rule.check.shell});
+        EXPECT_EQ(safe.calls(), std::vector<ScriptedRunner::Call>{check});
         if (!rule.requiresRoot) {
             EXPECT_EQ(Evaluator::evaluate(rule, safe, false).status, CheckStatus::pass);
         }

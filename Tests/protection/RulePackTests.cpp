@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/FakeHome.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
-#include "support/FakeHome.h"
 
 namespace {
 

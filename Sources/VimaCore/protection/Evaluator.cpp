@@ -17,7 +17,7 @@ constexpr int kCommandNotFound = 127;
 constexpr int kNotExecutable = 126;
 
 // The one place a check reaches the runner.
-ShellResult runCheck(const CommandRunner& runner, const RuleCheck& check) { return runner.run(check.shell); }
+ShellResult runCheck(const CommandRunner& runner, const RuleCheck& check) { return runZshLine(runner, check.shell); }
 
 std::string trimmed(std::string_view text) {
     constexpr std::string_view blank = " \t\n\r\v\f";
@@ -43,7 +43,7 @@ namespace Evaluator {
 
 Host Host::current() { return {SystemIdentity::effectiveUserId(), SystemIdentity::macOSVersion()}; }
 
-ZshRunner checkRunner(std::shared_ptr<StopFlag> stop) { return ZshRunner(kCheckTimeout, std::move(stop)); }
+ShellRunner checkRunner(std::shared_ptr<StopFlag> stop) { return ShellRunner(kCheckTimeout, std::move(stop)); }
 
 RuleResult evaluate(const Rule& rule, const CommandRunner& runner, bool isRoot) {
     RuleResult result{rule, CheckStatus::needsAdmin, {}, std::nullopt, std::nullopt};

@@ -15,17 +15,17 @@
 
 class StopFlag;
 
-// Runs the rule pack on this Mac: each rule's read-only command through a
-// runner, its output classified into a verdict. Never asks for an
-// administrator.
+// Runs the rule pack on this Mac: each rule's read-only command line through
+// a runner as /bin/zsh -c, its output classified into a verdict. Never asks
+// for an administrator.
 namespace Evaluator {
 
 // The bound of one check.
 inline constexpr double kCheckTimeout = 15;
 
-// The runner the checkup uses: each command line through the Z shell within
-// the check's bound, ended when `stop` is raised.
-ZshRunner checkRunner(std::shared_ptr<StopFlag> stop);
+// The runner the checkup uses: each program within the check's bound, ended
+// when `stop` is raised. A check's command line reaches it as /bin/zsh -c.
+ShellRunner checkRunner(std::shared_ptr<StopFlag> stop);
 
 // Who runs the checkup and on which macOS; given by the caller
 // (SystemIdentity supplies the real values).

@@ -19,7 +19,6 @@
 #include "foundation/PropertyList.h"
 #include "platform/Trash.h"
 #include "protection/HijackDomains.h"
-#include "system/ExternalProgram.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -290,7 +289,8 @@ Keep trashKeeper(const fs::path& home) {
     return [home](const fs::path& backup) { return Trash::moveToTrash(backup, home).ok(); };
 }
 
-bool fix(const HomepageFinding& finding, const Keep& keep, const CommandRunner* runner, const fs::path& scratch) {
+bool fix(const HomepageFinding& finding, const Keep& keep, const Environment::RunnerFor& runnerFor,
+         const fs::path& scratch) {
     const std::string fileName = fs::path(finding.file).filename().string();
     if (fileName.empty() || fileName == "." || fileName == "..") return false;
     const PrivateFolder folder(scratch);
@@ -301,7 +301,7 @@ bool fix(const HomepageFinding& finding, const Keep& keep, const CommandRunner* 
     if (finding.browser == safariBrowser) {
         std::string domain = finding.file;
         if (domain.ends_with(".plist")) domain.resize(domain.size() - 6);
-        return ExternalProgram::run(runner, defaultsTool, {"write", domain, "HomePage", "-string", ""}, defaultsTimeout)
+        return runnerFor(defaultsTimeout, nullptr)->run(defaultsTool, {"write", domain, "HomePage", "-string", ""})
                    .status == 0;
     }
     if (finding.browser == firefoxBrowser) return fixFirefox(finding);

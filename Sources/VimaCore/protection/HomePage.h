@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class CommandRunner;
+#include "foundation/Environment.h"
 
 // One browser setting that points at a known hijacker.
 struct HomepageFinding {
@@ -45,8 +45,8 @@ Keep trashKeeper(const std::filesystem::path& home);
 // Repairs one finding once a copy of its settings file has been kept; false
 // when the copy could not be made or kept (the file then left alone), when
 // the repair failed, or when there was nothing left to change. Safari's
-// setting is written by `defaults`, run by `runner` (absent: the tool itself,
-// with 15 seconds); the copy is made in a private folder of `scratch`.
-bool fix(const HomepageFinding& finding, const Keep& keep, const CommandRunner* runner = nullptr,
+// setting is written by `defaults`, run through a runner from `runnerFor`
+// with 15 seconds; the copy is made in a private folder of `scratch`.
+bool fix(const HomepageFinding& finding, const Keep& keep, const Environment::RunnerFor& runnerFor,
          const std::filesystem::path& scratch = std::filesystem::temp_directory_path());
 }  // namespace Homepage

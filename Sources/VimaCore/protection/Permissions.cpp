@@ -15,9 +15,9 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
-#include "system/ExternalProgram.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -282,12 +282,11 @@ PermissionScan read(const fs::path& user, const fs::path& system, const LaunchSe
     return scan;
 }
 
-bool revoke(const std::string& service, const std::string& client, const AdminRunner& admin,
-            const CommandRunner* runner) {
+bool revoke(const std::string& service, const std::string& client, const Environment& env) {
     if (!knownService(service) || client.starts_with('/') || !plainClient(client)) return false;
     const std::string tool = service.starts_with(servicePrefix) ? service.substr(servicePrefix.size()) : service;
-    if (ExternalProgram::run(runner, resetTool, {"reset", tool, client}, resetTimeout).status == 0) return true;
-    return admin(std::string(resetTool) + " reset " + shellQuote(tool) + " " + shellQuote(client));
+    if (env.runner(resetTimeout)->run(resetTool, {"reset", tool, client}).status == 0) return true;
+    return env.admin(std::string(resetTool) + " reset " + shellQuote(tool) + " " + shellQuote(client));
 }
 
 std::string settingsURL(const Service& service) { return std::string(settingsPrefix) + service.pane; }

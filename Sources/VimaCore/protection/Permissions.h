@@ -12,7 +12,7 @@
 #include "foundation/AdminTask.h"
 #include "platform/LaunchServices.h"
 
-class CommandRunner;
+struct Environment;
 
 // One grant read from a privacy database.
 struct AppPermission {
@@ -79,13 +79,12 @@ std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& data
 PermissionScan read(const std::filesystem::path& user, const std::filesystem::path& system,
                     const LaunchServices::Lookup& lookup = LaunchServices::applications);
 
-// Resets one grant: first as the user through tccutil, run by `runner`
-// (absent: the tool itself, with 15 seconds), then through the
-// administrator. Refuses, running nothing, a service outside the table and
+// Resets one grant: first as the user through tccutil, run by the
+// environment's runner with 15 seconds, then through its administrator
+// closure. Refuses, running nothing, a service outside the table and
 // a client that is a program's path or holds anything but letters, digits,
 // ".", "-" and "_".
-bool revoke(const std::string& service, const std::string& client, const AdminRunner& admin = AdminTask::standard(),
-            const CommandRunner* runner = nullptr);
+bool revoke(const std::string& service, const std::string& client, const Environment& env);
 
 // The System Settings address of a service's privacy page.
 std::string settingsURL(const Service& service);

@@ -9,7 +9,6 @@
 #include "base/Shell.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
-#include "system/ExternalProgram.h"
 
 namespace fs = std::filesystem;
 using Kind = PrivacyItem::Kind;
@@ -212,9 +211,10 @@ TrashOutcome PrivacyScanner::remove(const std::vector<PrivacyItem>& items, const
     return trash.trash(cleanItems);
 }
 
-std::vector<std::string> PrivacyScanner::wifiNetworks(const std::string& device, const CommandRunner* runner) {
+std::vector<std::string> PrivacyScanner::wifiNetworks(const std::string& device,
+                                                     const Environment::RunnerFor& runnerFor) {
     const ShellResult listed =
-        ExternalProgram::run(runner, wifiTool, {"-listpreferredwirelessnetworks", device}, wifiTimeout);
+        runnerFor(wifiTimeout, nullptr)->run(wifiTool, {"-listpreferredwirelessnetworks", device});
     if (listed.status != 0) return {};
     std::vector<std::string> lines;
     std::string_view rest = listed.stdoutText;

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "foundation/AdminTask.h"
+#include "foundation/Environment.h"
 #include "foundation/TrashManager.h"
-
-class CommandRunner;
 
 // One group of trace files of one kind in one browser.
 struct PrivacyItem {
@@ -55,12 +54,12 @@ struct PrivacyScanner {
     static std::vector<std::string> withSidecars(const std::string& database);
 
     // The preferred networks of a Wi-Fi interface, in the tool's order; empty
-    // when the tool fails. `runner` absent: networksetup itself, 15 seconds.
-    static std::vector<std::string> wifiNetworks(const std::string& device, const CommandRunner* runner = nullptr);
+    // when the tool fails. networksetup runs through a runner from
+    // `runnerFor` with 15 seconds.
+    static std::vector<std::string> wifiNetworks(const std::string& device, const Environment::RunnerFor& runnerFor);
 
     // The administrator's line that forgets a network; nothing for an
     // interface name that is not a plain word of letters and digits.
     static std::optional<std::string> forgetWifiLine(const std::string& network, const std::string& device);
-    static bool forgetWifi(const std::string& network, const std::string& device,
-                           const AdminRunner& admin = AdminTask::standard());
+    static bool forgetWifi(const std::string& network, const std::string& device, const AdminRunner& admin);
 };
