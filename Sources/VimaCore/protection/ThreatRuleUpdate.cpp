@@ -213,7 +213,8 @@ bool store(const Rules& rules, const fs::path& dir, const Writer& write) {
         return false;
     }
     if (!moveFolder(*staging, dir)) {
-        moveFolder(*old, dir);
+        // Another update that put its set in place meanwhile wins.
+        if (!moveFolder(*old, dir) && ::lstat(dir.c_str(), &info) == 0) FileIO::removeItem(*old);
         FileIO::removeItem(*staging);
         return false;
     }
