@@ -258,7 +258,7 @@ TEST(ThreatRuleUpdate, AFailedWriteKeepsTheWholeOldSet) {
         EXPECT_EQ(files(dir), before) << failing;
         EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"}) << failing;
     }
-    ASSERT_TRUE(Update::store({"2", "rule New { condition: false }", kIndex}, dir));
+    ASSERT_TRUE(Update::store({"2", "rule New { condition: false }", kIndex}, home.path("rules/")));
     EXPECT_EQ(FileIO::read(dir / "threat-rules.version"), "2");
     EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
 }

@@ -3,12 +3,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <system_error>
 #include <variant>
-#include <vector>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -184,7 +182,9 @@ std::optional<std::string> requestUrl(std::string_view base, std::string_view no
 
 bool writeFile(const fs::path& file, std::string_view data) { return FileIO::writeAtomically(file, data, false); }
 
-bool store(const Rules& rules, const fs::path& dir, const Writer& write) {
+bool store(const Rules& rules, const fs::path& given, const Writer& write) {
+    // "rules/" names the same folder as "rules".
+    const fs::path dir = given.has_filename() ? given : given.parent_path();
     std::error_code error;
     fs::create_directories(dir.parent_path(), error);
     const auto staging = privateFolderBeside(dir, "new");
