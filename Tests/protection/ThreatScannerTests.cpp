@@ -224,6 +224,19 @@ TEST(ThreatScannerText, NamesRulesFamiliesAndAuthors) {
                                                   {"Planted_Tool", "Ana Example (Lab)"}}));
 }
 
+TEST(ThreatScannerText, EveryShippedRuleWhoseLicenceAsksNamesItsAuthor) {
+    const auto shipped = ThreatScanner::bundled(std::nullopt, VIMA_RESOURCE_DIR);
+    ASSERT_TRUE(shipped);
+    std::size_t asking = 0;
+    for (const auto& rule : shipped->index) {
+        if (rule.license.rfind("DRL", 0) != 0) continue;
+        ++asking;
+        EXPECT_FALSE(shipped->authors.count(rule.rule) == 0 || shipped->authors.at(rule.rule).empty()) << rule.rule;
+    }
+    EXPECT_GT(asking, 0u);
+    EXPECT_EQ(shipped->authors.size(), asking);
+}
+
 TEST(ThreatScannerItems, TurnsStartupItemsIntoTargetsAndBlockedDeveloperMatches) {
     BackgroundItem a;
     a.label = "com.a.agent";
