@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
 #include "support/FakeHome.h"
@@ -171,6 +173,44 @@ TEST_F(Scanner, EndsAsTheMatcherEnded) {
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.unreadable, c.unreadable);
         EXPECT_EQ(result.matches.size(), c.matches);
+    }
+}
+
+TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool stopSoon;
+        ThreatScan::State state;
+        std::int64_t unreadable;
+        std::size_t matches;
+    };
+    const Case cases[] = {
+        {"match and unreadable", "for a; do last=$a; done; echo \"Own $(tail -n1 \"$last\")\"; echo 'error scanning /x: could not open file' >&2; exit 1",
+         false, ThreatScan::State::ran, 1, 1},
+        {"failure", "echo 'error: could not compile rules' >&2; exit 2", false, ThreatScan::State::failed, 0, 0},
+        {"stop", "exec sleep 30", true, ThreatScan::State::stopped, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto engine = home.text("engine.sh", std::string("#!/bin/sh\n") + c.script + "\n");
+        ::chmod(engine.c_str(), 0755);
+        scanner.engine = engine;
+        auto stop = std::make_shared<StopFlag>();
+        std::thread stopper;
+        if (c.stopSoon) stopper = std::thread([stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop->stop();
+        });
+        const auto result =
+            scanner.scan({home.path("rules"), "/b"}, {}, false, stop, Clock::time_point{}, ThreatScanner::execute);
+        if (stopper.joinable()) stopper.join();
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.unreadable, c.unreadable);
+        ASSERT_EQ(result.matches.size(), c.matches);
+        if (c.matches) {
+            EXPECT_EQ(result.matches.front().path, home.path("rules"));
+        }
     }
 }
 
