@@ -50,6 +50,7 @@ bool exists(const std::string& path) {
 struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
     bool operator<(const FileId& other) const {
         return std::pair(device, inode) < std::pair(other.device, other.inode);
     }
@@ -65,7 +66,7 @@ std::optional<FileId> idOf(const std::string& path) {
 // would match themselves wherever a scan reaches them.
 class OwnFiles {
 public:
-    OwnFiles(const ThreatScanner& scanner) {
+    explicit OwnFiles(const ThreatScanner& scanner) {
         add(scanner.rulesFile.string());
         add((scanner.rulesFile.parent_path() / "threat-rules.json").string());
         if (scanner.system) add(scanner.system->string());
@@ -79,7 +80,7 @@ public:
         const fs::path file(path);
         if (!folder_ || file.filename().string().rfind("threat-rules", 0) != 0) return false;
         const auto parent = idOf(file.parent_path().string());
-        return parent && !(*parent < *folder_) && !(*folder_ < *parent);
+        return parent && *parent == *folder_;
     }
 
 private:
