@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

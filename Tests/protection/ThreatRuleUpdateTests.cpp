@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include "base/FileIO.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 #include "support/LoopbackServer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/FileIO.h"
 #include "base/Shell.h"
 #include "protection/Threats.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
 
 namespace {
 

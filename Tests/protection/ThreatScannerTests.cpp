@@ -9,7 +9,8 @@
 
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
 #include "system/BackgroundItem.h"
 
 namespace {
@@ -52,14 +53,15 @@ struct Scripted {
     ShellResult answer;
     std::function<void()> during;
 
-    ThreatScanner::Run run() {
-        return [this](const std::string&, const std::vector<std::string>& a, double t, const std::shared_ptr<StopFlag>&) {
+    Environment::RunnerFor run() {
+        return answering([this](const std::string&, const std::vector<std::string>& a, double t,
+                                const std::shared_ptr<StopFlag>&) {
             args = a;
             timeout = t;
             list = FileIO::read(a.back()).value_or("<none>");
             if (during) during();
             return answer;
-        };
+        });
     }
 };
 
@@ -85,7 +87,7 @@ TEST_F(Scanner, FindsPlantedFilesWithTheRealMatcherAndNeverItsOwnRules) {
     EXPECT_EQ(built->engine, fs::path("/usr/bin/yara"));
     const std::string agents = home.path("Library/Agents");
     const auto result = built->scan({agents, home.path("Resources"), agents}, {{agents, "Agents"}}, true, nullptr,
-                                    Clock::time_point{}, ThreatScanner::execute);
+                                    Clock::time_point{}, Environment::shellRunners());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
     EXPECT_EQ(result.read, 2);
     EXPECT_EQ(result.rules, 2);
@@ -203,7 +205,7 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
             stop->stop();
         });
         const auto result =
-            scanner.scan({home.path("rules"), "/b"}, {}, false, stop, Clock::time_point{}, ThreatScanner::execute);
+            scanner.scan({home.path("rules"), "/b"}, {}, false, stop, Clock::time_point{}, Environment::shellRunners());
         if (stopper.joinable()) stopper.join();
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.unreadable, c.unreadable);

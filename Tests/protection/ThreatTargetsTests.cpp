@@ -5,7 +5,8 @@
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
 #include "foundation/Localization.h"
-#include "support/FakeHome.h"
+#include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
 
 namespace {
@@ -153,12 +154,12 @@ class Unpack : public ::testing::Test {
 protected:
     FakeHome home;
     std::vector<std::string> programs;
-    ThreatScanner::Run recording() {
-        return [this](const std::string& path, const std::vector<std::string>& args, double timeout,
-                      const std::shared_ptr<StopFlag>& stop) {
+    Environment::RunnerFor recording() {
+        return answering([this](const std::string& path, const std::vector<std::string>& args, double timeout,
+                                const std::shared_ptr<StopFlag>& stop) {
             programs.push_back(path + " " + args.front());
-            return ThreatScanner::execute(path, args, timeout, stop);
-        };
+            return Environment::shellRunners()(timeout, stop)->run(path, args);
+        });
     }
     void SetUp() override {
         if (::access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed";

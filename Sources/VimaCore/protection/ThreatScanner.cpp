@@ -158,11 +158,6 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     return scanner;
 }
 
-ShellResult ThreatScanner::execute(const std::string& path, const std::vector<std::string>& args, double timeout,
-                                   const std::shared_ptr<StopFlag>& stop) {
-    return Shell::exec(path, args, timeout, stop.get());
-}
-
 std::vector<std::string> ThreatScanner::arguments(bool withSystemRules, const std::string& listFile) const {
     std::vector<std::string> args = {"-w", "-f", "-N", "-r", "-z", largestFile, "-p", "4",
                                      "-a", std::to_string(static_cast<long long>(timeout)), "--scan-list",
@@ -174,7 +169,7 @@ std::vector<std::string> ThreatScanner::arguments(bool withSystemRules, const st
 
 ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                                bool downloads, const std::shared_ptr<StopFlag>& stop,
-                               std::chrono::system_clock::time_point now, const Run& run) const {
+                               std::chrono::system_clock::time_point now, const Environment::RunnerFor& runners) const {
     std::set<std::string> systemNames;
     if (system) {
         if (auto text = FileIO::read(*system)) systemNames = ruleNames(*text);
@@ -215,7 +210,8 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         return result;
     }
 
-    const ShellResult output = run(engine->string(), arguments(!systemNames.empty(), listFile.string()), timeout + 10, stop);
+    const ShellResult output =
+        runners(timeout + 10, stop)->run(engine->string(), arguments(!systemNames.empty(), listFile.string()));
     if (stop && stop->stopped()) {
         result.state = ThreatScan::State::stopped;
         return result;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Shell.h"
+#include "foundation/Environment.h"
 #include "protection/Threats.h"
 
 class StopFlag;
@@ -47,18 +48,12 @@ struct ThreatScanner {
                                                 const std::filesystem::path& resources,
                                                 const std::filesystem::path& systemRules = xprotect);
 
-    // Runs one program: path, arguments, seconds before it is ended, stop.
-    using Run = std::function<ShellResult(const std::string& path, const std::vector<std::string>& args,
-                                          double timeout, const std::shared_ptr<StopFlag>& stop)>;
-    static ShellResult execute(const std::string& path, const std::vector<std::string>& args, double timeout,
-                               const std::shared_ptr<StopFlag>& stop);
-
     // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
     // Folder targets are searched recursively; `owners` names what a target
     // (and whatever lies under a folder target) belongs to.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
-                    const Run& run = execute) const;
+                    const Environment::RunnerFor& runners = Environment::shellRunners()) const;
 
     // The arguments of one scan, the list file's path last.
     std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;

@@ -232,7 +232,7 @@ Unpacked& Unpacked::operator=(Unpacked&& other) noexcept {
         close();
         paths = std::move(other.paths);
         owners = std::move(other.owners);
-        run_ = std::move(other.run_);
+        runners_ = std::move(other.runners_);
         work_ = std::exchange(other.work_, std::nullopt);
         mounts_ = std::exchange(other.mounts_, {});
     }
@@ -242,16 +242,18 @@ Unpacked& Unpacked::operator=(Unpacked&& other) noexcept {
 Unpacked::~Unpacked() { close(); }
 
 void Unpacked::close() {
-    for (const auto& mount : mounts_) run_(imageTool, {"detach", "-force", mount}, detachTime, nullptr);
+    for (const auto& mount : mounts_) runners_(detachTime, nullptr)->run(imageTool, {"detach", "-force", mount});
     mounts_.clear();
     if (work_) FileIO::removeItem(*work_);
     work_.reset();
 }
 
 Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg, std::int64_t limit,
-                const ThreatScanner::Run& run, const std::shared_ptr<StopFlag>& stop, const UnpackLimits& limits) {
+                const Environment::RunnerFor& runners, const std::shared_ptr<StopFlag>& stop, const UnpackLimits& limits) {
     Unpacked out;
-    out.run_ = run;
+    out.runners_ = runners;
+    const auto run = [&](const std::string& path, const std::vector<std::string>& args, double timeout,
+                         const std::shared_ptr<StopFlag>& flag) { return runners(timeout, flag)->run(path, args); };
     std::int64_t bytesLeft = limits.bytes;
     std::int64_t entriesLeft = limits.entries;
     // Made on first need, private to this user and named unguessably.

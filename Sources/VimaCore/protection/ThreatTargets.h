@@ -74,7 +74,7 @@ class Unpacked;
 // and archives beyond `limits` are refused whole; a raised stop ends the
 // unpacking early.
 Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg, std::int64_t limit,
-                const ThreatScanner::Run& run = ThreatScanner::execute, const std::shared_ptr<StopFlag>& stop = nullptr,
+                const Environment::RunnerFor& runners = Environment::shellRunners(), const std::shared_ptr<StopFlag>& stop = nullptr,
                 const UnpackLimits& limits = {});
 
 // Archives and disk images unpacked for a scan, in a private work folder
@@ -97,9 +97,9 @@ public:
     void close();
 
 private:
-    friend Unpacked unpack(const std::vector<std::string>&, bool, bool, std::int64_t, const ThreatScanner::Run&,
+    friend Unpacked unpack(const std::vector<std::string>&, bool, bool, std::int64_t, const Environment::RunnerFor&,
                            const std::shared_ptr<StopFlag>&, const UnpackLimits&);
-    ThreatScanner::Run run_;
+    Environment::RunnerFor runners_;
     std::optional<std::filesystem::path> work_;
     std::vector<std::string> mounts_;
 };
