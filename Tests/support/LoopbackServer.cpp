@@ -42,7 +42,7 @@ struct LoopbackServer::Impl {
     std::vector<Request> requests;
 
     void answer(const httplib::Request& in, httplib::Response& out) {
-        Request request{in.method, in.path, in.body, {}};
+        Request request{in.method, in.path, in.body, {}, {in.params.begin(), in.params.end()}};
         for (const auto& [name, value] : in.headers)
             if (!serverSide(name)) request.headers.emplace(name, value);
 

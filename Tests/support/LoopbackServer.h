@@ -18,6 +18,8 @@ public:
         std::string body;
         // Header names as the client sent them.
         std::multimap<std::string, std::string> headers;
+        // The query's items, decoded.
+        std::multimap<std::string, std::string> query;
     };
 
     struct Reply {

@@ -93,3 +93,27 @@ std::function<bool(const std::string&)> RecordingAdmin::closure() {
         return result;
     };
 }
+
+namespace {
+
+class AnsweringRunner final : public CommandRunner {
+public:
+    AnsweringRunner(Answer answer, double timeout, std::shared_ptr<StopFlag> stop)
+        : answer_(std::move(answer)), timeout_(timeout), stop_(std::move(stop)) {}
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
+        return answer_(path, args, timeout_, stop_);
+    }
+
+private:
+    Answer answer_;
+    double timeout_;
+    std::shared_ptr<StopFlag> stop_;
+};
+
+}  // namespace
+
+Environment::RunnerFor answering(Answer answer) {
+    return [answer = std::move(answer)](double timeout, std::shared_ptr<StopFlag> stop) -> std::shared_ptr<const CommandRunner> {
+        return std::make_shared<AnsweringRunner>(answer, timeout, std::move(stop));
+    };
+}

@@ -55,6 +55,13 @@ private:
     mutable std::vector<Call> calls_;
 };
 
+// Runners that answer each call through `answer`, which also sees the
+// call's time-out and stop flag: for tests whose answer depends on what the
+// program would find while it runs. `answer` must outlive every use.
+using Answer = std::function<ShellResult(const std::string& path, const std::vector<std::string>& args,
+                                         double timeout, const std::shared_ptr<StopFlag>& stop)>;
+Environment::RunnerFor answering(Answer answer);
+
 // An environment for operations that run programs and ask for the
 // administrator: `home`, `admin`, and `runner` for every program (when
 // given; else every program fails as not scripted). `runner` must outlive it.

@@ -9,15 +9,19 @@ std::filesystem::path Environment::under(std::string_view absolute) const {
     return SystemPaths::under(root, absolute);
 }
 
+Environment::RunnerFor Environment::shellRunners() {
+    return [](double timeout, std::shared_ptr<StopFlag> stop) -> std::shared_ptr<const CommandRunner> {
+        return std::make_shared<ShellRunner>(timeout, std::move(stop));
+    };
+}
+
 Environment Environment::standard() {
     Environment env;
     env.root = "/";
     env.home = SystemPaths::home();
     env.darwinUserCache = SystemPaths::darwinUserCacheDir();
     env.resources = Bundle::resourceDirectory();
-    env.runnerFor = [](double timeout, std::shared_ptr<StopFlag> stop) -> std::shared_ptr<const CommandRunner> {
-        return std::make_shared<ShellRunner>(timeout, std::move(stop));
-    };
+    env.runnerFor = shellRunners();
     env.admin = AdminTask::standard(env.runner(AdminPrompt::timeout), env.root);
     env.signer = [](const std::string& path) { return CodeSigner::signer(path); };
     env.cloud = CloudFiles::system();

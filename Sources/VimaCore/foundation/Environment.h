@@ -52,4 +52,6 @@ struct Environment {
 
     // The wiring for this machine: the real root, home, tools and services.
     static Environment standard();
+    // The runners of this machine: Shell::exec with the time-out and stop flag.
+    static RunnerFor shellRunners();
 };

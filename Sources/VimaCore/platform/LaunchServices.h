@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+// The system's register of installed applications.
 namespace LaunchServices {
-// The paths of the applications the system's application database knows
-// with this bundle identifier, anywhere on the Mac; nothing when the
-// database cannot be asked (it does not exist on Linux).
-std::optional<std::vector<std::string>> applications(const std::string& bundleID);
+// The paths of the applications the register knows under this bundle
+// identifier, anywhere on the Mac, the system's preferred one first;
+// nothing when the register cannot be asked (there is none on Linux).
+std::optional<std::vector<std::string>> applications(const std::string& bundleIdentifier);
 
-// A stand-in for applications(), for callers that are handed the lookup
-// (a test gives a fixture's answer).
+// The look-up as the operations that need it take it, so that a test can
+// answer for the system.
 using Lookup = std::function<std::optional<std::vector<std::string>>(const std::string& bundleIdentifier)>;
 }  // namespace LaunchServices

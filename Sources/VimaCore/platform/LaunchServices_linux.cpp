@@ -2,8 +2,7 @@
 
 namespace LaunchServices {
 
-std::optional<std::vector<std::string>> applications(const std::string&) {
-    return std::nullopt;
-}
+// No such register here: the question cannot be asked.
+std::optional<std::vector<std::string>> applications(const std::string&) { return std::nullopt; }
 
 }  // namespace LaunchServices

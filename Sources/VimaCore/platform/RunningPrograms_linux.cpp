@@ -1,0 +1,44 @@
+#include "platform/RunningPrograms.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+#include "base/FileIO.h"
+
+namespace RunningPrograms {
+
+// ps -axo comm= gives names only here, so the paths come from each process's
+// exe link; processes of other users hide it and are left out.
+std::string executables() {
+    std::string out;
+    const auto names = FileIO::names("/proc");
+    if (!names) return out;
+    for (const auto& name : *names) {
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) continue;
+        char target[PATH_MAX];
+        const std::string link = "/proc/" + name + "/exe";
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        out.append(target, static_cast<std::size_t>(length));
+        out += '\n';
+    }
+    return out;
+}
+
+// Linux gives no removable flag that matches a Mac's external volumes.
+std::vector<std::string> removableVolumes() { return {}; }
+
+// A bundle here has its helpers beside its resources; without one, the
+// system's copy of the program is used.
+std::optional<std::filesystem::path> helper(const std::string& name, const std::filesystem::path& resources) {
+    for (const auto& candidate : {resources.parent_path() / "Helpers" / name, std::filesystem::path("/usr/bin") / name}) {
+        std::error_code error;
+        if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, error))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace RunningPrograms

@@ -1,0 +1,116 @@
+#include "protection/Evaluator.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/StopFlag.h"
+#include "platform/SystemIdentity.h"
+
+namespace {
+
+// Phrases of tools that refuse to read a setting without root, tried in
+// this order.
+constexpr std::string_view kRootPhrases[] = {"must be running as root", "must be run as root",
+                                             "requires administrator", "administrator access"};
+constexpr std::string_view kRefusedPhrase = "operation not permitted";
+constexpr int kCommandNotFound = 127;
+constexpr int kNotExecutable = 126;
+
+// The one place a check reaches the runner.
+ShellResult runCheck(const CommandRunner& runner, const RuleCheck& check) { return runZshLine(runner, check.shell); }
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blank = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blank);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Tools write these phrases in English whatever the language; only ASCII
+// letters need folding.
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool raised(const std::shared_ptr<StopFlag>& stop) { return stop && stop->stopped(); }
+
+}  // namespace
+
+namespace Evaluator {
+
+Host Host::current() { return {SystemIdentity::effectiveUserId(), SystemIdentity::macOSVersion()}; }
+
+ShellRunner checkRunner(std::shared_ptr<StopFlag> stop) { return ShellRunner(kCheckTimeout, std::move(stop)); }
+
+RuleResult evaluate(const Rule& rule, const CommandRunner& runner, bool isRoot) {
+    RuleResult result{rule, CheckStatus::needsAdmin, {}, std::nullopt, std::nullopt};
+    if (rule.requiresRoot && !isRoot) return result;
+
+    const ShellResult shell = runCheck(runner, rule.check);
+    const std::string out = trimmed(shell.stdoutText);
+    const std::string err = trimmed(shell.stderrText);
+    auto verdict = [&](CheckStatus status, std::string output, std::optional<NotRun> why = std::nullopt) {
+        result.status = status;
+        result.output = std::move(output);
+        result.notRun = why;
+        return result;
+    };
+
+    if (out == rule.check.expect) return verdict(CheckStatus::pass, out);
+    // Both streams, back to back: a tool may say it on either.
+    const std::string said = lowered(shell.stdoutText + shell.stderrText);
+    if (!isRoot && std::any_of(std::begin(kRootPhrases), std::end(kRootPhrases),
+                               [&](std::string_view phrase) { return said.find(phrase) != std::string::npos; }))
+        return verdict(CheckStatus::needsAdmin, out);
+    if (said.find(kRefusedPhrase) != std::string::npos) return verdict(CheckStatus::error, err, NotRun::failed);
+    if (shell.timedOut) return verdict(CheckStatus::error, err, NotRun::timeout);
+    if (shell.status == kCommandNotFound) return verdict(CheckStatus::error, err, NotRun::unsupported);
+    if (shell.status == kNotExecutable || shell.status == ShellResult::couldNotStart)
+        return verdict(CheckStatus::error, err, NotRun::failed);
+    return verdict(CheckStatus::fail, out);
+}
+
+std::optional<HealthReport> run(const RulePack& pack, const CommandRunner& runner, const OSUpdateStatus& os,
+                                std::chrono::system_clock::time_point now, const std::set<std::string>& ignored,
+                                const std::shared_ptr<StopFlag>& stop, const Progress& progress, const Host& host) {
+    std::vector<RuleResult> results;
+    for (const Rule& rule : pack.rules) {
+        if (raised(stop)) return std::nullopt;
+        results.push_back(evaluate(rule, runner, host.effectiveUserId == 0));
+        if (progress) progress(static_cast<int>(results.size()));
+    }
+    if (raised(stop)) return std::nullopt;
+
+    HealthReport report;
+    report.generatedAt = now;
+    report.macOS = host.macOSVersion;
+    report.osUpdate = os;
+    report.results = std::move(results);
+    report.apply(ignored, std::nullopt);
+    return report;
+}
+
+int settingsPenalty(const std::vector<RuleResult>& results, const OSUpdateStatus& os) {
+    int penalty = os.state == OSUpdateState::updateAvailable ? 20 : 0;
+    for (const RuleResult& result : results)
+        if (result.status == CheckStatus::fail) penalty += weight(result.rule.severity);
+    return penalty;
+}
+
+std::optional<int> score(const std::vector<RuleResult>& results, const OSUpdateStatus& os,
+                         const std::optional<ThreatScan>& threats, const std::set<Factor>& factors) {
+    const bool judged = std::any_of(results.begin(), results.end(), [](const RuleResult& r) {
+        return r.status == CheckStatus::pass || r.status == CheckStatus::fail;
+    });
+    if (!judged) return std::nullopt;
+    std::set<Factor> present = factors;
+    if (threats && !threats->malware().empty()) present.insert(Factor::malwareDetected);
+    int penalty = settingsPenalty(results, os);
+    for (Factor factor : present) penalty += ::penalty(factor);
+    return std::max(0, 100 - penalty);
+}
+
+}  // namespace Evaluator

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+// Whether the program may read the home folder's protected places, learnt by
+// trying to list them.
+namespace DiskAccess {
+// The protected folders tried, relative to the home folder.
+extern const std::array<std::string_view, 5> probes;
+
+struct Status {
+    bool granted = false;
+    int unreadable = 0;  // existing probe folders that could not be listed
+    bool operator==(const Status&) const = default;
+};
+
+// Granted when at least one probe folder exists and every existing one can
+// be listed. Keeps nothing between calls.
+Status status(const std::filesystem::path& home);
+}  // namespace DiskAccess

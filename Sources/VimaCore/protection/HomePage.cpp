@@ -1,0 +1,311 @@
+#include "protection/HomePage.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+
+#include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
+
+#include "base/FileIO.h"
+#include "base/Shell.h"
+#include "base/UniqueFd.h"
+#include "foundation/JsonFile.h"
+#include "foundation/PropertyList.h"
+#include "platform/Trash.h"
+#include "protection/HijackDomains.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+struct Chromium {
+    std::string_view browser;
+    std::string_view bundleID;
+    std::string_view folder;
+};
+
+constexpr Chromium chromiumBrowsers[] = {
+    {"Google Chrome", "com.google.Chrome", "Google/Chrome"},
+    {"Microsoft Edge", "com.microsoft.edgemac", "Microsoft Edge"},
+    {"Brave", "com.brave.Browser", "BraveSoftware/Brave-Browser"},
+};
+
+constexpr std::string_view safariBrowser = "Safari";
+constexpr std::string_view safariBundle = "com.apple.Safari";
+constexpr std::string_view firefoxBrowser = "Firefox";
+constexpr std::string_view firefoxBundle = "org.mozilla.firefox";
+constexpr std::string_view firefoxPreference = "\"browser.startup.homepage\"";
+constexpr std::string_view backupSuffix = " before Kelvra Vima";
+constexpr const char* defaultsTool = "/usr/bin/defaults";
+constexpr double defaultsTimeout = 15;
+// Chromium's start-up choice "open the New Tab page".
+constexpr int restoreNewTab = 5;
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool validUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    for (std::int64_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8Text(const fs::path& file) {
+    auto text = FileIO::read(file);
+    if (!text || !validUtf8(*text)) return std::nullopt;
+    return text;
+}
+
+std::optional<json> jsonObject(const fs::path& file) {
+    auto text = FileIO::read(file);
+    json document;
+    if (!text || !JsonFile::parse(*text, document) || !document.is_object()) return std::nullopt;
+    return document;
+}
+
+// Splits at line feeds; empty lines are kept only when asked for.
+std::vector<std::string_view> lines(std::string_view text, bool keepEmpty) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (keepEmpty || !line.empty()) out.push_back(line);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// The address of a `user_pref("browser.startup.homepage", "…");` line: the
+// fourth of the pieces between double quotes.
+std::optional<std::string> firefoxHomepage(std::string_view line) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        const auto quote = line.find('"', start);
+        const std::string_view piece = line.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (quote == std::string_view::npos) break;
+        start = quote + 1;
+    }
+    if (pieces.size() < 4) return std::nullopt;
+    return std::string(pieces[3]);
+}
+
+std::vector<std::string> textList(const json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_array()) return {};
+    std::vector<std::string> out;
+    for (const json& entry : *it) {
+        if (!entry.is_string()) return {};
+        out.push_back(entry.get<std::string>());
+    }
+    return out;
+}
+
+const json* member(const json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+void safari(std::vector<HomepageFinding>& out, const std::string& library) {
+    for (const std::string& file : {library + "/Containers/com.apple.Safari/Data/Library/Preferences/com.apple.Safari.plist",
+                                    library + "/Preferences/com.apple.Safari.plist"}) {
+        const auto settings = PropertyList::readDictionary(file);
+        if (!settings) continue;
+        const auto page = settings->stringFor("HomePage");
+        if (!page) continue;
+        if (auto domain = Homepage::hijacker(*page))
+            out.push_back({std::string(safariBrowser), std::string(safariBundle), "homepage", *page, *domain, file});
+    }
+}
+
+void chromium(std::vector<HomepageFinding>& out, const std::string& library) {
+    for (const Chromium& browser : chromiumBrowsers) {
+        const std::string folder = library + "/Application Support/" + std::string(browser.folder);
+        const auto names = FileIO::names(folder);
+        if (!names) continue;
+        for (const std::string& entry : *names) {
+            if (entry != "Default" && !entry.starts_with("Profile ")) continue;
+            const std::string file = folder + "/" + entry + "/Preferences";
+            const auto settings = jsonObject(file);
+            if (!settings) continue;
+            auto add = [&](const char* field, const std::string& value) {
+                if (auto domain = Homepage::hijacker(value))
+                    out.push_back({std::string(browser.browser), std::string(browser.bundleID), field, value, *domain, file});
+            };
+            if (const json* page = member(*settings, "homepage"); page && page->is_string())
+                add("homepage", page->get<std::string>());
+            if (const json* session = member(*settings, "session"); session && session->is_object())
+                for (const std::string& url : textList(*session, "startup_urls")) add("startup", url);
+            if (const json* provider = member(*settings, "default_search_provider_data"); provider && provider->is_object())
+                if (const json* data = member(*provider, "template_url_data"); data && data->is_object())
+                    if (const json* url = member(*data, "url"); url && url->is_string())
+                        add("search", url->get<std::string>());
+        }
+    }
+}
+
+void firefox(std::vector<HomepageFinding>& out, const std::string& library) {
+    const std::string folder = library + "/Application Support/Firefox/Profiles";
+    const auto names = FileIO::names(folder);
+    if (!names) return;
+    for (const std::string& entry : *names) {
+        const std::string file = folder + "/" + entry + "/prefs.js";
+        const auto text = utf8Text(file);
+        if (!text) continue;
+        for (std::string_view line : lines(*text, false)) {
+            if (line.find(firefoxPreference) == std::string_view::npos) continue;
+            const auto address = firefoxHomepage(line);
+            if (!address) continue;
+            if (auto domain = Homepage::hijacker(*address))
+                out.push_back({std::string(firefoxBrowser), std::string(firefoxBundle), "homepage", *address, *domain, file});
+        }
+    }
+}
+
+// A folder only this user can enter, removed with what it holds when done:
+// the copy must not sit under a name anyone could have placed first.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const fs::path& parent) {
+        std::string pattern = (parent / "vima-backup-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~PrivateFolder() {
+        if (!path_.empty()) FileIO::removeItem(path_);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+bool copyNew(const std::string& from, const fs::path& to) {
+    const auto bytes = FileIO::read(from);
+    if (!bytes) return false;
+    UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.fd < 0) return false;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd.fd, rest.data(), rest.size());
+        if (written <= 0) return false;
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool fixFirefox(const HomepageFinding& finding) {
+    const auto text = utf8Text(finding.file);
+    if (!text) return false;
+    std::string kept;
+    bool dropped = false;
+    bool first = true;
+    for (std::string_view line : lines(*text, true)) {
+        if (line.find(firefoxPreference) != std::string_view::npos && line.find(finding.value) != std::string_view::npos) {
+            dropped = true;
+            continue;
+        }
+        if (!first) kept += '\n';
+        kept += line;
+        first = false;
+    }
+    // The user changed the line since the scan: there is nothing to repair.
+    if (!dropped) return false;
+    return FileIO::writeAtomically(finding.file, kept, false);
+}
+
+bool fixChromium(const HomepageFinding& finding) {
+    const auto original = jsonObject(finding.file);
+    if (!original) return false;
+    json settings = *original;
+    if (finding.field == "homepage") {
+        settings.erase("homepage");
+        settings["homepage_is_newtabpage"] = true;
+    } else if (finding.field == "startup") {
+        if (auto it = settings.find("session"); it != settings.end() && it->is_object()) {
+            std::vector<std::string> urls = textList(*it, "startup_urls");
+            std::erase(urls, finding.value);
+            (*it)["startup_urls"] = urls;
+            (*it)["restore_on_startup"] = restoreNewTab;
+        }
+    } else {
+        settings.erase("default_search_provider_data");
+    }
+    if (settings == *original) return false;
+    const auto text = JsonFile::encode(settings);
+    return text && FileIO::writeAtomically(finding.file, *text, false);
+}
+
+}  // namespace
+
+namespace Homepage {
+
+std::optional<std::string> host(std::string_view address) {
+    std::string url = address.find("://") != std::string_view::npos ? std::string(address) : "https://" + std::string(address);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    char* part = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK || !part) return std::nullopt;
+    std::string name = lowercased(part);
+    curl_free(part);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> hijacker(std::string_view address) {
+    const auto name = host(address);
+    if (!name) return std::nullopt;
+    return HijackDomains::match(*name);
+}
+
+std::vector<HomepageFinding> scan(const fs::path& home) {
+    const std::string library = (home / "Library").string();
+    std::vector<HomepageFinding> out;
+    safari(out, library);
+    chromium(out, library);
+    firefox(out, library);
+    return out;
+}
+
+Keep trashKeeper(const fs::path& home) {
+    return [home](const fs::path& backup) { return Trash::moveToTrash(backup, home).ok(); };
+}
+
+bool fix(const HomepageFinding& finding, const Keep& keep, const Environment::RunnerFor& runnerFor,
+         const fs::path& scratch) {
+    const std::string fileName = fs::path(finding.file).filename().string();
+    if (fileName.empty() || fileName == "." || fileName == "..") return false;
+    const PrivateFolder folder(scratch);
+    if (folder.path().empty()) return false;
+    const fs::path backup = folder.path() / (finding.browser + " " + fileName + std::string(backupSuffix));
+    if (!copyNew(finding.file, backup) || !keep(backup)) return false;
+
+    if (finding.browser == safariBrowser) {
+        std::string domain = finding.file;
+        if (domain.ends_with(".plist")) domain.resize(domain.size() - 6);
+        return runnerFor(defaultsTimeout, nullptr)->run(defaultsTool, {"write", domain, "HomePage", "-string", ""})
+                   .status == 0;
+    }
+    if (finding.browser == firefoxBrowser) return fixFirefox(finding);
+    return fixChromium(finding);
+}
+
+}  // namespace Homepage

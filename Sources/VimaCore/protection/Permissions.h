@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "foundation/AdminTask.h"
+#include "platform/LaunchServices.h"
+
+struct Environment;
+
+// One grant read from a privacy database.
+struct AppPermission {
+    std::string service;
+    std::string client;
+    bool allowed = false;
+    std::optional<std::chrono::system_clock::time_point> changed;
+    std::string appName;
+
+    std::string id() const { return service + ":" + client; }
+    bool operator==(const AppPermission&) const = default;
+};
+
+// What reading both privacy databases gave.
+struct PermissionScan {
+    enum class State { read, needsFullDiskAccess, failed };
+
+    State state = State::failed;
+    std::vector<AppPermission> grants;
+    int databases = 0;
+
+    // The allowed grants of one service, in the order of `grants`.
+    std::vector<AppPermission> allowed(std::string_view service) const;
+    bool operator==(const PermissionScan&) const = default;
+};
+
+std::string_view name(PermissionScan::State state);
+std::optional<PermissionScan::State> permissionScanState(std::string_view raw);
+
+void to_json(nlohmann::json& j, const AppPermission& grant);
+void from_json(const nlohmann::json& j, AppPermission& grant);
+void to_json(nlohmann::json& j, const PermissionScan& scan);
+void from_json(const nlohmann::json& j, PermissionScan& scan);
+
+namespace Permissions {
+
+struct Service {
+    std::string key;
+    std::string title;
+    std::string why;
+    std::string pane;
+};
+
+// The privacy services worth showing, in the order the checkup shows them.
+// Their texts are in the language of the first use and stay so.
+const std::vector<Service>& services();
+
+// Where the databases lie: the user's below the home folder, the system's
+// below the system root ("/" on a Mac).
+std::filesystem::path userDatabase(const std::filesystem::path& home);
+std::filesystem::path systemDatabase(const std::filesystem::path& root = "/");
+
+// The "file:" address with which SQLite opens a database read-only: the
+// path percent-encoded, so that a "?" or "#" in a folder's name stays part
+// of the path.
+std::string databaseUri(const std::filesystem::path& database);
+
+// The grants of one database in the order of its rows; nothing when it
+// cannot be opened or queried (missing, closed, locked, not a database).
+std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& database,
+                                               const LaunchServices::Lookup& lookup = LaunchServices::applications);
+
+// Both databases, the user's first; never fails.
+PermissionScan read(const std::filesystem::path& user, const std::filesystem::path& system,
+                    const LaunchServices::Lookup& lookup = LaunchServices::applications);
+
+// Resets one grant: first as the user through tccutil, run by the
+// environment's runner with 15 seconds, then through its administrator
+// closure. Refuses, running nothing, a service outside the table and
+// a client that is a program's path or holds anything but letters, digits,
+// ".", "-" and "_".
+bool revoke(const std::string& service, const std::string& client, const Environment& env);
+
+// The System Settings address of a service's privacy page.
+std::string settingsURL(const Service& service);
+
+}  // namespace Permissions

@@ -1,0 +1,250 @@
+#include "protection/ThreatRuleUpdate.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+#include <system_error>
+#include <variant>
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include "base/FileIO.h"
+#include "foundation/HttpTransfer.h"
+#include "foundation/JsonFile.h"
+#include "protection/StrictJson.h"
+#include "protection/Threats.h"
+
+#ifndef VIMA_RULES_PUBLIC_KEY
+#define VIMA_RULES_PUBLIC_KEY ""
+#endif
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kRulesPath = "orvel/v1/rules/vima-mac";
+constexpr const char* kRuleFile = "threat-rules.yar";
+constexpr const char* kIndexFile = "threat-rules.json";
+constexpr const char* kVersionFile = "threat-rules.version";
+constexpr std::size_t kKeyBytes = 32;
+constexpr std::size_t kSignatureBytes = 64;
+
+using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+std::optional<ThreatRuleUpdate::Answer> answer(std::string_view bytes) {
+    json document;
+    // Two rule texts and six short fields: a flat object.
+    if (!JsonFile::parse(bytes, document, {2, 64, std::nullopt}) || !document.is_object()) return std::nullopt;
+    try {
+        using StrictJson::required;
+        using StrictJson::text;
+        return ThreatRuleUpdate::Answer{
+            text(required(document, "product")),      text(required(document, "version")),
+            text(required(document, "nonce")),        text(required(document, "yar_sha256")),
+            text(required(document, "index_sha256")), text(required(document, "signature")),
+            text(required(document, "yar")),          text(required(document, "index")),
+        };
+    } catch (const StrictJson::Malformed&) {
+        return std::nullopt;
+    }
+}
+
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Standard base64 with its padding, nothing else: no line breaks, no spaces,
+// no URL alphabet, no bits left over in the last digit.
+std::optional<std::string> base64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const int digit = base64Digit(text[i]);
+        if (digit < 0) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    if (count > 0 && (bits & ((1u << count) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+bool signatureHolds(const std::string& key, const std::string& signature, std::string_view message) {
+    PKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                          key.size()),
+              EVP_PKEY_free);
+    DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!pkey || !context) return false;
+    // Ed25519 hashes the message itself: no digest is named.
+    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+bool isLoopbackHost(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
+
+// Moves `from` to `to`, which must not exist or be an empty folder.
+bool moveFolder(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+std::optional<fs::path> privateFolderBeside(const fs::path& dir, const char* purpose) {
+    std::string pattern = (dir.parent_path() / ("." + dir.filename().string() + "." + purpose + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    return fs::path(pattern);
+}
+
+}  // namespace
+
+namespace ThreatRuleUpdate {
+
+std::string publicKey() { return VIMA_RULES_PUBLIC_KEY; }
+
+std::string sha256(std::string_view text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string signedMessage(const Answer& answer) {
+    return answer.product + "\n" + answer.version + "\n" + answer.yar_sha256 + "\n" + answer.index_sha256 + "\n" +
+           answer.nonce;
+}
+
+std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std::string_view product,
+                            std::string_view key) {
+    const auto decoded = answer(bytes);
+    if (!decoded || decoded->product != product || decoded->nonce != nonce) return std::nullopt;
+    if (sha256(decoded->yar) != decoded->yar_sha256 || sha256(decoded->index) != decoded->index_sha256)
+        return std::nullopt;
+    const auto rawKey = base64(key);
+    if (!rawKey || rawKey->size() != kKeyBytes) return std::nullopt;
+    const auto signature = base64(decoded->signature);
+    if (!signature || signature->size() != kSignatureBytes) return std::nullopt;
+    if (!signatureHolds(*rawKey, *signature, signedMessage(*decoded))) return std::nullopt;
+    if (!std::holds_alternative<ThreatIndex>(ThreatIndex::decode(decoded->index))) return std::nullopt;
+    return Rules{decoded->version, decoded->yar, decoded->index};
+}
+
+std::string newNonce() {
+    std::string nonce = newUuid();
+    std::erase(nonce, '-');
+    return nonce;
+}
+
+std::optional<std::string> requestUrl(std::string_view base, std::string_view nonce) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto part = [&](CURLUPart which) {
+        char* value = nullptr;
+        std::string out;
+        if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+        curl_free(value);
+        return out;
+    };
+    const std::string scheme = part(CURLUPART_SCHEME);
+    const std::string host = part(CURLUPART_HOST);
+    if (host.empty() || !(scheme == "https" || (scheme == "http" && isLoopbackHost(host)))) return std::nullopt;
+    const std::string path = HttpTransfer::appendingPath(part(CURLUPART_PATH), kRulesPath);
+    const std::string query = "nonce=" + std::string(nonce);
+    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+        return std::nullopt;
+    const std::string whole = part(CURLUPART_URL);
+    if (whole.empty()) return std::nullopt;
+    return whole;
+}
+
+bool writeFile(const fs::path& file, std::string_view data) { return FileIO::writeAtomically(file, data, false); }
+
+bool store(const Rules& rules, const fs::path& given, const Writer& write) {
+    // "rules/" names the same folder as "rules".
+    const fs::path dir = given.has_filename() ? given : given.parent_path();
+    std::error_code error;
+    fs::create_directories(dir.parent_path(), error);
+    const auto staging = privateFolderBeside(dir, "new");
+    if (!staging) return false;
+    const bool written = write(*staging / kRuleFile, rules.yar) && write(*staging / kIndexFile, rules.index) &&
+                         write(*staging / kVersionFile, rules.version);
+    // mkdtemp made the folder for the owner alone; the rules are no secret.
+    const bool opened = written && ::chmod(staging->c_str(), 0755) == 0;
+    if (!opened) {
+        FileIO::removeItem(*staging);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) {
+        if (moveFolder(*staging, dir)) return true;
+        FileIO::removeItem(*staging);
+        return false;
+    }
+    // The old folder goes to an empty folder of its own first, which a
+    // rename may replace, so that the new one can take its name; when that
+    // fails, the old one comes back.
+    const auto old = privateFolderBeside(dir, "old");
+    if (!old || !moveFolder(dir, *old)) {
+        if (old) FileIO::removeItem(*old);
+        FileIO::removeItem(*staging);
+        return false;
+    }
+    if (!moveFolder(*staging, dir)) {
+        // Another update that put its set in place meanwhile wins.
+        if (!moveFolder(*old, dir) && ::lstat(dir.c_str(), &info) == 0) FileIO::removeItem(*old);
+        FileIO::removeItem(*staging);
+        return false;
+    }
+    FileIO::removeItem(*old);
+    return true;
+}
+
+std::future<std::optional<std::string>> fetch(const std::string& base, const fs::path& dir, const std::string& key,
+                                              double timeout) {
+    const std::string nonce = newNonce();
+    const auto url = requestUrl(base, nonce);
+    if (!url) {
+        std::promise<std::optional<std::string>> none;
+        none.set_value(std::nullopt);
+        return none.get_future();
+    }
+    HttpTransfer::Request request;
+    request.url = *url;
+    request.timeout = timeout;
+    request.maxReplyBytes = kMaxReplyBytes;
+    return HttpTransfer::sendThen<std::optional<std::string>>(
+        std::move(request), [nonce, dir, key](HttpTransfer::Response reply) -> std::optional<std::string> {
+            if (!reply.arrived() || reply.status != 200) return std::nullopt;
+            const auto rules = verify(reply.body, nonce, kProduct, key);
+            if (!rules) return std::nullopt;
+            // Compared as it is stored, nothing trimmed.
+            if (FileIO::read(dir / kVersionFile) == rules->version) return std::nullopt;
+            if (!store(*rules, dir)) return std::nullopt;
+            return rules->version;
+        });
+}
+
+}  // namespace ThreatRuleUpdate

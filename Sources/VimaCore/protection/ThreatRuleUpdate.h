@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Replaces the threat rules with newer ones from the maker's web service,
+// accepting only an answer the maker signed for this very request.
+namespace ThreatRuleUpdate {
+
+inline constexpr const char* kProduct = "vima-mac";
+inline constexpr double kTimeout = 15;
+// Far above any rule set we ship, so that a hostile server cannot fill the memory.
+inline constexpr std::size_t kMaxReplyBytes = 8u << 20;
+
+// The maker's Ed25519 public key as base64 of its 32 raw bytes, fixed in the
+// build (VIMA_RULES_PUBLIC_KEY). A build without it accepts no update.
+std::string publicKey();
+
+// The service's answer; every key is required.
+struct Answer {
+    std::string product;
+    std::string version;
+    std::string nonce;
+    std::string yar_sha256;
+    std::string index_sha256;
+    std::string signature;
+    std::string yar;
+    std::string index;
+    bool operator==(const Answer&) const = default;
+};
+
+// What a checked answer gives: the three files of the rules folder.
+struct Rules {
+    std::string version;
+    std::string yar;
+    std::string index;
+    bool operator==(const Rules&) const = default;
+};
+
+// SHA-256 of the text's bytes as 64 lower-case hexadecimal digits.
+std::string sha256(std::string_view text);
+
+// The text the maker signs: product, version, both digests and the nonce,
+// joined by line feeds, with none at the end.
+std::string signedMessage(const Answer& answer);
+
+// The answer's rules when every check passes, in this order: it decodes,
+// is for `product`, echoes `nonce`, both digests match, the key and the
+// signature decode and the signature holds, the index decodes. Nothing at
+// the first check that fails.
+std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std::string_view product,
+                            std::string_view key);
+
+// 32 upper-case hexadecimal digits from a new random UUID.
+std::string newNonce();
+
+// <base>/orvel/v1/rules/vima-mac?nonce=<nonce>; nothing when `base` is not
+// an address (https, or http to this machine).
+std::optional<std::string> requestUrl(std::string_view base, std::string_view nonce);
+
+// Writes one file whole, or reports that it could not.
+using Writer = std::function<bool(const std::filesystem::path& file, std::string_view data)>;
+bool writeFile(const std::filesystem::path& file, std::string_view data);
+
+// Puts the three files in place as one set: they are written into a new
+// folder beside `dir`, which then takes the place of `dir`. A failure at any
+// step leaves `dir` as it was, so a reader never sees new rules beside an
+// old index. False on failure.
+bool store(const Rules& rules, const std::filesystem::path& dir, const Writer& write = writeFile);
+
+// Asks for the current rules on a worker thread and stores them when they
+// are new: the version, or nothing on any failure, an unchanged version
+// included.
+std::future<std::optional<std::string>> fetch(const std::string& base, const std::filesystem::path& dir,
+                                              const std::string& key = publicKey(), double timeout = kTimeout);
+
+}  // namespace ThreatRuleUpdate

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Shell.h"
+#include "foundation/Environment.h"
+#include "protection/Threats.h"
+
+class StopFlag;
+struct BackgroundItem;
+
+// The known-threat scanner: runs the pattern matcher over a list of paths
+// with the program's own rules (and Apple's, where the Mac has them) and
+// reads back which files matched. Built once, then only read.
+struct ThreatScanner {
+    // The matcher program; absent when no executable was found.
+    std::optional<std::filesystem::path> engine;
+    std::filesystem::path rulesFile;
+    std::vector<ThreatRule> index;
+    // Seconds one scan may take; the scan modes set their own.
+    double timeout = 120;
+    // Apple's rule file, when it was readable when the scanner was built.
+    std::optional<std::filesystem::path> system;
+    // Rule to author, for the rules whose licence asks every match to keep
+    // the author's name; filled from the rule file by bundled().
+    std::map<std::string, std::string> authors;
+
+    ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
+                  std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
+
+    static const std::filesystem::path xprotect;
+    static const std::filesystem::path xprotectMeta;
+
+    // The rule file and index of `updated` when it holds both, else those
+    // among `resources`; nothing when neither pair is there or the index
+    // does not decode. The engine is the bundle's helper (the system's copy
+    // where the bundle has none).
+    static std::optional<ThreatScanner> bundled(const std::optional<std::filesystem::path>& updated,
+                                                const std::filesystem::path& resources,
+                                                const std::filesystem::path& systemRules = xprotect);
+
+    // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
+    // Folder targets are searched recursively; `owners` names what a target
+    // (and whatever lies under a folder target) belongs to.
+    ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
+                    bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
+                    const Environment::RunnerFor& runners = Environment::shellRunners()) const;
+
+    // The arguments of one scan, the list file's path last.
+    std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;
+
+    struct Targets {
+        std::vector<std::string> paths;
+        std::map<std::string, std::string> owners;
+        bool operator==(const Targets&) const = default;
+    };
+    static Targets targets(const std::vector<BackgroundItem>& items);
+
+    struct Blocked {
+        std::set<std::string> teams;
+        std::set<std::string> ids;
+        bool operator==(const Blocked&) const = default;
+    };
+    static Blocked blockedDevelopers(const std::filesystem::path& meta);
+    static std::vector<ThreatMatch> teamMatches(const std::vector<BackgroundItem>& items, const Blocked& blocked);
+
+    static std::string family(std::string_view systemRule);
+    // Rules declared in the first column without a modifier.
+    static std::set<std::string> ruleNames(std::string_view ruleText);
+    // The "author" meta of every rule that has one.
+    static std::map<std::string, std::string> ruleAuthors(std::string_view ruleText);
+};

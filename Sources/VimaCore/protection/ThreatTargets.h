@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protection/ThreatScanner.h"
+
+class StopFlag;
+
+// Declaration order is the order of allCases.
+enum class ScanMode { quick, balanced, deep };
+extern const std::array<ScanMode, 3> allScanModes;
+std::string_view name(ScanMode mode);
+std::optional<ScanMode> scanMode(std::string_view raw);
+
+// The mode's texts in the user's language.
+std::string title(ScanMode mode);
+std::string speed(ScanMode mode);
+std::string depth(ScanMode mode);
+std::string purpose(ScanMode mode);
+// The mode's folders; `home` is the home folder, the others are absolute.
+std::vector<std::filesystem::path> folders(ScanMode mode, const std::filesystem::path& home);
+
+// What a threat scan reads, decided from the user's choices before it runs.
+namespace ThreatTargets {
+struct Options {
+    ScanMode mode;
+    bool archives;
+    bool dmg;
+    bool mail;
+    bool usb;
+    bool skipICloud;
+    bool fullDisk;
+};
+
+// Places inside the home Library folder, relative to it, that are left out
+// without Full Disk Access.
+const std::set<std::string>& guarded();
+// Home folders macOS guards with a consent prompt.
+extern const std::array<std::string_view, 3> consentFolders;
+
+// Seconds.
+double timeLimit(ScanMode mode);
+
+using Lister = std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)>;
+using Volumes = std::function<std::vector<std::string>()>;
+
+// The folder targets of the options, without duplicates and sorted.
+std::vector<std::string> folders(const Options& options, const std::filesystem::path& home, const Lister& list,
+                                 const Volumes& removableVolumes);
+std::vector<std::string> folders(const Options& options, const std::filesystem::path& home);
+
+// The executables kept from the process list (one per line): path to label.
+std::map<std::string, std::string> processes(std::string_view list);
+
+// Bounds on what the archives of one unpacking may unfold into.
+struct UnpackLimits {
+    std::int64_t bytes = 2LL << 30;
+    std::int64_t entries = 50'000;
+};
+
+class Unpacked;
+// The zip archives and disk images directly in `folders` smaller than
+// `limit` bytes. Entries that would land outside the work folder, links,
+// and archives beyond `limits` are refused whole; a raised stop ends the
+// unpacking early.
+Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg, std::int64_t limit,
+                const Environment::RunnerFor& runners = Environment::shellRunners(), const std::shared_ptr<StopFlag>& stop = nullptr,
+                const UnpackLimits& limits = {});
+
+// Archives and disk images unpacked for a scan, in a private work folder
+// that stays until close() runs (or the value goes).
+class Unpacked {
+public:
+    Unpacked() = default;
+    Unpacked(const Unpacked&) = delete;
+    Unpacked& operator=(const Unpacked&) = delete;
+    Unpacked(Unpacked&& other) noexcept;
+    Unpacked& operator=(Unpacked&& other) noexcept;
+    ~Unpacked();
+
+    std::vector<std::string> paths;
+    // New target to the archive or image it came from.
+    std::map<std::string, std::string> owners;
+
+    // Detaches the images and removes the work folder; a second call does
+    // nothing.
+    void close();
+
+private:
+    friend Unpacked unpack(const std::vector<std::string>&, bool, bool, std::int64_t, const Environment::RunnerFor&,
+                           const std::shared_ptr<StopFlag>&, const UnpackLimits&);
+    Environment::RunnerFor runners_;
+    std::optional<std::filesystem::path> work_;
+    std::vector<std::string> mounts_;
+};
+
+}  // namespace ThreatTargets

@@ -1,0 +1,345 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fixtures/FakeHome.h"
+#include "foundation/Localization.h"
+#include "protection/Permissions.h"
+#include "support/FreshRun.h"
+#include "support/ScriptedRunner.h"
+#include "support/TranslationCheck.h"
+#include "support/Unprivileged.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using State = PermissionScan::State;
+
+namespace {
+
+// The access table as macOS lays it out.
+constexpr const char* realSchema = R"(CREATE TABLE access (
+    service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER NOT NULL,
+    auth_value INTEGER NOT NULL, auth_reason INTEGER NOT NULL, auth_version INTEGER NOT NULL,
+    csreq BLOB, policy_id INTEGER, indirect_object_identifier_type INTEGER,
+    indirect_object_identifier TEXT NOT NULL DEFAULT 'UNUSED', indirect_object_code_identity BLOB,
+    flags INTEGER, last_modified INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
+    pid INTEGER, pid_version INTEGER, boot_uuid TEXT NOT NULL DEFAULT 'UNUSED',
+    last_reminded INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
+    PRIMARY KEY (service, client, client_type, indirect_object_identifier)))";
+// Without the NOT NULL constraints, to hold what a damaged table could.
+constexpr const char* looseSchema =
+    "CREATE TABLE access (service TEXT, client TEXT, auth_value INTEGER, last_modified INTEGER)";
+
+struct Row {
+    std::optional<std::string> service;
+    std::optional<std::string> client;
+    int auth = 2;
+    std::int64_t modified = 0;
+};
+
+sqlite3* openDatabase(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    return db;
+}
+
+void makeDatabase(const fs::path& file, const std::vector<Row>& rows, const char* schema = realSchema) {
+    sqlite3* db = openDatabase(file);
+    ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const bool real = schema == realSchema;
+    const char* insert = real ? "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                                "auth_version, last_modified) VALUES (?1, ?2, 0, ?3, 2, 1, ?4)"
+                              : "INSERT INTO access VALUES (?1, ?2, ?3, ?4)";
+    for (const Row& row : rows) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, insert, -1, &statement, nullptr), SQLITE_OK);
+        auto bind = [&](int at, const std::optional<std::string>& text) {
+            if (text)
+                sqlite3_bind_text(statement, at, text->c_str(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(statement, at);
+        };
+        bind(1, row.service);
+        bind(2, row.client);
+        sqlite3_bind_int(statement, 3, row.auth);
+        sqlite3_bind_int64(statement, 4, row.modified);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
+// Applications as the system's register would name them.
+std::optional<std::vector<std::string>> lookup(const std::string& bundle) {
+    static const std::map<std::string, std::string> installed = {
+        {"us.zoom.xos", "/Applications/zoom.us.app"},
+        {"com.alpha.app", "/Applications/Alpha.app"},
+        {"com.apple.Safari", "/Applications/Safari.app"},
+    };
+    auto it = installed.find(bundle);
+    return it == installed.end() ? std::vector<std::string>{} : std::vector<std::string>{it->second};
+}
+
+std::vector<std::string> ids(const std::vector<AppPermission>& grants) {
+    std::vector<std::string> out;
+    for (const auto& grant : grants) out.push_back(grant.id());
+    return out;
+}
+
+void writeGarbage(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "this is not a database, only a file in its place";
+}
+
+}  // namespace
+
+TEST(Permissions, ReadsTheUsersGrantsWhenTheSystemsAreClosed) {
+    FakeHome home;
+    const fs::path user = Permissions::userDatabase(home.root());
+    const fs::path system = Permissions::systemDatabase(home / "system");
+    makeDatabase(user, {
+                           {"kTCCServiceCamera", "us.zoom.xos", 2, 1700000000},
+                           {"kTCCServiceCamera", "com.alpha.app", 0, 0},
+                           {"kTCCServiceBluetoothAlways", "com.alpha.app", 2, 1700000000},
+                           {"kTCCServiceAccessibility", "/Applications/Tool.app/Contents/MacOS/tool", 3, -5},
+                           {"kTCCServiceMicrophone", "com.example.gone", 5, 1},
+                           {"kTCCServiceScreenCapture", "com.apple.Safari", 1, 0},
+                       });
+    writeGarbage(system);
+
+    const PermissionScan scan = Permissions::read(user, system, lookup);
+    EXPECT_EQ(scan.state, State::read);
+    EXPECT_EQ(scan.databases, 1);
+    // Sorted by service, then by the application's name whatever its case;
+    // the Bluetooth grant is not one of the services shown.
+    EXPECT_EQ(ids(scan.grants), (std::vector<std::string>{
+                                    "kTCCServiceAccessibility:/Applications/Tool.app/Contents/MacOS/tool",
+                                    "kTCCServiceCamera:com.alpha.app",
+                                    "kTCCServiceCamera:us.zoom.xos",
+                                    "kTCCServiceMicrophone:com.example.gone",
+                                    "kTCCServiceScreenCapture:com.apple.Safari",
+                                }));
+    std::vector<std::string> names, allowed;
+    for (const auto& grant : scan.grants) {
+        names.push_back(grant.appName);
+        allowed.push_back(grant.allowed ? "yes" : "no");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"tool", "Alpha", "zoom.us", "com.example.gone", "Safari"}));
+    EXPECT_EQ(allowed, (std::vector<std::string>{"yes", "no", "yes", "no", "no"}));
+    EXPECT_EQ(scan.grants[2].changed, std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
+    EXPECT_EQ(scan.grants[3].changed, std::chrono::system_clock::time_point(std::chrono::seconds(1)));
+    EXPECT_FALSE(scan.grants[0].changed);  // negative
+    EXPECT_FALSE(scan.grants[1].changed);  // zero
+    EXPECT_EQ(ids(scan.allowed("kTCCServiceCamera")), (std::vector<std::string>{"kTCCServiceCamera:us.zoom.xos"}));
+
+    const json encoded = scan;
+    EXPECT_EQ(encoded["state"], "read");
+    EXPECT_EQ(encoded["databases"], 1);
+    EXPECT_FALSE(encoded["grants"][0].contains("changed"));
+    EXPECT_EQ(encoded["grants"][2]["changed"], "2023-11-14T22:13:20Z");
+    EXPECT_EQ(encoded["grants"][2]["appName"], "zoom.us");
+    EXPECT_EQ(encoded.get<PermissionScan>(), scan);
+}
+
+TEST(Permissions, StateSaysWhyNothingWasRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& user, const fs::path& system)> make;
+        State state;
+    };
+    const Case cases[] = {
+        {"both missing with their folders", [](const fs::path&, const fs::path&) {}, State::failed},
+        {"missing files in listable folders",
+         [](const fs::path& user, const fs::path& system) {
+             fs::create_directories(user.parent_path());
+             fs::create_directories(system.parent_path());
+         },
+         State::failed},
+        {"both there but unreadable",
+         [](const fs::path& user, const fs::path& system) {
+             writeGarbage(user);
+             writeGarbage(system);
+         },
+         State::needsFullDiskAccess},
+        {"an empty database and a closed one",
+         [](const fs::path& user, const fs::path& system) {
+             makeDatabase(user, {{"kTCCServiceBluetoothAlways", "com.alpha.app"}});
+             writeGarbage(system);
+         },
+         State::read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome home;
+        const fs::path user = Permissions::userDatabase(home.root());
+        const fs::path system = Permissions::systemDatabase(home / "system");
+        c.make(user, system);
+        const PermissionScan scan = Permissions::read(user, system, lookup);
+        EXPECT_EQ(scan.state, c.state);
+        EXPECT_TRUE(scan.grants.empty());
+        EXPECT_EQ(scan.databases, c.state == State::read ? 1 : 0);
+    }
+}
+
+TEST(Permissions, AFolderThatCannotBeListedHidesAClosedDatabase) {
+    if (!permissionsApply() && getuid() != 0) GTEST_SKIP() << "permission bits do not apply here";
+    FakeHome home;
+    const fs::path user = Permissions::userDatabase(home.root());
+    makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}});
+    ::chmod(user.parent_path().c_str(), 0);
+    const fs::path missing = Permissions::systemDatabase(home / "system");
+    EXPECT_EQ(runUnprivileged([&] {
+                  const PermissionScan scan = Permissions::read(user, missing, lookup);
+                  return scan.state == State::needsFullDiskAccess && scan.databases == 0;
+              }),
+              0);
+}
+
+TEST(Permissions, ALockedDatabaseGivesNothingAndNoCrash) {
+    FakeHome home;
+    const fs::path user = Permissions::userDatabase(home.root());
+    makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}});
+    sqlite3* writer = openDatabase(user);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO access (service, client, client_type, auth_value, "
+                                   "auth_reason, auth_version) VALUES ('kTCCServicePhotos', 'x', 0, 2, 2, 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(Permissions::rows(user, lookup));
+    EXPECT_EQ(Permissions::read(user, home / "none/TCC.db", lookup).state, State::needsFullDiskAccess);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(Permissions::rows(user, lookup)->size(), 1u);
+}
+
+TEST(Permissions, RowsWithoutServiceOrClientAreSkipped) {
+    FakeHome home;
+    const fs::path db = home / "TCC.db";
+    makeDatabase(db,
+                 {{std::nullopt, "com.alpha.app"}, {"kTCCServiceCamera", std::nullopt}, {"kTCCServiceCamera", "com.alpha.app"}},
+                 looseSchema);
+    const auto rows = Permissions::rows(db, lookup);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(ids(*rows), (std::vector<std::string>{"kTCCServiceCamera:com.alpha.app"}));
+}
+
+TEST(Permissions, APathWithQuestionMarkOrHashStaysAPath) {
+    FakeHome home;
+    const fs::path db = home / "odd?mode=rw#x/100% sure/TCC.db";
+    makeDatabase(db, {{"kTCCServiceCamera", "com.alpha.app"}});
+    EXPECT_EQ(Permissions::databaseUri("/a b/odd?mode=rw#x/100%/é.db"),
+              "file:/a%20b/odd%3Fmode=rw%23x/100%25/%C3%A9.db?mode=ro");
+    const auto rows = Permissions::rows(db, lookup);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 1u);
+    // Opened read-only: the file was not changed into a writable journal.
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+}
+
+TEST(Permissions, RevokeRefusesWhatIsNotAPlainGrant) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"kTCCServiceCamera", "/Applications/Tool.app/Contents/MacOS/tool"},
+        {"kTCCServiceCamera", "com.example app"},
+        {"kTCCServiceCamera", "com.example'app"},
+        {"kTCCServiceCamera", "com.example;reboot"},
+        {"kTCCServiceCamera", "$(reboot)"},
+        {"kTCCServiceCamera", "`reboot`"},
+        {"kTCCServiceCamera", "com.example\napp"},
+        {"kTCCServiceCamera", "--help"},
+        {"kTCCServiceCamera", ""},
+        {"kTCCServiceCamera", "com.example\xff"},
+        {"kTCCServiceBluetoothAlways", "com.example.app"},
+        {"kTCCServiceCamera; reboot", "com.example.app"},
+    };
+    for (const auto& [service, client] : refused) {
+        SCOPED_TRACE(client);
+        ScriptedRunner runner;
+        RecordingAdmin admin;
+        EXPECT_FALSE(Permissions::revoke(service, client, scriptedEnvironment({}, admin.closure(), &runner)));
+        EXPECT_TRUE(runner.calls().empty());
+        EXPECT_TRUE(admin.lines.empty());
+    }
+}
+
+TEST(Permissions, RevokeRunsTheToolThenAsksTheAdministrator) {
+    struct Case {
+        const char* client;
+        int toolStatus;
+        bool adminAnswer;
+        bool result;
+        std::vector<std::string> adminLines;
+    };
+    const Case cases[] = {
+        {"com.example.app", 0, false, true, {}},
+        {"com.example.app", 1, true, true, {"/usr/bin/tccutil reset 'ScreenCapture' 'com.example.app'"}},
+        {"com.example.app", 1, false, false, {"/usr/bin/tccutil reset 'ScreenCapture' 'com.example.app'"}},
+        {"com.예제.앱_2-b", 1, true, true, {"/usr/bin/tccutil reset 'ScreenCapture' 'com.예제.앱_2-b'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        ScriptedRunner runner;
+        runner.on("/usr/bin/tccutil", "", c.toolStatus);
+        RecordingAdmin admin;
+        admin.result = c.adminAnswer;
+        const Environment env = scriptedEnvironment({}, admin.closure(), &runner);
+        EXPECT_EQ(Permissions::revoke("kTCCServiceScreenCapture", c.client, env), c.result);
+        ASSERT_EQ(runner.calls().size(), 1u);
+        EXPECT_EQ(runner.lines()[0].rfind("/usr/bin/tccutil reset ScreenCapture ", 0), 0u) << runner.lines()[0];
+        EXPECT_EQ(admin.lines, c.adminLines);
+    }
+}
+
+TEST(Permissions, ServicesTableAndSettingsAddresses) {
+    const auto& services = Permissions::services();
+    ASSERT_EQ(services.size(), 17u);
+    EXPECT_EQ(services.front().key, "kTCCServiceSystemPolicyAllFiles");
+    EXPECT_EQ(services.back().key, "kTCCServiceSpeechRecognition");
+    EXPECT_EQ(Permissions::settingsURL(services[4]),
+              "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera");
+    int filesAndFolders = 0;
+    for (const auto& service : services)
+        if (Permissions::settingsURL(service) ==
+            "x-apple.systempreferences:com.apple.preference.security?Privacy_FilesAndFolders")
+            ++filesAndFolders;
+    EXPECT_EQ(filesAndFolders, 5);
+    EXPECT_EQ(Permissions::systemDatabase(), fs::path("/Library/Application Support/com.apple.TCC/TCC.db"));
+}
+
+TEST(Permissions, ServiceTextsComeFromEveryTranslationTable) {
+    // The table keeps the language of its first use: one run per language.
+    auto textsIn = [](const std::string& code) {
+        auto text = inFreshRun(code, [](const std::string& language) {
+            Lang::setForced(language);
+            std::string out;
+            for (const auto& service : Permissions::services()) out += service.title + "\n" + service.why + "\n";
+            return out;
+        });
+        std::vector<std::string> lines;
+        std::istringstream in(text.value_or(""));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto english = textsIn("en");
+    ASSERT_EQ(english.size(), 34u);
+    EXPECT_EQ(english[0], "Full Disk Access");
+    EXPECT_EQ(textsIn("ko")[0], "전체 디스크 접근");
+    for (const auto& code : tableLanguages()) {
+        SCOPED_TRACE(code);
+        std::ifstream file(std::string(VIMA_RESOURCE_DIR) + "/l10n/" + code + ".json");
+        const json table = json::parse(file);
+        for (const auto& text : english) {
+            ASSERT_TRUE(table.contains(text)) << text;
+            EXPECT_FALSE(table[text].get<std::string>().empty()) << text;
+        }
+    }
+    const auto german = textsIn("de");
+    ASSERT_EQ(german.size(), english.size());
+    EXPECT_EQ(german[0], "Festplattenvollzugriff");
+}

@@ -1,0 +1,266 @@
+#include "protection/ThreatRuleUpdate.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include "base/FileIO.h"
+#include "fixtures/FakeHome.h"
+#include "support/LoopbackServer.h"
+
+namespace {
+
+using json = nlohmann::json;
+using Reply = LoopbackServer::Reply;
+namespace fs = std::filesystem;
+namespace Update = ThreatRuleUpdate;
+
+const char* const kIndex = R"({"rules":[{"rule":"R1","kind":"tool","family":"F","source":"S","license":"L"}]})";
+const char* const kRulesPath = "/orvel/v1/rules/vima-mac";
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// A key pair made for the test, standing in for the maker's.
+class Signer {
+public:
+    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
+
+    std::string publicKey() const {
+        std::string raw(32, '\0');
+        std::size_t length = raw.size();
+        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
+        return base64(raw);
+    }
+
+    std::string sign(const std::string& message) const {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        std::string signature(64, '\0');
+        std::size_t length = signature.size();
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        return base64(signature);
+    }
+
+    // A well-formed answer for `nonce`, signed.
+    Update::Answer answer(const std::string& nonce, const std::string& version = "2026.12.1",
+                          const std::string& yar = "rule R1 { condition: false }") const {
+        Update::Answer a{"vima-mac", version, nonce, Update::sha256(yar), Update::sha256(kIndex), "", yar, kIndex};
+        a.signature = sign(Update::signedMessage(a));
+        return a;
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
+
+json encoded(const Update::Answer& a) {
+    return {{"product", a.product}, {"version", a.version},     {"nonce", a.nonce}, {"yar_sha256", a.yar_sha256},
+            {"index_sha256", a.index_sha256}, {"signature", a.signature}, {"yar", a.yar}, {"index", a.index}};
+}
+
+bool isNonce(const std::string& text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST(ThreatRuleUpdate, Sha256GivesLowerCaseDigits) {
+    EXPECT_EQ(Update::sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Update::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Update::sha256("한"), "89233692031a62c60e6ef602b4cd9f3cb52a6dd8013fe9873c36101a7e3920e0");
+}
+
+TEST(ThreatRuleUpdate, AcceptsOnlyASignedAnswerForThisRequest) {
+    const Signer maker;
+    const Signer stranger;
+    const std::string nonce = "0123456789ABCDEF0123456789ABCDEF";
+    const Update::Answer good = maker.answer(nonce);
+    const std::string key = maker.publicKey();
+    ASSERT_EQ(key.size(), 44u);
+
+    const auto resigned = [&](Update::Answer a) {
+        a.signature = maker.sign(Update::signedMessage(a));
+        return a;
+    };
+    const auto signedAs = [&](Update::Answer a, const std::string& message) {
+        a.signature = maker.sign(message);
+        return a;
+    };
+    Update::Answer badIndex = good;
+    badIndex.index = R"({"rules":[{"rule":"R1","kind":"virus","family":"F","source":"S","license":"L"}]})";
+    badIndex.index_sha256 = Update::sha256(badIndex.index);
+    Update::Answer upperDigest = good;
+    upperDigest.yar_sha256 = upper(good.yar_sha256);
+    Update::Answer otherYar = good;
+    otherYar.yar += " ";
+    Update::Answer otherIndex = good;
+    otherIndex.index += " ";
+    Update::Answer byStranger = good;
+    byStranger.signature = stranger.sign(Update::signedMessage(good));
+    Update::Answer notBase64 = good;
+    notBase64.signature = good.signature.substr(1);
+    Update::Answer otherProduct = good;
+    otherProduct.product = "vima-win";
+    Update::Answer otherNonce = good;
+    otherNonce.nonce = "FFFF" + nonce.substr(4);
+
+    struct Case {
+        const char* name;
+        json body;
+        std::string key;
+    };
+    std::vector<Case> cases = {
+        {"another product, signed", encoded(resigned(otherProduct)), key},
+        {"another nonce, signed", encoded(resigned(otherNonce)), key},
+        {"upper-case digest, signed", encoded(resigned(upperDigest)), key},
+        {"rule text not its digest", encoded(otherYar), key},
+        {"index not its digest", encoded(otherIndex), key},
+        {"fields in another order",
+         encoded(signedAs(good, good.version + "\n" + good.product + "\n" + good.yar_sha256 + "\n" + good.index_sha256 +
+                                    "\n" + good.nonce)),
+         key},
+        {"line feed at the end", encoded(signedAs(good, Update::signedMessage(good) + "\n")), key},
+        {"signed by another key", encoded(byStranger), key},
+        {"signature not base64", encoded(notBase64), key},
+        {"key not 32 bytes", encoded(good), base64(std::string(31, 'k'))},
+        {"key not base64", encoded(good), key.substr(0, 43) + "!"},
+        {"index no rules index, signed", encoded(resigned(badIndex)), key},
+        {"a number for a text", [&] { json j = encoded(good); j["version"] = 7; return j; }(), key},
+        {"not an object", json::array({encoded(good)}), key},
+    };
+    for (const char* missing : {"product", "version", "nonce", "yar_sha256", "index_sha256", "signature", "yar", "index"}) {
+        json body = encoded(good);
+        body.erase(missing);
+        cases.push_back({missing, body, key});
+    }
+    for (const auto& c : cases) EXPECT_FALSE(Update::verify(c.body.dump(), nonce, "vima-mac", c.key)) << c.name;
+    EXPECT_FALSE(Update::verify("{", nonce, "vima-mac", key));
+
+    json extra = encoded(good);
+    extra["note"] = "keys the answer does not know are ignored";
+    EXPECT_EQ(Update::verify(extra.dump(), nonce, "vima-mac", key),
+              (Update::Rules{good.version, good.yar, good.index}));
+}
+
+TEST(ThreatRuleUpdate, RequestAddress) {
+    struct Case {
+        const char* base;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        {"https://api.example.com", "https://api.example.com/orvel/v1/rules/vima-mac?nonce=AB12"},
+        {"https://api.example.com/svc/", "https://api.example.com/svc/orvel/v1/rules/vima-mac?nonce=AB12"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/orvel/v1/rules/vima-mac?nonce=AB12"},
+        {"http://api.example.com", std::nullopt},
+        {"ftp://api.example.com", std::nullopt},
+        {"not an address", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Update::requestUrl(c.base, "AB12"), c.url) << c.base;
+    EXPECT_TRUE(isNonce(Update::newNonce()));
+}
+
+struct Service {
+    LoopbackServer server;
+    Signer maker;
+    std::string version = "2026.12.1";
+    int status = 200;
+
+    Service() {
+        server.on("GET", kRulesPath, [this](const LoopbackServer::Request& request) {
+            const auto nonce = request.query.find("nonce");
+            if (status != 200 || nonce == request.query.end()) return Reply(status, "{}");
+            return Reply(200, encoded(maker.answer(nonce->second, version)).dump());
+        });
+    }
+    std::optional<std::string> fetch(const fs::path& dir) {
+        return Update::fetch(server.base(), dir, maker.publicKey(), 5).get();
+    }
+};
+
+std::map<std::string, std::string> files(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out[entry.path().filename()] = *FileIO::read(entry.path());
+    return out;
+}
+
+TEST(ThreatRuleUpdate, FetchWritesANewRuleSetOnce) {
+    FakeHome home;
+    const fs::path dir = home / "Application Support/rules";
+    Service service;
+
+    EXPECT_EQ(service.fetch(dir), "2026.12.1");
+    const auto answer = service.maker.answer("-", "2026.12.1");
+    EXPECT_EQ(files(dir), (std::map<std::string, std::string>{{"threat-rules.json", answer.index},
+                                                               {"threat-rules.version", "2026.12.1"},
+                                                               {"threat-rules.yar", answer.yar}}));
+    ASSERT_EQ(service.server.requests().size(), 1u);
+    const auto request = service.server.requests().front();
+    EXPECT_EQ(request.query.size(), 1u);
+    EXPECT_TRUE(isNonce(request.query.begin()->second));
+    // Nothing of the staging is left beside the folder.
+    EXPECT_EQ(FileIO::names(dir.parent_path()), std::vector<std::string>{"rules"});
+
+    // The same version again changes nothing, whatever the folder holds.
+    home.text("Application Support/rules/threat-rules.yar", "edited");
+    EXPECT_EQ(service.fetch(dir), std::nullopt);
+    EXPECT_EQ(FileIO::read(dir / "threat-rules.yar"), "edited");
+    EXPECT_NE(service.server.requests()[0].query, service.server.requests()[1].query);
+
+    // A version file with a line end differs from the answer's version.
+    home.text("Application Support/rules/threat-rules.version", "2026.12.1\n");
+    EXPECT_EQ(service.fetch(dir), "2026.12.1");
+    EXPECT_EQ(FileIO::read(dir / "threat-rules.yar"), answer.yar);
+    EXPECT_EQ(FileIO::read(dir / "threat-rules.version"), "2026.12.1");
+}
+
+TEST(ThreatRuleUpdate, FetchFailuresWriteNothing) {
+    FakeHome home;
+    const fs::path dir = home / "rules";
+    Service service;
+    for (int status : {304, 500}) {
+        service.status = status;
+        EXPECT_EQ(service.fetch(dir), std::nullopt) << status;
+    }
+    service.status = 200;
+    EXPECT_EQ(Update::fetch(service.server.base(), dir, Signer().publicKey(), 5).get(), std::nullopt);
+    EXPECT_EQ(Update::fetch(refusingBase(), dir, service.maker.publicKey(), 5).get(), std::nullopt);
+    EXPECT_EQ(Update::fetch("http://example.com", dir, service.maker.publicKey(), 5).get(), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(FileIO::names(home.root())->size(), 0u);
+}
+
+TEST(ThreatRuleUpdate, AFailedWriteKeepsTheWholeOldSet) {
+    FakeHome home;
+    const fs::path dir = home / "rules";
+    const Update::Rules old{"1", "rule Old { condition: false }", kIndex};
+    ASSERT_TRUE(Update::store(old, dir));
+    const auto before = files(dir);
+
+    for (const char* failing : {"threat-rules.yar", "threat-rules.json", "threat-rules.version"}) {
+        const auto write = [&](const fs::path& file, std::string_view data) {
+            return file.filename() != failing && Update::writeFile(file, data);
+        };
+        EXPECT_FALSE(Update::store({"2", "rule New { condition: false }", kIndex}, dir, write)) << failing;
+        EXPECT_EQ(files(dir), before) << failing;
+        EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"}) << failing;
+    }
+    ASSERT_TRUE(Update::store({"2", "rule New { condition: false }", kIndex}, home.path("rules/")));
+    EXPECT_EQ(FileIO::read(dir / "threat-rules.version"), "2");
+    EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include "protection/ThreatScanner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/FileIO.h"
+#include "base/StopFlag.h"
+#include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
+#include "system/BackgroundItem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+const char* indexJson = R"({"rules": [
+  {"rule": "Planted_Backdoor", "kind": "malware", "family": "Planted", "family_ko": "심은", "source": "test", "license": "MIT"},
+  {"rule": "Planted_Tool", "kind": "tool", "family": "Tool", "source": "sigbase", "license": "DRL-1.1"}
+]})";
+
+const char* ruleText = R"rules(rule Planted_Backdoor
+{
+    meta:
+        author = "Someone Else"
+    strings:
+        $a = "planted-backdoor-marker"
+    condition:
+        $a
+}
+rule Planted_Tool : tag
+{
+    meta:
+        description = "author = not this"
+        author = "Ana Example (Lab)"
+    strings:
+        $a = "planted-tool-marker"
+    condition:
+        $a
+}
+)rules";
+
+// A scanner over a fixture resource folder, with a scripted matcher that
+// records what it was asked and reads the list file while it exists.
+struct Scripted {
+    std::vector<std::string> args;
+    double timeout = 0;
+    std::string list;
+    ShellResult answer;
+    std::function<void()> during;
+
+    Environment::RunnerFor run() {
+        return answering([this](const std::string&, const std::vector<std::string>& a, double t,
+                                const std::shared_ptr<StopFlag>&) {
+            args = a;
+            timeout = t;
+            list = FileIO::read(a.back()).value_or("<none>");
+            if (during) during();
+            return answer;
+        });
+    }
+};
+
+class Scanner : public ::testing::Test {
+protected:
+    FakeHome home;
+    ThreatScanner scanner{fs::path("/usr/bin/true"), home / "rules/threat-rules.yar",
+                          {ThreatRule{"Own", ThreatKind::tool, "Own family", std::nullopt, "src", "MIT"},
+                           ThreatRule{"Own", ThreatKind::malware, "Second", std::nullopt, "other", "MIT"}},
+                          std::nullopt};
+    void SetUp() override { home.text("rules/threat-rules.yar", "rule Own { condition: true }\n"); }
+};
+
+TEST_F(Scanner, FindsPlantedFilesWithTheRealMatcherAndNeverItsOwnRules) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    home.text("Resources/threat-rules.yar", ruleText);
+    home.text("Resources/threat-rules.json", indexJson);
+    home.text("Library/Agents/bad agent.sh", "#!/bin/sh\necho planted-backdoor-marker\n");
+    home.text("Library/Agents/tool", "xx planted-tool-marker xx");
+    home.text("Library/Agents/clean", "nothing here");
+    const auto built = ThreatScanner::bundled(std::nullopt, home / "Resources", home / "no-xprotect");
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->engine, fs::path("/usr/bin/yara"));
+    const std::string agents = home.path("Library/Agents");
+    const auto result = built->scan({agents, home.path("Resources"), agents}, {{agents, "Agents"}}, true, nullptr,
+                                    Clock::time_point{}, Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.read, 2);
+    EXPECT_EQ(result.rules, 2);
+    EXPECT_TRUE(result.downloads);
+    ASSERT_EQ(result.matches.size(), 2u);
+    std::map<std::string, ThreatMatch> byRule;
+    for (const auto& match : result.matches) byRule[match.rule] = match;
+    EXPECT_EQ(byRule["Planted_Backdoor"],
+              (ThreatMatch{"Planted_Backdoor", ThreatKind::malware, "Planted", "test", agents + "/bad agent.sh", "Agents"}));
+    // The rule's licence asks every match to keep its author.
+    EXPECT_EQ(byRule["Planted_Tool"].source, "sigbase — Ana Example (Lab)");
+}
+
+TEST_F(Scanner, BundledPrefersAWholeUpdatedPairAndRefusesABadIndex) {
+    home.text("Resources/threat-rules.yar", ruleText);
+    home.text("Resources/threat-rules.json", indexJson);
+    home.text("half/threat-rules.yar", "rule X { condition: true }");
+    home.text("whole/threat-rules.yar", "rule X { condition: true }");
+    home.text("whole/threat-rules.json", R"({"rules": []})");
+    home.text("bad/threat-rules.json", R"({"rules": [{"rule": "x", "kind": "virus"}]})");
+    EXPECT_EQ(ThreatScanner::bundled(home / "half", home / "Resources")->index.size(), 2u);
+    EXPECT_EQ(ThreatScanner::bundled(home / "whole", home / "Resources")->rulesFile, home / "whole/threat-rules.yar");
+    home.text("bad/threat-rules.yar", "rule X { condition: true }");
+    EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "bad"));
+    EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "missing"));
+}
+
+TEST_F(Scanner, HandsTheMatcherItsArgumentsAndASortedPrivateList) {
+    home.text("XProtect.yara", "rule XProtect_MACOS_ADLOAD_B\n{ condition: true }\nprivate rule Hidden {}\n");
+    scanner.system = home / "XProtect.yara";
+    scanner.timeout = 300;
+    Scripted matcher;
+    std::string listFolder;
+    matcher.during = [&] {
+        struct stat st;
+        listFolder = fs::path(matcher.args.back()).parent_path();
+        ASSERT_EQ(::stat(listFolder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    };
+    const auto result = scanner.scan({"/b", "/a", "/b", "/c d"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.read, 3);
+    EXPECT_EQ(result.rules, 3);
+    EXPECT_EQ(matcher.list, "/a\n/b\n/c d");
+    EXPECT_EQ(matcher.timeout, 310);
+    const std::vector<std::string> expected = {"-w", "-f", "-N", "-r", "-z", "209715200", "-p", "4", "-a", "300",
+                                               "--scan-list", "kelvra:" + home.path("rules/threat-rules.yar"),
+                                               "apple:" + home.path("XProtect.yara"), matcher.args.back()};
+    EXPECT_EQ(matcher.args, expected);
+    EXPECT_FALSE(fs::exists(listFolder));
+
+    scanner.system.reset();
+    scanner.timeout = 120.5;
+    scanner.scan({"/a"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(matcher.args[9], "120");
+    EXPECT_EQ(matcher.args[11], "kelvra:" + home.path("rules/threat-rules.yar"));
+    EXPECT_EQ(matcher.args.size(), 13u);
+}
+
+TEST_F(Scanner, EndsAsTheMatcherEnded) {
+    struct Case {
+        const char* what;
+        ShellResult answer;
+        bool raiseStop;
+        ThreatScan::State state;
+        std::int64_t unreadable;
+        std::size_t matches;
+    };
+    const Case cases[] = {
+        {"clean", {"", "", 0, false}, false, ThreatScan::State::ran, 0, 0},
+        {"timed out", {"Own /a\n", "", 15, true}, false, ThreatScan::State::timedOut, 0, 0},
+        {"stopped", {"Own /a\n", "", 15, false}, true, ThreatScan::State::stopped, 0, 0},
+        {"broken", {"", "error: could not open rules", 1, false}, false, ThreatScan::State::failed, 0, 0},
+        {"never ran", {"", "", ShellResult::couldNotStart, false}, false, ThreatScan::State::failed, 0, 0},
+        {"unreadable files", {"", "error scanning /a/x: could not open file\n\nerror scanning /a/y: x\n", 1, false},
+         false, ThreatScan::State::ran, 2, 0},
+        {"matches with an error", {"Own /a\n", "warning\n", 1, false}, false, ThreatScan::State::ran, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stop = std::make_shared<StopFlag>();
+        Scripted matcher;
+        matcher.answer = c.answer;
+        if (c.raiseStop) matcher.during = [&] { stop->stop(); };
+        const auto result = scanner.scan({"/a"}, {}, false, stop, Clock::time_point{}, matcher.run());
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.unreadable, c.unreadable);
+        EXPECT_EQ(result.matches.size(), c.matches);
+    }
+}
+
+TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool stopSoon;
+        ThreatScan::State state;
+        std::int64_t unreadable;
+        std::size_t matches;
+    };
+    const Case cases[] = {
+        {"match and unreadable", "for a; do last=$a; done; echo \"Own $(tail -n1 \"$last\")\"; echo 'error scanning /x: could not open file' >&2; exit 1",
+         false, ThreatScan::State::ran, 1, 1},
+        {"failure", "echo 'error: could not compile rules' >&2; exit 2", false, ThreatScan::State::failed, 0, 0},
+        {"stop", "exec sleep 30", true, ThreatScan::State::stopped, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto engine = home.text("engine.sh", std::string("#!/bin/sh\n") + c.script + "\n");
+        ::chmod(engine.c_str(), 0755);
+        scanner.engine = engine;
+        auto stop = std::make_shared<StopFlag>();
+        std::thread stopper;
+        if (c.stopSoon) stopper = std::thread([stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop->stop();
+        });
+        const auto result =
+            scanner.scan({home.path("rules"), "/b"}, {}, false, stop, Clock::time_point{}, Environment::shellRunners());
+        if (stopper.joinable()) stopper.join();
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.unreadable, c.unreadable);
+        ASSERT_EQ(result.matches.size(), c.matches);
+        if (c.matches) {
+            EXPECT_EQ(result.matches.front().path, home.path("rules"));
+        }
+    }
+}
+
+TEST_F(Scanner, ReadsOddOutputLineByLine) {
+    const fs::path folder = home.folder("B");
+    home.text("B/with space/x y", "");
+    home.text("B/line\nfeed", "");
+    home.text("BC/x", "");
+    home.text("rules/threat-rules.json", "{}");
+    Scripted matcher;
+    matcher.answer.stdoutText = "Own " + home.path("B/with space/x y") + "\n" + "Own " + home.path("B/line") +
+                                "\nfeed\n" + "Unknown " + home.path("B/x") + "\n" + "NoSpace\n\n" + "Own " +
+                                home.path("BC/x") + "\nOwn " + home.path("BC/x") + "\nOwn " +
+                                home.path("rules/threat-rules.json") + "\n";
+    const auto result = scanner.scan({folder.string(), home.path("BC/x"), "/a\nb"},
+                                     {{folder.string(), "Folder B"}}, false, nullptr, Clock::time_point{},
+                                     matcher.run());
+    EXPECT_EQ(result.read, 2);
+    const std::vector<ThreatMatch> expected = {
+        {"Own", ThreatKind::tool, "Own family", "src", home.path("B/with space/x y"), "Folder B"},
+        {"Own", ThreatKind::tool, "Own family", "src", home.path("B/line\nfeed"), "Folder B"},
+        {"Own", ThreatKind::tool, "Own family", "src", home.path("BC/x"), std::nullopt},
+        {"Own", ThreatKind::tool, "Own family", "src", home.path("BC/x"), std::nullopt},
+    };
+    EXPECT_EQ(result.matches, expected);
+}
+
+TEST_F(Scanner, WithoutEngineOrTargetsNothingRuns) {
+    Scripted matcher;
+    matcher.list = "untouched";
+    scanner.engine.reset();
+    auto result = scanner.scan({"/a"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.state, ThreatScan::State::noEngine);
+    EXPECT_EQ(result.rules, 2);
+    EXPECT_EQ(result.read, 0);
+    scanner.engine = "/usr/bin/true";
+    result = scanner.scan({}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(matcher.list, "untouched");
+}
+
+TEST(ThreatScannerText, NamesRulesFamiliesAndAuthors) {
+    EXPECT_EQ(ThreatScanner::ruleNames("rule A\nrule B: tag {\nrule C{\n  rule D\nprivate rule E\nrule  \nrules F\n"),
+              (std::set<std::string>{"A", "B", "C"}));
+    const std::pair<const char*, const char*> families[] = {
+        {"XProtect_MACOS_ADLOAD_B", "Adload"}, {"macos_osx", "Osx"}, {"XPROTECT", "Xprotect"},
+        {"__pirrit__", "Pirrit"},           {"MAC_bundlore", "Bundlore"}};
+    for (auto [rule, family] : families) EXPECT_EQ(ThreatScanner::family(rule), family) << rule;
+    EXPECT_EQ(ThreatScanner::ruleAuthors(ruleText),
+              (std::map<std::string, std::string>{{"Planted_Backdoor", "Someone Else"},
+                                                  {"Planted_Tool", "Ana Example (Lab)"}}));
+}
+
+TEST(ThreatScannerText, EveryShippedRuleWhoseLicenceAsksNamesItsAuthor) {
+    const auto shipped = ThreatScanner::bundled(std::nullopt, VIMA_RESOURCE_DIR);
+    ASSERT_TRUE(shipped);
+    std::size_t asking = 0;
+    for (const auto& rule : shipped->index) {
+        if (rule.license.rfind("DRL", 0) != 0) continue;
+        ++asking;
+        EXPECT_FALSE(shipped->authors.count(rule.rule) == 0 || shipped->authors.at(rule.rule).empty()) << rule.rule;
+    }
+    EXPECT_GT(asking, 0u);
+    EXPECT_EQ(shipped->authors.size(), asking);
+}
+
+TEST(ThreatScannerItems, TurnsStartupItemsIntoTargetsAndBlockedDeveloperMatches) {
+    BackgroundItem a;
+    a.label = "com.a.agent";
+    a.path = "/L/a.plist";
+    a.program = "/Apps/A";
+    a.owner = "A";
+    a.signer = "TEAM1";
+    a.targets = std::vector<std::string>{"/Apps/A", "/shared"};
+    BackgroundItem b;
+    b.label = "com.b.blocked";
+    b.path = "/L/b.plist";
+    b.targets = std::vector<std::string>{"/shared"};
+    const auto targets = ThreatScanner::targets({a, b});
+    EXPECT_EQ(targets.paths, (std::vector<std::string>{"/Apps/A", "/shared", "/shared"}));
+    EXPECT_EQ(targets.owners, (std::map<std::string, std::string>{{"/Apps/A", "A: com.a.agent"}, {"/shared", "com.b.blocked"}}));
+
+    FakeHome home;
+    home.text("meta.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>ExtensionBlacklist</key><dict><key>Extensions</key><array>
+<dict><key>Developer Identifier</key><string>TEAM1</string></dict>
+<dict><key>CFBundleIdentifier</key><string>com.b.blocked</string><key>Developer Identifier</key><integer>4</integer></dict>
+</array></dict></dict></plist>)");
+    home.text("other.plist", R"(<?xml version="1.0"?><plist version="1.0"><dict><key>ExtensionBlacklist</key><array/></dict></plist>)");
+    const auto blocked = ThreatScanner::blockedDevelopers(home / "meta.plist");
+    EXPECT_EQ(blocked, (ThreatScanner::Blocked{{"TEAM1"}, {"com.b.blocked"}}));
+    EXPECT_EQ(ThreatScanner::blockedDevelopers(home / "other.plist"), ThreatScanner::Blocked{});
+    EXPECT_EQ(ThreatScanner::blockedDevelopers(home / "missing.plist"), ThreatScanner::Blocked{});
+    const std::vector<ThreatMatch> expected = {
+        {"XProtect team TEAM1", ThreatKind::malware, "Blocked developer TEAM1", "Apple XProtect", "/Apps/A", "A: com.a.agent"},
+        {"XProtect com.b.blocked", ThreatKind::malware, "Blocked developer com.b.blocked", "Apple XProtect", "/L/b.plist",
+         "com.b.blocked"}};
+    EXPECT_EQ(ThreatScanner::teamMatches({a, b}, blocked), expected);
+}
+
+}  // namespace

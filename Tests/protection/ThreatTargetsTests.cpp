@@ -1,0 +1,216 @@
+#include "protection/ThreatTargets.h"
+
+#include <gtest/gtest.h>
+
+#include "base/FileIO.h"
+#include "base/StopFlag.h"
+#include "foundation/Localization.h"
+#include "fixtures/FakeHome.h"
+#include "support/ScriptedRunner.h"
+#include "support/TranslationCheck.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> under(const FakeHome& home, std::initializer_list<const char*> relative) {
+    std::vector<std::string> out;
+    for (auto r : relative) out.push_back(home.path(r));
+    return out;
+}
+
+class Targets : public ::testing::Test {
+protected:
+    FakeHome home;
+    void SetUp() override {
+        for (auto folder : {"Library/Application Support/Vendor", "Library/Application Support/AddressBook",
+                            "Library/Application Support/Knowledge", "Library/LaunchAgents", "Library/Mail",
+                            "Library/Mobile Documents", "Library/Containers", "Library/CloudStorage", "Downloads",
+                            "Documents", "Desktop", "Applications"})
+            home.folder(folder);
+    }
+    std::vector<std::string> folders(ScanMode mode, bool fullDisk, bool mail, bool skipICloud,
+                                     std::vector<std::string> volumes = {}) {
+        return ThreatTargets::folders({mode, false, false, mail, !volumes.empty(), skipICloud, fullDisk}, home.root(),
+                                      [](const fs::path& f) { return FileIO::names(f); },
+                                      [&] { return volumes; });
+    }
+};
+
+TEST_F(Targets, ModesReachTheirFoldersAndLeaveGuardedPlacesOut) {
+    auto expect = [](std::vector<std::string> absolute, std::vector<std::string> more) {
+        absolute.insert(absolute.end(), more.begin(), more.end());
+        std::sort(absolute.begin(), absolute.end());
+        return absolute;
+    };
+    EXPECT_EQ(folders(ScanMode::quick, false, true, false),
+              expect({"/Library/Application Support"}, under(home, {"Library/Application Support/Vendor"})));
+    EXPECT_EQ(folders(ScanMode::deep, false, true, false),
+              expect({"/Applications", "/Library"},
+                     under(home, {"Applications", "Library/Application Support/Vendor", "Library/LaunchAgents"})));
+    EXPECT_EQ(folders(ScanMode::balanced, true, false, true),
+              expect({"/Applications", "/Library"},
+                     under(home, {"Applications", "Downloads", "Library/Application Support", "Library/LaunchAgents",
+                                  "Library/Containers", "Library/CloudStorage"})));
+    EXPECT_EQ(folders(ScanMode::quick, true, true, false),
+              expect({"/Library/Application Support"},
+                     under(home, {"Downloads", "Library/Application Support/Vendor",
+                                  "Library/Application Support/AddressBook", "Library/Application Support/Knowledge",
+                                  "Library/Mail"})));
+    EXPECT_EQ(folders(ScanMode::quick, false, false, false, {"/Volumes/USB", "/Library/Application Support"}),
+              expect({"/Library/Application Support", "/Volumes/USB"},
+                     under(home, {"Library/Application Support/Vendor"})));
+}
+
+TEST(ThreatTargetsModes, CarryTheirLimitsNamesAndTranslations) {
+    EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::quick), 300);
+    EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::balanced), 900);
+    EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::deep), 1800);
+    EXPECT_EQ(scanMode("balanced"), ScanMode::balanced);
+    EXPECT_EQ(scanMode("Deep"), std::nullopt);
+    EXPECT_EQ(ThreatTargets::guarded().size(), 27u);
+    auto texts = [] {
+        std::vector<std::string> out;
+        for (auto mode : allScanModes)
+            for (auto text : {title(mode), speed(mode), depth(mode), purpose(mode)}) out.push_back(text);
+        out.push_back(ThreatTargets::processes("/Applications/A.app/Contents/MacOS/A").begin()->second);
+        out.push_back(T("Blocked developer", "차단된 개발자"));
+        return out;
+    };
+    EXPECT_EQ(expectTranslatedInEveryTableLanguage(texts).size(), 14u);
+    Lang::setForced(std::nullopt);
+}
+
+TEST(ThreatTargetsProcesses, KeepsTheExecutablesOutsideTheSystem) {
+    // Captured from "ps -axo comm=" on a Mac, trimmed.
+    const char* captured =
+        "/sbin/launchd\n"
+        "/usr/libexec/logd\n"
+        "/System/Library/CoreServices/loginwindow.app/Contents/MacOS/loginwindow\n"
+        "/usr/sbin/bluetoothd\n"
+        "/Library/Application Support/Vendor/Agent.app/Contents/MacOS/Agent\n"
+        "  /Applications/Safe Notes.app/Contents/MacOS/Safe Notes\t\n"
+        "/Users/ana/Library/Application Support/.hidden/updater\n"
+        "/bin/zsh\n"
+        "-zsh\n"
+        "(launchd)\n"
+        "\n"
+        "/Applications/Safe Notes.app/Contents/MacOS/Safe Notes\n";
+    const std::map<std::string, std::string> expected = {
+        {"/Library/Application Support/Vendor/Agent.app/Contents/MacOS/Agent", "Running: Agent"},
+        {"/Applications/Safe Notes.app/Contents/MacOS/Safe Notes", "Running: Safe Notes"},
+        {"/Users/ana/Library/Application Support/.hidden/updater", "Running: updater"}};
+    EXPECT_EQ(ThreatTargets::processes(captured), expected);
+}
+
+// A zip archive of stored entries; a `link` entry is a symbolic link.
+struct Entry {
+    std::string name;
+    std::string data;
+    bool link = false;
+};
+
+std::uint32_t crc32(const std::string& data) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string zip(const std::vector<Entry>& entries) {
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    std::string body, directory;
+    for (const auto& e : entries) {
+        const auto offset = static_cast<std::uint32_t>(body.size());
+        const auto crc = crc32(e.data);
+        const auto size = static_cast<std::uint32_t>(e.data.size());
+        const auto nameSize = static_cast<std::uint32_t>(e.name.size());
+        put(body, 0x04034b50, 4);
+        put(body, 10, 2), put(body, 0, 2), put(body, 0, 2), put(body, 0, 2), put(body, 0, 2);
+        put(body, crc, 4), put(body, size, 4), put(body, size, 4), put(body, nameSize, 2), put(body, 0, 2);
+        body += e.name + e.data;
+        put(directory, 0x02014b50, 4);
+        put(directory, 0x0300 | 10, 2), put(directory, 10, 2), put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, crc, 4), put(directory, size, 4);
+        put(directory, size, 4), put(directory, nameSize, 2), put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, (e.link ? 0120777u : 0100644u) << 16, 4);
+        put(directory, offset, 4);
+        directory += e.name;
+    }
+    std::string out = body + directory;
+    put(out, 0x06054b50, 4), put(out, 0, 2), put(out, 0, 2);
+    put(out, static_cast<std::uint32_t>(entries.size()), 2), put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    put(out, static_cast<std::uint32_t>(directory.size()), 4), put(out, static_cast<std::uint32_t>(body.size()), 4);
+    put(out, 0, 2);
+    return out;
+}
+
+class Unpack : public ::testing::Test {
+protected:
+    FakeHome home;
+    std::vector<std::string> programs;
+    Environment::RunnerFor recording() {
+        return answering([this](const std::string& path, const std::vector<std::string>& args, double timeout,
+                                const std::shared_ptr<StopFlag>& stop) {
+            programs.push_back(path + " " + args.front());
+            return Environment::shellRunners()(timeout, stop)->run(path, args);
+        });
+    }
+    void SetUp() override {
+        if (::access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed";
+    }
+};
+
+TEST_F(Unpack, ExtractsPlainArchivesPrivatelyAndRemovesThemOnClose) {
+    home.text("Downloads/Good.ZIP", zip({{"dir/", ""}, {"dir/a.txt", "marker"}}));
+    home.text("Downloads/escape.zip", zip({{"../../outside.txt", "x"}}));
+    home.text("Downloads/absolute.zip", zip({{"/tmp/abs.txt", "x"}}));
+    home.text("Downloads/link.zip", zip({{"l", "/etc/passwd", true}}));
+    home.text("Downloads/empty.zip", "");
+    home.text("Downloads/image.dmg", "not an image here");
+    home.text("Downloads/exact.zip", std::string(4096, 'z'));
+    home.text("Downloads/broken.zip", "not a zip");
+    auto unpacked = ThreatTargets::unpack({home.path("Downloads")}, true, true, 4096, recording());
+    ASSERT_EQ(unpacked.paths.size(), 1u);
+    const fs::path out = unpacked.paths.front();
+    EXPECT_EQ(FileIO::read(out / "dir/a.txt"), "marker");
+    EXPECT_EQ(unpacked.owners, (std::map<std::string, std::string>{{out.string(), home.path("Downloads/Good.ZIP")}}));
+    EXPECT_FALSE(fs::exists(home.root().parent_path() / "outside.txt"));
+    struct stat st;
+    ASSERT_EQ(::stat(out.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Only plain archives reached extraction; no disk-image tool here.
+    EXPECT_EQ(std::count(programs.begin(), programs.end(), "/usr/bin/unzip -qq"), 1);
+    unpacked.close();
+    EXPECT_FALSE(fs::exists(out.parent_path()));
+}
+
+TEST_F(Unpack, RefusesArchivesBeyondItsBoundsAndStopsWhenAsked) {
+    home.text("in/many.zip", zip({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    home.text("in/big.zip", zip({{"a", std::string(300, 'x')}}));
+    auto unpacked = ThreatTargets::unpack({home.path("in")}, true, false, 1 << 20, recording(), nullptr, {200, 2});
+    EXPECT_TRUE(unpacked.paths.empty());
+
+    auto stop = std::make_shared<StopFlag>();
+    stop->stop();
+    programs.clear();
+    unpacked = ThreatTargets::unpack({home.path("in")}, true, false, 1 << 20, recording(), stop);
+    EXPECT_TRUE(unpacked.paths.empty());
+    EXPECT_TRUE(programs.empty());
+
+    std::string work;
+    {
+        auto kept = ThreatTargets::unpack({home.path("in")}, true, false, 1 << 20, recording());
+        ASSERT_EQ(kept.paths.size(), 2u);
+        work = fs::path(kept.paths.front()).parent_path();
+    }
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(ThreatTargets::unpack({home.path("in")}, false, false, 1 << 20, recording()).paths.empty());
+}
+
+}  // namespace

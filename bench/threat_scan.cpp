@@ -1,0 +1,202 @@
+// The whole threat scan of a generated home (folder targets, the process
+// list, unpacking the archives of Downloads, the list file, the pattern
+// matcher and reading its matches) timed against the matcher alone walking
+// the same folders with the same rules. The aim is to stay within 1.2 times
+// the matcher's own time; the run fails only when a planted file is missed
+// or something else is reported.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Timing.h"
+#include "base/FileIO.h"
+#include "base/Shell.h"
+#include "platform/Bundle.h"
+#include "platform/RunningPrograms.h"
+#include "protection/ThreatScanner.h"
+#include "protection/ThreatTargets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The standard anti-malware test file, which the shipped rules know.
+const std::string testFile = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+std::string named(const char* prefix, long n) {
+    std::string name = prefix;
+    name += std::to_string(n);
+    return name;
+}
+
+void write(const fs::path& path, const std::string& data) {
+    fs::create_directories(path.parent_path());
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, data.data(), data.size());
+    ::close(fd);
+}
+
+// A zip archive of one stored entry.
+std::string zipOf(const std::string& name, const std::string& data) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::string out;
+    put(out, 0x04034b50, 4);
+    for (std::uint32_t v : {10u, 0u, 0u, 0u, 0u}) put(out, v, 2);
+    put(out, crc, 4), put(out, size, 4), put(out, size, 4), put(out, nameSize, 2), put(out, 0, 2);
+    out += name + data;
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    put(out, 0x02014b50, 4);
+    for (std::uint32_t v : {0x030au, 10u, 0u, 0u, 0u, 0u}) put(out, v, 2);
+    put(out, crc, 4), put(out, size, 4), put(out, size, 4), put(out, nameSize, 2);
+    for (int i = 0; i < 4; ++i) put(out, 0, 2);
+    put(out, 0100644u << 16, 4), put(out, 0, 4);
+    out += name;
+    const auto directorySize = static_cast<std::uint32_t>(out.size()) - directoryAt;
+    put(out, 0x06054b50, 4), put(out, 0, 2), put(out, 0, 2), put(out, 1, 2), put(out, 1, 2);
+    put(out, directorySize, 4), put(out, directoryAt, 4), put(out, 0, 2);
+    return out;
+}
+
+// Text-like files of a few hundred bytes to a few kilobytes, from a fixed
+// pseudo-random sequence so that every run scans the same tree.
+class Builder {
+public:
+    long files = 0;
+
+    void tree(const fs::path& root, long count) {
+        for (long made = 0; made < count; ++made)
+            file(root / named("d", made / 400) / named("s", (made / 40) % 10) / named("f", made % 40));
+    }
+
+    void file(const fs::path& path) {
+        std::string data;
+        const std::size_t size = 200 + next() % 6000;
+        data.reserve(size);
+        static const char words[] = "plist string key integer dict array bundle helper update agent ";
+        while (data.size() < size) data += words[next() % (sizeof words - 1)];
+        write(path, data);
+        ++files;
+    }
+
+private:
+    unsigned next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(state_ >> 33);
+    }
+    std::uint64_t state_ = 42;
+};
+
+struct Planted {
+    std::vector<std::string> files;
+    std::string zip;
+};
+
+Planted build(const fs::path& home, Builder& b) {
+    b.tree(home / "Library/Application Support/Vendor", 6000);
+    b.tree(home / "Library/Caches/com.example", 5000);
+    b.tree(home / "Library/Preferences", 1000);
+    b.tree(home / "Applications/Editor.app/Contents/Resources", 5000);
+    b.tree(home / "Documents/Projects", 2500);
+    b.tree(home / "Downloads/old", 600);
+    Planted planted;
+    planted.files = {(home / "Library/Application Support/Vendor/d3/update.com").string(),
+                     (home / "Downloads/test.txt").string()};
+    for (const auto& file : planted.files) write(file, testFile);
+    planted.zip = (home / "Downloads/Archive.zip").string();
+    write(planted.zip, zipOf("inside/test.com", testFile));
+    return planted;
+}
+
+struct Ours {
+    ThreatScan scan;
+    std::size_t targets = 0;
+    std::size_t processes = 0;
+};
+
+Ours wholeScan(const ThreatScanner& scanner, const fs::path& home) {
+    Ours out;
+    const ThreatTargets::Options options{ScanMode::deep, true, false, false, false, false, true};
+    std::vector<std::string> targets;
+    // The system's own folders of the mode are not part of the fixture.
+    for (auto& folder : ThreatTargets::folders(options, home))
+        if (folder.rfind(home.string(), 0) == 0) targets.push_back(std::move(folder));
+    // Listed for its cost; the programs lie outside the fixture and the
+    // matcher alone could not be given the same set.
+    out.processes = ThreatTargets::processes(RunningPrograms::executables()).size();
+    auto unpacked = ThreatTargets::unpack({(home / "Downloads").string()}, true, false, 64 << 20);
+    targets.insert(targets.end(), unpacked.paths.begin(), unpacked.paths.end());
+    out.targets = targets.size();
+    out.scan = scanner.scan(targets, unpacked.owners, true, nullptr, std::chrono::system_clock::now());
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    const auto scanner = ThreatScanner::bundled(std::nullopt, Bundle::resourceDirectory());
+    if (!scanner || !scanner->engine) {
+        std::printf("WRONG: no shipped rules or no pattern matcher\n");
+        return 1;
+    }
+    std::string pattern = (fs::temp_directory_path() / "vima-threats-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    const fs::path home = fs::path(pattern) / "home";
+    Builder builder;
+    const Planted planted = build(home, builder);
+
+    const std::vector<std::string> peerArgs = {"-r", "-N", "-w", "-p", "4", scanner->rulesFile.string(), home.string()};
+    auto peer = [&] { return Shell::exec(scanner->engine->string(), peerArgs, 600, nullptr); };
+    // Warms the cache.
+    ShellResult theirs = peer();
+    Ours ours = wholeScan(*scanner, home);
+
+    const double peerMs = bench::bestOf3([&] { theirs = peer(); });
+    const double ourMs = bench::bestOf3([&] { ours = wholeScan(*scanner, home); });
+
+    const long files = builder.files + 3;
+    std::printf("%-44s %10ld files, %zu targets, %zu programs listed, %lld rules\n", "fixture home", files,
+                ours.targets, ours.processes, static_cast<long long>(ours.scan.rules));
+    bench::share("whole threat scan", ourMs, peerMs, "yara -r -N -w -p 4 over the same folders");
+    std::printf("%-44s %10.0f files/s (yara alone %.0f files/s)   (aim: within 1.2 x)\n", "whole threat scan",
+                files / (ourMs / 1000), files / (peerMs / 1000));
+
+    bool ok = bench::expect(ours.scan.state == ThreatScan::State::ran, "the scan did not run to its end");
+    std::vector<std::string> found;
+    for (const auto& match : ours.scan.matches) found.push_back(match.path);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = planted.files;
+    const auto inZip = std::find_if(ours.scan.matches.begin(), ours.scan.matches.end(),
+                                    [&](const ThreatMatch& m) { return m.item == planted.zip; });
+    ok &= bench::expect(inZip != ours.scan.matches.end() && fs::path(inZip->path).filename() == "test.com",
+                        "the file inside the archive was not found");
+    if (inZip != ours.scan.matches.end()) expected.push_back(inZip->path);
+    std::sort(expected.begin(), expected.end());
+    ok &= bench::expect(found == expected, "the scan reported " + std::to_string(found.size()) + " files, not the " +
+                                               std::to_string(expected.size()) + " planted");
+    std::size_t peerLines = 0;
+    for (char c : theirs.stdoutText) peerLines += c == '\n';
+    ok &= bench::expect(peerLines == planted.files.size(), "yara alone reported " + std::to_string(peerLines) +
+                                                               " files, not the " +
+                                                               std::to_string(planted.files.size()) + " planted");
+    FileIO::removeItem(pattern);
+    return ok ? 0 : 1;
+}
