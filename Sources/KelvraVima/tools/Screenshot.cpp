@@ -2,7 +2,7 @@
 // Renders a QML page offscreen and saves it as a PNG. The window takes the
 // page's own size unless WIDTH (and HEIGHT) are given. Scale, appearance and
 // motion come from QT_SCALE_FACTOR, KELVRA_VIMA_APPEARANCE and
-// KELVRA_VIMA_REDUCE_MOTION.
+// KELVRA_VIMA_REDUCE_MOTION; KELVRA_VIMA_LANG chooses the language.
 #include <cstdio>
 
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "design/Fonts.h"
+#include "foundation/Localization.h"
 
 Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     loadBundledFonts();
+    if (const QString lang = qEnvironmentVariable("KELVRA_VIMA_LANG"); !lang.isEmpty()) Lang::setForced(lang.toStdString());
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
