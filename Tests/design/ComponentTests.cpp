@@ -183,3 +183,87 @@ TEST(ComponentTest, ScoreRingFigureAndChipKind) {
 }
 
 }  // namespace
+
+namespace {
+
+QColor colorOf(QQuickItem* item, const char* property) { return item->property(property).value<QColor>(); }
+
+TEST(ComponentTest, PillFillScaleAndOpacityFollowItsState) {
+    // The tests run with Reduce Motion on, so nothing animates.
+    struct Case { QString fields; QString want; qreal scale; qreal opacity; };
+    const Case cases[] = {
+        {"kind: 'solid'", "KV.color.solid", 1, 1},
+        {"kind: 'solid'; previewHot: true", "KV.color.solidHover", 1, 1},
+        {"kind: 'solid'; down: true", "KV.color.solidHover", 1, 1},
+        {"kind: 'solid'; previewHot: true; enabled: false", "KV.color.solid", 1, 0.45},
+        {"kind: 'outline'", "KV.color.card", 1, 1},
+        {"kind: 'outline'; previewHot: true", "KV.color.accentSoft", 1, 1},
+        {"kind: 'outline'; down: true", "KV.color.card", 1, 1},
+        {"kind: 'accent'; previewHot: true", "KV.color.accentSoft", 1, 1},
+    };
+    for (const auto& c : cases) {
+        Scene scene = show("Pill { objectName: 'c'; text: 'Go'; property color want: " + c.want + "; " + c.fields + " }");
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_EQ(colorOf(scene.item, "fill"), colorOf(scene.item, "want")) << c.fields.toStdString();
+        EXPECT_DOUBLE_EQ(scene.item->scale(), c.scale) << c.fields.toStdString();
+        EXPECT_DOUBLE_EQ(scene.item->opacity(), c.opacity) << c.fields.toStdString();
+    }
+}
+
+TEST(ComponentTest, InlineBarTonesPickTheirColours) {
+    struct Case { const char* tone; const char* icon; const char* background; };
+    const Case cases[] = {
+        {"good", "good", "goodSoft"}, {"warn", "warn", "warnSoft"}, {"bad", "bad", "badSoft"}, {"neutral", "ink3", "groundSunken"}};
+    for (const auto& c : cases) {
+        Scene scene = show(QStringLiteral("InlineBar { objectName: 'c'; icon: 'info'; tone: '%1'; sentence: 's'; button: 'b'; "
+                                          "property color wantIcon: KV.color.%2; property color wantBack: KV.color.%3 }")
+                               .arg(c.tone, c.icon, c.background));
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_EQ(colorOf(scene.item, "toneColor"), colorOf(scene.item, "wantIcon")) << c.tone;
+        EXPECT_EQ(colorOf(scene.item, "toneSoft"), colorOf(scene.item, "wantBack")) << c.tone;
+    }
+}
+
+TEST(ComponentTest, IconWithoutDrawingKeepsItsFrame) {
+    Scene scene = show("Icon { objectName: 'c'; name: 'no-such-icon'; size: 18 }");
+    ASSERT_NE(scene.item, nullptr);
+    EXPECT_EQ(scene.item->width(), 18);
+    EXPECT_EQ(scene.item->height(), 18);
+}
+
+TEST(ComponentTest, FindingRowOpensWithoutMovementUnderReduceMotion) {
+    Scene scene = show("FindingRow { objectName: 'c'; icon: 'info'; sentence: 'Row'; onToggle: open = !open; "
+                       "Text { objectName: 'detail'; text: 'detail' } }");
+    ASSERT_NE(scene.item, nullptr);
+    auto* chevron = scene.item->findChild<QQuickItem*>(QStringLiteral("chevron"));
+    auto* detail = scene.item->findChild<QQuickItem*>(QStringLiteral("detail"));
+    ASSERT_TRUE(chevron && detail);
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_EQ(chevron->rotation(), 0);
+    QMetaObject::invokeMethod(scene.item, "toggle");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(chevron->rotation(), 90);
+    EXPECT_EQ(detail->parentItem()->y(), 0);
+    EXPECT_EQ(scene.item->property("accessibleValue").toString(), "Expanded");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComponentTest, ShadowWithoutLevelShowsNothing) {
+    struct Case { const char* appearance; const char* level; qreal opacity; };
+    const Case cases[] = {{"dark", "", 0}, {"dark", "card", 0.4}, {"light", "card", 0.08}, {"light", "raised", 0.06}, {"dark", "raised", 0.3}};
+    for (const auto& c : cases) {
+        qputenv("KELVRA_VIMA_APPEARANCE", c.appearance);
+        Scene scene = show(QStringLiteral("Item { implicitWidth: 100; implicitHeight: 40; "
+                                          "KVShadow { objectName: 'c'; anchors.fill: parent; level: '%1' } }").arg(c.level));
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_DOUBLE_EQ(scene.item->property("opacityNow").toReal(), c.opacity) << c.appearance << " " << c.level;
+        EXPECT_EQ(scene.item->isVisible(), c.opacity > 0) << c.appearance << " " << c.level;
+    }
+}
+
+}  // namespace

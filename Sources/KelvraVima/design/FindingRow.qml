@@ -14,6 +14,7 @@ ColumnLayout {
     property bool open: false
     default property alias detail: detailColumn.data
     signal toggle()
+    readonly property string accessibleValue: open ? Lang.t("Expanded", "펼침") : Lang.t("Collapsed", "접힘")
 
     Layout.fillWidth: true
     spacing: 0
@@ -30,7 +31,8 @@ ColumnLayout {
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         Accessible.role: Accessible.Button
         Accessible.name: root.sentence
-        Accessible.description: root.open ? Lang.t("Expanded", "펼침") : Lang.t("Collapsed", "접힘")
+        // Qt has no accessible value for a button: the state goes in the description.
+        Accessible.description: root.accessibleValue
         onClicked: root.toggle()
 
         // The fill reaches 8 points beyond the text column on both sides.
@@ -68,7 +70,7 @@ ColumnLayout {
                 font: KV.type.caption
                 color: KV.color.ink3
             }
-            Chevron { open: root.open }
+            Chevron { objectName: "chevron"; open: root.open }
         }
     }
 
