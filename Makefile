@@ -3,7 +3,7 @@ JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps test build bench fuzz clean
+.PHONY: deps test build bench fuzz clean screenshots
 
 deps:
 	scripts/install-deps
@@ -18,6 +18,10 @@ build: deps $(BUILD)/test/build.ninja
 test: build
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The component catalogue, light and dark, at scale 1 and 2, for people to look at.
+screenshots: build
+	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots
 
 bench:
 	scripts/install-deps bench

@@ -1,0 +1,269 @@
+#include <memory>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "foundation/Localization.h"
+
+namespace {
+
+// One component in a narrow page, so that long labels have to wrap.
+struct Scene {
+    std::unique_ptr<QQuickView> view;
+    QQuickItem* item = nullptr;  // the component, id "c"
+};
+
+Scene show(const QString& component, int width = 360) {
+    Scene scene;
+    scene.view = std::make_unique<QQuickView>();
+    scene.view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QString page = QStringLiteral(
+        "import QtQuick\nimport QtQuick.Layouts\nimport KelvraVima.Design\nimport KelvraVima.Native\n"
+        "Rectangle { width: %1; height: Math.max(box.implicitHeight + 40, 60); color: KV.color.groundSubtle\n"
+        "  ColumnLayout { id: box; x: 20; y: 20; width: parent.width - 40\n%2\n  }\n}\n")
+                             .arg(width)
+                             .arg(component);
+    QQmlComponent loader(scene.view->engine());
+    loader.setData(page.toUtf8(), QUrl(QStringLiteral("file:///scene.qml")));
+    auto* root = qobject_cast<QQuickItem*>(loader.create());
+    if (!root) {
+        ADD_FAILURE() << loader.errorString().toStdString();
+        return scene;
+    }
+    scene.view->setContent(QUrl(), &loader, root);
+    scene.view->resize(int(root->width()), int(root->height()));
+    scene.view->show();
+    scene.view->requestActivate();
+    QCoreApplication::processEvents();
+    scene.item = root->findChild<QQuickItem*>(QStringLiteral("c"));
+    EXPECT_NE(scene.item, nullptr) << "the component needs objectName \"c\"";
+    return scene;
+}
+
+std::vector<QQuickItem*> texts(QQuickItem* root) {
+    std::vector<QQuickItem*> found;
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickText")) found.push_back(child);
+        for (QQuickItem* inner : texts(child)) found.push_back(inner);
+    }
+    return found;
+}
+
+// Every shown text lies inside the page, is not elided, and a text that does
+// not wrap is as wide as it needs.
+void expectTextFits(QQuickItem* root) {
+    const QRectF page(0, 0, root->width(), root->height());
+    for (QQuickItem* text : texts(root)) {
+        if (text->property("text").toString().isEmpty()) continue;
+        const std::string label = text->property("text").toString().toStdString();
+        EXPECT_FALSE(text->property("truncated").toBool()) << label;
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_TRUE(page.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << label;
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << label;
+    }
+}
+
+// The page is more than its background.
+void expectDrawn(QQuickView& view) {
+    const QImage image = view.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const QRgb ground = image.pixel(0, 0);
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) ++differing;
+    EXPECT_GT(differing, 20);
+}
+
+const char* const longKorean =
+    "홈 폴더에서 알려진 악성 코드 두 개를 찾았습니다. 휴지통으로 옮기면 다음 로그인부터 실행되지 않습니다.";
+
+TEST(ComponentTest, EachComponentDrawsAndItsTextFits) {
+    Lang::setForced(std::string("ko"));
+    const QString k = QString::fromUtf8(longKorean);
+    const QString components[] = {
+        "Pill { objectName: 'c'; text: '모두 정리하기'; large: true }",
+        "Pill { objectName: 'c'; kind: 'outline'; text: 'Disabled'; enabled: false }",
+        "Chip { objectName: 'c'; title: '오래된 파일'; selected: true }",
+        "StopButton { objectName: 'c' }",
+        "IconButton { objectName: 'c'; icon.name: 'x'; label: 'Close' }",
+        "Tag { objectName: 'c'; text: '로그인 항목'; color: KV.color.good }",
+        "Mono { objectName: 'c'; text: 'launchctl print-disabled system | grep -v enabled | sort | uniq -c | head -n 40' }",
+        "FieldChrome { objectName: 'c'; icon: 'search'; placeholderText: 'Search'; label: 'Search' }",
+        "Card { objectName: 'c'; Heading { text: 'A card' } }",
+        "Page { objectName: 'c'; Layout.fillWidth: true; Layout.preferredHeight: 160; Heading { text: 'A page' } }",
+        "StateCircle { objectName: 'c'; icon: 'shield-check'; color: KV.color.good; soft: KV.color.goodSoft }",
+        "ScoreRing { objectName: 'c'; score: 72; size: 120; font: KV.type.title }",
+        QStringLiteral("Hero { objectName: 'c'; icon: 'triangle-alert'; big: '위협 2개'; sentence: '%1' }").arg(k),
+        QStringLiteral("FindingRow { objectName: 'c'; icon: 'info'; sentence: '%1'; trailing: '네트워크'; open: true; "
+                       "Text { text: 'detail' } }").arg(k),
+        QStringLiteral("InlineBar { objectName: 'c'; icon: 'info'; tone: 'warn'; sentence: '%1'; button: '설정 열기' }").arg(k),
+        QStringLiteral("Busy { objectName: 'c'; sentence: '%1' }").arg(k),
+        QStringLiteral("EmptyState { objectName: 'c'; icon: 'inbox'; title: '정리할 항목 없음'; sentence: '%1'; button: '다시 검사' }").arg(k),
+        "Caption { objectName: 'c'; Layout.fillWidth: true; text: 'A caption long enough to need a second line in a narrow page.' }",
+    };
+    for (const QString& component : components) {
+        SCOPED_TRACE(component.toStdString());
+        Scene scene = show(component);
+        if (!scene.item) continue;
+        expectDrawn(*scene.view);
+        expectTextFits(scene.view->rootObject());
+    }
+    Lang::setForced(std::nullopt);
+}
+
+// Korean running text of the composite components wraps only at spaces.
+TEST(ComponentTest, KoreanSentencesCarryWordJoiners) {
+    Lang::setForced(std::string("ko"));
+    Scene scene = show("InlineBar { objectName: 'c'; icon: 'info'; sentence: '정리 완료'; button: '닫기' }");
+    Lang::setForced(std::nullopt);
+    ASSERT_NE(scene.item, nullptr);
+    bool found = false;
+    for (QQuickItem* text : texts(scene.item))
+        if (text->property("text").toString() == QString::fromUtf8("정\u2060리 완\u2060료")) found = true;
+    EXPECT_TRUE(found);
+}
+
+void press(QQuickView& view, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&view, &down);
+    QGuiApplication::sendEvent(&view, &up);
+    QCoreApplication::processEvents();
+}
+
+TEST(ComponentTest, EscapeStopsAndReturnTriggersTheEmptyStateButton) {
+    Scene stop = show("StopButton { objectName: 'c'; property int calls: 0; onClicked: calls++ }");
+    ASSERT_NE(stop.item, nullptr);
+    press(*stop.view, Qt::Key_Escape);
+    EXPECT_EQ(stop.item->property("calls").toInt(), 1);
+
+    Scene empty = show("EmptyState { objectName: 'c'; property int calls: 0; icon: 'inbox'; title: 'Nothing'; "
+                       "sentence: 'Scan later.'; button: 'Scan'; onAction: calls++ }");
+    ASSERT_NE(empty.item, nullptr);
+    press(*empty.view, Qt::Key_Return);
+    EXPECT_EQ(empty.item->property("calls").toInt(), 1);
+}
+
+TEST(ComponentTest, HeroHeadlineReadsTheFigureAndTheWord) {
+    struct Case { QString fields; QString label; };
+    const Case cases[] = {
+        {"ring: 72; big: '72'; word: 'Good'", "72 Good"},
+        {"ring: 72; big: '72'; word: 'Good'; spoken: 'Score 72 of 100'", "Score 72 of 100"},
+        {"icon: 'inbox'; big: '4.2 GB'", "4.2 GB"},
+    };
+    for (const auto& c : cases) {
+        Scene scene = show("Hero { objectName: 'c'; sentence: 'x'; " + c.fields + " }", 700);
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_EQ(scene.item->property("headlineLabel").toString(), c.label) << c.fields.toStdString();
+    }
+}
+
+TEST(ComponentTest, ScoreRingFigureAndChipKind) {
+    struct Case { QString score; QString figure; };
+    const Case cases[] = {{"null", "\u2013"}, {"0", "0"}, {"100", "100"}};
+    for (const auto& c : cases) {
+        Scene scene = show("ScoreRing { objectName: 'c'; score: " + c.score + " }");
+        ASSERT_NE(scene.item, nullptr);
+        bool shown = false;
+        for (QQuickItem* text : texts(scene.item)) shown = shown || text->property("text").toString() == c.figure;
+        EXPECT_TRUE(shown) << c.score.toStdString();
+    }
+    Scene on = show("Chip { objectName: 'c'; title: 'All'; selected: true }");
+    Scene off = show("Chip { objectName: 'c'; title: 'All' }");
+    ASSERT_TRUE(on.item && off.item);
+    EXPECT_EQ(on.item->property("kind").toString(), "accent");
+    EXPECT_EQ(off.item->property("kind").toString(), "outline");
+}
+
+}  // namespace
+
+namespace {
+
+QColor colorOf(QQuickItem* item, const char* property) { return item->property(property).value<QColor>(); }
+
+TEST(ComponentTest, PillFillScaleAndOpacityFollowItsState) {
+    // The tests run with Reduce Motion on, so nothing animates.
+    struct Case { QString fields; QString want; qreal scale; qreal opacity; };
+    const Case cases[] = {
+        {"kind: 'solid'", "KV.color.solid", 1, 1},
+        {"kind: 'solid'; previewHot: true", "KV.color.solidHover", 1, 1},
+        {"kind: 'solid'; down: true", "KV.color.solidHover", 1, 1},
+        {"kind: 'solid'; previewHot: true; enabled: false", "KV.color.solid", 1, 0.45},
+        {"kind: 'outline'", "KV.color.card", 1, 1},
+        {"kind: 'outline'; previewHot: true", "KV.color.accentSoft", 1, 1},
+        {"kind: 'outline'; down: true", "KV.color.card", 1, 1},
+        {"kind: 'accent'; previewHot: true", "KV.color.accentSoft", 1, 1},
+    };
+    for (const auto& c : cases) {
+        Scene scene = show("Pill { objectName: 'c'; text: 'Go'; property color want: " + c.want + "; " + c.fields + " }");
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_EQ(colorOf(scene.item, "fill"), colorOf(scene.item, "want")) << c.fields.toStdString();
+        EXPECT_DOUBLE_EQ(scene.item->scale(), c.scale) << c.fields.toStdString();
+        EXPECT_DOUBLE_EQ(scene.item->opacity(), c.opacity) << c.fields.toStdString();
+    }
+}
+
+TEST(ComponentTest, InlineBarTonesPickTheirColours) {
+    struct Case { const char* tone; const char* icon; const char* background; };
+    const Case cases[] = {
+        {"good", "good", "goodSoft"}, {"warn", "warn", "warnSoft"}, {"bad", "bad", "badSoft"}, {"neutral", "ink3", "groundSunken"}};
+    for (const auto& c : cases) {
+        Scene scene = show(QStringLiteral("InlineBar { objectName: 'c'; icon: 'info'; tone: '%1'; sentence: 's'; button: 'b'; "
+                                          "property color wantIcon: KV.color.%2; property color wantBack: KV.color.%3 }")
+                               .arg(c.tone, c.icon, c.background));
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_EQ(colorOf(scene.item, "toneColor"), colorOf(scene.item, "wantIcon")) << c.tone;
+        EXPECT_EQ(colorOf(scene.item, "toneSoft"), colorOf(scene.item, "wantBack")) << c.tone;
+    }
+}
+
+TEST(ComponentTest, IconWithoutDrawingKeepsItsFrame) {
+    Scene scene = show("Icon { objectName: 'c'; name: 'no-such-icon'; size: 18 }");
+    ASSERT_NE(scene.item, nullptr);
+    EXPECT_EQ(scene.item->width(), 18);
+    EXPECT_EQ(scene.item->height(), 18);
+}
+
+TEST(ComponentTest, FindingRowOpensWithoutMovementUnderReduceMotion) {
+    Scene scene = show("FindingRow { objectName: 'c'; icon: 'info'; sentence: 'Row'; onToggle: open = !open; "
+                       "Text { objectName: 'detail'; text: 'detail' } }");
+    ASSERT_NE(scene.item, nullptr);
+    auto* chevron = scene.item->findChild<QQuickItem*>(QStringLiteral("chevron"));
+    auto* detail = scene.item->findChild<QQuickItem*>(QStringLiteral("detail"));
+    ASSERT_TRUE(chevron && detail);
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_EQ(chevron->rotation(), 0);
+    QMetaObject::invokeMethod(scene.item, "toggle");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(chevron->rotation(), 90);
+    EXPECT_EQ(detail->parentItem()->y(), 0);
+    EXPECT_EQ(scene.item->property("accessibleValue").toString(), "Expanded");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComponentTest, ShadowWithoutLevelShowsNothing) {
+    struct Case { const char* appearance; const char* level; qreal opacity; };
+    const Case cases[] = {{"dark", "", 0}, {"dark", "card", 0.4}, {"light", "card", 0.08}, {"light", "raised", 0.06}, {"dark", "raised", 0.3}};
+    for (const auto& c : cases) {
+        qputenv("KELVRA_VIMA_APPEARANCE", c.appearance);
+        Scene scene = show(QStringLiteral("Item { implicitWidth: 100; implicitHeight: 40; "
+                                          "KVShadow { objectName: 'c'; anchors.fill: parent; level: '%1' } }").arg(c.level));
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        ASSERT_NE(scene.item, nullptr);
+        EXPECT_DOUBLE_EQ(scene.item->property("opacityNow").toReal(), c.opacity) << c.appearance << " " << c.level;
+        EXPECT_EQ(scene.item->isVisible(), c.opacity > 0) << c.appearance << " " << c.level;
+    }
+}
+
+}  // namespace
