@@ -1,9 +1,10 @@
-# Quick start: `make test` installs what is missing, builds and runs every test.
+# Quick start: `make demo` shows both headless reports on a sample Mac home;
+# `make test` installs what is missing, builds and runs every test.
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps test build bench fuzz clean
+.PHONY: deps test build demo bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -18,6 +19,13 @@ build: deps $(BUILD)/test/build.ninja
 test: build
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Only the program, in a release build of its own without sanitizers.
+demo:
+	scripts/install-deps demo
+	cmake -S . -B $(BUILD)/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF
+	cmake --build $(BUILD)/demo -j $(JOBS) --target kelvra-vima
+	scripts/demo $(BUILD)/demo/Sources/KelvraVima/cli/kelvra-vima
 
 bench:
 	scripts/install-deps bench
