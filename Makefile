@@ -1,9 +1,10 @@
-# Quick start: `make test` installs what is missing, builds and runs every test.
+# Quick start: `make demo` shows both headless reports on a sample Mac home;
+# `make test` installs what is missing, builds and runs every test.
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps test build bench fuzz clean screenshots
+.PHONY: deps test build demo bench fuzz clean screenshots
 
 deps:
 	scripts/install-deps
@@ -22,6 +23,13 @@ test: build
 # The component catalogue, light and dark, at scale 1 and 2, for people to look at.
 screenshots: build
 	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots
+
+# Only the program, in a release build of its own without sanitizers.
+demo:
+	scripts/install-deps demo
+	cmake -S . -B $(BUILD)/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF
+	cmake --build $(BUILD)/demo -j $(JOBS) --target kelvra-vima
+	scripts/demo $(BUILD)/demo/Sources/KelvraVima/cli/kelvra-vima
 
 bench:
 	scripts/install-deps bench

@@ -1,0 +1,259 @@
+#include "cli/Headless.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/LeftoverFinder.h"
+#include "cleanup/CacheScanner.h"
+#include "protection/Evaluator.h"
+#include "protection/FullDiskAccess.h"
+#include "protection/HealthReport.h"
+#include "protection/Permissions.h"
+#include "protection/RulePack.h"
+#include "protection/Sofa.h"
+#include "protection/ThreatScanner.h"
+#include "protection/ThreatTargets.h"
+#include "system/BackgroundItem.h"
+#include "system/BackgroundItems.h"
+#include "system/KnockKnock.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+namespace Headless {
+
+namespace {
+
+constexpr double kKnockKnockTimeout = 240;
+constexpr double kProcessListTimeout = 15;
+constexpr std::int64_t kLargeFilesFrom = 100'000'000;
+constexpr int kUnusedMonths = 6;
+constexpr std::size_t kTopItems = 3;
+constexpr const char* kDryRunNote = "dry run: sizes only, nothing was moved";
+
+// The folders a check's tools are named from.
+constexpr std::string_view kToolFolders[] = {"/usr/", "/bin/", "/sbin/"};
+
+// The first tool the command line names by its full path that this system
+// does not have, or nothing.
+std::optional<std::string> absentTool(std::string_view line) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char before = at == 0 ? ' ' : line[at - 1];
+        if (std::isalnum(static_cast<unsigned char>(before)) || before == '/' || before == '.' || before == '_' ||
+            before == '-')
+            continue;
+        const auto rest = line.substr(at);
+        if (std::none_of(std::begin(kToolFolders), std::end(kToolFolders),
+                         [&](std::string_view folder) { return rest.substr(0, folder.size()) == folder; }))
+            continue;
+        const auto end = rest.find_first_of(" \t\n'\"|;&)<>`");
+        const std::string tool(rest.substr(0, end));
+        std::error_code ec;
+        if (!fs::is_regular_file(tool, ec)) return tool;
+        at += tool.size();
+    }
+    return std::nullopt;
+}
+
+// Without a check's tool the shell would run the rest of the line and the
+// setting would read as unsafe; such a check could not run, and the report
+// must say so instead of counting it against the score.
+class CheckRunner final : public CommandRunner {
+public:
+    explicit CheckRunner(std::shared_ptr<const CommandRunner> inner) : inner_(std::move(inner)) {}
+
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
+        constexpr std::int32_t commandNotFound = 127;
+        if (args.size() == 2 && args[0] == "-c")
+            if (auto tool = absentTool(args[1])) return {"", "command not found: " + *tool, commandNotFound, false};
+        return inner_->run(path, args);
+    }
+
+private:
+    std::shared_ptr<const CommandRunner> inner_;
+};
+
+const char* yesNo(bool value) { return value ? "true" : "false"; }
+
+// A report that was not written must not pass for one that was: the summary
+// still prints, and the caller turns this into a failing status.
+bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
+    std::ofstream file(fs::path(path), std::ios::binary | std::ios::trunc);
+    if (file) file << text;
+    if (file) file.flush();
+    if (file) return true;
+    err << "could not write " << path << "\n";
+    return false;
+}
+
+ScanMode modeOf(const std::optional<std::string>& raw) {
+    if (!raw) return ScanMode::quick;
+    return scanMode(*raw).value_or(ScanMode::quick);
+}
+
+std::string finding(const RuleResult& result) {
+    return "[" + std::string(name(result.rule.category)) + "] " + std::string(name(result.status)) + ": " +
+           result.sentence();
+}
+
+}  // namespace
+
+std::string encode(const nlohmann::json& value) {
+    // nlohmann::json keeps object keys in a sorted map, so every level comes
+    // out in ascending key order.
+    return value.dump(2) + "\n";
+}
+
+int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
+           std::ostream& err) {
+    // The checkup: release status first, then the pack, then every rule.
+    const auto host = Evaluator::Host::current();
+    const OSUpdateStatus os = Sofa::fetch(host.macOSVersion.value_or(""), settings.serviceBase).get();
+    std::optional<HealthReport> checked;
+    auto pack = RulePack::load({env.resources});
+    if (auto* loaded = std::get_if<RulePack>(&pack)) {
+        const CheckRunner runner(env.runner(Evaluator::kCheckTimeout));
+        checked = Evaluator::run(*loaded, runner, os, Clock::now(), {}, nullptr, {}, host);
+    }
+    if (!checked) {
+        err << "checkup failed\n";
+        return 1;
+    }
+    HealthReport report = std::move(*checked);
+
+    // Startup items: the scanner's, then the other launch places'.
+    BackgroundScan background = BackgroundItems(env).scan(true);
+    auto [others, othersState] = KnockKnock::run(KnockKnock::bundled(env.resources), kKnockKnockTimeout, nullptr, env);
+    background.items.insert(background.items.end(), others.begin(), others.end());
+    background.otherPlaces = othersState;
+
+    const bool granted = DiskAccess::status(env.home).granted;
+
+    // Targets: what the startup items start, the running programs, then the
+    // folders of the scan mode. Duplicates stay; a process names its owner last.
+    auto fromItems = ThreatScanner::targets(background.items);
+    std::vector<std::string> targets = std::move(fromItems.paths);
+    std::map<std::string, std::string> owners = std::move(fromItems.owners);
+    const auto ps = env.runner(kProcessListTimeout)->run("/bin/ps", {"-axo", "comm="});
+    for (const auto& [program, label] : ThreatTargets::processes(ps.stdoutText)) {
+        targets.push_back(program);
+        owners[program] = label;
+    }
+    const ScanMode mode = modeOf(settings.scanMode);
+    const ThreatTargets::Options options{mode, true, false, false, false, true, granted};
+    for (auto& folder : ThreatTargets::folders(options, env.home)) targets.push_back(std::move(folder));
+
+    auto scanner = ThreatScanner::bundled(std::nullopt, env.resources);
+    if (scanner) scanner->timeout = ThreatTargets::timeLimit(mode);
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<ThreatScan> threats;
+    if (scanner) threats = scanner->scan(targets, owners, granted, nullptr, Clock::now(), env.runnerFor);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    out << "malware scan: mode=" << name(mode) << " targets=" << targets.size() << " seconds=" << seconds
+        << " system rules=" << yesNo(scanner && scanner->system.has_value()) << "\n";
+
+    // No factors are set here: the score stands on the rules, the macOS
+    // update and the threat scan alone.
+    report.apply({}, threats);
+
+    const PermissionScan permissions =
+        Permissions::read(Permissions::userDatabase(env.home), Permissions::systemDatabase(env.root));
+
+    nlohmann::json file;
+    file["background"] = background;
+    nlohmann::json findings = nlohmann::json::array();
+    for (const auto& result : report.results) findings.push_back(finding(result));
+    file["findings"] = std::move(findings);
+    file["fullDiskAccess"] = granted;
+    if (auto grade = report.grade()) file["grade"] = std::string(name(*grade));
+    file["permissions"] = permissions;
+    file["report"] = report;
+    const bool written = writeFile(path, encode(file), err);
+
+    out << "score=" << (report.score ? std::to_string(*report.score) : "n/a")
+        << " grade=" << (report.grade() ? word(*report.grade()) : "n/a") << " passed=" << report.passed
+        << " failed=" << report.failed << " needsAdmin=" << report.needsAdmin << " errors=" << report.errors
+        << " os=" << name(report.osUpdate.state) << "\n";
+    for (RuleCategory category : allRuleCategories) {
+        int all = 0, passed = 0;
+        for (const auto& result : report.results) {
+            if (result.rule.category != category) continue;
+            ++all;
+            if (result.status == CheckStatus::pass) ++passed;
+        }
+        out << "  " << name(category) << ": " << passed << "/" << all << " pass\n";
+    }
+    for (const auto& fix : report.topFixes()) out << "  fix first: " << fix.sentence() << "\n";
+
+    out << "startup items:";
+    for (auto scope : BackgroundItem::allScopes) out << " " << name(scope) << "=" << background.itemsIn(scope).size();
+    out << " knockknock=" << name(othersState) << " missingProgram=" << background.missing()
+        << " unreadable=" << background.unreadable.size()
+        << " managed=" << (background.managed ? yesNo(*background.managed) : "unknown") << "\n";
+
+    if (!threats) {
+        out << "known threats: no rule files\n";
+    } else {
+        out << "known threats: state=" << name(threats->state) << " rules=" << threats->rules
+            << " read=" << threats->read << " unreadable=" << threats->unreadable
+            << " downloads=" << yesNo(threats->downloads) << " malware=" << threats->malware().size()
+            << " tools=" << threats->tools().size() << "\n";
+    }
+
+    int allowed = 0;
+    for (const auto& grant : permissions.grants) allowed += grant.allowed ? 1 : 0;
+    out << "app permissions: state=" << name(permissions.state) << " databases=" << permissions.databases
+        << " allowed=" << allowed << "\n";
+    out.flush();
+    return written ? 0 : 1;
+}
+
+int cleanDryRun(const std::string& path, const Environment& env, std::ostream& out, std::ostream& err) {
+    const auto categories = CacheScanner(env, {}).scan(kLargeFilesFrom);
+
+    nlohmann::json cats = nlohmann::json::array();
+    for (const auto& category : categories) {
+        nlohmann::json top = nlohmann::json::array();
+        for (std::size_t i = 0; i < category.items.size() && i < kTopItems; ++i) {
+            const auto& item = category.items[i];
+            std::string line = item.group ? *item.group + ": " : "";
+            line += item.label + " " + std::to_string(item.bytes);
+            if (!item.selectedByDefault) line += " (not ticked)";
+            top.push_back(std::move(line));
+        }
+        cats.push_back({{"id", category.id},
+                        {"items", category.items.size()},
+                        {"bytes", category.bytes()},
+                        {"tickedByDefault", category.defaultBytes()},
+                        {"unreadable", category.unreadable},
+                        {"top", std::move(top)}});
+    }
+
+    const auto apps = LeftoverFinder(env.home).apps({env.under("/Applications"), env.home / "Applications"});
+    const auto now = Clock::now();
+    std::size_t unused = 0;
+    for (const auto& app : apps) unused += !app.isProtected && app.isUnused(now, kUnusedMonths) ? 1 : 0;
+
+    const nlohmann::json summary{{"categories", std::move(cats)}, {"apps", apps.size()}, {"note", kDryRunNote}};
+    const bool written = writeFile(path, encode(summary), err);
+
+    for (const auto& category : categories) {
+        out << category.id << ": " << category.items.size() << " items, " << category.bytes()
+            << " bytes, ticked by default " << category.defaultBytes()
+            << " bytes, unreadable=" << yesNo(category.unreadable) << "\n";
+    }
+    out << "apps: " << apps.size() << ", not opened in 6 months: " << unused << "\n";
+    out.flush();
+    return written ? 0 : 1;
+}
+
+}  // namespace Headless

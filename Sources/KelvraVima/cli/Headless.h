@@ -1,0 +1,40 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "foundation/Environment.h"
+
+// The two runs without a window: each writes one JSON file, prints its summary
+// lines and gives the process's exit status. They use the engine directly with
+// fixed arguments and read none of the application's settings.
+namespace Headless {
+
+// What the process entry hands to the health report besides the environment.
+struct ReportSettings {
+    // The base address of the maker's web service (the release feed).
+    std::string serviceBase;
+    // The raw scan mode as found in KELVRA_SCAN_MODE; anything unknown is quick.
+    std::optional<std::string> scanMode;
+};
+
+// The security checkup, the startup items, the known-threat scan and the
+// privacy permissions into `path`. 0 when all went well; 1 when the checkup
+// had no report (nothing written, nothing printed) or the file could not be
+// written (the summary is printed all the same).
+int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
+           std::ostream& err);
+
+// The sizes the cleanup would find and the number of applications, into
+// `path`; moves nothing. 0, or 1 when the file could not be written.
+int cleanDryRun(const std::string& path, const Environment& env, std::ostream& out, std::ostream& err);
+
+// The text both runs write: pretty printed, keys sorted at every level
+// (dates are already ISO-8601 text in the records' JSON).
+std::string encode(const nlohmann::json& value);
+
+}  // namespace Headless

@@ -1,0 +1,74 @@
+#include "cli/ProcessEntry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/Headless.h"
+#include "foundation/Environment.h"
+#include "foundation/Localization.h"
+#include "foundation/ServiceClient.h"
+
+namespace ProcessEntry {
+
+namespace {
+
+constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
+constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Only a feed on this machine may be asked in the clear.
+bool isLoopbackHttp(std::string_view base) {
+    constexpr std::string_view hosts[] = {"http://127.0.0.1", "http://localhost", "http://[::1]"};
+    for (auto host : hosts) {
+        if (!startsWith(base, host)) continue;
+        auto rest = base.substr(host.size());
+        if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+    }
+    return false;
+}
+
+std::optional<std::string> variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> valueAfter(const std::vector<std::string>& args, std::string_view option) {
+    auto found = std::find(args.begin(), args.end(), option);
+    if (found == args.end() || std::next(found) == args.end()) return std::nullopt;
+    return *std::next(found);
+}
+
+std::string forcedLanguage(std::string_view asked) {
+    const auto& supported = Lang::supported;
+    return std::find(supported.begin(), supported.end(), asked) != supported.end() ? std::string(asked) : "en";
+}
+
+std::string serviceBase(const char* overridden) {
+    if (overridden) {
+        std::string_view base = overridden;
+        if (startsWith(base, "https://") || isLoopbackHttp(base)) return std::string(base);
+    }
+    return ServiceClient::defaultBase();
+}
+
+int run(const std::vector<std::string>& args) {
+    if (auto lang = valueAfter(args, "--lang")) Lang::setForced(forcedLanguage(*lang));
+
+    if (auto path = valueAfter(args, "--headless-report")) {
+        const auto base = variable(kServiceBaseVariable);
+        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variable(kScanModeVariable)};
+        return Headless::report(*path, Environment::standard(), settings, std::cout, std::cerr);
+    }
+    if (auto path = valueAfter(args, "--clean-dry-run"))
+        return Headless::cleanDryRun(*path, Environment::standard(), std::cout, std::cerr);
+
+    std::cerr << "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run FILE.\n";
+    return 1;
+}
+
+}  // namespace ProcessEntry

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The first code of the process: it keeps the command line, fixes the language
+// when one is asked for and decides between a headless run and the windows.
+namespace ProcessEntry {
+
+// The argument after the first occurrence of `option`, whatever it looks like;
+// nothing when the option is absent or last.
+std::optional<std::string> valueAfter(const std::vector<std::string>& args, std::string_view option);
+
+// The language "--lang" asks for: a supported code exactly as written, else "en".
+std::string forcedLanguage(std::string_view asked);
+
+// The service base address from KELVRA_VIMA_SERVICE_BASE when it is https, or
+// http to this machine only (tests run a feed on the loopback); else the one
+// fixed in the build.
+std::string serviceBase(const char* overridden);
+
+// The whole process after the arguments were taken: sets the language, runs
+// a headless switch or says the windows are not there; the exit status.
+int run(const std::vector<std::string>& args);
+
+}  // namespace ProcessEntry

@@ -1,0 +1,242 @@
+#include "cli/Headless.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "cli/ProgramRun.h"
+#include "fixtures/FakeHome.h"
+#include "foundation/Localization.h"
+#include "protection/HealthReport.h"
+#include "support/LoopbackServer.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kAccessSchema = R"(CREATE TABLE access (
+    service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER NOT NULL,
+    auth_value INTEGER NOT NULL, auth_reason INTEGER NOT NULL, auth_version INTEGER NOT NULL,
+    csreq BLOB, policy_id INTEGER, indirect_object_identifier_type INTEGER,
+    indirect_object_identifier TEXT NOT NULL DEFAULT 'UNUSED', indirect_object_code_identity BLOB,
+    flags INTEGER, last_modified INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
+    pid INTEGER, pid_version INTEGER, boot_uuid TEXT NOT NULL DEFAULT 'UNUSED',
+    last_reminded INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
+    PRIMARY KEY (service, client, client_type, indirect_object_identifier));
+INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, last_modified)
+    VALUES ('kTCCServiceCamera', 'com.demo.app', 0, 2, 2, 1, 1700000000),
+           ('kTCCServiceMicrophone', 'com.demo.app', 0, 0, 2, 1, 1700000000);)";
+
+// A home with one startup item whose program is gone, a privacy database with
+// one grant, the anti-malware test file in Downloads, caches, a log and an app.
+void furnish(FakeHome& home) {
+    home.text("Library/LaunchAgents/com.demo.agent.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Label</key><string>com.demo.agent</string>
+<key>ProgramArguments</key><array><string>/opt/demo/agent</string></array></dict></plist>)");
+    const fs::path tcc = home.folder("Library/Application Support/com.apple.TCC") / "TCC.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(tcc.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, kAccessSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    // Assembled here so that no copy of it sits in the tree.
+    home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+    home.file("Library/Caches/com.demo.big/data", 300'000);
+    home.file("Library/Caches/com.demo.small/data", 20'000);
+    home.file("Library/Logs/demo.log", 10'000);
+    home.text("Applications/Demo.app/Contents/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>com.demo.app</string>
+<key>CFBundleName</key><string>Demo</string></dict></plist>)");
+}
+
+json readJson(const fs::path& file) {
+    std::ifstream in(file);
+    return json::parse(in);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+// The number after " key=" in a summary line, or -1.
+long numberAfter(const std::string& line, const std::string& key) {
+    const auto at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + key.size() + 2));
+}
+
+std::vector<std::string> keys(const json& object) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : object.items()) out.push_back(key);
+    return out;
+}
+
+// The lines after the first, as the report's own file says they must read.
+std::vector<std::string> expectedReportLines(const json& file) {
+    const auto report = HealthReport::decode(file["report"].dump());
+    EXPECT_TRUE(report);
+    if (!report) return {};
+    std::vector<std::string> lines;
+    const auto grade = report->grade();
+    lines.push_back("score=" + (report->score ? std::to_string(*report->score) : "n/a") +
+                    " grade=" + (grade ? word(*grade) : "n/a") + " passed=" + std::to_string(report->passed) +
+                    " failed=" + std::to_string(report->failed) + " needsAdmin=" + std::to_string(report->needsAdmin) +
+                    " errors=" + std::to_string(report->errors) + " os=" + std::string(name(report->osUpdate.state)));
+    for (RuleCategory category : allRuleCategories) {
+        int all = 0, passed = 0;
+        for (const auto& r : report->results)
+            if (r.rule.category == category) ++all, passed += r.status == CheckStatus::pass;
+        lines.push_back("  " + std::string(name(category)) + ": " + std::to_string(passed) + "/" + std::to_string(all) +
+                        " pass");
+    }
+    for (const auto& fix : report->topFixes()) lines.push_back("  fix first: " + fix.sentence());
+    return lines;
+}
+
+std::vector<std::string> expectedFindings(const json& file) {
+    std::vector<std::string> out;
+    const auto report = HealthReport::decode(file["report"].dump());
+    EXPECT_TRUE(report);
+    if (!report) return out;
+    for (const auto& r : report->results)
+        out.push_back("[" + std::string(name(r.rule.category)) + "] " + std::string(name(r.status)) + ": " + r.sentence());
+    return out;
+}
+
+TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
+    FakeHome home;
+    furnish(home);
+    LoopbackServer feed;
+    feed.on("GET", "/v1/macos_data_feed.json", LoopbackServer::Reply(200, "{}"));
+    const fs::path out = home / "report.json";
+    const auto run = ProgramRun::of(home.root(), {"--headless-report", out.string()},
+                                    {{"KELVRA_VIMA_SERVICE_BASE", feed.base()}});
+    ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+    const json file = readJson(out);
+
+    const bool graded = file["report"].contains("score");
+    std::vector<std::string> top = {"background", "findings", "fullDiskAccess", "permissions", "report"};
+    if (graded) top.insert(top.begin() + 3, "grade");
+    EXPECT_EQ(keys(file), top);
+    EXPECT_EQ(file["findings"].get<std::vector<std::string>>(), expectedFindings(file));
+    EXPECT_TRUE(file["fullDiskAccess"].get<bool>());
+    EXPECT_EQ(file["background"]["otherPlaces"], "missing");
+    const auto generatedAt = file["report"]["generatedAt"].get<std::string>();
+    EXPECT_TRUE(generatedAt.size() == 20 && generatedAt[10] == 'T' && generatedAt.back() == 'Z') << generatedAt;
+    // A check whose macOS tool is absent says it could not run instead of failing.
+    for (const auto& result : file["report"]["results"])
+        EXPECT_TRUE(result["status"] != "error" || result.contains("notRun")) << result["rule"]["id"];
+
+    ASSERT_GE(run.lines.size(), 10u) << run.result.stdoutText;
+    EXPECT_TRUE(startsWith(run.lines[0], "malware scan: mode=quick targets=") &&
+                numberAfter(run.lines[0], "seconds") >= 0 && endsWith(run.lines[0], " system rules=false"))
+        << run.lines[0];
+    const auto middle = expectedReportLines(file);
+    ASSERT_EQ(run.lines.size(), 1 + middle.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(run.lines.begin() + 1, run.lines.end() - 3), middle);
+    EXPECT_EQ(run.lines.end()[-3],
+              "startup items: loginItem=0 userAgent=1 systemAgent=0 systemDaemon=0 insideApps=0 scheduled=0 profile=0 "
+              "browserExtension=0 other=0 knockknock=missing missingProgram=1 unreadable=0 managed=unknown");
+    const std::string threats = run.lines.end()[-2];
+    EXPECT_TRUE(startsWith(threats, "known threats: state=ran rules=")) << threats;
+    EXPECT_NE(threats.find(" downloads=true "), std::string::npos) << threats;
+    // The test file is the one finding, whichever kind its rule names.
+    EXPECT_EQ(numberAfter(threats, "malware") + numberAfter(threats, "tools"), 1) << threats;
+    EXPECT_EQ(run.lines.end()[-1], "app permissions: state=read databases=1 allowed=1");
+}
+
+TEST(Headless, ForcedKoreanChangesTheEngineTextsButNotTheFixedWords) {
+    FakeHome home;
+    furnish(home);
+    const fs::path out = home / "report.json";
+    const auto run = ProgramRun::of(home.root(), {"--lang", "ko", "--headless-report", out.string()});
+    ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+    const json file = readJson(out);
+    Lang::setForced("ko");
+    const auto findings = expectedFindings(file);
+    const auto middle = expectedReportLines(file);
+    Lang::setForced(std::nullopt);
+    EXPECT_EQ(file["findings"].get<std::vector<std::string>>(), findings);
+    ASSERT_FALSE(findings.empty());
+    EXPECT_NE(findings, expectedFindings(file));
+    ASSERT_GE(run.lines.size(), 1 + middle.size());
+    EXPECT_EQ(std::vector<std::string>(run.lines.begin() + 1, run.lines.begin() + 1 + middle.size()), middle);
+    EXPECT_EQ(run.lines.back(), "app permissions: state=read databases=1 allowed=1");
+}
+
+TEST(Headless, ScanModeComesFromTheEnvironmentByItsExactName) {
+    FakeHome home;
+    const std::pair<const char*, const char*> cases[] = {{"deep", "deep"}, {"balanced", "balanced"}, {"Deep", "quick"}, {"", "quick"}};
+    for (const auto& [given, used] : cases) {
+        const auto run = ProgramRun::of(home.root(), {"--headless-report", (home / "r.json").string()},
+                                        {{"KELVRA_SCAN_MODE", given}});
+        ASSERT_FALSE(run.lines.empty()) << run.result.stderrText;
+        EXPECT_EQ(run.lines[0].rfind(std::string("malware scan: mode=") + used + " targets=", 0), 0u) << run.lines[0];
+    }
+}
+
+TEST(Headless, WithBothSwitchesOnlyTheReportRuns) {
+    FakeHome home;
+    const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", (home / "dry.json").string(), "--headless-report",
+                                                  (home / "report.json").string()});
+    EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+    EXPECT_TRUE(fs::exists(home / "report.json"));
+    EXPECT_FALSE(fs::exists(home / "dry.json"));
+}
+
+TEST(Headless, DryRunListsEveryCategoryAsItsFileDoes) {
+    FakeHome home;
+    furnish(home);
+    const fs::path out = home / "dry.json";
+    const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", out.string()});
+    ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+    const json file = readJson(out);
+    EXPECT_EQ(keys(file), (std::vector<std::string>{"apps", "categories", "note"}));
+    EXPECT_EQ(file["note"], "dry run: sizes only, nothing was moved");
+    EXPECT_EQ(file["apps"], 1);
+
+    std::vector<std::string> expected;
+    for (const auto& cat : file["categories"]) {
+        EXPECT_EQ(keys(cat), (std::vector<std::string>{"bytes", "id", "items", "tickedByDefault", "top", "unreadable"}));
+        EXPECT_LE(cat["top"].size(), 3u);
+        EXPECT_TRUE(cat["items"] != 0 || cat["top"] == json::array()) << cat["id"];
+        expected.push_back(cat["id"].get<std::string>() + ": " + std::to_string(cat["items"].get<int>()) + " items, " +
+                           std::to_string(cat["bytes"].get<std::int64_t>()) + " bytes, ticked by default " +
+                           std::to_string(cat["tickedByDefault"].get<std::int64_t>()) +
+                           " bytes, unreadable=" + (cat["unreadable"].get<bool>() ? "true" : "false"));
+    }
+    expected.push_back("apps: 1, not opened in 6 months: 0");
+    EXPECT_EQ(run.lines, expected);
+
+    const auto caches = std::find_if(file["categories"].begin(), file["categories"].end(),
+                                     [](const json& c) { return c["id"] == "caches"; });
+    ASSERT_NE(caches, file["categories"].end());
+    // A folder item counts its own block beside its files'.
+    auto sized = [&](const std::string& folder) {
+        return allocatedSize(home / folder) + allocatedSize(home / (folder + "/data"));
+    };
+    const auto big = sized("Library/Caches/com.demo.big");
+    const auto small = sized("Library/Caches/com.demo.small");
+    EXPECT_EQ((*caches)["top"], json::array({"com.demo.big " + std::to_string(big), "com.demo.small " + std::to_string(small)}));
+    EXPECT_EQ((*caches)["bytes"], big + small);
+    EXPECT_TRUE(fs::exists(home / "Library/Caches/com.demo.big/data"));
+}
+
+TEST(Headless, AnOutputThatCannotBeWrittenStillPrintsButFails) {
+    FakeHome home;
+    const std::pair<const char*, std::size_t> runs[] = {{"--headless-report", 10}, {"--clean-dry-run", 2}};
+    for (const auto& [flag, atLeast] : runs) {
+        const std::string path = (home / "missing/out.json").string();
+        const auto run = ProgramRun::of(home.root(), {flag, path});
+        EXPECT_EQ(run.result.status, 1) << flag;
+        EXPECT_EQ(run.result.stderrText, "could not write " + path + "\n");
+        EXPECT_GE(run.lines.size(), atLeast) << flag;
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+}  // namespace

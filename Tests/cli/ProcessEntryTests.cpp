@@ -1,0 +1,64 @@
+#include "cli/ProcessEntry.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "cli/ProgramRun.h"
+#include "fixtures/FakeHome.h"
+#include "foundation/ServiceClient.h"
+
+namespace {
+
+TEST(ProcessEntry, ValueAfterTakesTheFirstOccurrenceWhateverFollows) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {{"kelvra-vima", "--lang"}, std::nullopt},
+        {{"kelvra-vima", "--lang", "de", "--lang", "fr"}, "de"},
+        {{"kelvra-vima", "--lang", "--headless-report"}, "--headless-report"},
+        {{"kelvra-vima", "--other", "x"}, std::nullopt},
+        {{"--lang", "ko"}, "ko"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessEntry::valueAfter(c.args, "--lang"), c.value) << c.args.back();
+}
+
+TEST(ProcessEntry, OnlyAnExactlyWrittenSupportedCodeIsForced) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ko", "ko"}, {"pt-BR", "pt-BR"}, {"zh-Hans", "zh-Hans"}, {"pt-br", "en"}, {"zh", "en"}, {"EN", "en"}, {"", "en"},
+    };
+    for (const auto& [asked, forced] : cases) EXPECT_EQ(ProcessEntry::forcedLanguage(asked), forced) << asked;
+}
+
+TEST(ProcessEntry, TheServiceBaseMayOnlyBeMovedToHttpsOrThisMachine) {
+    const std::string fixed = ServiceClient::defaultBase();
+    const std::pair<const char*, std::string> cases[] = {
+        {"https://feed.example.test", "https://feed.example.test"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://localhost:9/x", "http://localhost:9/x"},
+        {"http://[::1]:80", "http://[::1]:80"},
+        {"http://example.test", fixed},
+        {"http://127.0.0.1.example.test", fixed},
+        {"ftp://127.0.0.1", fixed},
+        {"", fixed},
+    };
+    for (const auto& [given, used] : cases) EXPECT_EQ(ProcessEntry::serviceBase(given), used) << given;
+    EXPECT_EQ(ProcessEntry::serviceBase(nullptr), fixed);
+}
+
+TEST(ProcessEntry, WithoutAHeadlessSwitchItSaysTheWindowsAreMissingAndFails) {
+    FakeHome home;
+    for (const auto& args : {std::vector<std::string>{}, {"--headless-report"}, {"--lang", "ko", "--clean-dry-run"}}) {
+        const auto run = ProgramRun::of(home.root(), args);
+        EXPECT_NE(run.result.status, 0);
+        EXPECT_EQ(run.result.stdoutText, "");
+        EXPECT_EQ(run.result.stderrText,
+                  "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "
+                  "FILE.\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.root()));
+}
+
+}  // namespace

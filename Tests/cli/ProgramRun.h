@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Shell.h"
+
+// Runs the real kelvra-vima program with HOME at a fixture home and a fixed
+// language, so that nothing of the machine's own user leaks in.
+struct ProgramRun {
+    ShellResult result;
+    std::vector<std::string> lines;  // standard output, one entry per line
+
+    static ProgramRun of(const std::filesystem::path& home, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& variables = {}) {
+        std::vector<std::string> command = {"-u", "KELVRA_SCAN_MODE", "-u", "KELVRA_VIMA_SERVICE_BASE",
+                                            "-u", "LC_ALL", "-u", "LC_MESSAGES",
+                                            "HOME=" + home.string(), "LANGUAGE=en", "LANG=C.UTF-8"};
+        for (const auto& [name, value] : variables) command.push_back(name + "=" + value);
+        command.push_back(VIMA_CLI_PROGRAM);
+        command.insert(command.end(), args.begin(), args.end());
+        ProgramRun run{Shell::exec("/usr/bin/env", command, 300, nullptr), {}};
+        std::istringstream out(run.result.stdoutText);
+        for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+        return run;
+    }
+};
