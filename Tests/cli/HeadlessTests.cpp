@@ -1,5 +1,6 @@
 #include "cli/Headless.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -111,7 +112,7 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
     FakeHome home;
     furnish(home);
     LoopbackServer feed;
-    feed.on("GET", "/v1/macos_data_feed.json", LoopbackServer::Reply(200, "{}"));
+    feed.on("GET", "/orvel/v1/macos-feed", LoopbackServer::Reply(200, "{}"));
     const fs::path out = home / "report.json";
     const auto run = ProgramRun::of(home.root(), {"--headless-report", out.string()},
                                     {{"KELVRA_VIMA_SERVICE_BASE", feed.base()}});
@@ -147,6 +148,67 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
     // The test file is the one finding, whichever kind its rule names.
     EXPECT_EQ(numberAfter(threats, "malware") + numberAfter(threats, "tools"), 1) << threats;
     EXPECT_EQ(run.lines.end()[-1], "app permissions: state=read databases=1 allowed=1");
+}
+
+// Each way the release feed can answer, as the report file and the summary
+// line tell it; the feed is asked once, at its fixed path, naming the program.
+TEST(Headless, TheReleaseFeedDecidesTheReportsUpdateState) {
+    using Reply = LoopbackServer::Reply;
+    const std::string feedBody = R"({"OSVersions": [
+        {"OSVersion": "Sequoia 15", "Latest": {"ProductVersion": "15.2", "ReleaseDate": "2024-12-11T18:00:00Z"}},
+        {"OSVersion": "Sonoma 14", "Latest": {"ProductVersion": "14.7.2"}}]})";
+    const json behind = {{"state", "updateAvailable"}, {"installed", "15.1.0"}, {"latest", "15.2"},
+                         {"releaseDate", "2024-12-11T18:00:00Z"}};
+    const json unknown = {{"state", "unknown"}, {"installed", "15.1.0"}};
+    struct Case {
+        const char* what;
+        const char* installed;
+        Reply reply;
+        json osUpdate;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"update available", "15.1.0", Reply(200, feedBody), behind, true},
+        {"up to date", "14.7.2", Reply(200, feedBody),
+         {{"state", "upToDate"}, {"installed", "14.7.2"}, {"latest", "14.7.2"}}, true},
+        {"server error", "15.1.0", Reply(500, feedBody), unknown, true},
+        {"malformed body", "15.1.0", Reply(200, feedBody.substr(0, 60)), unknown, true},
+        // Far beyond the feed's time limit: the run must give up on it, not wait it out.
+        {"slow answer", "15.1.0", Reply(200, feedBody).delayed(std::chrono::minutes(10)), unknown, true},
+        // Not a plain dotted version, so not taken: this system names no macOS of its own.
+        {"no plain version", "15.1.0-beta", Reply(200, feedBody), {{"state", "unknown"}, {"installed", ""}}, false},
+    };
+    FakeHome home;
+    for (const auto& c : cases) {
+        LoopbackServer feed;
+        feed.on("GET", "/orvel/v1/macos-feed", c.reply);
+        const fs::path out = home / "report.json";
+        fs::remove(out);
+        // Well short of the slow answer's hold: a run that waited for it would be cut off and fail.
+        const auto run = ProgramRun::of(home.root(), {"--headless-report", out.string()},
+                                        {{"KELVRA_VIMA_SERVICE_BASE", feed.base()},
+                                         {"KELVRA_VIMA_MACOS_VERSION", c.installed}},
+                                        120);
+        ASSERT_EQ(run.result.status, 0) << c.what << ": " << run.result.stderrText;
+        const json report = readJson(out)["report"];
+        EXPECT_EQ(report["osUpdate"], c.osUpdate) << c.what;
+        EXPECT_EQ(report.value("macOS", json()), c.asked ? json(c.installed) : json()) << c.what;
+        ASSERT_GE(run.lines.size(), 2u) << c.what;
+        const std::string state = c.osUpdate["state"];
+        EXPECT_TRUE(startsWith(run.lines[1], "score=") && endsWith(run.lines[1], " os=" + state))
+            << c.what << ": " << run.lines[1];
+
+        const auto requests = feed.requests();
+        ASSERT_EQ(requests.size(), c.asked ? 1u : 0u) << c.what;
+        if (!c.asked) continue;
+        EXPECT_EQ(requests[0].method, "GET");
+        EXPECT_EQ(requests[0].path, "/orvel/v1/macos-feed");
+        EXPECT_TRUE(requests[0].query.empty());
+        EXPECT_TRUE(requests[0].body.empty());
+        const auto agent = requests[0].headers.equal_range("User-Agent");
+        ASSERT_EQ(std::distance(agent.first, agent.second), 1) << c.what;
+        EXPECT_EQ(agent.first->second, "KelvraVima");
+    }
 }
 
 TEST(Headless, ForcedKoreanChangesTheEngineTextsButNotTheFixedWords) {

@@ -48,6 +48,19 @@ TEST(ProcessEntry, TheServiceBaseMayOnlyBeMovedToHttpsOrThisMachine) {
     EXPECT_EQ(ProcessEntry::serviceBase(nullptr), fixed);
 }
 
+TEST(ProcessEntry, OnlyAPlainDottedVersionReplacesTheSystemsMacOS) {
+    const std::optional<std::string> system = "14.6.1";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"15.1.0", "15.1.0"}, {"15", "15"},         {"10.15.7", "10.15.7"}, {"", system},
+        {"15.", system},      {".15", system},      {"15..1", system},      {"v15.1", system},
+        {"15.1 ", system},    {"15.1-beta", system}, {"-15", system},
+    };
+    for (const auto& [given, used] : cases) EXPECT_EQ(ProcessEntry::macOSVersion(given, system), used) << given;
+    EXPECT_EQ(ProcessEntry::macOSVersion(nullptr, system), system);
+    EXPECT_EQ(ProcessEntry::macOSVersion("15.1.0", std::nullopt), "15.1.0");
+    EXPECT_EQ(ProcessEntry::macOSVersion("15.x", std::nullopt), std::nullopt);
+}
+
 TEST(ProcessEntry, WithoutAHeadlessSwitchItSaysTheWindowsAreMissingAndFails) {
     FakeHome home;
     for (const auto& args : {std::vector<std::string>{}, {"--headless-report"}, {"--lang", "ko", "--clean-dry-run"}}) {

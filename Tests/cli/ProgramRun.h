@@ -15,14 +15,14 @@ struct ProgramRun {
     std::vector<std::string> lines;  // standard output, one entry per line
 
     static ProgramRun of(const std::filesystem::path& home, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& variables = {}) {
+                         const std::map<std::string, std::string>& variables = {}, double timeout = 300) {
         std::vector<std::string> command = {"-u", "KELVRA_SCAN_MODE", "-u", "KELVRA_VIMA_SERVICE_BASE",
-                                            "-u", "LC_ALL", "-u", "LC_MESSAGES",
+                                            "-u", "KELVRA_VIMA_MACOS_VERSION", "-u", "LC_ALL", "-u", "LC_MESSAGES",
                                             "HOME=" + home.string(), "LANGUAGE=en", "LANG=C.UTF-8"};
         for (const auto& [name, value] : variables) command.push_back(name + "=" + value);
         command.push_back(VIMA_CLI_PROGRAM);
         command.insert(command.end(), args.begin(), args.end());
-        ProgramRun run{Shell::exec("/usr/bin/env", command, 300, nullptr), {}};
+        ProgramRun run{Shell::exec("/usr/bin/env", command, timeout, nullptr), {}};
         std::istringstream out(run.result.stdoutText);
         for (std::string line; std::getline(out, line);) run.lines.push_back(line);
         return run;

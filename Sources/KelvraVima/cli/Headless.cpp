@@ -115,7 +115,8 @@ std::string encode(const nlohmann::json& value) {
 int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
            std::ostream& err) {
     // The checkup: release status first, then the pack, then every rule.
-    const auto host = Evaluator::Host::current();
+    auto host = Evaluator::Host::current();
+    host.macOSVersion = settings.macOSVersion;
     const OSUpdateStatus os = Sofa::fetch(host.macOSVersion.value_or(""), settings.serviceBase).get();
     std::optional<HealthReport> checked;
     auto pack = RulePack::load({env.resources});

@@ -20,6 +20,9 @@ struct ReportSettings {
     std::string serviceBase;
     // The raw scan mode as found in KELVRA_SCAN_MODE; anything unknown is quick.
     std::optional<std::string> scanMode;
+    // The installed macOS as "major.minor.patch"; without it the release
+    // feed is not asked and the update state is unknown.
+    std::optional<std::string> macOSVersion;
 };
 
 // The security checkup, the startup items, the known-threat scan and the

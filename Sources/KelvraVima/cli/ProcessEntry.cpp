@@ -8,6 +8,7 @@
 #include "foundation/Environment.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceClient.h"
+#include "platform/SystemIdentity.h"
 
 namespace ProcessEntry {
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
 constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
+constexpr std::string_view kMacOSVersionVariable = "KELVRA_VIMA_MACOS_VERSION";
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -27,6 +29,21 @@ bool isLoopbackHttp(std::string_view base) {
         if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
     }
     return false;
+}
+
+bool isPlainDottedVersion(std::string_view text) {
+    bool digitBefore = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (!digitBefore) return false;
+            digitBefore = false;
+        } else if (c >= '0' && c <= '9') {
+            digitBefore = true;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
 }
 
 std::optional<std::string> variable(std::string_view name) {
@@ -56,12 +73,20 @@ std::string serviceBase(const char* overridden) {
     return ServiceClient::defaultBase();
 }
 
+std::optional<std::string> macOSVersion(const char* overridden, std::optional<std::string> system) {
+    if (overridden && isPlainDottedVersion(overridden)) return std::string(overridden);
+    return system;
+}
+
 int run(const std::vector<std::string>& args) {
     if (auto lang = valueAfter(args, "--lang")) Lang::setForced(forcedLanguage(*lang));
 
     if (auto path = valueAfter(args, "--headless-report")) {
         const auto base = variable(kServiceBaseVariable);
-        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variable(kScanModeVariable)};
+        const auto version = variable(kMacOSVersionVariable);
+        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variable(kScanModeVariable),
+                                          macOSVersion(version ? version->c_str() : nullptr,
+                                                       SystemIdentity::macOSVersion())};
         return Headless::report(*path, Environment::standard(), settings, std::cout, std::cerr);
     }
     if (auto path = valueAfter(args, "--clean-dry-run"))

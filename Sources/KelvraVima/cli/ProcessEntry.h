@@ -21,6 +21,11 @@ std::string forcedLanguage(std::string_view asked);
 // fixed in the build.
 std::string serviceBase(const char* overridden);
 
+// The installed macOS: KELVRA_VIMA_MACOS_VERSION when it is a plain dotted
+// version (decimal numbers joined by single dots), so that the release check
+// can be run anywhere; else what the system says.
+std::optional<std::string> macOSVersion(const char* overridden, std::optional<std::string> system);
+
 // The whole process after the arguments were taken: sets the language, runs
 // a headless switch or says the windows are not there; the exit status.
 int run(const std::vector<std::string>& args);
