@@ -77,7 +77,8 @@ TEST(Pref, AStoredValueWinsAndRemovingItBringsTheDefaultBack) {
 TEST(Pref, UnregisteredKeysReadAsAbsent) {
     Fresh fresh;
     Pref::registerDefaults(*fresh.settings);
-    for (const char* key : {"smart.tools", "smart.overview", "menuEnabled", "onboarded", "includeFolders", "moveDeclined"}) {
+    for (const char* key :
+         {"smart.tools", "smart.overview", "menuEnabled", "onboarded", "includeFolders", "moveDeclined"}) {
         EXPECT_FALSE(fresh.settings->value(key).isValid()) << key;
         EXPECT_FALSE(fresh.settings->flag(key)) << key;
     }

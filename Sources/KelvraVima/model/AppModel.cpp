@@ -66,7 +66,8 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     // After the reads above, so that none of them can see a default.
     Pref::registerDefaults(*settings_);
 
-    threatScanner_ = ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
+    threatScanner_ =
+        ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (wiring.arguments.contains(QStringLiteral("--no-engine"))) threatScanner_.reset();
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));

@@ -7,7 +7,20 @@
 
 // The places of the main window. The raw names are stored and counted
 // ("open." + name, "smart." + name), so they never change.
-enum class Place { overview, cleanup, checkup, performance, apps, clutter, spaceLens, cloud, tools, activity, settings, count_ };
+enum class Place {
+    overview,
+    cleanup,
+    checkup,
+    performance,
+    apps,
+    clutter,
+    spaceLens,
+    cloud,
+    tools,
+    activity,
+    settings,
+    count_,
+};
 
 std::string_view name(Place place);
 std::optional<Place> place(std::string_view raw);
@@ -21,7 +34,19 @@ inline constexpr std::array<Place, 5> smartVimaCards = {Place::cleanup, Place::c
                                                         Place::apps, Place::clutter};
 
 // The sections of the Applications place.
-enum class AppSection { uninstaller, updates, leftovers, installers, unused, suspicious, store, vendor, audio, bits32, count_ };
+enum class AppSection {
+    uninstaller,
+    updates,
+    leftovers,
+    installers,
+    unused,
+    suspicious,
+    store,
+    vendor,
+    audio,
+    bits32,
+    count_,
+};
 
 std::string_view name(AppSection section);
 std::optional<AppSection> appSection(std::string_view raw);

@@ -3,7 +3,8 @@
 Settings::Settings(std::shared_ptr<QSettings> store) : store_(std::move(store)) {}
 
 std::shared_ptr<Settings> Settings::standard() {
-    return std::make_shared<Settings>(std::make_shared<QSettings>(QStringLiteral("Kelvra"), QStringLiteral("Kelvra Vima")));
+    auto store = std::make_shared<QSettings>(QStringLiteral("Kelvra"), QStringLiteral("Kelvra Vima"));
+    return std::make_shared<Settings>(std::move(store));
 }
 
 std::shared_ptr<Settings> Settings::file(const QString& path) {
