@@ -1,0 +1,267 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "apps/AppInfo.h"
+#include "apps/UpdateRecord.h"
+#include "base/StopFlag.h"
+#include "cleanup/CacheCategory.h"
+#include "cleanup/CloudScanner.h"
+#include "foundation/ActivityLog.h"
+#include "foundation/CleanItem.h"
+#include "foundation/Environment.h"
+#include "foundation/IgnoreList.h"
+#include "foundation/PathIgnoreList.h"
+#include "foundation/RemoteConfig.h"
+#include "foundation/ServiceClient.h"
+#include "foundation/TrashManager.h"
+#include "model/Alerts.h"
+#include "model/Consent.h"
+#include "model/Place.h"
+#include "protection/FullDiskAccess.h"
+#include "protection/HealthReport.h"
+#include "protection/HomePage.h"
+#include "protection/Permissions.h"
+#include "protection/PrivacyScanner.h"
+#include "protection/RulePack.h"
+#include "protection/ThreatScanner.h"
+#include "system/BackgroundItem.h"
+#include "system/Maintenance.h"
+
+class Analytics;
+class Settings;
+
+// What the last Smart Vima run removed.
+struct SmartRun {
+    std::int64_t junk = 0;
+    int threats = 0;
+    bool operator==(const SmartRun&) const = default;
+};
+
+// One row of the Durer Oded space map, identified by its path.
+struct LensItem {
+    std::filesystem::path url;
+    std::int64_t bytes = 0;
+    bool folder = false;
+    bool unreadable = false;
+    std::string id() const { return url.string(); }
+    bool operator==(const LensItem&) const = default;
+};
+
+// What the model is built from: this machine's wiring, or a test's fixture
+// home, temporary folders and scripted answers.
+struct ModelWiring {
+    Environment env;
+    // The application data folder, parent of every store file.
+    std::filesystem::path support;
+    std::shared_ptr<Settings> settings;
+    // The process arguments; "--no-engine" switches the threat scanner off.
+    QStringList arguments;
+    std::shared_ptr<Alerts> alerts;
+    Analytics* analytics = nullptr;
+
+    static ModelWiring standard(const QStringList& arguments);
+};
+
+using TextSet = std::set<std::string>;
+using TextList = std::vector<std::string>;
+using MaintenanceSet = std::set<MaintenanceTask>;
+using MaintenanceFailures = std::map<MaintenanceTask, std::string>;
+using OptionalText = std::optional<std::string>;
+using OptionalStep = std::optional<int>;
+using OptionalRun = std::optional<SmartRun>;
+using OptionalReport = std::optional<HealthReport>;
+using OptionalBackground = std::optional<BackgroundScan>;
+using OptionalPermissions = std::optional<PermissionScan>;
+using OptionalApp = std::optional<AppInfo>;
+using OptionalFolder = std::optional<std::filesystem::path>;
+using OptionalCloud = std::optional<std::vector<CloudProvider>>;
+using Categories = std::vector<CacheCategory>;
+using Activity = std::vector<ActivityEntry>;
+using PrivacyItems = std::vector<PrivacyItem>;
+using HomepageFindings = std::vector<HomepageFinding>;
+using Apps = std::vector<AppInfo>;
+using CleanItems = std::vector<CleanItem>;
+using AppUpdates = std::vector<AppUpdate>;
+using LensItems = std::vector<LensItem>;
+
+// A published value: read by the windows, told of each change, written only
+// on the main thread (by the model's operations or a window's binding).
+#define KV_PUBLISHED(Type, name, setter)                                    \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)       \
+public:                                                                     \
+    const Type& name() const { return name##_; }                            \
+    void setter(const Type& value) {                                        \
+        if (name##_ == value) return;                                       \
+        name##_ = value;                                                    \
+        emit name##Changed();                                               \
+    }                                                                       \
+    Q_SIGNAL void name##Changed();                                          \
+                                                                            \
+private:                                                                    \
+    Type name##_
+
+// The one model of the application, living on the main thread. Building it
+// reads the remembered choices, registers the setting defaults and binds the
+// engine's stores to their files; it runs nothing, asks nothing and writes
+// no file.
+class AppModel : public QObject {
+    Q_OBJECT
+
+    // Changed only through go(), which guards a running scan.
+    Q_PROPERTY(Place place READ place NOTIFY placeChanged)
+
+    // Shell, navigation and common state.
+    KV_PUBLISHED(OptionalStep, onboarding, setOnboarding);
+    KV_PUBLISHED(Consent, consent, setConsent);
+    KV_PUBLISHED(DiskAccess::Status, fda, setFda);
+    KV_PUBLISHED(RemoteConfig, remote, setRemote);
+    KV_PUBLISHED(TextSet, readNews, setReadNews);
+    KV_PUBLISHED(int, settingsTab, setSettingsTab){0};
+    KV_PUBLISHED(OptionalText, scrollTo, setScrollTo);
+    KV_PUBLISHED(OptionalText, stopNote, setStopNote);
+    KV_PUBLISHED(bool, canUndo, setCanUndo){false};
+    KV_PUBLISHED(Activity, activity, setActivity);
+
+    // Smart Vima.
+    KV_PUBLISHED(SmartStage, smart, setSmart);
+    KV_PUBLISHED(OptionalRun, smartRan, setSmartRan);
+
+    // Cleanup and My Clutter.
+    KV_PUBLISHED(Categories, categories, setCategories);
+    KV_PUBLISHED(bool, scanning, setScanning){false};
+    KV_PUBLISHED(TextSet, ticked, setTicked);
+    KV_PUBLISHED(bool, reviewing, setReviewing){false};
+    KV_PUBLISHED(bool, includeFolders, setIncludeFolders){false};
+    KV_PUBLISHED(OptionalText, scanNote, setScanNote);
+    KV_PUBLISHED(TextList, foldersDenied, setFoldersDenied);
+    KV_PUBLISHED(TextList, foldersUnanswered, setFoldersUnanswered);
+    KV_PUBLISHED(int, ignoredVersion, setIgnoredVersion){0};
+
+    // Protection.
+    KV_PUBLISHED(OptionalReport, report, setReport);
+    KV_PUBLISHED(OptionalBackground, background, setBackground);
+    KV_PUBLISHED(bool, checking, setChecking){false};
+    KV_PUBLISHED(int, checked, setChecked){0};
+    KV_PUBLISHED(std::string, checkStage, setCheckStage);
+    KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
+    KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
+    KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
+    KV_PUBLISHED(TextSet, ignoredChecks, setIgnoredChecks);
+    KV_PUBLISHED(OptionalText, threatNote, setThreatNote);
+    KV_PUBLISHED(PrivacyItems, privacy, setPrivacy);
+    KV_PUBLISHED(TextSet, privacyTicked, setPrivacyTicked);
+    KV_PUBLISHED(TextList, wifi, setWifi);
+    KV_PUBLISHED(HomepageFindings, homepages, setHomepages);
+
+    // Performance.
+    KV_PUBLISHED(bool, startupScanning, setStartupScanning){false};
+    KV_PUBLISHED(MaintenanceSet, maintTicked, setMaintTicked){MaintenanceTask::freeRAM, MaintenanceTask::dns,
+                                                               MaintenanceTask::periodic};
+    KV_PUBLISHED(bool, maintBusy, setMaintBusy){false};
+    KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
+    KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
+    KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+
+    // Applications.
+    KV_PUBLISHED(Apps, apps, setApps);
+    KV_PUBLISHED(bool, loadingApps, setLoadingApps){false};
+    KV_PUBLISHED(OptionalApp, selectedApp, setSelectedApp);
+    KV_PUBLISHED(CleanItems, leftovers, setLeftovers);
+    KV_PUBLISHED(TextSet, appTicked, setAppTicked);
+    KV_PUBLISHED(AppSection, appSection, setAppSection){AppSection::uninstaller};
+    KV_PUBLISHED(AppUpdates, updates, setUpdates);
+    KV_PUBLISHED(bool, checkingUpdates, setCheckingUpdates){false};
+    KV_PUBLISHED(CleanItems, orphans, setOrphans);
+    KV_PUBLISHED(CleanItems, installerFiles, setInstallerFiles);
+    KV_PUBLISHED(CleanItems, audioPlugins, setAudioPlugins);
+    KV_PUBLISHED(TextSet, extraTicked, setExtraTicked);
+
+    // Durer Oded and Cloud Cleanup.
+    KV_PUBLISHED(OptionalFolder, lensFolder, setLensFolder);
+    KV_PUBLISHED(LensItems, lensItems, setLensItems);
+    KV_PUBLISHED(bool, lensBusy, setLensBusy){false};
+    KV_PUBLISHED(TextSet, lensTicked, setLensTicked);
+    KV_PUBLISHED(OptionalCloud, cloud, setCloud);
+    KV_PUBLISHED(bool, cloudBusy, setCloudBusy){false};
+    KV_PUBLISHED(TextSet, cloudTicked, setCloudTicked);
+    KV_PUBLISHED(OptionalText, cloudNote, setCloudNote);
+
+public:
+    explicit AppModel(ModelWiring wiring, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The live model, for the Finder service and the App Shortcut; empty
+    // before the model is built and after it is gone.
+    static AppModel* shared();
+
+    Place place() const { return place_; }
+    Q_SIGNAL void placeChanged();
+
+    // Shows `target`: counts the visit, and while a scan runs asks first
+    // whether to abort it or stay.
+    void go(Place target);
+    bool anyScanRunning() const;
+    // Raises both stop flags; each running scan then ends by itself.
+    void stopAll();
+
+    // Marks an announcement read and stores every read one.
+    void markRead(const std::string& id);
+    // Files the path under `category` and takes it out of the cleanup lists
+    // on screen; the categories themselves stay, even when emptied.
+    void ignorePath(const std::string& path, IgnoreCategory category);
+    // Probes Full Disk Access for the home folder again.
+    void refreshAccess();
+
+    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& support() const { return support_; }
+    const ServiceClient& client() const { return client_; }
+    const TrashManager& trash() const { return trash_; }
+    const ActivityLog& activityLog() const { return activityLog_; }
+    const IgnoreList& ignoreList() const { return ignoreList_; }
+    // Made on first use and kept from then on.
+    const PathIgnoreList& pathIgnores();
+    const std::optional<RulePack>& pack() const { return pack_; }
+    const std::optional<ThreatScanner>& threatScanner() const { return threatScanner_; }
+    const std::shared_ptr<StopFlag>& checkStop() const { return checkStop_; }
+    const std::shared_ptr<StopFlag>& scanStop() const { return scanStop_; }
+    // No self-updater exists where the platform has none.
+    bool hasUpdater() const { return false; }
+    Settings& settings() const { return *settings_; }
+
+    // The folders listed for the inventory and searched for leftovers.
+    std::vector<std::filesystem::path> appFolders() const;
+
+private:
+    Place place_ = Place::overview;
+    Environment env_;
+    std::shared_ptr<Settings> settings_;
+    std::shared_ptr<Alerts> alerts_;
+    Analytics* analytics_;
+    std::optional<RulePack> pack_;
+    std::filesystem::path home_;
+    std::filesystem::path support_;
+    ServiceClient client_;
+    TrashManager trash_;
+    ActivityLog activityLog_;
+    IgnoreList ignoreList_;
+    std::optional<PathIgnoreList> pathIgnores_;
+    std::optional<ThreatScanner> threatScanner_;
+    std::shared_ptr<StopFlag> checkStop_;
+    std::shared_ptr<StopFlag> scanStop_;
+
+    static QPointer<AppModel> shared_;
+};
+
+#undef KV_PUBLISHED
