@@ -18,24 +18,13 @@
 #include "foundation/JsonFile.h"
 #include "foundation/PropertyList.h"
 #include "platform/Trash.h"
+#include "protection/ChromiumBrowsers.h"
 #include "protection/HijackDomains.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-struct Chromium {
-    std::string_view browser;
-    std::string_view bundleID;
-    std::string_view folder;
-};
-
-constexpr Chromium chromiumBrowsers[] = {
-    {"Google Chrome", "com.google.Chrome", "Google/Chrome"},
-    {"Microsoft Edge", "com.microsoft.edgemac", "Microsoft Edge"},
-    {"Brave", "com.brave.Browser", "BraveSoftware/Brave-Browser"},
-};
 
 constexpr std::string_view safariBrowser = "Safari";
 constexpr std::string_view safariBundle = "com.apple.Safari";
@@ -135,7 +124,8 @@ void safari(std::vector<HomepageFinding>& out, const std::string& library) {
 }
 
 void chromium(std::vector<HomepageFinding>& out, const std::string& library) {
-    for (const Chromium& browser : chromiumBrowsers) {
+    for (const ChromiumBrowser& browser : chromiumBrowsers) {
+        if (!browser.hasHomePage) continue;
         const std::string folder = library + "/Application Support/" + std::string(browser.folder);
         const auto names = FileIO::names(folder);
         if (!names) continue;

@@ -9,6 +9,7 @@
 #include "base/Shell.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
+#include "protection/ChromiumBrowsers.h"
 
 namespace fs = std::filesystem;
 using Kind = PrivacyItem::Kind;
@@ -39,19 +40,6 @@ constexpr KindRow kindRows[] = {
      "다음에 브라우저를 시작할 때 다시 열리는 탭입니다."},
     {"recent", "Recent items", "최근 항목", "Recently opened documents, apps and servers in the Apple menu and Finder.",
      "Apple 메뉴와 Finder에 있는 최근에 연 문서, 앱, 서버입니다."},
-};
-
-struct Chromium {
-    std::string_view browser;
-    std::string_view bundleID;
-    std::string_view folder;
-};
-
-constexpr Chromium chromiumBrowsers[] = {
-    {"Google Chrome", "com.google.Chrome", "Google/Chrome"},
-    {"Microsoft Edge", "com.microsoft.edgemac", "Microsoft Edge"},
-    {"Brave", "com.brave.Browser", "BraveSoftware/Brave-Browser"},
-    {"Arc", "company.thebrowser.Browser", "Arc/User Data"},
 };
 
 constexpr std::string_view recentLists[] = {"RecentDocuments", "RecentApplications", "RecentServers", "RecentHosts"};
@@ -150,7 +138,7 @@ std::vector<PrivacyItem> PrivacyScanner::scan() const {
     group(out, "Safari", safari, Kind::autofill, {S + "/Form Values"});
     group(out, "Safari", safari, Kind::session, {S + "/LastSession.plist"});
 
-    for (const Chromium& browser : chromiumBrowsers) {
+    for (const ChromiumBrowser& browser : chromiumBrowsers) {
         const auto found = profiles(L + "/Application Support/" + std::string(browser.folder), true);
         if (found.empty()) continue;
         std::vector<std::string> history, cookies, autofill, session;
