@@ -10,7 +10,7 @@
 #include "protection/Evaluator.h"
 #include "foundation/JsonFile.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 

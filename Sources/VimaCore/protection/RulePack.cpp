@@ -6,7 +6,7 @@
 #include "foundation/JsonFile.h"
 #include "platform/Bundle.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;

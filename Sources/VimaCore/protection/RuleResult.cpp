@@ -4,7 +4,7 @@
 
 #include "foundation/Localization.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 

@@ -9,7 +9,7 @@
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;

@@ -9,7 +9,7 @@
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;
