@@ -58,7 +58,10 @@ TEST(Text, RepairsIllFormedUtf8OneMarkPerMaximalPart) {
         {"\xC0\xAF", "\uFFFD\uFFFD"},
         {"0123456789\x80", "0123456789\uFFFD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text::repairedUtf8(c.bytes), c.text) << c.bytes;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::repairedUtf8(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(Text::wellFormedUtf8(c.bytes), c.bytes == c.text) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The index where the first ill-formed sequence starts, or the size.
-std::size_t wellFormedPrefix(const std::string& bytes) {
+std::size_t wellFormedPrefix(std::string_view bytes) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t length = bytes.size();
     std::size_t i = 0;
@@ -76,6 +76,8 @@ std::string_view lastComponent(std::string_view path) {
     if (slash == std::string_view::npos || path.size() == 1) return path;
     return path.substr(slash + 1);
 }
+
+bool wellFormedUtf8(std::string_view text) { return wellFormedPrefix(text) == text.size(); }
 
 std::string repairedUtf8(std::string bytes) {
     std::size_t i = wellFormedPrefix(bytes);

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 
-#include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "base/UniqueFd.h"
 #include "foundation/JsonFile.h"
 #include "foundation/PropertyList.h"
@@ -43,20 +43,9 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-bool validUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int64_t>(text.size());
-    for (std::int64_t at = 0; at < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> utf8Text(const fs::path& file) {
     auto text = FileIO::read(file);
-    if (!text || !validUtf8(*text)) return std::nullopt;
+    if (!text || !Text::wellFormedUtf8(*text)) return std::nullopt;
     return text;
 }
 
