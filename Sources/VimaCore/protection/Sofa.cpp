@@ -8,8 +8,8 @@
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
-#include "protection/RecordReaders.h"
 #include "foundation/StrictJson.h"
+#include "protection/RecordReaders.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;
