@@ -56,13 +56,13 @@ std::optional<json> jsonObject(const fs::path& file) {
     return document;
 }
 
-// Splits at line feeds; empty lines are kept only when asked for.
-std::vector<std::string_view> lines(std::string_view text, bool keepEmpty) {
+// Every line, empty ones too, so that a file written back from them keeps
+// its shape.
+std::vector<std::string_view> allLines(std::string_view text) {
     std::vector<std::string_view> out;
     for (std::size_t start = 0;;) {
         const auto end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (keepEmpty || !line.empty()) out.push_back(line);
+        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -72,14 +72,7 @@ std::vector<std::string_view> lines(std::string_view text, bool keepEmpty) {
 // The address of a `user_pref("browser.startup.homepage", "…");` line: the
 // fourth of the pieces between double quotes.
 std::optional<std::string> firefoxHomepage(std::string_view line) {
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        const auto quote = line.find('"', start);
-        const std::string_view piece = line.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (quote == std::string_view::npos) break;
-        start = quote + 1;
-    }
+    const auto pieces = Text::pieces(line, '"');
     if (pieces.size() < 4) return std::nullopt;
     return std::string(pieces[3]);
 }
@@ -147,7 +140,7 @@ void firefox(std::vector<HomepageFinding>& out, const std::string& library) {
         const std::string file = folder + "/" + entry + "/prefs.js";
         const auto text = utf8Text(file);
         if (!text) continue;
-        for (std::string_view line : lines(*text, false)) {
+        for (std::string_view line : Text::pieces(*text, '\n')) {
             if (line.find(firefoxPreference) == std::string_view::npos) continue;
             const auto address = firefoxHomepage(line);
             if (!address) continue;
@@ -196,7 +189,7 @@ bool fixFirefox(const HomepageFinding& finding) {
     std::string kept;
     bool dropped = false;
     bool first = true;
-    for (std::string_view line : lines(*text, true)) {
+    for (std::string_view line : allLines(*text)) {
         if (line.find(firefoxPreference) != std::string_view::npos && line.find(finding.value) != std::string_view::npos) {
             dropped = true;
             continue;

@@ -7,6 +7,7 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "protection/ChromiumBrowsers.h"
@@ -80,13 +81,6 @@ std::vector<std::string> profiles(const std::string& folder, bool chromium) {
     for (const std::string& entry : *names)
         if (!chromium || entry == "Default" || entry.starts_with("Profile ")) out.push_back(folder + "/" + entry);
     return out;
-}
-
-std::string trimmed(std::string_view line) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = line.find_last_not_of(" \t");
-    return std::string(line.substr(first, last - first + 1));
 }
 
 bool plainDevice(std::string_view device) {
@@ -204,18 +198,11 @@ std::vector<std::string> PrivacyScanner::wifiNetworks(const std::string& device,
     const ShellResult listed =
         runnerFor(wifiTimeout, nullptr)->run(wifiTool, {"-listpreferredwirelessnetworks", device});
     if (listed.status != 0) return {};
-    std::vector<std::string> lines;
-    std::string_view rest = listed.stdoutText;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (!line.empty()) lines.emplace_back(line);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    }
+    const auto lines = Text::pieces(listed.stdoutText, '\n');
     std::vector<std::string> networks;
     // The first line is the tool's heading ("Preferred networks on en0:").
     for (std::size_t i = 1; i < lines.size(); ++i)
-        if (std::string name = trimmed(lines[i]); !name.empty()) networks.push_back(std::move(name));
+        if (std::string name(Text::trimmed(lines[i], " \t")); !name.empty()) networks.push_back(std::move(name));
     return networks;
 }
 
