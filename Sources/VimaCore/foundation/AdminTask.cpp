@@ -62,11 +62,6 @@ std::vector<std::string> qualifying(const std::vector<std::string>& paths, const
     return kept;
 }
 
-bool existsAsEntry(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 namespace AdminTask {
@@ -129,7 +124,7 @@ TrashMove trashMove(const std::string& path, const fs::path& home) {
     std::string fresh;
     for (int attempt = 0; attempt < 16; ++attempt) {
         fresh = name + " " + newUuid().substr(0, 4);
-        if (!existsAsEntry(trash / fresh)) break;
+        if (!FileIO::entryExists(trash / fresh)) break;
     }
     const std::string p = shellQuote(path);
     const std::string d = shellQuote("./" + fresh);
@@ -176,7 +171,7 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
     // stayed where it was).
     run(line);
     for (auto it = destinations.begin(); it != destinations.end();) {
-        if (!existsAsEntry(it->first) && existsAsEntry(it->second))
+        if (!FileIO::entryExists(it->first) && FileIO::entryExists(it->second))
             ++it;
         else
             it = destinations.erase(it);

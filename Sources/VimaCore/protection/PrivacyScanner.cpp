@@ -53,12 +53,6 @@ constexpr std::string_view chromiumSession[] = {"/Sessions", "/Current Session",
 constexpr const char* wifiTool = "/usr/sbin/networksetup";
 constexpr double wifiTimeout = 15;
 
-// A dangling link is still something the browser left behind.
-bool present(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
@@ -67,7 +61,8 @@ void group(std::vector<PrivacyItem>& out, std::string_view browser, std::optiona
            const std::vector<std::string>& candidates) {
     PrivacyItem item{std::string(browser), std::move(bundleID), kind, {}, 0};
     for (const std::string& candidate : candidates) {
-        if (!present(candidate)) continue;
+        // A dangling link is still something the browser left behind.
+        if (!FileIO::entryExists(candidate)) continue;
         item.paths.push_back(candidate);
         item.bytes += Sizer::size(candidate).bytes;
     }

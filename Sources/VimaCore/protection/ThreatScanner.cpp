@@ -29,11 +29,6 @@ constexpr const char* largestFile = "209715200";
 // joined back, no more.
 constexpr int mostJoinedLines = 8;
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // A file known by its device and inode, so that any path that reaches it is
 // recognised.
 struct FileId {
@@ -228,12 +223,12 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         const auto ownRule = ownRules.find(rule);
         const bool known = ownRule != ownRules.end() || systemNames.count(rule);
         if (!known) continue;
-        if (!exists(path)) {
+        if (!FileIO::entryExists(path)) {
             std::string joined = path;
             for (std::size_t j = i + 1; j < found.size() && j <= i + mostJoinedLines; ++j) {
                 joined += '\n';
                 joined += found[j];
-                if (exists(joined)) {
+                if (FileIO::entryExists(joined)) {
                     path = joined;
                     i = j;
                     break;
