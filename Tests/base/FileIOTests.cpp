@@ -24,6 +24,17 @@ TEST(FileIO, ReadsWholeFileOrNothing) {
     EXPECT_EQ(FileIO::read(home / "folder"), std::nullopt);
 }
 
+TEST(FileIO, AnEntryExistsEvenAsALinkThatLeadsNowhere) {
+    FakeHome home;
+    home.text("Documents/a.txt", "a");
+    home.link("Documents/dangling", home / "missing");
+    EXPECT_TRUE(FileIO::entryExists(home / "Documents/a.txt"));
+    EXPECT_TRUE(FileIO::entryExists(home / "Documents"));
+    EXPECT_TRUE(FileIO::entryExists(home / "Documents/dangling"));
+    EXPECT_FALSE(FileIO::entryExists(home / "missing"));
+    EXPECT_FALSE(FileIO::entryExists(home / "Documents/a.txt/below"));
+}
+
 TEST(FileIO, WritesAtomicallyCreatingParentsAndLeavingNoTemporaryFile) {
     FakeHome home;
     const fs::path file = home / "data/Kelvra Vima/store.json";

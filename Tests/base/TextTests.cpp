@@ -45,4 +45,23 @@ TEST(Text, PathEnds) {
     }
 }
 
+TEST(Text, RepairsIllFormedUtf8OneMarkPerMaximalPart) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain ascii, longer than eight bytes", "plain ascii, longer than eight bytes"},
+        {"\xED\x95\x9C\xEA\xB8\x80", "\xED\x95\x9C\xEA\xB8\x80"},
+        {"a\xFF" "b", "a\uFFFD" "b"},
+        {"\xE2\x82x", "\uFFFDx"},
+        {"\xC0\xAF", "\uFFFD\uFFFD"},
+        {"0123456789\x80", "0123456789\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::repairedUtf8(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(Text::wellFormedUtf8(c.bytes), c.bytes == c.text) << c.bytes;
+    }
+}
+
 }  // namespace

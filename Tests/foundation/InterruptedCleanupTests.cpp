@@ -17,6 +17,7 @@
 #include "foundation/TrashManager.h"
 #include "fixtures/FakeHome.h"
 #include "support/HostileTree.h"
+#include "support/PrivateMounts.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -151,12 +152,6 @@ TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
         EXPECT_EQ(manager.lastBatch(), earlier);
         expectUndoRestoresTheManifest();
     }
-}
-
-bool separateShm() {
-    struct stat tmp {}, shm {};
-    return stat(fs::temp_directory_path().c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 &&
-           tmp.st_dev != shm.st_dev;
 }
 
 constexpr int folderSize = 200;

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool separateShm() {
-    struct stat tmp {}, shm {};
-    return stat(fs::temp_directory_path().c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 &&
-           tmp.st_dev != shm.st_dev;
-}
-
 // A Unix socket at `path`: something no move can carry to another file system.
 void makeSocket(const fs::path& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);

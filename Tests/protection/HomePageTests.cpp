@@ -82,6 +82,8 @@ TEST(Homepage, ScanFindsEveryHijackedSettingInOrder) {
     home.text(std::string(chrome) + "/Profile 2/Preferences", "{not json");
     home.text("Library/Application Support/Microsoft Edge/Profile 1/Preferences",
               json{{"homepage", 7}, {"session", {{"startup_urls", {"https://trovi.com", 3}}}}}.dump());
+    // The privacy scan reads Arc; its settings hold no home page to check.
+    home.text("Library/Application Support/Arc/User Data/Default/Preferences", chromePreferences().dump());
     home.text("Library/Application Support/Firefox/Profiles/x1.default/prefs.js",
               "// Mozilla User Preferences\n\nuser_pref(\"browser.startup.homepage\", \"https://delta-search.com/?s=1\");\n"
               "user_pref(\"browser.startup.homepage_override\", \"https://trovi.com\");\n"

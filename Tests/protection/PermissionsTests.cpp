@@ -12,6 +12,7 @@
 #include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "protection/Permissions.h"
+#include "support/AccessTable.h"
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
@@ -23,16 +24,6 @@ using State = PermissionScan::State;
 
 namespace {
 
-// The access table as macOS lays it out.
-constexpr const char* realSchema = R"(CREATE TABLE access (
-    service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER NOT NULL,
-    auth_value INTEGER NOT NULL, auth_reason INTEGER NOT NULL, auth_version INTEGER NOT NULL,
-    csreq BLOB, policy_id INTEGER, indirect_object_identifier_type INTEGER,
-    indirect_object_identifier TEXT NOT NULL DEFAULT 'UNUSED', indirect_object_code_identity BLOB,
-    flags INTEGER, last_modified INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
-    pid INTEGER, pid_version INTEGER, boot_uuid TEXT NOT NULL DEFAULT 'UNUSED',
-    last_reminded INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
-    PRIMARY KEY (service, client, client_type, indirect_object_identifier)))";
 // Without the NOT NULL constraints, to hold what a damaged table could.
 constexpr const char* looseSchema =
     "CREATE TABLE access (service TEXT, client TEXT, auth_value INTEGER, last_modified INTEGER)";
@@ -51,10 +42,10 @@ sqlite3* openDatabase(const fs::path& file) {
     return db;
 }
 
-void makeDatabase(const fs::path& file, const std::vector<Row>& rows, const char* schema = realSchema) {
+void makeDatabase(const fs::path& file, const std::vector<Row>& rows, const char* schema = accessTableSchema) {
     sqlite3* db = openDatabase(file);
     ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    const bool real = schema == realSchema;
+    const bool real = schema == accessTableSchema;
     const char* insert = real ? "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
                                 "auth_version, last_modified) VALUES (?1, ?2, 0, ?3, 2, 1, ?4)"
                               : "INSERT INTO access VALUES (?1, ?2, ?3, ?4)";

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,4 +77,10 @@ int privateMountsStatus(const std::function<bool()>& body) {
 
 bool mountMemory(const std::filesystem::path& at) {
     return ::mount("none", at.c_str(), "tmpfs", 0, "size=64m") == 0;
+}
+
+bool separateShm() {
+    struct stat tmp {}, shm {};
+    return stat(std::filesystem::temp_directory_path().c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 &&
+           tmp.st_dev != shm.st_dev;
 }

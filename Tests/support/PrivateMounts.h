@@ -23,3 +23,7 @@ int privateMountsStatus(const std::function<bool()>& body);
 
 // Mounts a fresh memory file system on the existing folder `at`.
 bool mountMemory(const std::filesystem::path& at);
+
+// True when /dev/shm lies on another file system than the temporary folder:
+// a move from one to the other crosses volumes without any mount of our own.
+bool separateShm();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/UpdateVersion.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ constexpr std::size_t kBudgetBase = 1u << 20;
 // end tag; whitespace is kept because it is character data like any other.
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
-
-std::string repaired(const std::string& bytes) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::string text;
-    text.reserve(bytes.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            text += "\xEF\xBF\xBD";
-        else
-            text.append(bytes, start, i - start);
-    }
-    return text;
-}
 
 bool isSpaceOrBreak(UChar32 c) {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
@@ -215,7 +198,7 @@ private:
     void end(std::string_view name) {
         if (inItem_ && (name == kShortVersion || name == kVersion || name == "description")) {
             if (!spend(text_.size())) return;
-            const std::string t = trimmed(repaired(text_));
+            const std::string t = trimmed(Text::repairedUtf8(text_));
             if (name == kShortVersion) {
                 if (!t.empty()) current_.version = t;
             } else if (name == kVersion) {
@@ -228,7 +211,7 @@ private:
             inItem_ = false;
             if (current_.version.empty()) return;
             if (!spend(current_.version.size() + current_.url.size() + current_.notes.size())) return;
-            items.push_back({repaired(current_.version), repaired(current_.url), current_.notes});
+            items.push_back({Text::repairedUtf8(current_.version), Text::repairedUtf8(current_.url), current_.notes});
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include "apps/UpdateRequest.h"
 #include "apps/UpdateVersion.h"
+#include "base/Text.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
 #include "foundation/ServiceClient.h"
@@ -35,12 +36,6 @@ std::optional<CaskFeed::Row> row(const json& value, std::string& fileName) {
     out.version = value[1].get<std::string>();
     out.homepage = value[2].get<std::string>();
     return out;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::string bundleFileName(std::string path) {
@@ -124,7 +119,7 @@ std::optional<AppUpdate> CaskFeed::update(const AppInfo& app) const {
     const auto found = rows.find(bundleFileName(app.path));
     if (found == rows.end()) return std::nullopt;
     const Row& listed = found->second;
-    if (std::find(listed.ids.begin(), listed.ids.end(), lowered(app.bundleID)) == listed.ids.end()) return std::nullopt;
+    if (std::find(listed.ids.begin(), listed.ids.end(), Text::lowercased(app.bundleID)) == listed.ids.end()) return std::nullopt;
     if (!HttpTransfer::isSecureUrl(listed.homepage)) return std::nullopt;
     if (!listedIsNewer(listed.version, *app.version)) return std::nullopt;
     return AppUpdate{app.path, app.name, *app.version, listed.version, listed.homepage, false};

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
-#include <unicode/utf8.h>
-
 #include "apps/PlistXml.h"
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -26,16 +25,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool wellFormedUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (int32_t at = 0; at < int32_t(text.size());) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, int32_t(text.size()), c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> percentDecoded(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -50,7 +39,7 @@ std::optional<std::string> percentDecoded(const std::string& text) {
         out.push_back(char(high * 16 + low));
         i += 2;
     }
-    if (!wellFormedUtf8(out)) return std::nullopt;
+    if (!Text::wellFormedUtf8(out)) return std::nullopt;
     return out;
 }
 

@@ -35,6 +35,11 @@ bool writeAll(int fd, std::string_view data) {
 
 namespace FileIO {
 
+bool entryExists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string describeError(int error) { return std::generic_category().message(error); }
 
 namespace {

@@ -26,6 +26,9 @@ std::optional<std::string> read(const std::filesystem::path& file);
 // With `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
 
+// Whether anything stands at `path`, a link that leads nowhere included.
+bool entryExists(const std::filesystem::path& path);
+
 // The names of a folder's direct entries in the file system's order, hidden
 // ones included; nothing when the folder cannot be listed.
 std::optional<std::vector<std::string>> names(const std::filesystem::path& folder);

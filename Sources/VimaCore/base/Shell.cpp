@@ -19,10 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <unicode/utf8.h>
-
 #include "base/StopFlag.h"
 #include "base/ProcessLaunch.h"
+#include "base/Text.h"
 
 extern char** environ;
 
@@ -165,51 +164,6 @@ struct Stream {
         return n > 0 || (n < 0 && errno == EAGAIN);
     }
 };
-
-// The index where the first ill-formed sequence starts, or the size.
-std::size_t wellFormedPrefix(const std::string& bytes) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::size_t length = bytes.size();
-    std::size_t i = 0;
-    while (i < length) {
-        // Plain ASCII, the usual output, is passed over eight bytes at a time.
-        if (length - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const std::size_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return start;
-    }
-    return length;
-}
-
-// Well-formed text is handed back as it is; in other text each maximal
-// ill-formed part becomes one U+FFFD, as ICU's own conversions do.
-std::string repairedUtf8(std::string bytes) {
-    std::size_t i = wellFormedPrefix(bytes);
-    const std::size_t length = bytes.size();
-    if (i == length) return bytes;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::string text;
-    text.reserve(length + length / 8);
-    text.append(bytes, 0, i);
-    while (i < length) {
-        const std::size_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            text += "\xEF\xBF\xBD";
-        else
-            text.append(bytes, start, i - start);
-    }
-    return text;
-}
 
 int pollMilliseconds(Clock::time_point now, Clock::time_point until) {
     if (until <= now) return 0;
@@ -374,8 +328,8 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
         result.status = ShellResult::couldNotStart;
         return result;
     }
-    result.stdoutText = repairedUtf8(std::move(streams[0].kept));
-    result.stderrText = repairedUtf8(std::move(streams[1].kept));
+    result.stdoutText = Text::repairedUtf8(std::move(streams[0].kept));
+    result.stderrText = Text::repairedUtf8(std::move(streams[1].kept));
     result.status = child->endStatus;
     return result;
 }

@@ -1,10 +1,37 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <unicode/utf8.h>
 
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The index where the first ill-formed sequence starts, or the size.
+std::size_t wellFormedPrefix(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t length = bytes.size();
+    std::size_t i = 0;
+    while (i < length) {
+        // Plain ASCII, the usual output, is passed over eight bytes at a time.
+        if (length - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return start;
+    }
+    return length;
+}
 
 }  // namespace
 
@@ -48,6 +75,28 @@ std::string_view lastComponent(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos || path.size() == 1) return path;
     return path.substr(slash + 1);
+}
+
+bool wellFormedUtf8(std::string_view text) { return wellFormedPrefix(text) == text.size(); }
+
+std::string repairedUtf8(std::string bytes) {
+    std::size_t i = wellFormedPrefix(bytes);
+    const std::size_t length = bytes.size();
+    if (i == length) return bytes;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::string text;
+    text.reserve(length + length / 8);
+    text.append(bytes, 0, i);
+    while (i < length) {
+        const std::size_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            text += "\xEF\xBF\xBD";
+        else
+            text.append(bytes, start, i - start);
+    }
+    return text;
 }
 
 }  // namespace Text

@@ -28,4 +28,9 @@ std::string_view withoutTrailingSlashes(std::string_view path);
 // "a" for "/x/a/", "/" for "/", the whole text when it has no slash.
 std::string_view lastComponent(std::string_view path);
 
+bool wellFormedUtf8(std::string_view text);
+// Well-formed UTF-8 is handed back as it is; in other text each maximal
+// ill-formed part becomes one U+FFFD, as ICU's own conversions do.
+std::string repairedUtf8(std::string bytes);
+
 }  // namespace Text

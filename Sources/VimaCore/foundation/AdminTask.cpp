@@ -8,6 +8,7 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "foundation/Environment.h"
 #include "foundation/Localization.h"
 #include "foundation/SafetyGuard.h"
@@ -30,11 +31,6 @@ const std::vector<std::string> AdminTask::trashRoots = {
 };
 
 namespace {
-
-std::string stripTrailingSlashes(std::string text) {
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 // True when every component of `rest` is a name: none empty, "." or "..", so
 // no trailing slash. Otherwise the path could name the root folder itself, or
@@ -64,11 +60,6 @@ std::vector<std::string> qualifying(const std::vector<std::string>& paths, const
         }
     }
     return kept;
-}
-
-bool existsAsEntry(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -129,11 +120,11 @@ bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEn
 // left its place and the name is taken.
 TrashMove trashMove(const std::string& path, const fs::path& home) {
     const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
-    const std::string name = fs::path(stripTrailingSlashes(path)).filename().string();
+    const std::string name = fs::path(Text::withoutTrailingSlashes(path)).filename().string();
     std::string fresh;
     for (int attempt = 0; attempt < 16; ++attempt) {
         fresh = name + " " + newUuid().substr(0, 4);
-        if (!existsAsEntry(trash / fresh)) break;
+        if (!FileIO::entryExists(trash / fresh)) break;
     }
     const std::string p = shellQuote(path);
     const std::string d = shellQuote("./" + fresh);
@@ -180,7 +171,7 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
     // stayed where it was).
     run(line);
     for (auto it = destinations.begin(); it != destinations.end();) {
-        if (!existsAsEntry(it->first) && existsAsEntry(it->second))
+        if (!FileIO::entryExists(it->first) && FileIO::entryExists(it->second))
             ++it;
         else
             it = destinations.erase(it);

@@ -10,6 +10,7 @@
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "foundation/StrictJson.h"
 
 using json = nlohmann::json;
 
@@ -40,46 +41,16 @@ RemoteConfig makeBuiltIn() {
 
 // Decoding throws on the first field that is missing or of the wrong kind;
 // parse() and the cache reader turn that into "does not decode".
-struct Malformed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-const json& required(const json& object, const char* key) {
-    if (!object.is_object()) throw Malformed("not an object");
-    auto found = object.find(key);
-    if (found == object.end()) throw Malformed(std::string("missing ") + key);
-    return *found;
-}
-
-// A missing key and a null both read as absent.
-const json* present(const json& object, const char* key) {
-    if (!object.is_object()) throw Malformed("not an object");
-    auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
-std::string text(const json& value) {
-    if (!value.is_string()) throw Malformed("not a text");
-    return value.get<std::string>();
-}
-
-std::vector<std::string> texts(const json& value) {
-    if (!value.is_array()) throw Malformed("not a list");
-    std::vector<std::string> out;
-    for (const json& item : value) out.push_back(text(item));
-    return out;
-}
-
-std::int64_t integer(const json& value) {
-    if (auto whole = JsonFile::integer(value)) return *whole;
-    throw Malformed("not a whole number");
-}
+using StrictJson::Malformed;
+using StrictJson::integer;
+using StrictJson::required;
+using StrictJson::text;
+using StrictJson::texts;
 
 template <class Item>
 std::vector<Item> list(const json& value, Item (*decode)(const json&)) {
-    if (!value.is_array()) throw Malformed("not a list");
     std::vector<Item> out;
-    for (const json& item : value) out.push_back(decode(item));
+    for (const json& item : StrictJson::array(value)) out.push_back(decode(item));
     return out;
 }
 
@@ -94,7 +65,7 @@ RemoteConfig::FlagValue flagValue(const json& value) {
 }
 
 std::optional<std::string> optionalText(const json& object, const char* key) {
-    const json* value = present(object, key);
+    const json* value = StrictJson::optional(object, key);
     return value ? std::optional<std::string>(text(*value)) : std::nullopt;
 }
 
@@ -110,8 +81,8 @@ RemoteConfig::Card card(const json& value) {
 
 RemoteConfig::Knowledge knowledge(const json& value) {
     RemoteConfig::Knowledge out;
-    if (const json* domains = present(value, "hijackDomains")) out.hijackDomains = texts(*domains);
-    if (const json* aliases = present(value, "appAliases")) {
+    if (const json* domains = StrictJson::optional(value, "hijackDomains")) out.hijackDomains = texts(*domains);
+    if (const json* aliases = StrictJson::optional(value, "appAliases")) {
         if (!aliases->is_object()) throw Malformed("not a map");
         std::map<std::string, std::vector<std::string>> table;
         for (const auto& [bundle, names] : aliases->items()) table[bundle] = texts(names);
@@ -128,7 +99,7 @@ RemoteConfig config(const json& value) {
     for (const auto& [name, flag] : flags.items()) out.flags[name] = flagValue(flag);
     out.announcements = list(required(value, "announcements"), announcement);
     out.crossSell = list(required(value, "crossSell"), card);
-    if (const json* known = present(value, "knowledge")) out.knowledge = knowledge(*known);
+    if (const json* known = StrictJson::optional(value, "knowledge")) out.knowledge = knowledge(*known);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/FileIO.h"
+#include "base/Text.h"
 #include "foundation/AdminTask.h"
 #include "foundation/Environment.h"
 #include "platform/SystemPaths.h"
@@ -34,11 +35,6 @@ constexpr std::string_view refusalTexts[] = {
 
 // Sub-folders of the home folder that are never cleaned, whatever lies below.
 constexpr std::string_view protectedInHome[] = {"Library/Keychains", "Library/Mobile Documents", "Library/Messages"};
-
-std::string stripTrailingSlashes(std::string text) {
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 std::optional<std::string> realPath(const fs::path& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
@@ -75,10 +71,10 @@ fs::path SafetyGuard::resolved(const fs::path& path) {
         if (auto base = realPath(prefix)) {
             fs::path result = *base;
             for (std::size_t i = keep; i < parts.size(); ++i) result /= parts[i];
-            return stripTrailingSlashes(result.lexically_normal().string());
+            return std::string(Text::withoutTrailingSlashes(result.lexically_normal().string()));
         }
     }
-    return stripTrailingSlashes(absolute.lexically_normal().string());
+    return std::string(Text::withoutTrailingSlashes(absolute.lexically_normal().string()));
 }
 
 bool SafetyGuard::reachedThroughLink(const fs::path& path) const {

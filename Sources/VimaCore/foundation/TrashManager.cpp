@@ -104,11 +104,6 @@ bool inside(const fs::path& path, const fs::path& folder) {
     return p == f || p.starts_with(f + "/");
 }
 
-bool existsAsEntry(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
 bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
 
@@ -184,7 +179,7 @@ void TrashManager::finishInterruptedMoves() const {
             if (back ? originalAllowed : Trash::holds(trashed, guardrail.home))
                 removeIfRecorded(back ? original : trashed, record, "copyDevice", "copyInode");
         } else if (back ? Trash::holds(trashed, guardrail.home)
-                        : originalAllowed && Trash::holds(trashed, guardrail.home) && existsAsEntry(trashed)) {
+                        : originalAllowed && Trash::holds(trashed, guardrail.home) && FileIO::entryExists(trashed)) {
             // The copy is whole: what is left of the source goes, unless
             // something else has taken its place since, and only what the
             // copy holds too. One try: whatever stays then, stays.
@@ -339,7 +334,7 @@ UndoResult TrashManager::undoLast() const {
         // And only what lies in the Trash comes back: a manifest damaged or
         // written by someone else must not move the user's files about.
         if (record.trashed.empty() || !Trash::holds(record.trashed, guardrail.home) ||
-            !existsAsEntry(record.trashed) || existsAsEntry(record.original)) {
+            !FileIO::entryExists(record.trashed) || FileIO::entryExists(record.original)) {
             result.failed.push_back(record.original);
             continue;
         }

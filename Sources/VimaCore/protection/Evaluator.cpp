@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/StopFlag.h"
+#include "base/Text.h"
 #include "platform/SystemIdentity.h"
 
 namespace {
@@ -18,22 +19,6 @@ constexpr int kNotExecutable = 126;
 
 // The one place a check reaches the runner.
 ShellResult runCheck(const CommandRunner& runner, const RuleCheck& check) { return runZshLine(runner, check.shell); }
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blank = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blank);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blank);
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// Tools write these phrases in English whatever the language; only ASCII
-// letters need folding.
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool raised(const std::shared_ptr<StopFlag>& stop) { return stop && stop->stopped(); }
 
@@ -50,8 +35,8 @@ RuleResult evaluate(const Rule& rule, const CommandRunner& runner, bool isRoot) 
     if (rule.requiresRoot && !isRoot) return result;
 
     const ShellResult shell = runCheck(runner, rule.check);
-    const std::string out = trimmed(shell.stdoutText);
-    const std::string err = trimmed(shell.stderrText);
+    const std::string out(Text::trimmed(shell.stdoutText));
+    const std::string err(Text::trimmed(shell.stderrText));
     auto verdict = [&](CheckStatus status, std::string output, std::optional<NotRun> why = std::nullopt) {
         result.status = status;
         result.output = std::move(output);
@@ -60,8 +45,9 @@ RuleResult evaluate(const Rule& rule, const CommandRunner& runner, bool isRoot) 
     };
 
     if (out == rule.check.expect) return verdict(CheckStatus::pass, out);
-    // Both streams, back to back: a tool may say it on either.
-    const std::string said = lowered(shell.stdoutText + shell.stderrText);
+    // Both streams, back to back: a tool may say it on either, in English
+    // whatever the language.
+    const std::string said = Text::lowercased(shell.stdoutText + shell.stderrText);
     if (!isRoot && std::any_of(std::begin(kRootPhrases), std::end(kRootPhrases),
                                [&](std::string_view phrase) { return said.find(phrase) != std::string::npos; }))
         return verdict(CheckStatus::needsAdmin, out);

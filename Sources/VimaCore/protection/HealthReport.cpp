@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Iso8601.h"
-#include "foundation/Localization.h"
-#include "protection/Evaluator.h"
 #include "foundation/JsonFile.h"
+#include "foundation/Localization.h"
+#include "foundation/StrictJson.h"
+#include "protection/Evaluator.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
 
 using json = nlohmann::json;
 

@@ -9,33 +9,22 @@
 #include <cstdint>
 #include <memory>
 
-#include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "base/UniqueFd.h"
 #include "foundation/JsonFile.h"
 #include "foundation/PropertyList.h"
 #include "platform/Trash.h"
+#include "protection/ChromiumBrowsers.h"
 #include "protection/HijackDomains.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
-
-struct Chromium {
-    std::string_view browser;
-    std::string_view bundleID;
-    std::string_view folder;
-};
-
-constexpr Chromium chromiumBrowsers[] = {
-    {"Google Chrome", "com.google.Chrome", "Google/Chrome"},
-    {"Microsoft Edge", "com.microsoft.edgemac", "Microsoft Edge"},
-    {"Brave", "com.brave.Browser", "BraveSoftware/Brave-Browser"},
-};
 
 constexpr std::string_view safariBrowser = "Safari";
 constexpr std::string_view safariBundle = "com.apple.Safari";
@@ -54,20 +43,9 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-bool validUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int64_t>(text.size());
-    for (std::int64_t at = 0; at < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> utf8Text(const fs::path& file) {
     auto text = FileIO::read(file);
-    if (!text || !validUtf8(*text)) return std::nullopt;
+    if (!text || !Text::wellFormedUtf8(*text)) return std::nullopt;
     return text;
 }
 
@@ -78,13 +56,13 @@ std::optional<json> jsonObject(const fs::path& file) {
     return document;
 }
 
-// Splits at line feeds; empty lines are kept only when asked for.
-std::vector<std::string_view> lines(std::string_view text, bool keepEmpty) {
+// Every line, empty ones too, so that a file written back from them keeps
+// its shape.
+std::vector<std::string_view> allLines(std::string_view text) {
     std::vector<std::string_view> out;
     for (std::size_t start = 0;;) {
         const auto end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (keepEmpty || !line.empty()) out.push_back(line);
+        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -94,14 +72,7 @@ std::vector<std::string_view> lines(std::string_view text, bool keepEmpty) {
 // The address of a `user_pref("browser.startup.homepage", "…");` line: the
 // fourth of the pieces between double quotes.
 std::optional<std::string> firefoxHomepage(std::string_view line) {
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        const auto quote = line.find('"', start);
-        const std::string_view piece = line.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (quote == std::string_view::npos) break;
-        start = quote + 1;
-    }
+    const auto pieces = Text::pieces(line, '"');
     if (pieces.size() < 4) return std::nullopt;
     return std::string(pieces[3]);
 }
@@ -135,7 +106,8 @@ void safari(std::vector<HomepageFinding>& out, const std::string& library) {
 }
 
 void chromium(std::vector<HomepageFinding>& out, const std::string& library) {
-    for (const Chromium& browser : chromiumBrowsers) {
+    for (const ChromiumBrowser& browser : chromiumBrowsers) {
+        if (!browser.hasHomePage) continue;
         const std::string folder = library + "/Application Support/" + std::string(browser.folder);
         const auto names = FileIO::names(folder);
         if (!names) continue;
@@ -168,7 +140,7 @@ void firefox(std::vector<HomepageFinding>& out, const std::string& library) {
         const std::string file = folder + "/" + entry + "/prefs.js";
         const auto text = utf8Text(file);
         if (!text) continue;
-        for (std::string_view line : lines(*text, false)) {
+        for (std::string_view line : Text::pieces(*text, '\n')) {
             if (line.find(firefoxPreference) == std::string_view::npos) continue;
             const auto address = firefoxHomepage(line);
             if (!address) continue;
@@ -217,7 +189,7 @@ bool fixFirefox(const HomepageFinding& finding) {
     std::string kept;
     bool dropped = false;
     bool first = true;
-    for (std::string_view line : lines(*text, true)) {
+    for (std::string_view line : allLines(*text)) {
         if (line.find(firefoxPreference) != std::string_view::npos && line.find(finding.value) != std::string_view::npos) {
             dropped = true;
             continue;

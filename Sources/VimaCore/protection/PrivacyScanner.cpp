@@ -7,8 +7,10 @@
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
+#include "protection/ChromiumBrowsers.h"
 
 namespace fs = std::filesystem;
 using Kind = PrivacyItem::Kind;
@@ -41,19 +43,6 @@ constexpr KindRow kindRows[] = {
      "Apple 메뉴와 Finder에 있는 최근에 연 문서, 앱, 서버입니다."},
 };
 
-struct Chromium {
-    std::string_view browser;
-    std::string_view bundleID;
-    std::string_view folder;
-};
-
-constexpr Chromium chromiumBrowsers[] = {
-    {"Google Chrome", "com.google.Chrome", "Google/Chrome"},
-    {"Microsoft Edge", "com.microsoft.edgemac", "Microsoft Edge"},
-    {"Brave", "com.brave.Browser", "BraveSoftware/Brave-Browser"},
-    {"Arc", "company.thebrowser.Browser", "Arc/User Data"},
-};
-
 constexpr std::string_view recentLists[] = {"RecentDocuments", "RecentApplications", "RecentServers", "RecentHosts"};
 // The newer format first: a Mac that has both still reads the sfl3 file.
 constexpr std::string_view recentExtensions[] = {"sfl3", "sfl2"};
@@ -64,12 +53,6 @@ constexpr std::string_view chromiumSession[] = {"/Sessions", "/Current Session",
 constexpr const char* wifiTool = "/usr/sbin/networksetup";
 constexpr double wifiTimeout = 15;
 
-// A dangling link is still something the browser left behind.
-bool present(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
@@ -78,7 +61,8 @@ void group(std::vector<PrivacyItem>& out, std::string_view browser, std::optiona
            const std::vector<std::string>& candidates) {
     PrivacyItem item{std::string(browser), std::move(bundleID), kind, {}, 0};
     for (const std::string& candidate : candidates) {
-        if (!present(candidate)) continue;
+        // A dangling link is still something the browser left behind.
+        if (!FileIO::entryExists(candidate)) continue;
         item.paths.push_back(candidate);
         item.bytes += Sizer::size(candidate).bytes;
     }
@@ -92,13 +76,6 @@ std::vector<std::string> profiles(const std::string& folder, bool chromium) {
     for (const std::string& entry : *names)
         if (!chromium || entry == "Default" || entry.starts_with("Profile ")) out.push_back(folder + "/" + entry);
     return out;
-}
-
-std::string trimmed(std::string_view line) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = line.find_last_not_of(" \t");
-    return std::string(line.substr(first, last - first + 1));
 }
 
 bool plainDevice(std::string_view device) {
@@ -150,7 +127,7 @@ std::vector<PrivacyItem> PrivacyScanner::scan() const {
     group(out, "Safari", safari, Kind::autofill, {S + "/Form Values"});
     group(out, "Safari", safari, Kind::session, {S + "/LastSession.plist"});
 
-    for (const Chromium& browser : chromiumBrowsers) {
+    for (const ChromiumBrowser& browser : chromiumBrowsers) {
         const auto found = profiles(L + "/Application Support/" + std::string(browser.folder), true);
         if (found.empty()) continue;
         std::vector<std::string> history, cookies, autofill, session;
@@ -216,18 +193,11 @@ std::vector<std::string> PrivacyScanner::wifiNetworks(const std::string& device,
     const ShellResult listed =
         runnerFor(wifiTimeout, nullptr)->run(wifiTool, {"-listpreferredwirelessnetworks", device});
     if (listed.status != 0) return {};
-    std::vector<std::string> lines;
-    std::string_view rest = listed.stdoutText;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (!line.empty()) lines.emplace_back(line);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    }
+    const auto lines = Text::pieces(listed.stdoutText, '\n');
     std::vector<std::string> networks;
     // The first line is the tool's heading ("Preferred networks on en0:").
     for (std::size_t i = 1; i < lines.size(); ++i)
-        if (std::string name = trimmed(lines[i]); !name.empty()) networks.push_back(std::move(name));
+        if (std::string name(Text::trimmed(lines[i], " \t")); !name.empty()) networks.push_back(std::move(name));
     return networks;
 }
 

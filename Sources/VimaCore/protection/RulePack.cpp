@@ -4,9 +4,9 @@
 
 #include "base/FileIO.h"
 #include "foundation/JsonFile.h"
+#include "foundation/StrictJson.h"
 #include "platform/Bundle.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;

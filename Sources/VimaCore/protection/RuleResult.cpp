@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Localization.h"
+#include "foundation/StrictJson.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
 
 using json = nlohmann::json;
 

@@ -8,8 +8,8 @@
 
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
+#include "foundation/StrictJson.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;

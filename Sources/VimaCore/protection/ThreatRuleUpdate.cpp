@@ -15,7 +15,7 @@
 #include "base/FileIO.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 #include "protection/Threats.h"
 
 #ifndef VIMA_RULES_PUBLIC_KEY

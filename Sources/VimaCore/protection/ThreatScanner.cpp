@@ -10,6 +10,7 @@
 
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
 #include "platform/RunningPrograms.h"
@@ -27,23 +28,6 @@ constexpr const char* largestFile = "209715200";
 // A path with line feeds comes back over several output lines; a few are
 // joined back, no more.
 constexpr int mostJoinedLines = 8;
-
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // A file known by its device and inode, so that any path that reaches it is
 // recognised.
@@ -220,7 +204,7 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         result.state = ThreatScan::State::timedOut;
         return result;
     }
-    for (auto line : lines(output.stderrText))
+    for (auto line : Text::pieces(output.stderrText, '\n'))
         if (line.rfind(unreadableMarker, 0) == 0) ++result.unreadable;
     if (output.status != 0 && result.unreadable == 0 && output.stdoutText.empty()) {
         result.state = ThreatScan::State::failed;
@@ -229,7 +213,7 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
 
     std::map<std::string, const ThreatRule*> ownRules;
     for (const auto& rule : index) ownRules.emplace(rule.rule, &rule);
-    const auto found = lines(output.stdoutText);
+    const auto found = Text::pieces(output.stdoutText, '\n');
     for (std::size_t i = 0; i < found.size(); ++i) {
         const auto line = found[i];
         const auto space = line.find(' ');
@@ -239,12 +223,12 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         const auto ownRule = ownRules.find(rule);
         const bool known = ownRule != ownRules.end() || systemNames.count(rule);
         if (!known) continue;
-        if (!exists(path)) {
+        if (!FileIO::entryExists(path)) {
             std::string joined = path;
             for (std::size_t j = i + 1; j < found.size() && j <= i + mostJoinedLines; ++j) {
                 joined += '\n';
                 joined += found[j];
-                if (exists(joined)) {
+                if (FileIO::entryExists(joined)) {
                     path = joined;
                     i = j;
                     break;
@@ -348,7 +332,7 @@ std::string ThreatScanner::family(std::string_view systemRule) {
 
 std::set<std::string> ThreatScanner::ruleNames(std::string_view ruleText) {
     std::set<std::string> names;
-    for (auto line : lines(ruleText)) {
+    for (auto line : Text::pieces(ruleText, '\n')) {
         if (line.rfind("rule ", 0) != 0) continue;
         const auto rest = line.substr(5);
         const auto begin = rest.find_first_not_of(" :{");
@@ -362,7 +346,7 @@ std::set<std::string> ThreatScanner::ruleNames(std::string_view ruleText) {
 std::map<std::string, std::string> ThreatScanner::ruleAuthors(std::string_view ruleText) {
     std::map<std::string, std::string> out;
     std::string current;
-    for (auto line : lines(ruleText)) {
+    for (auto line : Text::pieces(ruleText, '\n')) {
         const auto begin = line.find_first_not_of(" \t");
         if (begin == std::string_view::npos) continue;
         auto text = line.substr(begin);

@@ -11,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "platform/RunningPrograms.h"
 
@@ -55,18 +56,6 @@ const ModeFolders modeFolders[] = {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string lowerExtension(const fs::path& file) {
     std::string ext = file.extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -88,7 +77,7 @@ bool escapes(std::string_view entry) {
 
 // The last line of "unzip -l": the total of the entries' sizes and their number.
 std::optional<std::pair<std::int64_t, std::int64_t>> totals(std::string_view listing) {
-    const auto all = lines(listing);
+    const auto all = Text::pieces(listing, '\n');
     if (all.empty()) return std::nullopt;
     auto line = all.back();
     std::int64_t numbers[2] = {0, 0};
@@ -211,7 +200,7 @@ std::vector<std::string> folders(const Options& options, const fs::path& home) {
 
 std::map<std::string, std::string> processes(std::string_view list) {
     std::map<std::string, std::string> out;
-    for (auto line : lines(list)) {
+    for (auto line : Text::pieces(list, '\n')) {
         const auto begin = line.find_first_not_of(" \t");
         if (begin == std::string_view::npos) continue;
         const auto end = line.find_last_not_of(" \t");
@@ -285,12 +274,12 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
                 const auto longForm = run(unzipTool, {"-Z", file}, commandTime, stop);
                 const auto listing = run(unzipTool, {"-l", file}, commandTime, stop);
                 if (names.status != 0 || longForm.status != 0 || listing.status != 0) continue;
-                const auto entries = lines(names.stdoutText);
+                const auto entries = Text::pieces(names.stdoutText, '\n');
                 const auto sums = totals(listing.stdoutText);
                 // A name with a line feed lists as more lines than entries.
                 if (!sums || sums->second != static_cast<std::int64_t>(entries.size())) continue;
                 if (std::any_of(entries.begin(), entries.end(), escapes)) continue;
-                const auto described = lines(longForm.stdoutText);
+                const auto described = Text::pieces(longForm.stdoutText, '\n');
                 if (std::any_of(described.begin(), described.end(), [](std::string_view l) { return l.front() == 'l'; }))
                     continue;
                 if (sums->first > bytesLeft || sums->second > entriesLeft) continue;

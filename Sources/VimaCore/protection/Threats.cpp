@@ -5,11 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Text.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "foundation/StrictJson.h"
 #include "protection/RecordReaders.h"
-#include "protection/StrictJson.h"
 
 using json = nlohmann::json;
 using namespace StrictJson;
@@ -132,12 +133,6 @@ const KeywordRow kKeywords[] = {
 };
 
 // Keywords are ASCII: lower-casing bytes leaves other letters as they are.
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 ThreatRule threatRule(const json& value) {
     ThreatRule out;
     out.rule = text(required(value, "rule"));
@@ -197,7 +192,7 @@ std::string detail(ThreatType type) {
 }
 
 ThreatType threatTypeOf(std::string_view rule, std::string_view family, ThreatKind kind) {
-    const std::string haystack = lowered(std::string(rule) + " " + std::string(family));
+    const std::string haystack = Text::lowercased(std::string(rule) + " " + std::string(family));
     for (const KeywordRow& row : kKeywords)
         for (std::string_view word : row.words)
             if (haystack.find(word) != std::string::npos) return row.type;

@@ -1,4 +1,4 @@
-#include "protection/StrictJson.h"
+#include "foundation/StrictJson.h"
 
 #include <nlohmann/json.hpp>
 
