@@ -3,6 +3,8 @@
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
+# COLD=1: `make bench` also times with the page cache dropped (root only).
+COLD        ?=
 
 .PHONY: deps test build demo bench fuzz clean screenshots
 
@@ -35,7 +37,7 @@ bench:
 	scripts/install-deps bench
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF -DVIMA_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
-	bench/run $(BUILD)/bench
+	bench/run $(if $(filter 1,$(COLD)),--cold) $(BUILD)/bench
 
 # The engine itself is instrumented too, so that the fuzzer sees into it and
 # the sanitizers stop at the first fault there.

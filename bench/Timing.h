@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 // What each benchmark program needs to time a loop and print its figures.
 // A figure is set against a peer measured in the same run wherever there is
@@ -26,6 +30,55 @@ template <class F>
 double bestOf3(F&& run) {
     double best = 1e300;
     for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, per<std::milli>(start, 1));
+    }
+    return best;
+}
+
+// Whether this run measures with a cold cache: `bench/run --cold` (or
+// `make bench COLD=1`) sets VIMA_BENCH_COLD=1.
+inline bool coldWanted() {
+    const char* cold = std::getenv("VIMA_BENCH_COLD");
+    return cold && std::string(cold) == "1";
+}
+
+// Whether this run also builds the large trees: VIMA_BENCH_LARGE=1 or 0
+// says so, else the cold mode does.
+inline bool largeWanted() {
+    const char* large = std::getenv("VIMA_BENCH_LARGE");
+    return large ? std::string(large) == "1" : coldWanted();
+}
+
+// Empties the system's page, folder and inode caches, so that the next run
+// reads everything from the disk as the first scan of the day does. Only
+// root may; false otherwise.
+inline bool dropCaches() {
+    ::sync();
+    std::ofstream out("/proc/sys/vm/drop_caches");
+    out << "3\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// Whether cold figures can be taken here; says why not once.
+inline bool coldPossible() {
+    static const bool possible = [] {
+        if (::geteuid() == 0 && dropCaches()) return true;
+        std::printf("cold cache: skipped, dropping the page cache needs root\n");
+        return false;
+    }();
+    return possible;
+}
+
+// The best of three runs with the caches dropped before each, in
+// milliseconds (the dropping is not timed).
+template <class F>
+double bestOf3Cold(F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        dropCaches();
         const auto start = Clock::now();
         run();
         best = std::min(best, per<std::milli>(start, 1));

@@ -4,6 +4,8 @@
 // The trees hold no hidden files, since rdfind has no switch to leave them
 // out; the links in them test that none is followed.
 // Warm cache: each finder runs once untimed, then the best of three counts.
+// In the cold mode every finder is also timed with the page cache dropped
+// before each of its runs.
 // Ours is shown as a share of the fastest other's time; the run exits
 // non-zero only when the groups differ.
 
@@ -29,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Timing.h"
 #include "cleanup/ClutterScanner.h"
 #include "fixtures/ScratchFolder.h"
 
@@ -292,12 +295,14 @@ struct Timing {
     std::optional<Groups> groups;
 };
 
-Timing measure(const Finder& finder, const fs::path& home, const fs::path& documents, const fs::path& scratch) {
+Timing measure(const Finder& finder, const fs::path& home, const fs::path& documents, const fs::path& scratch,
+               bool cold) {
     Timing timing;
     timing.groups = finder.run(home, documents, scratch);  // warms the cache
     if (!timing.groups) return timing;
     timing.bestMs = 1e300;
     for (int i = 0; i < timedRuns; ++i) {
+        if (cold) bench::dropCaches();
         auto start = Clock::now();
         finder.run(home, documents, scratch);
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -321,11 +326,15 @@ int main(int argc, char** argv) {
     };
     const std::vector<Finder> all = finders();
 
-    std::printf("%-24s", "tree");
+    std::vector<bool> modes{false};
+    if (bench::coldWanted() && bench::coldPossible()) modes.push_back(true);
+
+    bool ok = true;
+    for (bool cold : modes) {
+    std::printf("%s cache\n%-24s", cold ? "cold" : "warm", "tree");
     for (const Finder& f : all) std::printf("%10s", (f.name + " ms").c_str());
     std::printf("%8s %s\n", "groups", "ours / fastest other");
 
-    bool ok = true;
     for (std::size_t t = 0; t < trees.size(); ++t) {
         const fs::path home = root / ("tree" + std::to_string(t)) / "home";
         const fs::path documents = home / "Documents";
@@ -336,7 +345,7 @@ int main(int argc, char** argv) {
         ::sync();
 
         std::vector<Timing> timings;
-        for (const Finder& f : all) timings.push_back(measure(f, home, documents, scratch));
+        for (const Finder& f : all) timings.push_back(measure(f, home, documents, scratch, cold));
 
         std::printf("%-24s", trees[t].name.c_str());
         double fastest = 1e300;
@@ -364,6 +373,7 @@ int main(int argc, char** argv) {
         std::error_code error;
         fs::remove_all(root / ("tree" + std::to_string(t)), error);
         fs::remove_all(scratch, error);
+    }
     }
     return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // Sizing a folder tree is on the path of every scan: it is timed against du
-// on the same tree with a warm cache (aiming to beat it), and must agree
-// with it to the byte.
+// and gdu over a generated Mac home, with a warm cache and, in the cold mode,
+// with the page cache dropped before each run (what the first scan of the
+// day meets), and must agree with du to the byte. The large home is built
+// only in the cold or large mode.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,50 +22,135 @@ namespace fs = std::filesystem;
 namespace {
 
 // prefix + n; spelled out because GCC 12 warns falsely on "text" + string.
-std::string named(const char* prefix, int n) {
+std::string named(const char* prefix, long n) {
     std::string name = prefix;
     name += std::to_string(n);
     return name;
 }
 
-// About 120,000 entries: a cache-like tree of many small files, some
-// nesting, hard links and symbolic links.
-void build(const fs::path& root) {
-    for (int app = 0; app < 60; ++app) {
-        const fs::path appDir = root / named("com.vendor.app", app);
-        for (int sub = 0; sub < 20; ++sub) {
-            const fs::path dir = appDir / named("Cache.db-", sub) / "blobs";
-            fs::create_directories(dir);
-            for (int f = 0; f < 90; ++f) {
-                const fs::path file = dir / named("f", f);
-                int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0644);
-                if (f % 7 == 0) ::posix_fallocate(fd, 0, 4096 * (f % 5 + 1));
-                ::close(fd);
+// Builds a home with a fixed pseudo-random sequence, so every run sizes the
+// same tree.
+class Builder {
+public:
+    long entries = 0;
+
+    // Most files are empty or a few kilobytes; a few are larger.
+    void file(const fs::path& path) {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        const unsigned r = next() % 100;
+        if (r >= 70 && r < 97) {
+            static const std::string bytes(6000, 'x');
+            (void)!::write(fd, bytes.data(), 1 + next() % bytes.size());
+        } else if (r >= 97) {
+            ::posix_fallocate(fd, 0, static_cast<off_t>(16384 + next() % 200000));
+        }
+        ::close(fd);
+        ++entries;
+    }
+
+    // `count` entries under `root`: folders of up to 8 sub-folders of up to
+    // 40 files, a hard link and a symbolic link beside them.
+    void tree(const fs::path& root, long count) {
+        fs::create_directories(root);
+        ++entries;
+        long made = 0;
+        for (long outer = 0; made < count; ++outer) {
+            const fs::path dir = root / named("d", outer);
+            fs::create_directory(dir);
+            ++entries;
+            ++made;
+            for (long inner = 0; inner < 8 && made < count; ++inner) {
+                const fs::path sub = dir / named("s", inner);
+                fs::create_directory(sub);
+                ++entries;
+                ++made;
+                for (long f = 0; f < 40 && made < count; ++f, ++made) file(sub / named("f", f));
             }
-            fs::create_symlink("blobs/f1", dir.parent_path() / "latest");
-            fs::create_hard_link(dir / "f0", dir.parent_path() / "again");
+        }
+        if (count > 100) {
+            fs::create_hard_link(root / "d0/s0/f0", root / "again");
+            fs::create_symlink("d0/s0/f1", root / "latest");
+            entries += 2;
         }
     }
+
+    unsigned next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state_ >> 33);
+    }
+
+private:
+    std::uint64_t state_ = 42;
+};
+
+// A Mac-shaped home of about `scale` × 206,000 entries: caches, containers,
+// application data, developer folders and the user's own documents.
+long build(const fs::path& home, int scale) {
+    Builder b;
+    const fs::path lib = home / "Library";
+    for (int s = 0; s < scale; ++s) {
+        const fs::path part = s == 0 ? fs::path() : fs::path(named("part", s));
+        for (int app = 0; app < 120; ++app) {
+            b.tree(lib / "Caches" / part / named("com.vendor.app", app), 200 + (app * 37 % 13) * 60);
+        }
+        for (int c = 0; c < 60; ++c) b.tree(lib / "Containers" / part / named("com.vendor.box", c) / "Data", 400);
+        for (int app = 0; app < 30; ++app) b.tree(lib / "Application Support" / part / named("App ", app), 900);
+        b.tree(home / "Developer" / part / "node_modules", 30000);
+        b.tree(home / "Documents" / part, 15000);
+        b.tree(home / "Desktop" / part, 2000);
+        b.tree(home / "Downloads" / part, 6000);
+        b.tree(home / "Movies" / part, 500);
+        b.tree(home / "Pictures" / part / "Photos Library", 25000);
+        b.tree(home / ".npm" / part, 20000);
+    }
+    return b.entries;
 }
 
 std::int64_t duBytes(const fs::path& root) {
     return std::stoll(Shell::exec("/usr/bin/du", {"-s", "-B1", "-P", "-l", root.string()}, 600, nullptr).stdoutText);
 }
 
+void gdu(const fs::path& root, const fs::path& noConfig) {
+    Shell::exec("/usr/bin/gdu", {"-npc", "-s", "--no-prefix", "--config-file", noConfig.string(), root.string()}, 600,
+                nullptr);
+}
+
+bool measure(const fs::path& top, int scale) {
+    const fs::path home = top / named("home", scale);
+    const long entries = build(home, scale);
+    const fs::path noConfig = top / "no-config.yaml";
+    std::printf("%-44s %10ld entries\n", "generated home", entries);
+
+    std::int64_t ours = 0, theirs = duBytes(home);  // warms the cache
+    gdu(home, noConfig);
+    const double duMs = bench::bestOf3([&] { theirs = duBytes(home); });
+    const double gduMs = bench::bestOf3([&] { gdu(home, noConfig); });
+    const double ourMs = bench::bestOf3([&] { ours = Sizer::size(home).bytes; });
+    bench::share("Sizer, warm", ourMs, duMs, "du -s -B1 -P -l");
+    bench::share("Sizer, warm", ourMs, gduMs, "gdu");
+    bool ok = bench::expect(ours == theirs, "sizes differ: Sizer " + std::to_string(ours) + ", du " +
+                                                std::to_string(theirs));
+
+    if (bench::coldWanted() && bench::coldPossible()) {
+        const double duCold = bench::bestOf3Cold([&] { theirs = duBytes(home); });
+        const double gduCold = bench::bestOf3Cold([&] { gdu(home, noConfig); });
+        const double ourCold = bench::bestOf3Cold([&] { ours = Sizer::size(home).bytes; });
+        bench::share("Sizer, cold", ourCold, duCold, "du -s -B1 -P -l");
+        bench::share("Sizer, cold", ourCold, gduCold, "gdu");
+        ok &= bench::expect(ours == theirs, "cold sizes differ: Sizer " + std::to_string(ours) + ", du " +
+                                                std::to_string(theirs));
+    }
+    std::error_code error;
+    fs::remove_all(home, error);
+    return ok;
+}
+
 }  // namespace
 
 int main() {
     const ScratchFolder scratch("vima-sizer");
-    const fs::path& root = scratch.path();
-    build(root);
-
-    std::int64_t ours = 0, theirs = 0;
-    theirs = duBytes(root);  // warms the cache
-    const double duMs = bench::bestOf3([&] { theirs = duBytes(root); });
-    const double ourMs = bench::bestOf3([&] { ours = Sizer::size(root).bytes; });
-
-    bench::share("Sizer", ourMs, duMs, "du -s -B1 -P -l");
-    const bool ok = bench::expect(ours == theirs, "sizes differ: Sizer " + std::to_string(ours) + ", du " +
-                                                      std::to_string(theirs));
+    bool ok = measure(scratch.path(), 1);
+    if (bench::largeWanted()) ok &= measure(scratch.path(), 5);
     return ok ? 0 : 1;
 }

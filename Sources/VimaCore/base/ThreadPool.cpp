@@ -116,7 +116,7 @@ struct Loop {
 namespace ThreadPool {
 
 std::size_t capacity() {
-    static const std::size_t workers = std::max<std::size_t>(std::thread::hardware_concurrency(), 4);
+    static const std::size_t workers = std::max<std::size_t>(2 * std::thread::hardware_concurrency(), 4);
     return workers;
 }
 

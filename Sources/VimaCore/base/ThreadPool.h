@@ -7,8 +7,10 @@
 // it, so together they never run many more threads than there are cores.
 // Workers start when first needed and then live as long as the process.
 namespace ThreadPool {
-// How many workers the pool holds at most: one per core, and at least a few,
-// since much of the engine's work waits on the disk.
+// How many workers the pool holds at most: two per core, and at least a few,
+// since much of the engine's work waits on the disk (a walk over folders not
+// yet read keeps more reads in flight with more walkers). Work bound by the
+// processor asks for no more helpers than there are cores.
 std::size_t capacity();
 
 // Queues `task` to run on a worker after the tasks queued before it. False

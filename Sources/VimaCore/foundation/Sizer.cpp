@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -24,7 +25,15 @@ namespace {
 
 // A tree stays on the calling thread until this many entries have been
 // measured: most items of a scan are small, and the pool would only cost them.
+// After that, each walker asks again every so many entries while fewer
+// helpers than wanted are at work: a pool that was busy at the first request
+// (other items of the same scan) frees workers later, and a large tree would
+// otherwise finish on one thread.
 constexpr std::int64_t entriesBeforeHelp = 4096;
+// ... or sooner when the entries come slowly: from the disk, after the cache
+// was emptied, the first few thousand would take the time of the whole walk.
+constexpr auto timeBeforeHelp = std::chrono::milliseconds(3);
+constexpr std::int64_t entriesBetweenClocks = 64;
 
 // An open folder. Each level of a walk holds one, so the walk never resolves
 // a path again and cannot be led through a folder swapped for a link; the
@@ -65,6 +74,7 @@ public:
     void run(std::shared_ptr<Folder> top, SizeResult& result) {
         Tally tally;
         tally.onCaller = true;
+        tally.start = std::chrono::steady_clock::now();
         walk(std::move(top), 0, tally);
         add(tally);
         if (helped_) {
@@ -90,16 +100,21 @@ private:
         bool unreadable = false;
         bool crossed = false;
         bool onCaller = false;
+        std::chrono::steady_clock::time_point start{};
     };
 
     const dev_t device_;
     std::atomic<std::int64_t> bytes_{0};
     std::atomic<bool> unreadable_{false};
     std::atomic<bool> crossed_{false};
-    bool helped_ = false;  // the caller's only
+    std::atomic<bool> helped_{false};
     // Sub-folders are handed out while fewer than this wait; 0 until helpers are asked for.
     std::atomic<std::size_t> queueLimit_{0};
     std::atomic<std::size_t> queued_{0};
+    // Helpers offered to the pool and not yet started or dropped, and those at
+    // work: together never more than the pool may run.
+    std::atomic<std::size_t> coming_{0};
+    std::atomic<std::size_t> working_{0};
 
     std::mutex lock_;
     std::condition_variable wake_;
@@ -136,7 +151,7 @@ private:
                 continue;
             }
             tally.bytes += FileSize::allocated(st);
-            if (tally.onCaller && ++tally.entries == entriesBeforeHelp) askForHelp();
+            if (++tally.entries % entriesBetweenClocks == 0) maybeAskForHelp(tally);
             if (!S_ISDIR(st.st_mode)) continue;
             // Deeper than a walk may go: that part counts as not listed.
             if (depth + 1 >= FileIO::deepestLevel) {
@@ -155,14 +170,41 @@ private:
         }
     }
 
-    void askForHelp() {
-        const std::size_t helpers = ThreadPool::capacity();
-        std::size_t posted = 0;
-        for (; posted < helpers; ++posted) {
-            if (!ThreadPool::offer([self = shared_from_this()] { self->help(); })) break;
+    // Counts an offered helper as coming until it starts or the pool drops
+    // it, however often the pool copies the task holding it.
+    struct Coming {
+        std::shared_ptr<Walk> walk;
+        explicit Coming(std::shared_ptr<Walk> walk) : walk(std::move(walk)) { ++this->walk->coming_; }
+        ~Coming() { --walk->coming_; }
+    };
+
+    void maybeAskForHelp(const Tally& tally) {
+        if (tally.entries % entriesBeforeHelp == 0) {
+            if (tally.onCaller || helped_.load(std::memory_order_relaxed)) askForHelp();
+        } else if (tally.onCaller && !helped_.load(std::memory_order_relaxed) &&
+                   std::chrono::steady_clock::now() - tally.start >= timeBeforeHelp) {
+            askForHelp();
         }
-        helped_ = posted > 0;
-        queueLimit_ = 2 * posted;
+    }
+
+    void askForHelp() {
+        // Every worker the pool may run: more walkers than cores keep more
+        // reads in flight while the folders come from the disk.
+        const std::size_t wanted = ThreadPool::capacity();
+        std::size_t have = coming_.load() + working_.load();
+        for (; have < wanted; ++have) {
+            auto coming = std::make_shared<Coming>(shared_from_this());
+            if (!ThreadPool::offer([coming]() mutable {
+                    std::shared_ptr<Walk> self = coming->walk;
+                    self->working_.fetch_add(1);
+                    coming.reset();
+                    self->help();
+                    self->working_.fetch_sub(1);
+                }))
+                break;
+            helped_ = true;
+        }
+        if (helped_.load()) queueLimit_ = 2 * wanted;
     }
 
     void help() {
