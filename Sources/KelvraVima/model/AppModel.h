@@ -28,6 +28,7 @@
 #include "foundation/TrashManager.h"
 #include "model/Alerts.h"
 #include "model/Consent.h"
+#include "model/Notifier.h"
 #include "model/Place.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
@@ -70,6 +71,11 @@ struct ModelWiring {
     QStringList arguments;
     std::shared_ptr<Alerts> alerts;
     Analytics* analytics = nullptr;
+    // Notifications, sounds and the time of day; absent ones take this
+    // machine's.
+    std::shared_ptr<NotificationCenter> notifications;
+    std::shared_ptr<SoundPlayer> sounds;
+    Clock clock;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -239,6 +245,8 @@ public:
     // No self-updater exists where the platform has none.
     bool hasUpdater() const { return false; }
     Settings& settings() const { return *settings_; }
+    Notifier& notifier() { return notifier_; }
+    Sounds& sounds() { return sounds_; }
 
     // The folders listed for the inventory and searched for leftovers.
     std::vector<std::filesystem::path> appFolders() const;
@@ -260,6 +268,8 @@ private:
     std::optional<ThreatScanner> threatScanner_;
     std::shared_ptr<StopFlag> checkStop_;
     std::shared_ptr<StopFlag> scanStop_;
+    Notifier notifier_;
+    Sounds sounds_;
 
     static QPointer<AppModel> shared_;
 };
