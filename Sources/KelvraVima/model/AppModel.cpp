@@ -62,7 +62,12 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
       ignoreList_(support_ / "ignored-checks.json"),
       notifier_(settings_, wiring.notifications ? wiring.notifications : NotificationCenter::desktop(),
                 wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); })),
-      sounds_(settings_, wiring.sounds ? wiring.sounds : SoundPlayer::files((env_.resources / "sounds").string())) {
+      sounds_(settings_, wiring.sounds ? wiring.sounds : SoundPlayer::files((env_.resources / "sounds").string())),
+      dock_(wiring.dock ? wiring.dock : Dock::none()),
+      opener_(wiring.opener ? wiring.opener : Opener::desktop()),
+      ejector_(wiring.ejector ? wiring.ejector : DriveEjector::diskService()),
+      volumes_(wiring.volumes ? wiring.volumes : std::function<Volumes()>(&Volumes::current)),
+      placement_(wiring.placement ? wiring.placement : AppPlacement::running()) {
     remote_ = RemoteConfig::builtIn();
     readNews_ = storedTextSet(*settings_, QStringLiteral("readNews"));
     consent_ = Consent::load(*settings_).value_or(Consent{});

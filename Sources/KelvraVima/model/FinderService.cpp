@@ -15,9 +15,11 @@ FinderService::FinderService(AppModel* model, Uninstall uninstall)
 
 std::optional<std::string> FinderService::uninstallApp(const std::vector<std::string>& selection) {
     if (!model_) return std::nullopt;
-    if (!model_->settings().flag(QStringLiteral("finder"))) return "Finder integration is off in Kelvra Vima's Settings.";
-    const auto app = std::find_if(selection.begin(), selection.end(),
-                                  [](const std::string& path) { return std::filesystem::path(path).extension() == ".app"; });
+    if (!model_->settings().flag(QStringLiteral("finder")))
+        return "Finder integration is off in Kelvra Vima's Settings.";
+    const auto app = std::find_if(selection.begin(), selection.end(), [](const std::string& path) {
+        return std::filesystem::path(path).extension() == ".app";
+    });
     if (app == selection.end()) return "No app was given.";
     QPointer<AppModel> model = model_;
     QMetaObject::invokeMethod(
