@@ -105,6 +105,8 @@ struct Fixture {
 };
 
 TEST(Integrations, RemoteKnowledgeExtendsTheHijackerDomainsAndTheAliases) {
+    // The alias table lives for the process, so only what this test adds counts.
+    std::vector<std::string> expected = LeftoverFinder::aliases("com.example.knowledge");
     LeftoverFinder::addAliases({{"com.example.knowledge", {"Built In"}}});
     RemoteConfig remote;
     remote.knowledge = RemoteConfig::Knowledge{std::vector<std::string>{"Search-Hijack.Example"},
@@ -114,8 +116,8 @@ TEST(Integrations, RemoteKnowledgeExtendsTheHijackerDomainsAndTheAliases) {
     applyKnowledge(remote);
     EXPECT_EQ(HijackDomains::current().count("search-hijack.example"), 1U);
     EXPECT_EQ(HijackDomains::current().count("Search-Hijack.Example"), 0U);
-    EXPECT_EQ(LeftoverFinder::aliases("com.example.knowledge"),
-              (std::vector<std::string>{"Built In", "Remote", "Remote"}));
+    expected.insert(expected.end(), {"Built In", "Remote", "Remote"});
+    EXPECT_EQ(LeftoverFinder::aliases("com.example.knowledge"), expected);
     applyKnowledge(RemoteConfig{});
 }
 
