@@ -1,10 +1,13 @@
 // The notification centre and the sound player of a Linux desktop.
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDateTime>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QTimer>
@@ -22,27 +25,39 @@ public:
     void post(const Notice& notice) override {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return;
-        QDBusInterface service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                               "org.freedesktop.Notifications", bus);
-        if (!service.isValid()) return;
-        // A short wait: the service answers at once or not at all.
-        service.setTimeout(2000);
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                           "/org/freedesktop/Notifications",
+                                                           "org.freedesktop.Notifications", "Notify");
         QVariantMap hints;
         if (!notice.sound) hints.insert("suppress-sound", true);
         const auto replaces = shown_.find(notice.id);
-        const QDBusReply<uint> reply =
-            service.call("Notify", QStringLiteral("Kelvra Vima"), replaces == shown_.end() ? 0u : replaces->second,
-                         QString(), QString::fromStdString(notice.title), QString::fromStdString(notice.body),
-                         QStringList(), hints, -1);
-        if (reply.isValid()) shown_[notice.id] = reply.value();
+        call << QStringLiteral("Kelvra Vima") << (replaces == shown_.end() ? 0u : replaces->second) << QString()
+             << QString::fromStdString(notice.title) << QString::fromStdString(notice.body) << QStringList() << hints
+             << -1;
+        // Not awaited: the service's number for the notice arrives later and
+        // only serves to replace it with the next one of its kind.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &owner_);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &owner_,
+                         [this, id = notice.id](QDBusPendingCallWatcher* done) {
+                             const QDBusPendingReply<uint> reply = *done;
+                             if (reply.isValid()) shown_[id] = reply.value();
+                             done->deleteLater();
+                         });
     }
 
     void removePending(const std::string& id) override { timers_.erase(id); }
 
     void addRepeating(const Notice& notice, std::int64_t seconds) override {
+        // A timer cannot wait weeks, so it looks once an hour whether the
+        // reminder is due.
         auto timer = std::make_unique<QTimer>();
-        timer->setInterval(std::chrono::seconds(seconds));
-        QObject::connect(timer.get(), &QTimer::timeout, [this, notice] { post(notice); });
+        timer->setInterval(std::chrono::seconds(std::min<std::int64_t>(seconds, 3600)));
+        auto due = std::make_shared<QDateTime>(QDateTime::currentDateTime().addSecs(seconds));
+        QObject::connect(timer.get(), &QTimer::timeout, [this, notice, seconds, due] {
+            if (QDateTime::currentDateTime() < *due) return;
+            *due = QDateTime::currentDateTime().addSecs(seconds);
+            post(notice);
+        });
         timer->start();
         timers_[notice.id] = std::move(timer);
     }
@@ -52,6 +67,8 @@ private:
     // a newer one replaces it.
     std::map<std::string, uint> shown_;
     std::map<std::string, std::unique_ptr<QTimer>> timers_;
+    // Ends the answers still awaited when the centre goes.
+    QObject owner_;
 };
 
 class FilePlayer final : public SoundPlayer {
