@@ -15,8 +15,15 @@ public:
     int permissionAsks = 0;
     std::vector<Notice> posted;
     std::map<std::string, std::pair<Notice, std::int64_t>> pending;
+    // The issue time stored when each notification arrives.
+    std::shared_ptr<Settings> settings;
+    std::vector<QDateTime> storedAtPost;
     void requestPermission() override { ++permissionAsks; }
-    void post(const Notice& notice) override { posted.push_back(notice); }
+    void post(const Notice& notice) override {
+        posted.push_back(notice);
+        if (!settings) return;
+        storedAtPost.push_back(settings->value(QString::fromStdString("notified." + notice.id)).toDateTime());
+    }
     void removePending(const std::string& id) override { pending.erase(id); }
     void addRepeating(const Notice& notice, std::int64_t seconds) override { pending[notice.id] = {notice, seconds}; }
 };
@@ -76,7 +83,9 @@ TEST(Notifier, AnIssueIsNotifiedAtMostOncePerDayAndItsTimeIsKept) {
     EXPECT_EQ(f.settings->value(key).toDateTime(), f.now.addSecs(-23 * 3600));
 
     f.settings->set(key, f.now.addSecs(-24 * 3600));
+    f.center->settings = f.settings;
     f.notifier.issues(lowMemory());
+    EXPECT_EQ(f.center->storedAtPost, std::vector<QDateTime>{f.now});
     ASSERT_EQ(f.center->posted.size(), 1U);
     EXPECT_EQ(f.center->posted[0], (Notice{"lowRAM", "Memory is running low", "Quit apps you are not using.", true}));
     EXPECT_EQ(f.settings->value(key).toDateTime(), f.now);
