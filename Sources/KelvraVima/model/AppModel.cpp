@@ -59,7 +59,15 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
       // user's own is listed for inventories, not protected here.
       trash_(SafetyGuard(env_, {"/Applications"}), support_ / "last-cleanup.json"),
       activityLog_(support_ / "activity.json"),
-      ignoreList_(support_ / "ignored-checks.json") {
+      ignoreList_(support_ / "ignored-checks.json"),
+      notifier_(settings_, wiring.notifications ? wiring.notifications : NotificationCenter::desktop(),
+                wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); })),
+      sounds_(settings_, wiring.sounds ? wiring.sounds : SoundPlayer::files((env_.resources / "sounds").string())),
+      dock_(wiring.dock ? wiring.dock : Dock::none()),
+      opener_(wiring.opener ? wiring.opener : Opener::desktop()),
+      ejector_(wiring.ejector ? wiring.ejector : DriveEjector::diskService()),
+      volumes_(wiring.volumes ? wiring.volumes : std::function<Volumes()>(&Volumes::current)),
+      placement_(wiring.placement ? wiring.placement : AppPlacement::running()) {
     remote_ = RemoteConfig::builtIn();
     readNews_ = storedTextSet(*settings_, QStringLiteral("readNews"));
     consent_ = Consent::load(*settings_).value_or(Consent{});

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include "apps/AppInfo.h"
 #include "apps/UpdateRecord.h"
@@ -28,6 +29,10 @@
 #include "foundation/TrashManager.h"
 #include "model/Alerts.h"
 #include "model/Consent.h"
+#include "model/Drives.h"
+#include "model/Integrations.h"
+#include "model/MoveToApplications.h"
+#include "model/Notifier.h"
 #include "model/Place.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
@@ -70,6 +75,16 @@ struct ModelWiring {
     QStringList arguments;
     std::shared_ptr<Alerts> alerts;
     Analytics* analytics = nullptr;
+    // Notifications, sounds and the time of day; absent ones take this
+    // machine's.
+    std::shared_ptr<NotificationCenter> notifications;
+    std::shared_ptr<SoundPlayer> sounds;
+    Clock clock;
+    std::shared_ptr<Dock> dock;
+    std::shared_ptr<Opener> opener;
+    std::shared_ptr<DriveEjector> ejector;
+    std::function<Volumes()> volumes;
+    std::shared_ptr<AppPlacement> placement;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -239,6 +254,21 @@ public:
     // No self-updater exists where the platform has none.
     bool hasUpdater() const { return false; }
     Settings& settings() const { return *settings_; }
+    Notifier& notifier() { return notifier_; }
+    Sounds& sounds() { return sounds_; }
+
+    // Offers to move the application into the Applications folder.
+    void offerMove();
+    // Shows or hides the Dock icon by "keepInDock" and the visible windows.
+    void applyDock();
+    // Ejects an external volume off the main thread, first tidying it while
+    // "ejectClean" is on; a failure is told by the "eject" notification.
+    QCoro::Task<> eject(std::string volume);
+    // The eject itself, safe on any thread; true when the volume is gone.
+    static bool ejectWork(const std::string& volume, bool clean, DriveEjector& ejector, const Volumes& volumes);
+    void open(const std::string& address);
+    void restartHowTo();
+    void smartDriveHowTo();
 
     // The folders listed for the inventory and searched for leftovers.
     std::vector<std::filesystem::path> appFolders() const;
@@ -260,6 +290,13 @@ private:
     std::optional<ThreatScanner> threatScanner_;
     std::shared_ptr<StopFlag> checkStop_;
     std::shared_ptr<StopFlag> scanStop_;
+    Notifier notifier_;
+    Sounds sounds_;
+    std::shared_ptr<Dock> dock_;
+    std::shared_ptr<Opener> opener_;
+    std::shared_ptr<DriveEjector> ejector_;
+    std::function<Volumes()> volumes_;
+    std::shared_ptr<AppPlacement> placement_;
 
     static QPointer<AppModel> shared_;
 };

@@ -1,0 +1,79 @@
+#include "model/Integrations.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QProcess>
+#include <QUrl>
+
+#include "apps/LeftoverFinder.h"
+#include "foundation/Localization.h"
+#include "model/Alerts.h"
+#include "model/Settings.h"
+#include "protection/HijackDomains.h"
+
+namespace {
+
+// The main window's width; narrower windows are popovers and panels.
+constexpr int kMainWindowWidth = 1200;
+
+class NoDock final : public Dock {
+public:
+    std::vector<Window> windows() const override { return {}; }
+    void setRegular(bool) override {}
+};
+
+class DesktopOpener final : public Opener {
+public:
+    void open(const std::string& url) override {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    }
+};
+
+void howTo(Alerts& alerts, std::string message, std::string information) {
+    alerts.ask({std::move(message), std::move(information), {T("OK", "확인")}});
+}
+
+}  // namespace
+
+void applyKnowledge(const RemoteConfig& remote) {
+    if (!remote.knowledge) return;
+    if (const auto& domains = remote.knowledge->hijackDomains) {
+        std::vector<std::string> lower = *domains;
+        for (auto& domain : lower)
+            std::transform(domain.begin(), domain.end(), domain.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        HijackDomains::add(lower);
+    }
+    if (const auto& aliases = remote.knowledge->appAliases) LeftoverFinder::addAliases(*aliases);
+}
+
+std::shared_ptr<Dock> Dock::none() { return std::make_shared<NoDock>(); }
+
+void applyDock(Settings& settings, Dock& dock) {
+    if (settings.flag(QStringLiteral("keepInDock"))) return dock.setRegular(true);
+    const auto windows = dock.windows();
+    dock.setRegular(std::any_of(windows.begin(), windows.end(), [](const Dock::Window& window) {
+        return window.visible && window.width >= kMainWindowWidth;
+    }));
+}
+
+std::shared_ptr<Opener> Opener::desktop() { return std::make_shared<DesktopOpener>(); }
+
+void openAddress(const std::string& text, Opener& opener) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) return;
+    opener.open(text);
+}
+
+void restartHowTo(Alerts& alerts) {
+    howTo(alerts, T("Your Mac has been on for over a week", "맥이 일주일 넘게 켜져 있습니다"),
+          T("Choose Restart from the Apple menu to clear memory and temporary files.",
+            "Apple 메뉴에서 재시동을 고르면 메모리와 임시 파일이 정리됩니다."));
+}
+
+void smartDriveHowTo(Alerts& alerts) {
+    howTo(alerts, T("Disk health (SMART)", "디스크 상태(SMART)"),
+          T("The startup disk reports a SMART error. Back up with Time Machine now, before it fails.",
+            "시동 디스크가 SMART 오류를 알렸습니다. 고장 나기 전에 Time Machine으로 지금 백업하세요."));
+}

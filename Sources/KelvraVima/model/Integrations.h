@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/RemoteConfig.h"
+
+class Alerts;
+class Settings;
+
+// Adds the remote configuration's knowledge to the engine's hijacker domains
+// (lower-cased, each once) and behind the built-in application aliases
+// (appended as they come, so a second call lists them twice).
+void applyKnowledge(const RemoteConfig& remote);
+
+// Whether the application shows a Dock icon, and the windows it decides by.
+class Dock {
+public:
+    struct Window {
+        bool visible = false;
+        int width = 0;
+    };
+    virtual ~Dock() = default;
+    virtual std::vector<Window> windows() const = 0;
+    virtual void setRegular(bool regular) = 0;
+
+    // No Dock exists here: no window is reported and the policy stays as it is.
+    static std::shared_ptr<Dock> none();
+};
+
+// The icon stays while "keepInDock" is on or a window as wide as the main
+// window is visible; otherwise only the menu-bar extra remains.
+void applyDock(Settings& settings, Dock& dock);
+
+// Opens web and settings addresses.
+class Opener {
+public:
+    virtual ~Opener() = default;
+    virtual void open(const std::string& url) = 0;
+
+    // The desktop's handler, started and not awaited.
+    static std::shared_ptr<Opener> desktop();
+};
+
+// Opens `text` when it is an address with a scheme; anything else is ignored.
+void openAddress(const std::string& text, Opener& opener);
+
+void restartHowTo(Alerts& alerts);
+void smartDriveHowTo(Alerts& alerts);

@@ -1,0 +1,39 @@
+// The model's operations that reach outside the application.
+#include <unistd.h>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+
+void AppModel::offerMove() { MoveToApplications::offerIfNeeded(*settings_, *alerts_, *placement_); }
+
+void AppModel::applyDock() { ::applyDock(*settings_, *dock_); }
+
+bool AppModel::ejectWork(const std::string& volume, bool clean, DriveEjector& ejector, const Volumes& volumes) {
+    if (clean) (void)cleanVolume(volume, getuid(), volumes);
+    return ejector.eject(volume);
+}
+
+QCoro::Task<> AppModel::eject(std::string volume) {
+    const bool clean = settings_->flag(QStringLiteral("ejectClean"));
+    QPointer<AppModel> self = this;
+    // Made before the wait: a temporary inside the awaited expression is
+    // destroyed twice by this compiler's coroutines.
+    QFuture<bool> work = QtConcurrent::run([volume, clean, ejector = ejector_, volumes = volumes_] {
+        return ejectWork(volume, clean, *ejector, volumes());
+    });
+    const bool ejected = co_await work;
+    if (!self || ejected) co_return;
+    notifier_.post("eject", T("The drive could not be ejected", "드라이브를 추출하지 못했습니다"),
+                   T("An app is using it. Quit apps that have files open on it and try again.",
+                     "앱이 사용 중입니다. 그 드라이브의 파일을 연 앱을 끝내고 다시 시도하세요."));
+}
+
+void AppModel::open(const std::string& address) { openAddress(address, *opener_); }
+
+void AppModel::restartHowTo() { ::restartHowTo(*alerts_); }
+
+void AppModel::smartDriveHowTo() { ::smartDriveHowTo(*alerts_); }

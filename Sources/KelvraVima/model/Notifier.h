@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDateTime>
+
+#include "system/Reading.h"
+
+class Settings;
+
+// One notification: its kind's identifier, so that a newer one of the same
+// kind replaces the older, and the texts already in the user's language.
+struct Notice {
+    std::string id;
+    std::string title;
+    std::string body;
+    bool sound = false;
+    bool operator==(const Notice&) const = default;
+};
+
+// Where notifications go. Nothing is reported back: a refused or unseen
+// notification is simply lost.
+class NotificationCenter {
+public:
+    virtual ~NotificationCenter() = default;
+    virtual void requestPermission() = 0;
+    virtual void post(const Notice& notice) = 0;
+    virtual void removePending(const std::string& id) = 0;
+    virtual void addRepeating(const Notice& notice, std::int64_t seconds) = 0;
+
+    // The desktop's notification service on the session bus; with no session
+    // bus every notification is dropped. The repeating reminder lives in this
+    // process only, since the desktop keeps no schedule for us.
+    static std::shared_ptr<NotificationCenter> desktop();
+};
+
+// The time now; tests set their own.
+using Clock = std::function<QDateTime()>;
+
+// The notifications the application posts, following the notification
+// settings as they stand at each call.
+class Notifier {
+public:
+    Notifier(std::shared_ptr<Settings> settings, std::shared_ptr<NotificationCenter> center, Clock clock);
+
+    void ask();
+    // Posts at once, with the notification sound while "sounds" is on.
+    void post(const std::string& id, const std::string& title, const std::string& body);
+    void scanDone(std::int64_t junkBytes);
+    void threats(int count);
+    // One notification per issue of the reading whose switch is on and that
+    // was not notified in the last day.
+    void issues(const Reading& reading);
+    // Replaces the repeating Smart Vima reminder according to the settings.
+    void scheduleReminder();
+
+    // A byte count in the file style, zero written as a number.
+    static std::string bytes(std::int64_t count);
+
+private:
+    std::shared_ptr<Settings> settings_;
+    std::shared_ptr<NotificationCenter> center_;
+    Clock clock_;
+};
+
+// The short sounds that end an action.
+enum class Sound { purr, basso, funk, pop, tink, bottle };
+
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Plays the named sound; an unknown name or a missing device plays nothing.
+    virtual void play(const std::string& name) = 0;
+
+    // Our own short sound files in `folder`, "<name>.wav".
+    static std::shared_ptr<SoundPlayer> files(const std::string& folder);
+};
+
+// Plays a sound only while "sounds" is on.
+class Sounds {
+public:
+    Sounds(std::shared_ptr<Settings> settings, std::shared_ptr<SoundPlayer> player);
+    void play(Sound sound);
+    static std::string name(Sound sound);
+
+private:
+    std::shared_ptr<Settings> settings_;
+    std::shared_ptr<SoundPlayer> player_;
+};

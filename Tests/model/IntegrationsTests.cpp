@@ -1,0 +1,207 @@
+#include "model/Integrations.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "apps/LeftoverFinder.h"
+#include "fixtures/FakeHome.h"
+#include "fixtures/ScratchFolder.h"
+#include "foundation/Analytics.h"
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+#include "protection/HijackDomains.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KeptAlerts final : public Alerts {
+public:
+    std::vector<Alert> asked;
+    std::size_t ask(const Alert& alert) override {
+        asked.push_back(alert);
+        return 0;
+    }
+};
+
+class FakeDock final : public Dock {
+public:
+    std::vector<Window> open;
+    std::optional<bool> regular;
+    std::vector<Window> windows() const override { return open; }
+    void setRegular(bool on) override { regular = on; }
+};
+
+class KeptOpener final : public Opener {
+public:
+    std::vector<std::string> opened;
+    void open(const std::string& url) override { opened.push_back(url); }
+};
+
+class ScriptedEjector final : public DriveEjector {
+public:
+    bool answer = true;
+    std::vector<std::string> ejected;
+    bool eject(const std::string& volume) override {
+        ejected.push_back(volume);
+        return answer;
+    }
+};
+
+class KeptCenter final : public NotificationCenter {
+public:
+    std::vector<Notice> posted;
+    void requestPermission() override {}
+    void post(const Notice& notice) override { posted.push_back(notice); }
+    void removePending(const std::string&) override {}
+    void addRepeating(const Notice&, std::int64_t) override {}
+};
+
+void touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+}
+
+struct Fixture {
+    FakeHome home;
+    ScratchFolder scratch{"integrations"};
+    std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
+    std::shared_ptr<KeptAlerts> alerts = std::make_shared<KeptAlerts>();
+    std::shared_ptr<FakeDock> dock = std::make_shared<FakeDock>();
+    std::shared_ptr<KeptOpener> opener = std::make_shared<KeptOpener>();
+    std::shared_ptr<ScriptedEjector> ejector = std::make_shared<ScriptedEjector>();
+    std::shared_ptr<KeptCenter> center = std::make_shared<KeptCenter>();
+    Analytics analytics;
+    fs::path volume = scratch / "media" / "Photo Disk";
+    Volumes volumes;
+    std::unique_ptr<AppModel> model;
+
+    Fixture() {
+        Lang::setForced(std::string("en"));
+        fs::create_directories(volume);
+        volumes.mounts = Volumes::parse("36 25 8:17 / " + (scratch / "media").string() +
+                                        "/Photo\\040Disk rw,nosuid - exfat /dev/sdz1 rw\n");
+        volumes.externalRoots = {scratch / "media"};
+        ModelWiring w;
+        w.env = home.environment();
+        w.support = scratch / "support";
+        w.settings = settings;
+        w.alerts = alerts;
+        w.analytics = &analytics;
+        w.notifications = center;
+        w.dock = dock;
+        w.opener = opener;
+        w.ejector = ejector;
+        w.volumes = [this] { return volumes; };
+        model = std::make_unique<AppModel>(std::move(w));
+    }
+    ~Fixture() { Lang::setForced(std::nullopt); }
+};
+
+TEST(Integrations, RemoteKnowledgeExtendsTheHijackerDomainsAndTheAliases) {
+    // The alias table lives for the process, so only what this test adds counts.
+    std::vector<std::string> expected = LeftoverFinder::aliases("com.example.knowledge");
+    LeftoverFinder::addAliases({{"com.example.knowledge", {"Built In"}}});
+    RemoteConfig remote;
+    remote.knowledge = RemoteConfig::Knowledge{std::vector<std::string>{"Search-Hijack.Example"},
+                                               std::map<std::string, std::vector<std::string>>{
+                                                   {"com.example.knowledge", {"Remote"}}}};
+    applyKnowledge(remote);
+    applyKnowledge(remote);
+    EXPECT_EQ(HijackDomains::current().count("search-hijack.example"), 1U);
+    EXPECT_EQ(HijackDomains::current().count("Search-Hijack.Example"), 0U);
+    expected.insert(expected.end(), {"Built In", "Remote", "Remote"});
+    EXPECT_EQ(LeftoverFinder::aliases("com.example.knowledge"), expected);
+    applyKnowledge(RemoteConfig{});
+}
+
+TEST(Integrations, TheDockIconStaysWhileAskedOrWhileTheMainWindowIsVisible) {
+    struct Case {
+        bool keep;
+        std::vector<Dock::Window> windows;
+        bool regular;
+    };
+    const std::vector<Case> cases{{true, {}, true},
+                                  {false, {{true, 360}}, false},
+                                  {false, {{true, 360}, {true, 1200}}, true},
+                                  {false, {{false, 1200}}, false}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.settings->set("keepInDock", c.keep);
+        f.dock->open = c.windows;
+        f.model->applyDock();
+        EXPECT_EQ(f.dock->regular, c.regular);
+    }
+}
+
+TEST(Integrations, EjectingTidiesOnlyTheVolumeAndTellsOfAFailure) {
+    Fixture f;
+    const fs::path outside = f.scratch / "outside";
+    touch(outside / "._kept");
+    touch(f.volume / ".Trashes" / std::to_string(getuid()) / "old.jpg");
+    touch(f.volume / ".Trashes" / "4242" / "theirs.jpg");
+    touch(f.volume / "._photo.jpg");
+    touch(f.volume / "photo.jpg");
+    touch(f.volume / "album" / "._inner.jpg");
+    touch(f.volume / "album" / "inner.jpg");
+    fs::create_symlink(outside, f.volume / "link");
+
+    f.settings->set("ejectClean", false);
+    QCoro::waitFor(f.model->eject(f.volume.string()));
+    EXPECT_TRUE(fs::exists(f.volume / "._photo.jpg"));
+    EXPECT_EQ(f.ejector->ejected, std::vector<std::string>{f.volume.string()});
+    EXPECT_TRUE(f.center->posted.empty());
+
+    f.settings->set("ejectClean", true);
+    f.ejector->answer = false;
+    QCoro::waitFor(f.model->eject(f.volume.string()));
+    EXPECT_FALSE(fs::exists(f.volume / ".Trashes" / std::to_string(getuid())));
+    EXPECT_TRUE(fs::exists(f.volume / ".Trashes" / "4242" / "theirs.jpg"));
+    EXPECT_FALSE(fs::exists(f.volume / "._photo.jpg"));
+    EXPECT_FALSE(fs::exists(f.volume / "album" / "._inner.jpg"));
+    EXPECT_TRUE(fs::exists(f.volume / "album" / "inner.jpg"));
+    EXPECT_TRUE(fs::exists(f.volume / "photo.jpg"));
+    EXPECT_TRUE(fs::exists(outside / "._kept"));
+    ASSERT_EQ(f.center->posted.size(), 1U);
+    EXPECT_EQ(f.center->posted[0].id, "eject");
+    EXPECT_EQ(f.center->posted[0].title, "The drive could not be ejected");
+}
+
+TEST(Integrations, TidyingRefusesWhatIsNotAnExternalVolumesMountPoint) {
+    Fixture f;
+    touch(f.volume / "album" / "._inner.jpg");
+    Volumes internal = f.volumes;
+    internal.mounts[0].source = "tmpfs";
+    Volumes elsewhere = f.volumes;
+    elsewhere.externalRoots = {"/media"};
+    EXPECT_FALSE(cleanVolume(f.volume / "album", getuid(), f.volumes));
+    EXPECT_FALSE(cleanVolume(f.volume, getuid(), internal));
+    EXPECT_FALSE(cleanVolume(f.volume, getuid(), elsewhere));
+    EXPECT_TRUE(fs::exists(f.volume / "album" / "._inner.jpg"));
+    EXPECT_TRUE(cleanVolume(f.volume, getuid(), f.volumes));
+    EXPECT_FALSE(fs::exists(f.volume / "album" / "._inner.jpg"));
+}
+
+TEST(Integrations, AddressesOpenOnlyWhenTheyAreAddressesAndHowTosAnswerOk) {
+    Fixture f;
+    f.model->open("not an address");
+    f.model->open("https://example.com/help");
+    f.model->open("x-apple.systempreferences:com.apple.preference.security");
+    EXPECT_EQ(f.opener->opened, (std::vector<std::string>{"https://example.com/help",
+                                                         "x-apple.systempreferences:com.apple.preference.security"}));
+    f.model->restartHowTo();
+    f.model->smartDriveHowTo();
+    ASSERT_EQ(f.alerts->asked.size(), 2U);
+    EXPECT_EQ(f.alerts->asked[0].message, "Your Mac has been on for over a week");
+    EXPECT_EQ(f.alerts->asked[1].information,
+              "The startup disk reports a SMART error. Back up with Time Machine now, before it fails.");
+    EXPECT_EQ(f.alerts->asked[1].buttons, std::vector<std::string>{"OK"});
+}
+
+}  // namespace
