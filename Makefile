@@ -11,9 +11,11 @@ COLD        ?=
 deps:
 	scripts/install-deps
 
+# Unoptimised with line tables only: the sanitized build then takes half the
+# compile time of -O1, far more than the tests lose in running slower.
 $(BUILD)/test/build.ninja: | deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIMA_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0"
 
 build: deps $(BUILD)/test/build.ninja
 	cmake --build $(BUILD)/test -j $(JOBS)
