@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Timing.h"
+#include "TreeBuilder.h"
 #include "cleanup/CacheScanner.h"
 #include "base/Shell.h"
 #include "fixtures/ScratchFolder.h"
@@ -25,100 +26,27 @@ namespace {
 
 constexpr std::int64_t largeFilesFrom = 100'000'000;
 
-// prefix + n; spelled out because GCC 12 warns falsely on "text" + string.
-std::string named(const char* prefix, long n) {
-    std::string name = prefix;
-    name += std::to_string(n);
-    return name;
-}
-
-// Builds the fixture with a fixed pseudo-random sequence, so every run sizes
-// the same tree.
-class Builder {
-public:
-    long entries = 0;
-
-    // Most cache files are empty or a few kilobytes; a few are larger.
-    void file(const fs::path& path) {
-        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        const unsigned r = next() % 100;
-        if (r >= 60 && r < 97) {
-            static const std::string bytes(3000, 'x');
-            (void)!::write(fd, bytes.data(), 1 + next() % bytes.size());
-        } else if (r >= 97) {
-            ::posix_fallocate(fd, 0, static_cast<off_t>(16384 + next() % 49152));
-        }
-        ::close(fd);
-        ++entries;
-    }
-
-    // `count` entries under `root`, spread over two levels of folders of at
-    // most 64 entries each, with a hard link and a symbolic link in each
-    // larger tree.
-    void tree(const fs::path& root, long count) {
-        fs::create_directories(root);
-        ++entries;
-        long made = 0;
-        for (long outer = 0; made < count; ++outer) {
-            const fs::path dir = root / named("d", outer);
-            fs::create_directories(dir);
-            ++entries;
-            ++made;
-            for (long inner = 0; inner < 8 && made < count; ++inner) {
-                const fs::path sub = dir / named("s", inner);
-                fs::create_directory(sub);
-                ++entries;
-                ++made;
-                for (long f = 0; f < 64 && made < count; ++f, ++made) file(sub / named("f", f));
-            }
-        }
-        if (count > 200) {
-            fs::create_hard_link(root / "d0/s0/f0", root / "again");
-            fs::create_symlink("d0/s0/f1", root / "latest");
-            entries += 2;
-        }
-    }
-
-    void text(const fs::path& path, const std::string& contents) {
-        fs::create_directories(path.parent_path());
-        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        (void)!::write(fd, contents.data(), contents.size());
-        ::close(fd);
-        ++entries;
-    }
-
-    unsigned next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<unsigned>(state_ >> 33);
-    }
-
-private:
-    std::uint64_t state_ = 42;
-};
-
 // A Mac-shaped home of about 250,000 entries, with a system root and a
 // per-user macOS cache folder beside it. Only "Library" and hidden folders
 // sit at its top, so the large-file search walks nothing the sizing does not.
 long build(const fs::path& top) {
-    Builder b;
+    bench::TreeBuilder b({60, 3000, 49152, 64, 200});
     const fs::path home = top / "home", lib = home / "Library";
     for (int app = 0; app < 180; ++app) {
-        b.tree(lib / "Caches" / named("com.vendor.app", app), 100 + (app * 37 % 13) * 100);
+        b.tree(lib / "Caches" / bench::named("com.vendor.app", app), 100 + (app * 37 % 13) * 100);
     }
     for (const char* tool : {"Homebrew", "pip", "Yarn", "go-build"}) b.tree(lib / "Caches" / tool, 4000);
-    for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / named("App", app), 50);
-    for (int n = 0; n < 100; ++n) b.file(lib / "Logs" / named("tool.log.", n));
+    for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / bench::named("App", app), 50);
+    for (int n = 0; n < 100; ++n) b.file(lib / "Logs" / bench::named("tool.log.", n));
 
     for (int c = 0; c < 80; ++c) {
-        const fs::path data = lib / "Containers" / named("com.vendor.sandboxed", c) / "Data/Library";
+        const fs::path data = lib / "Containers" / bench::named("com.vendor.sandboxed", c) / "Data/Library";
         b.tree(data / "Caches", 150);
         b.text(data / "Preferences/settings.plist", "<plist><dict/></plist>");
     }
     const fs::path support = lib / "Application Support";
     for (int app = 0; app < 25; ++app) {
-        const fs::path dir = support / named("Electron App ", app);
+        const fs::path dir = support / bench::named("Electron App ", app);
         b.tree(dir / "Cache", 300);
         b.tree(dir / "Code Cache", 200);
         b.tree(dir / "GPUCache", 10);
@@ -132,18 +60,18 @@ long build(const fs::path& top) {
     b.tree(support / "Slack/logs", 20);
     b.tree(support / "Spotify/PersistentCache", 2000);
     for (int p = 0; p < 300; ++p) {
-        b.text(lib / "Preferences" / named("com.vendor.app", p).append(".plist"),
+        b.text(lib / "Preferences" / bench::named("com.vendor.app", p).append(".plist"),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>n</key><integer>" +
                    std::to_string(p) + "</integer></dict></plist>\n");
     }
 
     const fs::path dev = lib / "Developer";
-    for (int p = 0; p < 20; ++p) b.tree(dev / "Xcode/DerivedData" / named("Project-abcdef", p), 1500);
+    for (int p = 0; p < 20; ++p) b.tree(dev / "Xcode/DerivedData" / bench::named("Project-abcdef", p), 1500);
     b.tree(dev / "Xcode/DerivedData/ModuleCache.noindex", 2000);
     b.tree(dev / "Xcode/iOS DeviceSupport/iPhone15,2 17.4", 800);
     b.tree(dev / "CoreSimulator/Caches", 300);
     for (int d = 0; d < 4; ++d) {
-        b.tree(dev / "CoreSimulator/Devices" / named("0A1B2C3D-0000-0000-0000-00000000000", d), 1000);
+        b.tree(dev / "CoreSimulator/Devices" / bench::named("0A1B2C3D-0000-0000-0000-00000000000", d), 1000);
     }
 
     b.tree(home / ".npm/_cacache", 15000);
@@ -155,9 +83,9 @@ long build(const fs::path& top) {
     b.tree(home / ".Trash", 500);
 
     const fs::path system = top / "root";
-    for (int app = 0; app < 20; ++app) b.tree(system / "Library/Caches" / named("com.vendor.daemon", app), 100);
+    for (int app = 0; app < 20; ++app) b.tree(system / "Library/Caches" / bench::named("com.vendor.daemon", app), 100);
     for (int app = 0; app < 30; ++app) {
-        b.tree(top / "darwin" / (app < 10 ? named("com.apple.part", app) : named("com.vendor.part", app)), 100);
+        b.tree(top / "darwin" / (app < 10 ? bench::named("com.apple.part", app) : bench::named("com.vendor.part", app)), 100);
     }
     return b.entries;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Timing.h"
+#include "TreeBuilder.h"
 #include "base/Shell.h"
 #include "fixtures/ScratchFolder.h"
 #include "foundation/Sizer.h"
@@ -21,81 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// prefix + n; spelled out because GCC 12 warns falsely on "text" + string.
-std::string named(const char* prefix, long n) {
-    std::string name = prefix;
-    name += std::to_string(n);
-    return name;
-}
-
-// Builds a home with a fixed pseudo-random sequence, so every run sizes the
-// same tree.
-class Builder {
-public:
-    long entries = 0;
-
-    // Most files are empty or a few kilobytes; a few are larger.
-    void file(const fs::path& path) {
-        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        const unsigned r = next() % 100;
-        if (r >= 70 && r < 97) {
-            static const std::string bytes(6000, 'x');
-            (void)!::write(fd, bytes.data(), 1 + next() % bytes.size());
-        } else if (r >= 97) {
-            ::posix_fallocate(fd, 0, static_cast<off_t>(16384 + next() % 200000));
-        }
-        ::close(fd);
-        ++entries;
-    }
-
-    // `count` entries under `root`: folders of up to 8 sub-folders of up to
-    // 40 files, a hard link and a symbolic link beside them.
-    void tree(const fs::path& root, long count) {
-        fs::create_directories(root);
-        ++entries;
-        long made = 0;
-        for (long outer = 0; made < count; ++outer) {
-            const fs::path dir = root / named("d", outer);
-            fs::create_directory(dir);
-            ++entries;
-            ++made;
-            for (long inner = 0; inner < 8 && made < count; ++inner) {
-                const fs::path sub = dir / named("s", inner);
-                fs::create_directory(sub);
-                ++entries;
-                ++made;
-                for (long f = 0; f < 40 && made < count; ++f, ++made) file(sub / named("f", f));
-            }
-        }
-        if (count > 100) {
-            fs::create_hard_link(root / "d0/s0/f0", root / "again");
-            fs::create_symlink("d0/s0/f1", root / "latest");
-            entries += 2;
-        }
-    }
-
-    unsigned next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<unsigned>(state_ >> 33);
-    }
-
-private:
-    std::uint64_t state_ = 42;
-};
-
 // A Mac-shaped home of about `scale` × 206,000 entries: caches, containers,
 // application data, developer folders and the user's own documents.
 long build(const fs::path& home, int scale) {
-    Builder b;
+    bench::TreeBuilder b({70, 6000, 200000, 40, 100});
     const fs::path lib = home / "Library";
     for (int s = 0; s < scale; ++s) {
-        const fs::path part = s == 0 ? fs::path() : fs::path(named("part", s));
+        const fs::path part = s == 0 ? fs::path() : fs::path(bench::named("part", s));
         for (int app = 0; app < 120; ++app) {
-            b.tree(lib / "Caches" / part / named("com.vendor.app", app), 200 + (app * 37 % 13) * 60);
+            b.tree(lib / "Caches" / part / bench::named("com.vendor.app", app), 200 + (app * 37 % 13) * 60);
         }
-        for (int c = 0; c < 60; ++c) b.tree(lib / "Containers" / part / named("com.vendor.box", c) / "Data", 400);
-        for (int app = 0; app < 30; ++app) b.tree(lib / "Application Support" / part / named("App ", app), 900);
+        for (int c = 0; c < 60; ++c) b.tree(lib / "Containers" / part / bench::named("com.vendor.box", c) / "Data", 400);
+        for (int app = 0; app < 30; ++app) b.tree(lib / "Application Support" / part / bench::named("App ", app), 900);
         b.tree(home / "Developer" / part / "node_modules", 30000);
         b.tree(home / "Documents" / part, 15000);
         b.tree(home / "Desktop" / part, 2000);
@@ -117,7 +55,7 @@ void gdu(const fs::path& root, const fs::path& noConfig) {
 }
 
 bool measure(const fs::path& top, int scale) {
-    const fs::path home = top / named("home", scale);
+    const fs::path home = top / bench::named("home", scale);
     const long entries = build(home, scale);
     const fs::path noConfig = top / "no-config.yaml";
     std::printf("%-44s %10ld entries\n", "generated home", entries);
