@@ -14,6 +14,7 @@
 #include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "protection/HealthReport.h"
+#include "support/AccessTable.h"
 #include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -21,16 +22,9 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr const char* kAccessSchema = R"(CREATE TABLE access (
-    service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER NOT NULL,
-    auth_value INTEGER NOT NULL, auth_reason INTEGER NOT NULL, auth_version INTEGER NOT NULL,
-    csreq BLOB, policy_id INTEGER, indirect_object_identifier_type INTEGER,
-    indirect_object_identifier TEXT NOT NULL DEFAULT 'UNUSED', indirect_object_code_identity BLOB,
-    flags INTEGER, last_modified INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
-    pid INTEGER, pid_version INTEGER, boot_uuid TEXT NOT NULL DEFAULT 'UNUSED',
-    last_reminded INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)),
-    PRIMARY KEY (service, client, client_type, indirect_object_identifier));
-INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, last_modified)
+// Two grants of one application, one allowed and one denied.
+constexpr const char* kGrants = R"(INSERT INTO access
+    (service, client, client_type, auth_value, auth_reason, auth_version, last_modified)
     VALUES ('kTCCServiceCamera', 'com.demo.app', 0, 2, 2, 1, 1700000000),
            ('kTCCServiceMicrophone', 'com.demo.app', 0, 0, 2, 1, 1700000000);)";
 
@@ -43,7 +37,8 @@ void furnish(FakeHome& home) {
     const fs::path tcc = home.folder("Library/Application Support/com.apple.TCC") / "TCC.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(tcc.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, kAccessSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, accessTableSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, kGrants, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
     // Assembled here so that no copy of it sits in the tree.
     home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
