@@ -5,48 +5,13 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "fixtures/FakeHome.h"
-#include "fixtures/ScratchFolder.h"
-#include "foundation/Analytics.h"
-#include "model/Settings.h"
+#include "ModelFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Answers each question with the next scripted button and keeps the questions.
-class ScriptedAlerts final : public Alerts {
-public:
-    std::vector<std::size_t> answers;
-    std::vector<Alert> asked;
-    std::size_t ask(const Alert& alert) override {
-        asked.push_back(alert);
-        const std::size_t answer = answers.at(asked.size() - 1);
-        return answer;
-    }
-};
-
-struct Fixture {
-    FakeHome home;
-    ScratchFolder scratch{"model"};
-    std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
-    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
-    Analytics analytics;
-
-    Fixture() { analytics.setEnabled(true); }
-    fs::path support() const { return scratch / "support"; }
-
-    ModelWiring wiring(QStringList arguments = {}) {
-        ModelWiring w;
-        w.env = home.environment();
-        w.support = support();
-        w.settings = settings;
-        w.arguments = std::move(arguments);
-        w.alerts = alerts;
-        w.analytics = &analytics;
-        return w;
-    }
-};
+using Fixture = ModelFixture;
 
 TEST(AppModel, AFirstLaunchStartsFromTheInitialStateAndWritesNothing) {
     Fixture f;

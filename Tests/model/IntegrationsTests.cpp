@@ -9,8 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "apps/LeftoverFinder.h"
-#include "fixtures/FakeHome.h"
-#include "fixtures/ScratchFolder.h"
+#include "ModelFixture.h"
 #include "foundation/Analytics.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -20,29 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class KeptAlerts final : public Alerts {
-public:
-    std::vector<Alert> asked;
-    std::size_t ask(const Alert& alert) override {
-        asked.push_back(alert);
-        return 0;
-    }
-};
-
-class FakeDock final : public Dock {
-public:
-    std::vector<Window> open;
-    std::optional<bool> regular;
-    std::vector<Window> windows() const override { return open; }
-    void setRegular(bool on) override { regular = on; }
-};
-
-class KeptOpener final : public Opener {
-public:
-    std::vector<std::string> opened;
-    void open(const std::string& url) override { opened.push_back(url); }
-};
 
 class ScriptedEjector final : public DriveEjector {
 public:
@@ -54,15 +30,6 @@ public:
     }
 };
 
-class KeptCenter final : public NotificationCenter {
-public:
-    std::vector<Notice> posted;
-    void requestPermission() override {}
-    void post(const Notice& notice) override { posted.push_back(notice); }
-    void removePending(const std::string&) override {}
-    void addRepeating(const Notice&, std::int64_t) override {}
-};
-
 void touch(const fs::path& file) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
@@ -72,7 +39,7 @@ struct Fixture {
     FakeHome home;
     ScratchFolder scratch{"integrations"};
     std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
-    std::shared_ptr<KeptAlerts> alerts = std::make_shared<KeptAlerts>();
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<FakeDock> dock = std::make_shared<FakeDock>();
     std::shared_ptr<KeptOpener> opener = std::make_shared<KeptOpener>();
     std::shared_ptr<ScriptedEjector> ejector = std::make_shared<ScriptedEjector>();

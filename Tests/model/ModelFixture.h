@@ -1,0 +1,88 @@
+#pragma once
+
+// What a model test is built from: a fixture home, a private data folder and
+// settings file, and scripted stand-ins for everything the windows or the
+// system would answer. Tests change the wiring before `make()` where they
+// need another answer.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QStringList>
+
+#include "fixtures/FakeHome.h"
+#include "fixtures/ScratchFolder.h"
+#include "foundation/Analytics.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+
+// Answers each question with the next scripted button (the first one once the
+// script runs out) and keeps the questions.
+class ScriptedAlerts final : public Alerts {
+public:
+    std::vector<std::size_t> answers;
+    std::vector<Alert> asked;
+    std::size_t ask(const Alert& alert) override {
+        asked.push_back(alert);
+        return asked.size() <= answers.size() ? answers[asked.size() - 1] : 0;
+    }
+};
+
+class KeptCenter final : public NotificationCenter {
+public:
+    std::vector<Notice> posted;
+    int permissionRequests = 0;
+    void requestPermission() override { ++permissionRequests; }
+    void post(const Notice& notice) override { posted.push_back(notice); }
+    void removePending(const std::string&) override {}
+    void addRepeating(const Notice&, std::int64_t) override {}
+};
+
+class FakeDock final : public Dock {
+public:
+    std::vector<Window> open;
+    std::optional<bool> regular;
+    std::vector<Window> windows() const override { return open; }
+    void setRegular(bool on) override { regular = on; }
+};
+
+class KeptOpener final : public Opener {
+public:
+    std::vector<std::string> opened;
+    void open(const std::string& url) override { opened.push_back(url); }
+};
+
+struct ModelFixture {
+    FakeHome home;
+    ScratchFolder scratch{"model"};
+    std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<KeptCenter> center = std::make_shared<KeptCenter>();
+    std::shared_ptr<FakeDock> dock = std::make_shared<FakeDock>();
+    std::shared_ptr<KeptOpener> opener = std::make_shared<KeptOpener>();
+    Analytics analytics;
+
+    ModelFixture() { analytics.setEnabled(true); }
+    std::filesystem::path support() const { return scratch / "support"; }
+
+    ModelWiring wiring(QStringList arguments = {}) {
+        ModelWiring w;
+        w.env = home.environment();
+        w.support = support();
+        w.settings = settings;
+        w.arguments = std::move(arguments);
+        w.alerts = alerts;
+        w.analytics = &analytics;
+        w.notifications = center;
+        w.dock = dock;
+        w.opener = opener;
+        return w;
+    }
+    std::unique_ptr<AppModel> make(QStringList arguments = {}) {
+        return std::make_unique<AppModel>(wiring(std::move(arguments)));
+    }
+};
