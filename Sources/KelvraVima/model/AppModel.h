@@ -19,6 +19,7 @@
 #include "base/StopFlag.h"
 #include "cleanup/CacheCategory.h"
 #include "cleanup/CloudScanner.h"
+#include "foundation/AdminTask.h"
 #include "foundation/ActivityLog.h"
 #include "foundation/CleanItem.h"
 #include "foundation/Environment.h"
@@ -28,6 +29,7 @@
 #include "foundation/ServiceClient.h"
 #include "foundation/TrashManager.h"
 #include "model/Alerts.h"
+#include "model/CleanResult.h"
 #include "model/Consent.h"
 #include "model/Drives.h"
 #include "model/Integrations.h"
@@ -110,6 +112,7 @@ using Apps = std::vector<AppInfo>;
 using CleanItems = std::vector<CleanItem>;
 using AppUpdates = std::vector<AppUpdate>;
 using LensItems = std::vector<LensItem>;
+using OptionalResult = std::optional<CleanResult>;
 
 // A published value: read by the windows, told of each change, written only
 // on the main thread (by the model's operations or a window's binding).
@@ -157,6 +160,7 @@ class AppModel : public QObject {
     KV_PUBLISHED(Categories, categories, setCategories);
     KV_PUBLISHED(bool, scanning, setScanning){false};
     KV_PUBLISHED(TextSet, ticked, setTicked);
+    KV_PUBLISHED(OptionalResult, result, setResult);
     KV_PUBLISHED(bool, reviewing, setReviewing){false};
     KV_PUBLISHED(bool, includeFolders, setIncludeFolders){false};
     KV_PUBLISHED(OptionalText, scanNote, setScanNote);
@@ -272,6 +276,67 @@ public:
 
     // The folders listed for the inventory and searched for leftovers.
     std::vector<std::filesystem::path> appFolders() const;
+
+    // The cleanup and My Clutter scan (ModelCleanupScan.cpp). Without a
+    // clutter flag the scan lists clutter while My Clutter is shown.
+    QCoro::Task<> scanCleanup(std::optional<bool> clutter = std::nullopt);
+    // The ticked items of the Cleanup and My Clutter places.
+    std::vector<CleanItem> cleanupSelection() const;
+    void includeUserFolders();
+    static std::string folderName(const std::string& name);
+    static std::string folderNames(const std::vector<std::string>& names);
+    // The administrator closure handed to every engine operation taking one.
+    AdminRunner admin() const;
+
+    // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
+    void requestTrash(const std::vector<CleanItem>& items);
+    void trashNow(const std::vector<CleanItem>& items);
+    // False when the user cancelled.
+    bool askAboutRunningApps(const std::vector<CleanItem>& items, const std::set<std::string>& bundleIDs);
+    void undo();
+    void emptyTrashBins();
+
+    // Cloud Cleanup and Durer Oded (ModelCloud.cpp).
+    QCoro::Task<> scanCloud();
+    std::vector<CloudFile> cloudSelection() const;
+    void unsyncCloud();
+    QCoro::Task<> lens(std::filesystem::path folder);
+    std::vector<CleanItem> lensSelection() const;
+    void trashLens();
+
+    // Applications (ModelApps.cpp).
+    QCoro::Task<> loadApps();
+    QCoro::Task<> select(AppInfo app);
+    QCoro::Task<> uninstall(std::string path);
+    QCoro::Task<> checkUpdates();
+    std::vector<CleanItem> extraItems() const;
+    std::vector<CleanItem> extraSelection() const;
+    std::vector<CleanItem> appSelection() const;
+
+    // The Protection checkup and the startup items (ModelCheckup.cpp).
+    QCoro::Task<> runCheckup();
+    void reapplyIgnores();
+    QCoro::Task<BackgroundScan> startupItems(std::shared_ptr<StopFlag> stop);
+    QCoro::Task<> scanStartup();
+    QCoro::Task<std::set<Factor>> factors();
+
+    // Protection and Performance actions (ModelProtectionActions.cpp).
+    void trashThreat(const ThreatMatch& threat);
+    void trashStartupItem(const BackgroundItem& item);
+    void fixHomepage(const HomepageFinding& finding);
+    void removePrivacy();
+    QCoro::Task<> forgetWifi(std::string network);
+    QCoro::Task<> revoke(AppPermission permission);
+    QCoro::Task<> runMaintenance();
+    QCoro::Task<> switchStartup(BackgroundItem item, bool on);
+    QCoro::Task<> removeStartup(BackgroundItem item);
+
+    // Smart Vima (ModelSmart.cpp).
+    QCoro::Task<> runSmartVima();
+    std::vector<CleanItem> smartJunk() const;
+    std::vector<ThreatMatch> smartThreats() const;
+    void runSmartTasks();
+    void finishSmart(const std::vector<ThreatMatch>& threats);
 
 private:
     Place place_ = Place::overview;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One item that a clean left in place, with the reason shown beside it.
+struct CleanSkip {
+    std::string path;
+    std::string reason;
+    bool operator==(const CleanSkip&) const = default;
+};
+
+// The outcome of one clean, one undo or one emptying of the Trash bins; a new
+// one replaces the previous one whole.
+struct CleanResult {
+    // Records moved to the Trash plus records removed outright.
+    int moved = 0;
+    std::int64_t bytes = 0;
+    std::vector<CleanSkip> skipped;
+    // Set for an undo only: the number of items put back.
+    std::optional<int> restored;
+    // For an undo, the items that failed to come back.
+    int notRestored = 0;
+    bool operator==(const CleanResult&) const = default;
+};
