@@ -364,6 +364,11 @@ private:
     std::shared_ptr<AppPlacement> placement_;
 
     static QPointer<AppModel> shared_;
+
+    // Protection and Performance actions.
+    Clock actionClock_;
+    // Adds one entry dated now to the activity history and publishes it.
+    void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
 };
 
 #undef KV_PUBLISHED
