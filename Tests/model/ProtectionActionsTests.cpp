@@ -1,10 +1,15 @@
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "ActionsFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "support/AccessTable.h"
 
 namespace fs = std::filesystem;
 
@@ -202,3 +207,206 @@ TEST(StartupItemRemoval, AnItemTheGuardRefusesStaysListed) {
     EXPECT_TRUE(f.model->activity().empty());
 }
 
+namespace {
+
+constexpr const char* chromePreferences = "Library/Application Support/Google/Chrome/Default/Preferences";
+
+HomepageFinding hijackedChrome(Actions& f) {
+    f.home.text(chromePreferences,
+                nlohmann::json{{"homepage", "http://www.searchbaron.com/?src=hp"}, {"homepage_is_newtabpage", false}}
+                    .dump());
+    const auto findings = Homepage::scan(f.home.root());
+    EXPECT_EQ(findings.size(), 1u);
+    return findings.empty() ? HomepageFinding{} : findings[0];
+}
+
+}  // namespace
+
+TEST(HomepageRepair, ResetsTheSettingKeepsACopyInTheTrashAndRecordsIt) {
+    Actions f;
+    const HomepageFinding finding = hijackedChrome(f);
+    HomepageFinding other = finding;
+    other.file = "/elsewhere/Preferences";
+    f.model->setHomepages({finding, other});
+
+    f.model->fixHomepage(finding);
+
+    EXPECT_TRUE(Homepage::scan(f.home.root()).empty());
+    EXPECT_EQ(f.model->homepages(), HomepageFindings{other});
+    EXPECT_FALSE(FileIO::names(f.home / ".Trash").value_or(std::vector<std::string>{}).empty());
+    ASSERT_EQ(f.model->activity().size(), 1u);
+    EXPECT_EQ(f.model->activity()[0].count, 1);
+    EXPECT_EQ(f.model->activity()[0].bytes, 0);
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+TEST(HomepageRepair, WithoutAKeptCopyNothingChangesAndFunkPlays) {
+    Actions f;
+    const HomepageFinding finding = hijackedChrome(f);
+    const auto settings = FileIO::read(f.home / chromePreferences);
+    blockTrash(f.home);
+    f.model->setHomepages({finding});
+
+    f.model->fixHomepage(finding);
+
+    EXPECT_EQ(FileIO::read(f.home / chromePreferences), settings);
+    EXPECT_EQ(f.model->homepages(), HomepageFindings{finding});
+    EXPECT_TRUE(f.model->activity().empty());
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+}
+
+namespace {
+
+// Safari's history and downloads list, and Chrome's history, as scanned.
+void plantTraces(Actions& f) {
+    f.home.file("Library/Safari/History.db", 8192);
+    f.home.file("Library/Safari/History.db-wal", 4096);
+    f.home.file("Library/Safari/Downloads.plist", 4096);
+    f.home.file("Library/Application Support/Google/Chrome/Default/History", 4096);
+    f.model->setPrivacy(PrivacyScanner(f.home.root()).scan());
+}
+
+const PrivacyItem* find(const PrivacyItems& items, const std::string& id) {
+    for (const PrivacyItem& item : items)
+        if (item.id() == id) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PrivacyRemoval, NothingTickedDoesNothing) {
+    Actions f;
+    plantTraces(f);
+    const PrivacyItems before = f.model->privacy();
+    f.model->removePrivacy();
+    EXPECT_TRUE(f.alerts->asked.empty());
+    EXPECT_TRUE(f.model->activity().empty());
+    EXPECT_TRUE(f.sounds->played.empty());
+    EXPECT_EQ(f.model->privacy(), before);
+    EXPECT_TRUE(fs::exists(f.home / "Library/Safari/History.db"));
+}
+
+TEST(PrivacyRemoval, MovesTheTickedTracesAndScansAgain) {
+    Actions f;
+    plantTraces(f);
+    const PrivacyItem* history = find(f.model->privacy(), "Safari:history");
+    ASSERT_TRUE(history);
+    const std::int64_t bytes = history->bytes;
+    f.model->setPrivacyTicked({"Safari:history"});
+
+    f.model->removePrivacy();
+
+    EXPECT_TRUE(fs::exists(f.trashed("History.db")));
+    EXPECT_TRUE(fs::exists(f.trashed("History.db-wal")));
+    EXPECT_FALSE(find(f.model->privacy(), "Safari:history"));
+    EXPECT_TRUE(find(f.model->privacy(), "Safari:downloads"));
+    EXPECT_TRUE(f.model->privacyTicked().empty());
+    ASSERT_EQ(f.model->activity().size(), 1u);
+    EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::cleanup);
+    EXPECT_EQ(f.model->activity()[0].count, 2);
+    EXPECT_EQ(f.model->activity()[0].bytes, bytes);
+    EXPECT_TRUE(f.model->canUndo());
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"purr"});
+}
+
+TEST(PrivacyRemoval, TracesThatDoNotMoveStillCountTheirBytes) {
+    Actions f;
+    plantTraces(f);
+    std::int64_t bytes = 0;
+    for (const PrivacyItem& item : f.model->privacy())
+        if (item.browser == "Safari") bytes += item.bytes;
+    f.model->setPrivacyTicked({"Safari:history", "Safari:downloads"});
+    blockTrash(f.home);
+
+    f.model->removePrivacy();
+
+    EXPECT_TRUE(fs::exists(f.home / "Library/Safari/History.db"));
+    ASSERT_EQ(f.model->activity().size(), 1u);
+    EXPECT_EQ(f.model->activity()[0].count, 0);
+    EXPECT_EQ(f.model->activity()[0].bytes, bytes);
+    EXPECT_TRUE(find(f.model->privacy(), "Safari:history"));
+    EXPECT_FALSE(f.model->canUndo());
+}
+
+TEST(PrivacyRemoval, ATraceReachedThroughALinkStays) {
+    Actions f;
+    f.home.file("Elsewhere/Safari/History.db", 4096);
+    f.home.link("Library/Safari", "../Elsewhere/Safari");
+    f.model->setPrivacy(PrivacyScanner(f.home.root()).scan());
+    ASSERT_TRUE(find(f.model->privacy(), "Safari:history"));
+    f.model->setPrivacyTicked({"Safari:history"});
+
+    f.model->removePrivacy();
+
+    EXPECT_TRUE(fs::exists(f.home / "Elsewhere/Safari/History.db"));
+    ASSERT_EQ(f.model->activity().size(), 1u);
+    EXPECT_EQ(f.model->activity()[0].count, 0);
+}
+
+TEST(WifiForgetting, RemovesEveryEntryOfThatNameOnly) {
+    Actions f;
+    f.model->setWifi({"Home", "Cafe", "Home", "Home 2"});
+    QCoro::waitFor(f.model->forgetWifi("Home"));
+    EXPECT_EQ(f.model->wifi(), (TextList{"Cafe", "Home 2"}));
+    ASSERT_EQ(f.administrator.lines.size(), 1u);
+    EXPECT_NE(f.administrator.lines[0].find("-removepreferredwirelessnetwork en0 "), std::string::npos);
+    EXPECT_TRUE(f.model->activity().empty());
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+TEST(WifiForgetting, ARefusedAdministratorChangesNothing) {
+    Actions f(false);
+    f.model->setWifi({"Home", "Cafe"});
+    QCoro::waitFor(f.model->forgetWifi("Home"));
+    EXPECT_EQ(f.model->wifi(), (TextList{"Home", "Cafe"}));
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+}
+
+namespace {
+
+void grantDatabase(const fs::path& file, const std::string& service, const std::string& client) {
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, accessTableSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string insert = "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                               "auth_version) VALUES ('" + service + "', '" + client + "', 0, 2, 2, 1)";
+    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(PermissionReset, ASuccessReadsBothDatabasesAgain) {
+    // The user's database and the system's are apart only when the home
+    // folder is not the system root.
+    Actions f(true, "Users/me");
+    grantDatabase(Permissions::userDatabase(f.model->home()), "kTCCServiceCamera", "com.example.user");
+    grantDatabase(Permissions::systemDatabase(f.home.root()), "kTCCServiceScreenCapture", "com.example.system");
+    AppPermission camera{"kTCCServiceCamera", "com.example.gone", true, std::nullopt, "Gone"};
+    f.model->setPermissions(PermissionScan{PermissionScan::State::read, {camera}, 1});
+
+    QCoro::waitFor(f.model->revoke(camera));
+
+    ASSERT_EQ(f.administrator.lines.size(), 1u);
+    EXPECT_NE(f.administrator.lines[0].find("reset"), std::string::npos);
+    EXPECT_NE(f.administrator.lines[0].find("com.example.gone"), std::string::npos);
+    ASSERT_TRUE(f.model->permissions());
+    EXPECT_EQ(f.model->permissions()->databases, 2);
+    std::vector<std::string> clients;
+    for (const AppPermission& grant : f.model->permissions()->grants) clients.push_back(grant.client);
+    EXPECT_EQ(clients, (std::vector<std::string>{"com.example.user", "com.example.system"}));
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+TEST(PermissionReset, AFailureLeavesTheListAndPlaysFunk) {
+    Actions f(false);
+    AppPermission camera{"kTCCServiceCamera", "com.example.app", true, std::nullopt, "App"};
+    const PermissionScan before{PermissionScan::State::read, {camera}, 1};
+    f.model->setPermissions(before);
+
+    QCoro::waitFor(f.model->revoke(camera));
+
+    EXPECT_EQ(f.model->permissions(), before);
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+}

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 
@@ -37,6 +40,9 @@ std::string notMovedNote(const Explanation& why) {
              std::string("옮기지 못했습니다: ") + why.korean +
                  ". Finder에서 보기를 눌러 휴지통으로 끌어 놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
 }
+
+// The Wi-Fi interface whose remembered networks the privacy card lists.
+constexpr const char* wifiDevice = "en0";
 
 }  // namespace
 
@@ -80,13 +86,74 @@ void AppModel::trashStartupItem(const BackgroundItem& item) {
     }
 }
 
-void AppModel::fixHomepage(const HomepageFinding&) {}
+void AppModel::fixHomepage(const HomepageFinding& finding) {
+    std::set<std::string> bundles;
+    if (!finding.bundleID.empty()) bundles.insert(finding.bundleID);
+    if (!askAboutRunningApps({}, bundles)) return;
+    // The setting is reset only once the copy of its file is in the Trash.
+    if (!Homepage::fix(finding, Homepage::trashKeeper(home_), env_.runnerFor)) {
+        sounds_.play(Sound::funk);
+        return;
+    }
+    HomepageFindings kept = homepages_;
+    std::erase_if(kept, [&](const HomepageFinding& each) { return each.id() == finding.id(); });
+    setHomepages(kept);
+    recordActivity(ActivityEntry::Kind::cleanup, 1, 0);
+}
 
-void AppModel::removePrivacy() {}
+void AppModel::removePrivacy() {
+    std::vector<PrivacyItem> chosen;
+    std::copy_if(privacy_.begin(), privacy_.end(), std::back_inserter(chosen),
+                 [&](const PrivacyItem& item) { return privacyTicked_.contains(item.id()); });
+    if (chosen.empty()) return;
+    std::set<std::string> bundles;
+    for (const PrivacyItem& item : chosen)
+        if (item.bundleID) bundles.insert(*item.bundleID);
+    if (!askAboutRunningApps({}, bundles)) return;
 
-QCoro::Task<> AppModel::forgetWifi(std::string) { co_return; }
+    // Traces are the user's files like any other: the guard judges each one
+    // and the move is the last batch that Undo brings back.
+    const TrashOutcome outcome = PrivacyScanner::remove(chosen, trash_);
+    setCanUndo(trash_.lastBatch().has_value());
+    std::int64_t bytes = 0;
+    // A group counts whole, even when some of its files stayed.
+    for (const PrivacyItem& item : chosen) bytes += item.bytes;
+    const auto moved = static_cast<std::int64_t>(outcome.moved.size() + outcome.removed.size());
+    recordActivity(ActivityEntry::Kind::cleanup, moved, bytes);
+    setPrivacy(PrivacyScanner(home_).scan());
+    setPrivacyTicked({});
+    sounds_.play(Sound::purr);
+}
 
-QCoro::Task<> AppModel::revoke(AppPermission) { co_return; }
+QCoro::Task<> AppModel::forgetWifi(std::string network) {
+    QPointer<AppModel> self = this;
+    QFuture<bool> work = QtConcurrent::run(
+        [network, admin = admin()] { return PrivacyScanner::forgetWifi(network, wifiDevice, admin); });
+    const bool forgotten = co_await work;
+    if (!self) co_return;
+    if (!forgotten) {
+        sounds_.play(Sound::funk);
+        co_return;
+    }
+    TextList kept = wifi_;
+    std::erase(kept, network);
+    setWifi(kept);
+}
+
+QCoro::Task<> AppModel::revoke(AppPermission permission) {
+    QPointer<AppModel> self = this;
+    Environment env = env_;
+    env.admin = admin();
+    QFuture<bool> work = QtConcurrent::run(
+        [permission, env] { return Permissions::revoke(permission.service, permission.client, env); });
+    const bool reset = co_await work;
+    if (!self) co_return;
+    if (!reset) {
+        sounds_.play(Sound::funk);
+        co_return;
+    }
+    setPermissions(Permissions::read(Permissions::userDatabase(home_), Permissions::systemDatabase(env_.root)));
+}
 
 QCoro::Task<> AppModel::runMaintenance() { co_return; }
 
