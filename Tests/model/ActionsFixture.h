@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ struct Actions : ModelFixture {
     // holds the administrator there to act while the action is under way.
     std::function<void()> beforeAdmin;
     ScriptedRunner programs;
+    std::set<std::string> running;
     std::unique_ptr<AppModel> model;
 
     explicit Actions(bool adminAnswer = true, std::string_view homeAt = {}) {
@@ -43,6 +45,7 @@ struct Actions : ModelFixture {
             return recorded(line);
         };
         w.sounds = sounds;
+        w.runningBundles = [this] { return running; };
         model = std::make_unique<AppModel>(std::move(w));
     }
     ~Actions() { Lang::setForced(std::nullopt); }

@@ -179,6 +179,25 @@ TEST(StartupSwitch, RemovingAUserAgentSwitchesItOffAndTrashesItsList) {
     EXPECT_FALSE(StartupSwitch::remove(agent, switching(admin.closure(), &shell, home.root())));
 }
 
+TEST(StartupSwitch, AUserAgentsListGoesWhereTheCallerMovesIt) {
+    FakeHome home;
+    fs::path plist = home.text("Library/LaunchAgents/agent.one.plist", "<plist/>");
+    BackgroundItem agent = launchdItem(Scope::userAgent, "agent.one", plist.string());
+    ScriptedRunner shell;
+    RecordingAdmin admin;
+    for (bool answer : {true, false}) {
+        std::vector<std::string> handed;
+        auto trash = [&](const std::string& path) {
+            handed.push_back(path);
+            return answer;
+        };
+        EXPECT_EQ(StartupSwitch::remove(agent, switching(admin.closure(), &shell, home.root()), trash), answer);
+        EXPECT_EQ(handed, std::vector<std::string>{plist.string()});
+    }
+    EXPECT_TRUE(fs::exists(plist));
+    EXPECT_TRUE(admin.lines.empty());
+}
+
 TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
     BackgroundItem daemon = launchdItem(Scope::systemDaemon, "com.vendor.d", "/Library/LaunchDaemons/com.vendor.d.plist");
     RecordingAdmin admin;

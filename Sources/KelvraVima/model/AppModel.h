@@ -87,6 +87,9 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+    // Protection and Performance actions: the bundle identifiers of the
+    // running applications. Absent, none is running: no program here has one.
+    std::function<std::set<std::string>()> runningBundles;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -366,6 +369,7 @@ private:
     static QPointer<AppModel> shared_;
 
     // Protection and Performance actions.
+    std::function<std::set<std::string>()> runningBundles_;
     Clock actionClock_;
     // Adds one entry dated now to the activity history and publishes it.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);

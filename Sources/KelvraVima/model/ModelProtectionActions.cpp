@@ -7,6 +7,7 @@
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "system/StartupSwitch.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::string notMovedNote(const Explanation& why) {
                  ". Finder에서 보기를 눌러 휴지통으로 끌어 놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
 }
 
+constexpr const char* mailBundle = "com.apple.mail";
 // The Wi-Fi interface whose remembered networks the privacy card lists.
 constexpr const char* wifiDevice = "en0";
 
@@ -155,8 +157,74 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(Permissions::read(Permissions::userDatabase(home_), Permissions::systemDatabase(env_.root)));
 }
 
-QCoro::Task<> AppModel::runMaintenance() { co_return; }
+QCoro::Task<> AppModel::runMaintenance() {
+    std::vector<MaintenanceTask> chosen;
+    for (MaintenanceTask task : MaintenanceTasks::allCases)
+        if (maintTicked_.contains(task)) chosen.push_back(task);
+    if (chosen.empty() || maintBusy_) co_return;
+    setMaintBusy(true);
 
-QCoro::Task<> AppModel::switchStartup(BackgroundItem, bool) { co_return; }
+    const bool mailRunning = runningBundles_ && runningBundles_().contains(mailBundle);
+    QPointer<AppModel> self = this;
+    Environment env = env_;
+    env.admin = admin();
+    QFuture<MaintenanceFailures> work =
+        QtConcurrent::run([chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
+    const MaintenanceFailures failed = co_await work;
+    if (!self) co_return;
 
-QCoro::Task<> AppModel::removeStartup(BackgroundItem) { co_return; }
+    setMaintFailed(failed);
+    setMaintRan(MaintenanceSet(chosen.begin(), chosen.end()));
+    setMaintBusy(false);
+    const auto succeeded = static_cast<std::int64_t>(chosen.size() - failed.size());
+    if (succeeded > 0) recordActivity(ActivityEntry::Kind::maintenance, succeeded, 0);
+    sounds_.play(failed.empty() ? Sound::purr : Sound::basso);
+}
+
+QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
+    QPointer<AppModel> self = this;
+    Environment env = env_;
+    env.admin = admin();
+    QFuture<bool> work = QtConcurrent::run([item, on, env] { return StartupSwitch::set(item, on, env); });
+    const bool switched = co_await work;
+    if (!self) co_return;
+    if (!switched) {
+        sounds_.play(Sound::funk);
+        co_return;
+    }
+    if (!background_) co_return;
+    BackgroundScan scan = *background_;
+    auto listed = std::find_if(scan.items.begin(), scan.items.end(),
+                               [&](const BackgroundItem& each) { return each.id() == item.id(); });
+    if (listed == scan.items.end()) co_return;
+    listed->enabled = on;
+    setBackground(scan);
+}
+
+QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
+    QPointer<AppModel> self = this;
+    Environment env = env_;
+    env.admin = admin();
+    // A user agent's property list is the user's own file: it goes through
+    // the guard and becomes the last batch, like every other removal. The
+    // others are the administrator's move, which the guard would refuse.
+    TrashManager mover = trash_;
+    QFuture<bool> work = QtConcurrent::run([item, env, mover] {
+        return StartupSwitch::remove(item, env, [&mover](const std::string& path) {
+            return !mover.trash({CleanItem::file(path)}).moved.empty();
+        });
+    });
+    const bool removed = co_await work;
+    if (!self) co_return;
+    setCanUndo(trash_.lastBatch().has_value());
+    if (!removed) {
+        sounds_.play(Sound::funk);
+        co_return;
+    }
+    if (background_) {
+        BackgroundScan scan = *background_;
+        std::erase_if(scan.items, [&](const BackgroundItem& each) { return each.id() == item.id(); });
+        setBackground(scan);
+    }
+    recordActivity(ActivityEntry::Kind::cleanup, 1, 0);
+}

@@ -67,14 +67,14 @@ bool set(const BackgroundItem& item, bool on, const Environment& env) {
     return admin(line);
 }
 
-bool remove(const BackgroundItem& item, const Environment& env) {
+bool remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash) {
     const fs::path& home = env.home;
     const AdminRunner& admin = env.admin;
     if (!canSwitch(item)) return false;
     std::string off = offLineForRemoval(item, userId());
     if (item.scope == BackgroundItem::Scope::userAgent) {
         runZshLine(*env.runner(userShellTimeout), off);
-        return Trash::moveToTrash(item.path, home).ok();
+        return trash ? trash(item.path) : Trash::moveToTrash(item.path, home).ok();
     }
     // No prompt for a Trash that is already not the user's folder, nor for a
     // path that could reach past the property list.

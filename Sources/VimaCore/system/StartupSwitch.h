@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "foundation/AdminTask.h"
@@ -30,7 +31,12 @@ std::string lines(const BackgroundItem& item, bool on, std::uint32_t uid);
 // with 15 seconds; the others through its administrator closure.
 bool set(const BackgroundItem& item, bool on, const Environment& env);
 
-// The property list goes to the environment's home folder's Trash.
-bool remove(const BackgroundItem& item, const Environment& env);
+// Moves a user agent's property list out of its folder; true when it went.
+using UserTrash = std::function<bool(const std::string& path)>;
+
+// The property list goes to the environment's home folder's Trash: a user
+// agent's through `trash` (straight into the Trash when not given), the
+// others' through the administrator closure.
+bool remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash = {});
 
 }  // namespace StartupSwitch

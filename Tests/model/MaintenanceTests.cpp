@@ -1,0 +1,213 @@
+#include <future>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "ActionsFixture.h"
+#include "base/FileIO.h"
+
+namespace fs = std::filesystem;
+using Task = MaintenanceTask;
+
+TEST(Maintenance, NothingTickedDoesNothing) {
+    Actions f;
+    f.model->setMaintTicked({});
+    int busyChanges = 0;
+    QObject::connect(f.model.get(), &AppModel::maintBusyChanged, [&] { ++busyChanges; });
+
+    QCoro::waitFor(f.model->runMaintenance());
+
+    EXPECT_EQ(busyChanges, 0);
+    EXPECT_TRUE(f.administrator.lines.empty());
+    EXPECT_TRUE(f.model->maintRan().empty());
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+TEST(Maintenance, ARunPublishesWhatFailedAndRecordsWhatSucceeded) {
+    struct Case {
+        const char* name;
+        MaintenanceSet ticked;
+        bool mailOpen;
+        bool adminAnswer;
+        MaintenanceFailures failed;
+        std::optional<std::int64_t> recorded;
+        const char* sound;
+    };
+    const std::string notRun = "Not run: the administrator password was not given.";
+    const Case cases[] = {
+        {"all succeed", {Task::freeRAM, Task::dns, Task::periodic}, false, true, {}, 3, "purr"},
+        {"Mail open", {Task::mail, Task::dns}, true, true,
+         {{Task::mail, "Mail is open. Quit Mail and run it again."}}, 1, "basso"},
+        {"administrator refused", {Task::freeRAM, Task::dns}, false, false,
+         {{Task::freeRAM, notRun}, {Task::dns, notRun}}, std::nullopt, "basso"},
+    };
+    for (const Case& c : cases) {
+        Actions f(c.adminAnswer);
+        if (c.mailOpen) f.running = {"com.apple.mail", "com.example.other"};
+        f.model->setMaintTicked(c.ticked);
+
+        QCoro::waitFor(f.model->runMaintenance());
+
+        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.name;
+        EXPECT_EQ(f.model->maintRan(), c.ticked) << c.name;
+        EXPECT_FALSE(f.model->maintBusy()) << c.name;
+        // Every administrator task runs behind one prompt.
+        EXPECT_EQ(f.administrator.lines.size(), 1u) << c.name;
+        if (c.recorded) {
+            ASSERT_EQ(f.model->activity().size(), 1u) << c.name;
+            EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::maintenance) << c.name;
+            EXPECT_EQ(f.model->activity()[0].count, *c.recorded) << c.name;
+            EXPECT_EQ(f.model->activity()[0].bytes, 0) << c.name;
+        } else {
+            EXPECT_TRUE(f.model->activity().empty()) << c.name;
+        }
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{c.sound}) << c.name;
+    }
+}
+
+TEST(Maintenance, ARunUnderWayIsNeitherRepeatedNorStopped) {
+    Actions f;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    f.beforeAdmin = [released] { released.wait(); };
+    f.model->setMaintTicked({Task::dns});
+
+    QCoro::Task<> first = f.model->runMaintenance();
+    EXPECT_TRUE(f.model->maintBusy());
+    f.model->setMaintTicked({Task::freeRAM});
+    QCoro::waitFor(f.model->runMaintenance());
+    // Stopping the scans leaves a started action to finish and report.
+    f.model->stopAll();
+    release.set_value();
+    QCoro::waitFor(std::move(first));
+
+    EXPECT_EQ(f.administrator.lines.size(), 1u);
+    EXPECT_EQ(f.model->maintRan(), MaintenanceSet{Task::dns});
+    EXPECT_FALSE(f.model->maintBusy());
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"purr"});
+}
+
+namespace {
+
+BackgroundItem launchdItem(BackgroundItem::Scope scope, std::string label, std::string path) {
+    BackgroundItem item;
+    item.scope = scope;
+    item.label = std::move(label);
+    item.path = std::move(path);
+    item.enabled = false;
+    return item;
+}
+
+BackgroundScan listing(std::vector<BackgroundItem> items) {
+    BackgroundScan scan;
+    scan.items = std::move(items);
+    return scan;
+}
+
+const BackgroundItem systemAgent = launchdItem(BackgroundItem::Scope::systemAgent, "com.example.agent",
+                                               "/Library/LaunchAgents/com.example.agent.plist");
+const BackgroundItem systemDaemon = launchdItem(BackgroundItem::Scope::systemDaemon, "com.example.daemon",
+                                                "/Library/LaunchDaemons/com.example.daemon.plist");
+
+}  // namespace
+
+TEST(StartupSwitching, ASwitchThatWorkedSetsTheFirstListedItem) {
+    Actions f;
+    f.model->setBackground(listing({systemDaemon, systemAgent, systemAgent}));
+
+    QCoro::waitFor(f.model->switchStartup(systemAgent, true));
+
+    BackgroundItem on = systemAgent;
+    on.enabled = true;
+    EXPECT_EQ(f.model->background()->items, (std::vector<BackgroundItem>{systemDaemon, on, systemAgent}));
+    EXPECT_EQ(f.administrator.lines.size(), 1u);
+    EXPECT_TRUE(f.sounds->played.empty());
+    EXPECT_TRUE(f.model->activity().empty());
+}
+
+TEST(StartupSwitching, AnUnlistedItemOrARefusalChangesNoRow) {
+    {
+        Actions f;
+        f.model->setBackground(listing({systemDaemon}));
+        QCoro::waitFor(f.model->switchStartup(systemAgent, true));
+        EXPECT_EQ(f.model->background(), listing({systemDaemon}));
+        EXPECT_TRUE(f.sounds->played.empty());
+    }
+    {
+        Actions f(false);
+        f.model->setBackground(listing({systemAgent}));
+        QCoro::waitFor(f.model->switchStartup(systemAgent, true));
+        EXPECT_EQ(f.model->background(), listing({systemAgent}));
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+    }
+}
+
+TEST(StartupRemoval, AUserAgentGoesThroughTheGuardIntoTheTrash) {
+    Actions f;
+    const BackgroundItem agent = launchdItem(BackgroundItem::Scope::userAgent, "com.example.mine",
+                                             f.home.file("Library/LaunchAgents/com.example.mine.plist", 10).string());
+    f.model->setBackground(listing({systemDaemon, agent}));
+
+    QCoro::waitFor(f.model->removeStartup(agent));
+
+    EXPECT_FALSE(fs::exists(agent.path));
+    EXPECT_TRUE(fs::exists(f.trashed("com.example.mine.plist")));
+    EXPECT_TRUE(f.model->canUndo());
+    EXPECT_EQ(f.model->background(), listing({systemDaemon}));
+    ASSERT_EQ(f.model->activity().size(), 1u);
+    EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::cleanup);
+    EXPECT_EQ(f.model->activity()[0].count, 1);
+    EXPECT_EQ(f.model->activity()[0].bytes, 0);
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+TEST(StartupRemoval, AUserAgentTheGuardRefusesStays) {
+    struct Case {
+        const char* name;
+        const char* plant;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"reached through a link", "Elsewhere/com.example.mine.plist", "Library/LaunchAgents/com.example.mine.plist"},
+        {"in a protected folder", "Library/Keychains/com.example.mine.plist", nullptr},
+        {"a top-level entry of the library", "Library/com.example.mine.plist", nullptr},
+    };
+    for (const Case& c : cases) {
+        Actions f;
+        const fs::path planted = f.home.file(c.plant, 10);
+        if (c.item) f.home.link("Library/LaunchAgents", "../Elsewhere");
+        const BackgroundItem agent = launchdItem(BackgroundItem::Scope::userAgent, "com.example.mine",
+                                                 c.item ? f.home.path(c.item) : planted.string());
+        f.model->setBackground(listing({agent}));
+
+        QCoro::waitFor(f.model->removeStartup(agent));
+
+        EXPECT_TRUE(fs::exists(planted)) << c.name;
+        EXPECT_FALSE(f.model->canUndo()) << c.name;
+        EXPECT_EQ(f.model->background(), listing({agent})) << c.name;
+        EXPECT_TRUE(f.model->activity().empty()) << c.name;
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"}) << c.name;
+    }
+}
+
+TEST(StartupRemoval, ASystemItemNeedsTheAdministrator) {
+    {
+        Actions f(false);
+        f.model->setBackground(listing({systemDaemon}));
+        QCoro::waitFor(f.model->removeStartup(systemDaemon));
+        EXPECT_EQ(f.administrator.lines.size(), 1u);
+        EXPECT_EQ(f.model->background(), listing({systemDaemon}));
+        EXPECT_TRUE(f.model->activity().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+    }
+    {
+        // Recorded whether or not the item was still listed.
+        Actions f;
+        f.model->setBackground(listing({systemAgent}));
+        QCoro::waitFor(f.model->removeStartup(systemDaemon));
+        EXPECT_EQ(f.model->background(), listing({systemAgent}));
+        ASSERT_EQ(f.model->activity().size(), 1u);
+        EXPECT_EQ(f.model->activity()[0].count, 1);
+        EXPECT_TRUE(f.sounds->played.empty());
+    }
+}
