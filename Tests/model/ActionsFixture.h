@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QDateTime>
+
 #include "ModelFixture.h"
 #include "foundation/Localization.h"
 #include "support/ScriptedRunner.h"
@@ -32,6 +34,7 @@ struct Actions : ModelFixture {
     std::function<void()> beforeAdmin;
     ScriptedRunner programs;
     std::set<std::string> running;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
     std::unique_ptr<AppModel> model;
 
     explicit Actions(bool adminAnswer = true, std::string_view homeAt = {}) {
@@ -46,6 +49,7 @@ struct Actions : ModelFixture {
         };
         w.sounds = sounds;
         w.runningBundles = [this] { return running; };
+        w.clock = [this] { return now; };
         model = std::make_unique<AppModel>(std::move(w));
     }
     ~Actions() { Lang::setForced(std::nullopt); }

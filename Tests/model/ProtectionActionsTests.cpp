@@ -83,6 +83,7 @@ TEST(ThreatRemoval, MovesTheFileAndDropsEveryMatchOfItFromTheReport) {
     EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::cleanup);
     EXPECT_EQ(f.model->activity()[0].count, 1);
     EXPECT_EQ(f.model->activity()[0].bytes, size);
+    EXPECT_EQ(f.model->activity()[0].date, std::chrono::system_clock::from_time_t(1'800'000'000));
     EXPECT_EQ(f.model->activityLog().load()[0].id, f.model->activity()[0].id);
     EXPECT_TRUE(f.sounds->played.empty());
 
