@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +49,7 @@
 #include "system/Maintenance.h"
 
 class Analytics;
+class AppModel;
 class Settings;
 
 // What the last Smart Vima run removed.
@@ -87,6 +90,15 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+
+    // Smart Vima. What a card runs (absent: the card's own scan); the
+    // monotonic time and the wait that keeps a stage on screen (absent:
+    // this machine's); whether the application is the active one, which
+    // only the windows know (absent: never, as for a run without windows).
+    std::function<QCoro::Task<>(AppModel*, Place)> smartCard;
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause;
+    std::function<bool()> appActive;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -362,6 +374,18 @@ private:
     std::shared_ptr<DriveEjector> ejector_;
     std::function<Volumes()> volumes_;
     std::shared_ptr<AppPlacement> placement_;
+
+    // Smart Vima (ModelSmart.cpp).
+    void wireSmart(const ModelWiring& wiring);
+    QCoro::Task<> runSmartCard(Place card);
+    std::function<QCoro::Task<>(AppModel*, Place)> smartCard_;
+    std::function<std::chrono::steady_clock::time_point()> steadyNow_;
+    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause_;
+    std::function<bool()> appActive_;
+    Clock smartClock_;
+    // Numbers the runs, so that a run left behind by a stop never writes
+    // over the one started after it.
+    int smartRun_ = 0;
 
     static QPointer<AppModel> shared_;
 };
