@@ -81,7 +81,8 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
     runningBundles_ = std::move(wiring.runningBundles);
-    actionClock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
+    clock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
+    wireSmart(wiring);
     shared_ = this;
 }
 

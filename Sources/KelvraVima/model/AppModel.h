@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +49,7 @@
 #include "system/Maintenance.h"
 
 class Analytics;
+class AppModel;
 class Settings;
 
 // What the last Smart Vima run removed.
@@ -90,6 +93,15 @@ struct ModelWiring {
     // Protection and Performance actions: the bundle identifiers of the
     // running applications. Absent, none is running: no program here has one.
     std::function<std::set<std::string>()> runningBundles;
+
+    // Smart Vima. What a card runs (absent: the card's own scan); the
+    // monotonic time and the wait that keeps a stage on screen (absent:
+    // this machine's); whether the application is the active one, which
+    // only the windows know (absent: never, as for a run without windows).
+    std::function<QCoro::Task<>(AppModel*, Place)> smartCard;
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause;
+    std::function<bool()> appActive;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -366,11 +378,24 @@ private:
     std::function<Volumes()> volumes_;
     std::shared_ptr<AppPlacement> placement_;
 
+    // Smart Vima (ModelSmart.cpp).
+    void wireSmart(const ModelWiring& wiring);
+    QCoro::Task<> runSmartCard(Place card);
+    std::function<QCoro::Task<>(AppModel*, Place)> smartCard_;
+    std::function<std::chrono::steady_clock::time_point()> steadyNow_;
+    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause_;
+    std::function<bool()> appActive_;
+    // Numbers the runs, so that a run left behind by a stop never writes
+    // over the one started after it.
+    int smartRun_ = 0;
+
+    // The time of day for dated records, from the wiring's clock.
+    Clock clock_;
+
     static QPointer<AppModel> shared_;
 
     // Protection and Performance actions.
     std::function<std::set<std::string>()> runningBundles_;
-    Clock actionClock_;
     // Adds one entry dated now to the activity history and publishes it.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
 };

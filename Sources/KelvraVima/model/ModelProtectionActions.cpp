@@ -49,7 +49,7 @@ constexpr const char* wifiDevice = "en0";
 }  // namespace
 
 void AppModel::recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes) {
-    const std::chrono::system_clock::time_point now{std::chrono::milliseconds(actionClock_().toMSecsSinceEpoch())};
+    const std::chrono::system_clock::time_point now{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())};
     setActivity(activityLog_.add(ActivityEntry(now, kind, count, bytes)));
 }
 
