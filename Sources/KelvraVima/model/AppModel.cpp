@@ -43,6 +43,8 @@ ModelWiring ModelWiring::standard(const QStringList& arguments) {
     wiring.arguments = arguments;
     wiring.alerts = Alerts::defaultButton();
     wiring.analytics = &Analytics::shared();
+    wiring.updateSources = Updates::Sources{};
+    wiring.caskFeed = CaskFeed::url();
     return wiring;
 }
 
@@ -80,6 +82,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
+    wireApps(wiring);
     shared_ = this;
 }
 
