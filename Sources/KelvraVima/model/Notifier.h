@@ -57,6 +57,9 @@ public:
     // Replaces the repeating Smart Vima reminder according to the settings.
     void scheduleReminder();
 
+    // The time now, by the clock the notifier was given.
+    QDateTime now() const { return clock_(); }
+
     // A byte count in the file style, zero written as a number.
     static std::string bytes(std::int64_t count);
 
