@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldPool.h"
 #include "ModelFixture.h"
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
@@ -318,10 +319,12 @@ TEST(Apps, TheUpdateCheckAsksOnceAndGoesOnWithoutTheCaskFeed) {
         AppInfo viewer{"Viewer", "com.example.viewer", "/Applications/Viewer.app", 0, false, {}, "1.0", false, {}, {}};
         f.model->setApps({editor, viewer});
 
+        HeldPool pool;
         QCoro::Task<> first = f.model->checkUpdates();
         EXPECT_TRUE(f.model->checkingUpdates());
         QCoro::Task<> second = f.model->checkUpdates();
         EXPECT_TRUE(second.isReady());
+        pool.release();
         QCoro::waitFor(std::move(first));
 
         EXPECT_FALSE(f.model->checkingUpdates());

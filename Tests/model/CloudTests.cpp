@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldPool.h"
 #include "ModelFixture.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
@@ -74,6 +75,7 @@ TEST(Cloud, AScanListsTheLocalCopiesAndASecondOneWhileItRunsDoesNothing) {
     f.model->setCloudNote(std::string("earlier"));
     f.model->setCloudTicked({"/old"});
 
+    HeldPool pool;
     QCoro::Task<> first = f.model->scanCloud();
     EXPECT_TRUE(f.model->cloudBusy());
     EXPECT_FALSE(f.model->cloudNote());
@@ -83,6 +85,7 @@ TEST(Cloud, AScanListsTheLocalCopiesAndASecondOneWhileItRunsDoesNothing) {
     QCoro::Task<> second = f.model->scanCloud();
     EXPECT_TRUE(second.isReady());
     EXPECT_EQ(f.model->scanStop(), flag);
+    pool.release();
     QCoro::waitFor(std::move(first));
 
     EXPECT_FALSE(f.model->cloudBusy());
@@ -102,8 +105,10 @@ TEST(Cloud, AStoppedScanKeepsTheLastFullList) {
     const auto earlier = providers({CloudFile{"/cloud/kept.mov", 10, std::nullopt}});
     f.model->setCloud(earlier);
 
+    HeldPool pool;
     QCoro::Task<> scan = f.model->scanCloud();
     f.model->stopAll();
+    pool.release();
     QCoro::waitFor(std::move(scan));
 
     EXPECT_EQ(f.model->cloud(), earlier);
@@ -238,10 +243,13 @@ TEST(Cloud, EnteringAnotherFolderEndsTheListingUnderWay) {
     for (const char* name : {"a", "b", "c"}) f.home.file(std::string("First/") + name, 4096);
     f.home.file("Second/only", 4096);
 
+    HeldPool pool;
     QCoro::Task<> first = f.model->lens(f.home / "First");
     const std::shared_ptr<StopFlag> firstFlag = f.model->scanStop();
     QCoro::Task<> second = f.model->lens(f.home / "Second");
+    ASSERT_TRUE(firstFlag);
     EXPECT_TRUE(firstFlag->stopped());
+    pool.release();
     QCoro::waitFor(std::move(second));
     QCoro::waitFor(std::move(first));
 
@@ -253,20 +261,23 @@ TEST(Cloud, EnteringAnotherFolderEndsTheListingUnderWay) {
 
 TEST(Cloud, EachScanKeepsItsOwnStopFlag) {
     // The cloud scan below holds one worker while the space map needs another.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (pool->maxThreadCount() < 2) pool->setMaxThreadCount(2);
+    QThreadPool* workers = QThreadPool::globalInstance();
+    if (workers->maxThreadCount() < 2) workers->setMaxThreadCount(2);
     CloudFixture f;
     f.cloudFile("big.mov", 4096);
     f.home.file("Space/only", 4096);
     std::promise<void> release;
     f.gate = release.get_future().share();
 
+    HeldPool pool;
     QCoro::Task<> lens = f.model->lens(f.home / "Space");
     const std::shared_ptr<StopFlag> lensFlag = f.model->scanStop();
     QCoro::Task<> cloud = f.model->scanCloud();
     const std::shared_ptr<StopFlag> cloudFlag = f.model->scanStop();
+    ASSERT_TRUE(lensFlag && cloudFlag);
     EXPECT_NE(lensFlag, cloudFlag);
     EXPECT_FALSE(lensFlag->stopped());
+    pool.release();
     f.entered.get_future().wait();
 
     // The space map ends first; the cloud scan must still be reachable.
@@ -283,7 +294,7 @@ TEST(Cloud, EachScanKeepsItsOwnStopFlag) {
     EXPECT_FALSE(f.model->scanStop());
 }
 
-TEST(Cloud, TheSpaceMapHandsItsTickedItemsToTheTrashAndKeepsWhatWasRefused) {
+TEST(Cloud, TheSpaceMapHandsItsTickedItemsToTheTrashAndKeepsWhatWasNotMoved) {
     CloudFixture f;
     f.home.file("Projects/plan.txt", 8192);
     f.home.file("notes.txt", 4096);
@@ -299,7 +310,9 @@ TEST(Cloud, TheSpaceMapHandsItsTickedItemsToTheTrashAndKeepsWhatWasRefused) {
     EXPECT_EQ(selection[1].path, notes);
     EXPECT_EQ(selection[1].label, "notes.txt");
 
-    // A folder directly in the home folder is never trashed.
+    // A folder directly in the home folder is never trashed, and the
+    // manifest of an earlier clean says nothing of what is listed now.
+    f.model->trash().save(CleanupBatch{std::chrono::system_clock::now(), {TrashRecord{notes, notes + " 1", 4096}}});
     f.model->setLensTicked({projects});
     f.model->trashLens();
     EXPECT_EQ(f.model->lensTicked(), TextSet{projects});
