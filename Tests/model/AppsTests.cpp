@@ -63,7 +63,9 @@ struct AppsFixture : ModelFixture {
     }
 
     std::string at(const std::string& relative) const { return (user / relative).string(); }
-    void file(const std::string& relative, std::int64_t bytes) { home.file(std::string(userFolder) + "/" + relative, bytes); }
+    void file(const std::string& relative, std::int64_t bytes) {
+        home.file(std::string(userFolder) + "/" + relative, bytes);
+    }
     void app(const std::string& relative, const std::string& id, const std::string& version = "1.0",
              const std::string& feed = "") {
         std::map<std::string, std::string> keys{{"CFBundleIdentifier", id}, {"CFBundleShortVersionString", version}};
