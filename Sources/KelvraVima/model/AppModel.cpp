@@ -43,6 +43,8 @@ ModelWiring ModelWiring::standard(const QStringList& arguments) {
     wiring.arguments = arguments;
     wiring.alerts = Alerts::defaultButton();
     wiring.analytics = &Analytics::shared();
+    wiring.updateSources = Updates::Sources{};
+    wiring.caskFeed = CaskFeed::url();
     return wiring;
 }
 
@@ -83,6 +85,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     runningBundles_ = std::move(wiring.runningBundles);
     clock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
     wireSmart(wiring);
+    wireApps(wiring);
     shared_ = this;
 }
 

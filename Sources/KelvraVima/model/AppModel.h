@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "apps/AppInfo.h"
+#include "apps/UpdateChecker.h"
 #include "apps/UpdateRecord.h"
 #include "base/StopFlag.h"
 #include "cleanup/CacheCategory.h"
@@ -102,6 +103,13 @@ struct ModelWiring {
     std::function<std::chrono::steady_clock::time_point()> steadyNow;
     std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause;
     std::function<bool()> appActive;
+
+    // Applications: where the update check asks (the store's look-up service
+    // and each request's time-out) and the address of the cask feed. A bare
+    // wiring asks nothing (an empty address is never requested); standard()
+    // names the real ones, and tests a loopback server.
+    Updates::Sources updateSources{.storeLookup = {}};
+    std::string caskFeed;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -327,6 +335,11 @@ public:
     std::vector<CleanItem> extraItems() const;
     std::vector<CleanItem> extraSelection() const;
     std::vector<CleanItem> appSelection() const;
+    // Measures each unprotected application of `listed` in turn, off the main
+    // thread, and writes its size into the current list by path.
+    QCoro::Task<> sizeApps(Apps listed);
+    // The windows bring the application to the front.
+    Q_SIGNAL void activationRequested();
 
     // The Protection checkup and the startup items (ModelCheckup.cpp).
     QCoro::Task<> runCheckup();
@@ -398,6 +411,13 @@ private:
     std::function<std::set<std::string>()> runningBundles_;
     // Adds one entry dated now to the activity history and publishes it.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
+    // Applications, Cloud Cleanup and Durer Oded.
+    void wireApps(const ModelWiring& wiring);
+    Updates::Sources updateSources_;
+    std::string caskFeed_;
+    // The flag of the Durer Oded listing under way, so that a new listing
+    // stops it without touching the flag of another kind of scan.
+    std::shared_ptr<StopFlag> lensStop_;
 };
 
 #undef KV_PUBLISHED

@@ -1,14 +1,173 @@
 // Cloud Cleanup and the Durer Oded space map.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "base/FileIO.h"
+#include "foundation/Localization.h"
+#include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "platform/Packages.h"
 
-QCoro::Task<> AppModel::scanCloud() { co_return; }
+namespace fs = std::filesystem;
 
-std::vector<CloudFile> AppModel::cloudSelection() const { return {}; }
+namespace {
 
-void AppModel::unsyncCloud() {}
+// Sorted by name, so that children of equal size keep one order from one
+// listing to the next; the file system's own order is arbitrary here.
+std::vector<fs::path> entriesOf(const fs::path& folder) {
+    std::vector<fs::path> paths;
+    auto names = FileIO::names(folder);
+    if (!names) return paths;
+    std::sort(names->begin(), names->end());
+    for (const std::string& name : *names) paths.push_back(folder / name);
+    return paths;
+}
 
-QCoro::Task<> AppModel::lens(std::filesystem::path) { co_return; }
+LensItem measured(const fs::path& child) {
+    const SizeResult size = Sizer::size(child);
+    struct stat st {};
+    // A link is shown as itself, never as the folder it leads to.
+    const bool directory = ::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return LensItem{child, size.bytes, directory && !Packages::isPackage(child), size.unreadable};
+}
 
-std::vector<CleanItem> AppModel::lensSelection() const { return {}; }
+}  // namespace
 
-void AppModel::trashLens() {}
+QCoro::Task<> AppModel::scanCloud() {
+    if (cloudBusy_) co_return;
+    QPointer<AppModel> self = this;
+    setCloudBusy(true);
+    setCloudNote(std::nullopt);
+    setCloudTicked({});
+    auto stop = std::make_shared<StopFlag>();
+    scanStop_ = stop;
+    QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run([env = env_, stop] {
+        CloudScanner scanner(env);
+        scanner.stop = stop;
+        return scanner.scan(300);
+    });
+    const std::vector<CloudProvider> providers = co_await scan;
+    if (!self) co_return;
+    // A scan started meanwhile stored its own flag, which must still reach it.
+    if (scanStop_ == stop) scanStop_.reset();
+    setCloudBusy(false);
+    // A stopped scan listed only part of the files: the last full list stays.
+    if (!stop->stopped()) setCloud(providers);
+}
+
+std::vector<CloudFile> AppModel::cloudSelection() const {
+    std::vector<CloudFile> selection;
+    if (!cloud_) return selection;
+    for (const CloudProvider& provider : *cloud_)
+        for (const CloudFile& file : provider.files)
+            if (cloudTicked_.contains(file.path)) selection.push_back(file);
+    return selection;
+}
+
+void AppModel::unsyncCloud() {
+    const std::vector<CloudFile> selection = cloudSelection();
+    const auto failures = CloudScanner(env_).unsync(selection);
+    std::set<std::string> failed;
+    for (const auto& failure : failures) failed.insert(failure.first);
+    std::set<std::string> freed;
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    for (const CloudFile& file : selection) {
+        if (failed.contains(file.path)) continue;
+        freed.insert(file.path);
+        ++count;
+        bytes += file.bytes;
+    }
+
+    if (count > 0) recordActivity(ActivityEntry::Kind::cloud, count, bytes);
+    if (!failures.empty()) {
+        const std::string number = std::to_string(failures.size());
+        const std::string& reason = failures.front().second;
+        setCloudNote(T(number + " files could not be unsynced: " + reason,
+                       "파일 " + number + "개는 동기화를 해제하지 못했습니다: " + reason));
+    } else {
+        const std::string number = std::to_string(count);
+        setCloudNote(T(number + " files are now in the cloud only. They download again when you open them.",
+                       "파일 " + number + "개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
+    }
+    if (cloud_) {
+        std::vector<CloudProvider> kept = *cloud_;
+        for (CloudProvider& provider : kept)
+            std::erase_if(provider.files, [&](const CloudFile& file) { return freed.contains(file.path); });
+        setCloud(kept);
+    }
+    TextSet ticks = cloudTicked_;
+    for (const std::string& path : freed) ticks.erase(path);
+    setCloudTicked(ticks);
+}
+
+QCoro::Task<> AppModel::lens(fs::path folder) {
+    QPointer<AppModel> self = this;
+    // Entering another folder ends the listing under way; it then publishes
+    // nothing more, so only the new folder's children appear.
+    if (lensStop_) lensStop_->stop();
+    auto stop = std::make_shared<StopFlag>();
+    lensStop_ = stop;
+    setLensFolder(folder);
+    setLensBusy(true);
+    setLensItems({});
+    setLensTicked({});
+    scanStop_ = stop;
+    auto current = [&] { return self && lensStop_ == stop; };
+
+    QFuture<std::vector<fs::path>> listing = QtConcurrent::run([folder] { return entriesOf(folder); });
+    const std::vector<fs::path> paths = co_await listing;
+    if (!current()) co_return;
+    for (const fs::path& child : paths) {
+        if (stop->stopped()) break;
+        QFuture<LensItem> measuring = QtConcurrent::run([child] { return measured(child); });
+        const LensItem item = co_await measuring;
+        // A child measured while the stop came is still shown.
+        if (!current()) co_return;
+        LensItems items = lensItems_;
+        items.push_back(item);
+        std::stable_sort(items.begin(), items.end(),
+                         [](const LensItem& a, const LensItem& b) { return a.bytes > b.bytes; });
+        setLensItems(items);
+    }
+    if (scanStop_ == stop) scanStop_.reset();
+    lensStop_.reset();
+    setLensBusy(false);
+}
+
+std::vector<CleanItem> AppModel::lensSelection() const {
+    std::vector<CleanItem> selection;
+    for (const LensItem& item : lensItems_) {
+        if (!lensTicked_.contains(item.id())) continue;
+        CleanItem clean;
+        clean.path = item.url.string();
+        clean.label = item.url.filename().string();
+        clean.bytes = item.bytes;
+        clean.kind = LeftoverKind::other;
+        clean.selectedByDefault = false;
+        selection.push_back(std::move(clean));
+    }
+    return selection;
+}
+
+void AppModel::trashLens() {
+    const std::optional<CleanupBatch> before = trash_.lastBatch();
+    requestTrash(lensSelection());
+    const std::optional<CleanupBatch> after = trash_.lastBatch();
+    // The manifest is rewritten only when something was moved; an unchanged
+    // one belongs to an earlier clean and says nothing of these items.
+    if (!after || after == before) return;
+    std::set<std::string> moved;
+    for (const TrashRecord& record : after->records) moved.insert(record.original);
+    LensItems items = lensItems_;
+    std::erase_if(items, [&](const LensItem& item) { return moved.contains(item.id()); });
+    setLensItems(items);
+    TextSet ticks = lensTicked_;
+    for (const std::string& path : moved) ticks.erase(path);
+    setLensTicked(ticks);
+}
