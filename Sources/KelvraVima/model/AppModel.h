@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "base/StopFlag.h"
 #include "cleanup/CacheCategory.h"
 #include "cleanup/CloudScanner.h"
+#include "cleanup/FolderConsent.h"
 #include "foundation/AdminTask.h"
 #include "foundation/ActivityLog.h"
 #include "foundation/CleanItem.h"
@@ -36,6 +38,7 @@
 #include "model/MoveToApplications.h"
 #include "model/Notifier.h"
 #include "model/Place.h"
+#include "model/RunningApps.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -87,6 +90,14 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+
+    // Cleaning: the running applications asked to quit before a clean, the
+    // consent probe of one protected folder (listing it waits up to 45
+    // seconds for the user's answer) and the wait after asking applications
+    // to quit; absent ones take this machine's.
+    std::shared_ptr<RunningApps> runningApps;
+    std::function<FolderConsent(const std::filesystem::path& folder)> folderConsent;
+    std::function<void(double seconds)> pause;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -287,6 +298,8 @@ public:
     static std::string folderNames(const std::vector<std::string>& names);
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
+    // The categories of the My Clutter place; every other one is Cleanup's.
+    static const TextSet& clutterIDs();
 
     // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
     void requestTrash(const std::vector<CleanItem>& items);
@@ -364,6 +377,19 @@ private:
     std::shared_ptr<AppPlacement> placement_;
 
     static QPointer<AppModel> shared_;
+
+    // Cleanup scan and clean pipeline.
+    void wireCleaning(const ModelWiring& wiring);
+    // The engine's half of the cleanup scan, safe on any thread.
+    static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
+                               const std::shared_ptr<StopFlag>& stop, bool clutter);
+    // Takes the cleaned paths out of every list and tick set on screen.
+    void dropCleaned(const std::set<std::string>& cleaned);
+    void logActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
+    std::shared_ptr<RunningApps> runningApps_;
+    std::function<FolderConsent(const std::filesystem::path&)> folderConsent_;
+    std::function<void(double)> pause_;
+    Clock clock_;
 };
 
 #undef KV_PUBLISHED
