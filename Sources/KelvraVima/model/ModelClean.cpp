@@ -276,8 +276,11 @@ void AppModel::undo() {
 void AppModel::emptyTrashBins() {
     std::vector<fs::path> bins{home_ / ".Trash"};
     for (const fs::path& bin : TrashBins::volumes(::getuid(), env_.root)) bins.push_back(bin);
+    // What the bins hold, not their own folders: empty bins announce zero.
     std::int64_t total = 0;
-    for (const fs::path& bin : bins) total += Sizer::size(bin).bytes;
+    for (const fs::path& bin : bins)
+        for (const std::string& name : FileIO::names(bin).value_or(std::vector<std::string>{}))
+            total += Sizer::size(bin / name).bytes;
     const std::int64_t mailBytes = TrashBins::mailTrashBytes(home_);
     total += mailBytes;
 
