@@ -165,8 +165,8 @@ TEST(TrashBins, MailsTrashIsEmptiedThroughMailOrListedWhenRefused) {
             EXPECT_TRUE(model->result()->skipped.empty());
         } else {
             EXPECT_EQ(model->result()->bytes, 0);
-            EXPECT_EQ(model->result()->skipped,
-                      (std::vector<CleanSkip>{{"Mail's trash (Mail was not allowed to be controlled)", "in use or locked"}}));
+            const CleanSkip mail{"Mail's trash (Mail was not allowed to be controlled)", "in use or locked"};
+            EXPECT_EQ(model->result()->skipped, (std::vector<CleanSkip>{mail}));
         }
     }
 }
