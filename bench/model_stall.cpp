@@ -3,6 +3,8 @@
 // notes how late each of its 10 ms ticks comes: the longest lateness is the
 // longest the windows would freeze. The scan's engine work runs off the main
 // thread, so the figure should stay well under a frame or two.
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +63,14 @@ long build(const fs::path& home) {
     return b.entries;
 }
 
+// The processor time the calling thread has used, in milliseconds: the part
+// of a stall that is our own work and not the machine's other load.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The longest lateness of a 10 ms tick while it runs, in milliseconds.
 class StallWatch {
 public:
@@ -117,6 +127,7 @@ int main(int argc, char** argv) {
     StallWatch watch;
     double worst = 0;
     double scanMs = 1e300;
+    double mainCpuMs = 0;
     std::size_t items = 0;
     bool ok = true;
     // The first run also warms the page cache and loads the rule file.
@@ -125,8 +136,10 @@ int main(int argc, char** argv) {
         model.setFda(DiskAccess::Status{true, 0});
         watch.start();
         const auto start = bench::Clock::now();
+        const double cpuBefore = threadCpuMs();
         QCoro::waitFor(model.scanCleanup(true));
         scanMs = std::min(scanMs, bench::per<std::milli>(start, 1));
+        mainCpuMs = std::max(mainCpuMs, threadCpuMs() - cpuBefore);
         watch.stop();
         worst = std::max(worst, watch.worst());
         std::printf("%-44s %10.2f ms over %d ticks\n", bench::named("longest stall, run ", run + 1).c_str(),
@@ -139,6 +152,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, items);
     std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
+    std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
     bench::figure("longest main-thread stall, worst of 3", worst, "ms", aimMs);
     return ok ? 0 : 1;
 }
