@@ -192,7 +192,7 @@ void AppModel::dropCleaned(const std::set<std::string>& cleaned) {
     setLeftovers(without(leftovers_, cleaned));
     if (selectedApp_ && cleaned.contains(selectedApp_->path)) {
         const std::string appPath = selectedApp_->path;
-        setApps(without(apps_, cleaned));
+        setApps(without(apps_, {appPath}));
         setSelectedApp(std::nullopt);
         // A Dock that keeps its tile would show a question mark in its place.
         const auto runner = env_.runner(DockTile::timeout);

@@ -88,10 +88,14 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
             if (!self) co_return;
             if (answer == FolderConsent::readable) {
                 leaveOut.erase(folder);
+            } else if (answer == FolderConsent::denied) {
+                TextList denied = foldersDenied_;
+                denied.push_back(folder);
+                setFoldersDenied(denied);
             } else {
-                TextList listed = answer == FolderConsent::denied ? foldersDenied_ : foldersUnanswered_;
-                listed.push_back(folder);
-                answer == FolderConsent::denied ? setFoldersDenied(listed) : setFoldersUnanswered(listed);
+                TextList unanswered = foldersUnanswered_;
+                unanswered.push_back(folder);
+                setFoldersUnanswered(unanswered);
             }
         }
         setScanNote(std::nullopt);
