@@ -61,6 +61,36 @@ TEST(Undo, PutsTheLastCleanupBackAndLogsIt) {
     EXPECT_EQ(f.sounds->played, (std::vector<std::string>{"purr"}));
 }
 
+// Scan, tick, clean and undo: what went to the Trash comes back to its
+// place; caches, which were deleted outright, stay gone.
+TEST(Undo, AScannedTickedAndCleanedInstallerComesBack) {
+    UndoFixture f;
+    const fs::path installer = f.home.text("Users/me/Downloads/Setup.dmg", "image");
+    const fs::path cache = f.home.file("Users/me/Library/Caches/com.a/blob", 4096).parent_path();
+    auto model = f.model();
+    model->setFda(DiskAccess::Status{true, 0});
+    QCoro::waitFor(model->scanCleanup());
+    ASSERT_EQ(pathsOf(categoryOf(model->categories(), "installers")->items),
+              (std::vector<std::string>{installer.string()}));
+    // Installers are the user's to tick.
+    EXPECT_FALSE(model->ticked().contains(installer.string()));
+    TextSet ticks = model->ticked();
+    ticks.insert(installer.string());
+    model->setTicked(ticks);
+
+    model->requestTrash(model->cleanupSelection());
+    EXPECT_FALSE(fs::exists(installer));
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_EQ(f.inTrash(), (std::vector<std::string>{"Setup.dmg"}));
+    EXPECT_TRUE(model->canUndo());
+
+    model->undo();
+    EXPECT_EQ(FileIO::read(installer), "image");
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_EQ(model->result()->restored, 1);
+    EXPECT_FALSE(model->canUndo());
+}
+
 TEST(Undo, APartialUndoKeepsTheRestUndoableAndLogsTheWholeBatch) {
     UndoFixture f;
     auto model = f.model();
