@@ -189,6 +189,19 @@ TEST(CleanupScan, ASecondCallWhileScanningChangesNothing) {
     EXPECT_FALSE(model->scanning());
 }
 
+// The scan finishing after its model went publishes nowhere.
+TEST(CleanupScan, AModelGoneWhileScanningIsLeftAlone) {
+    for (const bool asking : {false, true}) {
+        ScanFixture f;
+        auto model = f.model();
+        model->setIncludeFolders(asking);
+        QCoro::Task<> running = model->scanCleanup();
+        model.reset();
+        QCoro::waitFor(std::move(running));
+        EXPECT_EQ(f.asked.size(), asking ? 1u : 0u);
+    }
+}
+
 TEST(CleanupScan, IncludingTheUserFoldersStoresTheChoiceAndScansAgain) {
     ScanFixture f;
     auto model = f.model();
