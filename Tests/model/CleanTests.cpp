@@ -135,6 +135,18 @@ TEST(Clean, RefusedItemsStayAndAreListedWithTheirReasons) {
     }
 }
 
+// The same file ticked in two categories is one clean, not a clean and a skip.
+TEST(Clean, AFileListedTwiceIsCleanedOnce) {
+    CleanFixture f;
+    const fs::path file = f.home.text("Users/me/Movies/film.mov", "f");
+    auto model = f.model();
+    const CleanItem listed = item(file, 100);
+    model->requestTrash({listed, listed});
+    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0}));
+    EXPECT_EQ(model->activity().at(0).count, 1);
+    EXPECT_EQ(model->activity().at(0).bytes, 100);
+}
+
 TEST(Clean, AnEmptyRequestShowsAnEmptyResultAndNothingElse) {
     CleanFixture f;
     auto model = f.model();

@@ -93,8 +93,14 @@ void AppModel::requestTrash(const std::vector<CleanItem>& items) { trashNow(item
 void AppModel::trashNow(const std::vector<CleanItem>& items) {
     if (!askAboutRunningApps(items, {})) return;
 
+    // A file listed in two categories is cleaned once: its second turn would
+    // only find it gone and list it as skipped.
     std::vector<CleanItem> special, ordinary;
-    for (const CleanItem& item : items) (SpecialItems::isSpecial(item.path) ? special : ordinary).push_back(item);
+    std::set<std::string> seen;
+    for (const CleanItem& item : items) {
+        if (!seen.insert(item.path).second) continue;
+        (SpecialItems::isSpecial(item.path) ? special : ordinary).push_back(item);
+    }
     std::vector<SpecialItems::Failure> specialFailures;
     if (!special.empty()) specialFailures = SpecialItems::run(special, env_);
 
@@ -108,7 +114,6 @@ void AppModel::trashNow(const std::vector<CleanItem>& items) {
     for (const SkippedItem& skipped : outcome.skipped) skips.push_back({skipped.path, skipped.reason, skipped.refusal});
     for (const SpecialItems::Failure& failure : specialFailures) skips.push_back({failure.path, failure.reason, {}});
 
-    // The same file listed in two categories keeps the size of its first item.
     std::map<std::string, std::int64_t> sizes;
     for (const CleanItem& item : ordinary) sizes.emplace(item.path, item.bytes);
     const auto sizeOf = [&](const std::string& path) {
