@@ -22,6 +22,7 @@
 #include "base/StopFlag.h"
 #include "cleanup/CacheCategory.h"
 #include "cleanup/CloudScanner.h"
+#include "cleanup/FolderConsent.h"
 #include "foundation/AdminTask.h"
 #include "foundation/ActivityLog.h"
 #include "foundation/CleanItem.h"
@@ -39,6 +40,7 @@
 #include "model/MoveToApplications.h"
 #include "model/Notifier.h"
 #include "model/Place.h"
+#include "model/RunningApps.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -91,9 +93,6 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
-    // Protection and Performance actions: the bundle identifiers of the
-    // running applications. Absent, none is running: no program here has one.
-    std::function<std::set<std::string>()> runningBundles;
 
     // Smart Vima. What a card runs (absent: the card's own scan); the
     // monotonic time and the wait that keeps a stage on screen (absent:
@@ -110,6 +109,14 @@ struct ModelWiring {
     // names the real ones, and tests a loopback server.
     Updates::Sources updateSources{.storeLookup = {}};
     std::string caskFeed;
+
+    // Cleaning: the running applications asked to quit before a clean, the
+    // consent probe of one protected folder (listing it waits up to 45
+    // seconds for the user's answer) and the wait after asking applications
+    // to quit; absent ones take this machine's.
+    std::shared_ptr<RunningApps> runningApps;
+    std::function<FolderConsent(const std::filesystem::path& folder)> folderConsent;
+    std::function<void(double seconds)> quitWait;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -310,6 +317,8 @@ public:
     static std::string folderNames(const std::vector<std::string>& names);
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
+    // The categories of the My Clutter place; every other one is Cleanup's.
+    static const TextSet& clutterIDs();
 
     // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
     void requestTrash(const std::vector<CleanItem>& items);
@@ -408,7 +417,6 @@ private:
     static QPointer<AppModel> shared_;
 
     // Protection and Performance actions.
-    std::function<std::set<std::string>()> runningBundles_;
     // Adds one entry dated now to the activity history and publishes it.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
     // Applications, Cloud Cleanup and Durer Oded.
@@ -418,6 +426,16 @@ private:
     // The flag of the Durer Oded listing under way, so that a new listing
     // stops it without touching the flag of another kind of scan.
     std::shared_ptr<StopFlag> lensStop_;
+    // Cleanup scan and clean pipeline.
+    void wireCleaning(const ModelWiring& wiring);
+    // The engine's half of the cleanup scan, safe on any thread.
+    static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
+                               const std::shared_ptr<StopFlag>& stop, bool clutter);
+    // Takes the cleaned paths out of every list and tick set on screen.
+    void dropCleaned(const std::set<std::string>& cleaned);
+    std::shared_ptr<RunningApps> runningApps_;
+    std::function<FolderConsent(const std::filesystem::path&)> folderConsent_;
+    std::function<void(double)> quitWait_;
 };
 
 #undef KV_PUBLISHED
