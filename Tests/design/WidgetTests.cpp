@@ -153,6 +153,15 @@ TEST(WidgetTest, RoundButtonSoundsFollowTheSettingAndDisabledIgnoresReturn) {
     }
 }
 
+TEST(WidgetTest, RoundButtonTakesClicksOnItsDiscOnly) {
+    Scene scene = show("RoundButton { objectName: 'c'; title: 'Scan'; property int runs: 0; perform: function() { runs++ } }");
+    ASSERT_NE(scene.item, nullptr);
+    click(*scene.view, scene.item->mapToScene(QPointF(3, 3)));
+    EXPECT_EQ(scene.item->property("runs").toInt(), 0);
+    click(*scene.view, scene.item->mapToScene(QPointF(47, 90)));
+    EXPECT_EQ(scene.item->property("runs").toInt(), 1);
+}
+
 TEST(WidgetTest, RoundButtonNeverBreathesUnderReduceMotion) {
     // The tests run with Reduce Motion on.
     Scene scene = show("RoundButton { objectName: 'c'; title: 'Scan'; progress: 0.5; busy: true }");
@@ -187,6 +196,38 @@ TEST(WidgetTest, NewsPillFeaturesTheFirstUnreadAndOpensValidPlacesOnly) {
     EXPECT_FALSE(child(scene.item, "dot")->isVisible());
     click(*scene.view, centre(child(scene.item, "featured")));
     EXPECT_EQ(scene.item->property("went").toStringList(), QStringList{"cloud"});
+}
+
+TEST(WidgetTest, TappingAReadEntryMarksItNavigatesAndCloses) {
+    Scene scene = show("NewsPill { objectName: 'c'; readNews: ['a']; property var marked: []; property var went: []; "
+                       "onMarkRead: (id) => marked.push(id); onGo: (place) => went.push(place); "
+                       "announcements: [{ id: 'a', title: { en: 'Read one', ko: 'r' }, body: { en: 'b', ko: 'b' }, "
+                       "place: 'cleanup' }] }", 400);
+    ASSERT_NE(scene.item, nullptr);
+    scene.view->resize(400, 300);
+    click(*scene.view, centre(child(scene.item, "bell")));
+    ASSERT_TRUE(scene.item->property("open").toBool());
+    QQuickItem* entry = nullptr;
+    std::vector<QQuickItem*> items;
+    collect(scene.view->contentItem(), items);
+    for (QQuickItem* item : items)
+        if (item->property("text").toString() == "Read one" && item != child(scene.item, "featuredTitle")) entry = item;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_DOUBLE_EQ(entry->parentItem()->opacity(), 0.6);
+    click(*scene.view, centre(entry));
+    EXPECT_EQ(scene.item->property("marked").toStringList(), QStringList{"a"});
+    EXPECT_EQ(scene.item->property("went").toStringList(), QStringList{"cleanup"});
+    EXPECT_FALSE(scene.item->property("open").toBool());
+}
+
+TEST(WidgetTest, StopNoteShowsItsSentenceUntilDismissed) {
+    Scene scene = show("StopNote { objectName: 'c'; note: 'Stopped.'; property int dismissed: 0; "
+                       "onDismiss: { dismissed++; note = '' } }");
+    ASSERT_NE(scene.item, nullptr);
+    EXPECT_TRUE(scene.item->isVisible());
+    QMetaObject::invokeMethod(scene.item, "action");
+    EXPECT_EQ(scene.item->property("dismissed").toInt(), 1);
+    EXPECT_FALSE(scene.item->isVisible());
 }
 
 TEST(WidgetTest, SidebarRailKeepsTitlesAndMarksTheCurrentPlace) {

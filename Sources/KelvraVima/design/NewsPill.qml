@@ -69,6 +69,7 @@ Item {
                 }
                 Text {
                     id: featuredTitle
+                    objectName: "featuredTitle"
                     text: root.featured ? Rules.localized(root.featured.title) : ""
                     font.family: KV.family
                     font.pixelSize: KV.type.label.pixelSize
