@@ -80,6 +80,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
+    adoptStartWiring(wiring);
     shared_ = this;
 }
 

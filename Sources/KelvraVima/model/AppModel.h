@@ -36,6 +36,7 @@
 #include "model/MoveToApplications.h"
 #include "model/Notifier.h"
 #include "model/Place.h"
+#include "model/Watchers.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -48,6 +49,9 @@
 
 class Analytics;
 class Settings;
+class FinderService;
+class Monitor;
+class ServiceSocket;
 
 // What the last Smart Vima run removed.
 struct SmartRun {
@@ -87,6 +91,17 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+
+    // Start-up, watchers and usage statistics; absent ones take this
+    // machine's. The maker's web service and the key its threat-rule
+    // updates are signed with:
+    std::optional<std::string> serviceBase;
+    std::optional<std::string> rulesKey;
+    // Where a second start of the program finds the Finder service.
+    QString serviceSocket;
+    RepeatTimer repeat;
+    FolderWatchMaker folderWatch;
+    MountObserver mountObserver;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -338,6 +353,13 @@ public:
     void runSmartTasks();
     void finishSmart(const std::vector<ThreatMatch>& threats);
 
+    // Watchers (ModelWatchers.cpp). The issue check and the mount observer
+    // are armed once; the two folder watches are rebuilt at each call.
+    void watchIssues();
+    void watchThreats();
+    void watchTrash();
+    void watchDrives();
+
 private:
     Place place_ = Place::overview;
     Environment env_;
@@ -364,6 +386,26 @@ private:
     std::shared_ptr<AppPlacement> placement_;
 
     static QPointer<AppModel> shared_;
+
+    // Start-up, watchers and statistics. Declared last, so that the watchers
+    // stop before the members they use go.
+    void adoptStartWiring(const ModelWiring& wiring);
+    QCoro::Task<> checkIssues();
+    Clock clock_;
+    bool noEngine_ = false;
+    std::optional<std::string> rulesKey_;
+    QString serviceSocketPath_;
+    RepeatTimer repeat_;
+    FolderWatchMaker folderWatch_;
+    MountObserver observeMounts_;
+    std::shared_ptr<FinderService> services_;
+    std::shared_ptr<ServiceSocket> serviceSocket_;
+    std::shared_ptr<Monitor> monitor_;
+    bool readingIssues_ = false;
+    Running issueTimer_;
+    Running mountObserver_;
+    std::shared_ptr<FolderWatch> trashWatch_;
+    std::unique_ptr<StoppingWatch> watch_;
 };
 
 #undef KV_PUBLISHED
