@@ -360,6 +360,13 @@ public:
     void watchTrash();
     void watchDrives();
 
+    // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
+    void applyConsent(const Consent& record);
+    void finishOnboarding();
+    // Sends the usage counters when due and allowed; returns at its first
+    // wait, and the start-up does not await the rest.
+    QCoro::Task<> flushStatistics();
+
 private:
     Place place_ = Place::overview;
     Environment env_;
