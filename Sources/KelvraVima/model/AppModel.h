@@ -353,6 +353,10 @@ public:
     void runSmartTasks();
     void finishSmart(const std::vector<ThreatMatch>& threats);
 
+    // Start-up (ModelStartup.cpp), run each time the main window appears;
+    // safe to run again and to overlap with itself.
+    QCoro::Task<> start();
+
     // Watchers (ModelWatchers.cpp). The issue check and the mount observer
     // are armed once; the two folder watches are rebuilt at each call.
     void watchIssues();
