@@ -61,6 +61,15 @@ std::string infoPlist(const std::string& id, const std::string& name) {
            id + "</string><key>CFBundleName</key><string>" + name + "</string></dict></plist>";
 }
 
+// Rules in the updated-rules folder, which the model's scanner takes over
+// the shipped ones: one malware rule named Evil.
+void writeRules(const Fixture& x) {
+    ASSERT_TRUE(FileIO::writeAtomically(x.f.support() / "rules/threat-rules.yar", "rule Evil { condition: false }"));
+    ASSERT_TRUE(FileIO::writeAtomically(
+        x.f.support() / "rules/threat-rules.json",
+        R"({"rules":[{"rule":"Evil","kind":"malware","family":"Evil","source":"S","license":"L"}]})"));
+}
+
 TEST(Watchers, TheIssueCheckIsArmedOnceAndTicksEveryTenMinutes) {
     Fixture x;
     x.f.settings->set(QStringLiteral("trashGB"), 0);
@@ -137,11 +146,7 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
     if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
     for (bool monitor : {true, false}) {
         Fixture x;
-        ASSERT_TRUE(
-            FileIO::writeAtomically(x.f.support() / "rules/threat-rules.yar", "rule Evil { condition: false }"));
-        ASSERT_TRUE(FileIO::writeAtomically(
-            x.f.support() / "rules/threat-rules.json",
-            R"({"rules":[{"rule":"Evil","kind":"malware","family":"Evil","source":"S","license":"L"}]})"));
+        writeRules(x);
         const fs::path evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload");
         ScriptedRunner yara;
         yara.on("yara", "Evil " + evil.string() + "\n");
@@ -163,6 +168,38 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
         EXPECT_EQ(told[0].title, "Threats found");
         EXPECT_EQ(told[0].body, "1 files match known Mac malware. Open Protection to remove them.");
     }
+}
+
+TEST(Watchers, ReArmingTheWatchStopsAScanStillRunning) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    Fixture x;
+    writeRules(x);
+    const std::string evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload").string();
+    std::atomic<bool> scanning{false};
+    // A matcher that finds the file unless it is stopped first; it gives up
+    // waiting after a few seconds, so a scan that is not stopped fails the
+    // test instead of hanging it.
+    const Answer slowMatcher = [&](const std::string&, const std::vector<std::string>&, double,
+                                   const std::shared_ptr<StopFlag>& stop) {
+        scanning = true;
+        for (int i = 0; i < 500 && !(stop && stop->stopped()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ShellResult{"Evil " + evil + "\n", "", 0, false};
+    };
+    auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = answering(slowMatcher); });
+    model->watchThreats();
+    ASSERT_EQ(x.watches.made.size(), 1U);
+
+    // Delivered on a thread of its own, as the watch does.
+    std::thread delivery([handler = x.watches.made[0].handler, evil] { handler({evil}); });
+    while (!scanning) std::this_thread::yield();
+    model->watchThreats();
+    delivery.join();
+    x.drain();
+
+    EXPECT_TRUE(x.posted("threats").empty());
+    EXPECT_FALSE(x.watches.made[0].running());
+    EXPECT_TRUE(x.watches.made[1].running());
 }
 
 TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
