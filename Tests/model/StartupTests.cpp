@@ -209,6 +209,43 @@ TEST(Startup, ARepeatedStartArmsTheTimerAndObserverOnceAndRebuildsTheWatches) {
     EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "Finder integration is off in Kelvra Vima's Settings.");
 }
 
+TEST(Startup, StartUpsThatOverlapLeaveOneOfEachWatcher) {
+    Fixture x;
+    x.service.rules = "2026.12.4";
+    auto model = x.make();
+
+    QCoro::Task<> first = model->start();
+    QCoro::Task<> second = model->start();
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+
+    EXPECT_EQ(x.timers.armed.size(), 1U);
+    EXPECT_EQ(x.mounts.observers.size(), 1U);
+    for (double latency : {kStartupWatch, kTrashWatch}) {
+        int running = 0;
+        for (const auto& each : x.watches.with(latency)) running += each.running() ? 1 : 0;
+        EXPECT_EQ(running, 1) << latency;
+    }
+    EXPECT_EQ(model->threatScanner()->rulesFile, x.f.support() / "rules/threat-rules.yar");
+    EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "");
+}
+
+TEST(Startup, AStartUpWhoseModelIsGoneEndsWithoutTouchingIt) {
+    Fixture x;
+    x.service.rules = "2026.12.5";
+    x.f.settings->set(QStringLiteral("onboarded"), true);
+    Consent{false, false, false, true}.save(*x.f.settings);
+    auto model = x.make();
+    x.f.analytics.count("open.apps");
+
+    QCoro::Task<> starting = model->start();
+    model.reset();
+    QCoro::waitFor(std::move(starting));
+
+    EXPECT_TRUE(x.timers.armed.empty());
+    EXPECT_FALSE(fs::exists(x.f.support() / "rules"));
+}
+
 TEST(Startup, WithoutAnAnswerInTimeItGoesOnWithTheCachedOrBuiltInConfiguration) {
     struct Case {
         const char* name;
