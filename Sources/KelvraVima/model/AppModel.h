@@ -402,7 +402,8 @@ private:
     // stop before the members they use go.
     void adoptStartWiring(const ModelWiring& wiring);
     QCoro::Task<> checkIssues();
-    Clock clock_;
+    // The time of day, from the wiring's clock.
+    Clock now_;
     bool noEngine_ = false;
     std::optional<std::string> rulesKey_;
     QString serviceSocketPath_;

@@ -123,7 +123,7 @@ void AppModel::finishOnboarding() {
 
 QCoro::Task<> AppModel::flushStatistics() {
     if (!consent_.statistics) co_return;
-    const QDateTime now = clock_();
+    const QDateTime now = now_();
     const QVariant sent = settings_->value(kStatsSent);
     if (sent.typeId() == QMetaType::QDateTime && sent.toDateTime().secsTo(now) < kStatsSpacing) co_return;
 
@@ -134,7 +134,7 @@ QCoro::Task<> AppModel::flushStatistics() {
     // The result is stored even when the model is gone by then: the settings
     // and the clock are held here, not reached through the model.
     std::shared_ptr<Settings> settings = settings_;
-    Clock clock = clock_;
+    Clock clock = now_;
     QFuture<std::optional<ServiceError>> upload = awaitable(client_.events(batch, appVersion(), systemMajor()));
     const std::optional<ServiceError> failure = co_await upload;
     if (failure) {

@@ -18,7 +18,7 @@ constexpr double kRemoteWait = 0.5;
 }  // namespace
 
 void AppModel::adoptStartWiring(const ModelWiring& wiring) {
-    clock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
+    now_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
     noEngine_ = wiring.arguments.contains(QStringLiteral("--no-engine"));
     if (wiring.serviceBase) client_ = ServiceClient(*wiring.serviceBase);
     rulesKey_ = wiring.rulesKey;

@@ -152,7 +152,7 @@ void AppModel::watchThreats() {
     armed->watch = folderWatch_(
         paths, kStartupLatency,
         [startup, scanner = threatScanner_, stop = armed->stop, settings = settings_, notifier = notifier_,
-         runners = env_.runnerFor, clock = clock_](const std::vector<std::string>& changed) {
+         runners = env_.runnerFor, clock = now_](const std::vector<std::string>& changed) {
             if (settings->flag(QStringLiteral("backgroundDetect"))) {
                 for (const std::string& path : changed) {
                     if (!path.ends_with(".plist") || !below(path, startup)) continue;
