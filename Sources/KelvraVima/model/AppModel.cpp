@@ -86,6 +86,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     wireSmart(wiring);
     wireApps(wiring);
     wireCleaning(wiring);
+    adoptStartWiring(wiring);
     shared_ = this;
 }
 

@@ -41,6 +41,7 @@
 #include "model/Notifier.h"
 #include "model/Place.h"
 #include "model/RunningApps.h"
+#include "model/Watchers.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -54,6 +55,9 @@
 class Analytics;
 class AppModel;
 class Settings;
+class FinderService;
+class Monitor;
+class ServiceSocket;
 
 // What the last Smart Vima run removed.
 struct SmartRun {
@@ -109,7 +113,6 @@ struct ModelWiring {
     // names the real ones, and tests a loopback server.
     Updates::Sources updateSources{.storeLookup = {}};
     std::string caskFeed;
-
     // Cleaning: the running applications asked to quit before a clean, the
     // consent probe of one protected folder (listing it waits up to 45
     // seconds for the user's answer) and the wait after asking applications
@@ -117,6 +120,16 @@ struct ModelWiring {
     std::shared_ptr<RunningApps> runningApps;
     std::function<FolderConsent(const std::filesystem::path& folder)> folderConsent;
     std::function<void(double seconds)> quitWait;
+    // Start-up, watchers and usage statistics; absent ones take this
+    // machine's. The maker's web service and the key its threat-rule
+    // updates are signed with:
+    std::optional<std::string> serviceBase;
+    std::optional<std::string> rulesKey;
+    // Where a second start of the program finds the Finder service.
+    QString serviceSocket;
+    RepeatTimer repeat;
+    FolderWatchMaker folderWatch;
+    MountObserver mountObserver;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -375,6 +388,24 @@ public:
     void runSmartTasks();
     void finishSmart(const std::vector<ThreatMatch>& threats);
 
+    // Start-up (ModelStartup.cpp), run each time the main window appears;
+    // safe to run again and to overlap with itself.
+    QCoro::Task<> start();
+
+    // Watchers (ModelWatchers.cpp). The issue check and the mount observer
+    // are armed once; the two folder watches are rebuilt at each call.
+    void watchIssues();
+    void watchThreats();
+    void watchTrash();
+    void watchDrives();
+
+    // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
+    void applyConsent(const Consent& record);
+    void finishOnboarding();
+    // Sends the usage counters when due and allowed; returns at its first
+    // wait, and the start-up does not await the rest.
+    QCoro::Task<> flushStatistics();
+
 private:
     Place place_ = Place::overview;
     Environment env_;
@@ -436,6 +467,24 @@ private:
     std::shared_ptr<RunningApps> runningApps_;
     std::function<FolderConsent(const std::filesystem::path&)> folderConsent_;
     std::function<void(double)> quitWait_;
+    // Start-up, watchers and statistics. Declared last, so that the watchers
+    // stop before the members they use go.
+    void adoptStartWiring(const ModelWiring& wiring);
+    QCoro::Task<> checkIssues();
+    bool noEngine_ = false;
+    std::optional<std::string> rulesKey_;
+    QString serviceSocketPath_;
+    RepeatTimer repeat_;
+    FolderWatchMaker folderWatch_;
+    MountObserver observeMounts_;
+    std::shared_ptr<FinderService> services_;
+    std::shared_ptr<ServiceSocket> serviceSocket_;
+    std::shared_ptr<Monitor> monitor_;
+    bool readingIssues_ = false;
+    Running issueTimer_;
+    Running mountObserver_;
+    std::shared_ptr<FolderWatch> trashWatch_;
+    std::unique_ptr<StoppingWatch> watch_;
 };
 
 #undef KV_PUBLISHED
