@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,6 +37,7 @@
 #include "model/MoveToApplications.h"
 #include "model/Notifier.h"
 #include "model/Place.h"
+#include "platform/HealthSource.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -87,6 +89,8 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+    // The health factors: the free space of a volume; absent, this machine's.
+    std::function<HealthSource::Capacity(const std::filesystem::path&)> capacity;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -319,6 +323,16 @@ public:
     QCoro::Task<BackgroundScan> startupItems(std::shared_ptr<StopFlag> stop);
     QCoro::Task<> scanStartup();
     QCoro::Task<std::set<Factor>> factors();
+
+private:
+    // The Protection checkup and the startup items: what they take from the
+    // wiring.
+    void wireCheckup(const ModelWiring& wiring);
+    std::chrono::system_clock::time_point checkupNow() const;
+    Clock checkupClock_;
+    std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
+
+public:
 
     // Protection and Performance actions (ModelProtectionActions.cpp).
     void trashThreat(const ThreatMatch& threat);

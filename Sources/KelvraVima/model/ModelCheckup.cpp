@@ -1,10 +1,41 @@
 // The Protection checkup and the startup items.
+#include <QDateTime>
+#include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "foundation/Localization.h"
+#include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "model/HealthFactors.h"
+#include "model/Settings.h"
 #include "system/BackgroundItems.h"
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+namespace {
+
+TimePoint fromQt(const QDateTime& date) { return TimePoint(std::chrono::milliseconds(date.toMSecsSinceEpoch())); }
+
+// A date as the settings keep it, or nothing when there is none.
+std::optional<TimePoint> storedDate(const QVariant& stored) {
+    QDateTime date;
+    if (stored.typeId() == QMetaType::QDateTime)
+        date = stored.toDateTime();
+    else if (stored.typeId() == QMetaType::QString)
+        date = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+    if (!date.isValid()) return std::nullopt;
+    return fromQt(date);
+}
+
+}  // namespace
+
+void AppModel::wireCheckup(const ModelWiring& wiring) {
+    checkupClock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
+    checkupCapacity_ = wiring.capacity ? wiring.capacity : &HealthSource::volumeCapacity;
+}
+
+TimePoint AppModel::checkupNow() const { return fromQt(checkupClock_()); }
 
 QCoro::Task<> AppModel::runCheckup() { co_return; }
 
@@ -45,4 +76,19 @@ QCoro::Task<> AppModel::scanStartup() {
     setBackground(scan);
 }
 
-QCoro::Task<std::set<Factor>> AppModel::factors() { co_return std::set<Factor>{}; }
+QCoro::Task<std::set<Factor>> AppModel::factors() {
+    QPointer<AppModel> self = this;
+    QFuture<std::int64_t> sizing = QtConcurrent::run([trash = home_ / ".Trash"] { return Sizer::size(trash).bytes; });
+    const std::int64_t trashBytes = co_await sizing;
+    if (!self) co_return std::set<Factor>{};
+
+    FactorFacts facts;
+    facts.fullDiskAccess = fda_.granted;
+    facts.trashBytes = trashBytes;
+    facts.uptime = HealthSource::uptime(env_.health);
+    facts.available = checkupCapacity_(home_).available;
+    facts.apps = apps_;
+    facts.updates = !updates_.empty();
+    facts.lastSmartVima = storedDate(settings_->value(QStringLiteral("lastSmartVima")));
+    co_return healthFactors(facts, checkupNow());
+}
