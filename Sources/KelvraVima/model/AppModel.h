@@ -38,6 +38,7 @@
 #include "model/Notifier.h"
 #include "model/Place.h"
 #include "platform/HealthSource.h"
+#include "protection/Evaluator.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -89,7 +90,11 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
-    // The health factors: the free space of a volume; absent, this machine's.
+    // The protection checkup and the health factors: the maker's web service
+    // (absent: the address fixed in the build), who runs the checkup on which
+    // macOS, and the free space of a volume; absent ones are this machine's.
+    std::optional<std::string> serviceBase;
+    std::optional<Evaluator::Host> host;
     std::function<HealthSource::Capacity(const std::filesystem::path&)> capacity;
 
     static ModelWiring standard(const QStringList& arguments);
@@ -326,11 +331,14 @@ public:
 
 private:
     // The Protection checkup and the startup items: what they take from the
-    // wiring.
+    // wiring, and the end of a stopped checkup.
     void wireCheckup(const ModelWiring& wiring);
+    void stoppedChecking(const std::shared_ptr<StopFlag>& stop);
     std::chrono::system_clock::time_point checkupNow() const;
+    Evaluator::Host checkupHost_;
     Clock checkupClock_;
     std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
+    bool outsideLister_ = true;
 
 public:
 
