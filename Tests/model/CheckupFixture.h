@@ -105,6 +105,8 @@ protected:
     std::string processList;
     // The matcher runs for real unless a test only looks at how it is called.
     bool realMatcher = true;
+    // Answers of the shell to other check lines.
+    std::map<std::string, ShellResult> shellAnswers;
     // Called with "rule N", "KnockKnock" or "matcher" as the program starts.
     std::function<void(const std::string&)> during;
     std::unique_ptr<AppModel> model;
@@ -113,6 +115,9 @@ protected:
     void SetUp() override {
         Lang::setForced("en");
         f.home.text("Kelvra Vima.app/Contents/Resources/rulepack.json", fixturePack());
+        // The tools the checks name, where the evaluator looks for them.
+        for (const char* tool : {"usr/libexec/ApplicationFirewall/socketfilterfw", "usr/bin/defaults", "usr/bin/grep"})
+            f.home.text(tool, "");
         auto lister = f.home.text("Kelvra Vima.app/Contents/Helpers/KnockKnock.app/Contents/MacOS/KnockKnock", "");
         std::filesystem::permissions(lister, std::filesystem::perms::owner_all);
         // The threat rules as an update leaves them in the data folder.
@@ -243,6 +248,7 @@ private:
             calls_.push_back({path, args});
         }
         if (path == "/bin/zsh" && args.size() == 2 && args[0] == "-c") {
+            if (auto known = shellAnswers.find(args[1]); known != shellAnswers.end()) return known->second;
             for (std::size_t at = 0; at < std::size(kFixtureChecks); ++at) {
                 if (args[1] != kFixtureChecks[at].shell) continue;
                 if (during) during("rule " + std::to_string(at + 1));

@@ -279,17 +279,25 @@ TEST_F(Checkup, WithoutTheMatcherTheReportSaysSo) {
     for (const auto& call : calls()) EXPECT_NE(call.path, "/bin/ps");
 }
 
-TEST_F(Checkup, AReportWithoutAScoreAddsNoActivity) {
-    // No check can be read: nothing passed or failed.
+// Without its tool the shell would run the rest of the line and read the
+// setting as unsafe: the check is not run and counts against nothing. With
+// no check read, the report has no score and adds no activity.
+TEST_F(Checkup, AChecksMissingToolIsNotRunAndLeavesNoScore) {
+    const std::string line = "/usr/sbin/fdesetup status | /usr/bin/grep -c 'FileVault is On'";
     nlohmann::json pack = nlohmann::json::parse(fixturePack());
-    for (auto& rule : pack["rules"]) rule["check"]["shell"] = "/usr/bin/absent";
+    pack["rules"] = nlohmann::json::array({pack["rules"][0]});
+    pack["rules"][0]["check"] = {{"shell", line}, {"expect", "1"}};
     CheckupTest::writeFile(resources / "rulepack.json", pack.dump());
+    shellAnswers[line] = ShellResult{"0\n", "zsh: no such file or directory: /usr/sbin/fdesetup", 1, false};
     realMatcher = false;
     make();
     QCoro::waitFor(model->runCheckup());
     ASSERT_TRUE(model->report());
+    ASSERT_EQ(model->report()->results.size(), 1u);
+    EXPECT_EQ(model->report()->results[0].status, CheckStatus::error);
+    EXPECT_EQ(model->report()->results[0].notRun, NotRun::unsupported);
+    for (const auto& call : calls()) EXPECT_NE(call.path, "/bin/zsh");
     EXPECT_FALSE(model->report()->score);
-    EXPECT_EQ(model->report()->errors, 3);
     EXPECT_TRUE(model->activity().empty());
     EXPECT_TRUE(model->activityLog().load().empty());
 }

@@ -206,9 +206,10 @@ QCoro::Task<> AppModel::runCheckup() {
             },
             Qt::QueuedConnection);
     };
-    QFuture<std::optional<HealthReport>> evaluation =
-        QtConcurrent::run([pack = *pack_, runner = env_.runner(Evaluator::kCheckTimeout, stop), os, now = checkupNow(),
-                           ignored, stop, progress, host = checkupHost_] {
+    auto runner =
+        std::make_shared<Evaluator::ToolCheckingRunner>(env_.runner(Evaluator::kCheckTimeout, stop), env_.root);
+    QFuture<std::optional<HealthReport>> evaluation = QtConcurrent::run(
+        [pack = *pack_, runner, os, now = checkupNow(), ignored, stop, progress, host = checkupHost_] {
             return Evaluator::run(pack, *runner, os, now, ignored, stop, progress, host);
         });
     std::optional<HealthReport> evaluated = co_await evaluation;
