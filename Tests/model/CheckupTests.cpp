@@ -185,6 +185,7 @@ TEST_F(Checkup, StopNoteNamesTheLastResultOnlyWhenThereIsOne) {
         model->setReport(c.earlier ? std::optional<HealthReport>(HealthReport{}) : std::nullopt);
         QCoro::waitFor(model->runCheckup());
         EXPECT_EQ(model->stopNote(), c.note) << c.language << " " << c.earlier;
+        EXPECT_EQ(model->checkStage(), std::string_view(c.language) == "ko" ? "설정을 읽는 중" : "Reading settings");
     }
 }
 
