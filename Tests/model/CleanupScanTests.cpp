@@ -2,6 +2,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
+#include "HeldPool.h"
 #include "foundation/Localization.h"
 
 namespace fs = std::filesystem;
@@ -195,8 +196,11 @@ TEST(CleanupScan, AModelGoneWhileScanningIsLeftAlone) {
         ScanFixture f;
         auto model = f.model();
         model->setIncludeFolders(asking);
+        // The first probe or the scan stays queued until the model is gone.
+        HeldPool held;
         QCoro::Task<> running = model->scanCleanup();
         model.reset();
+        held.release();
         QCoro::waitFor(std::move(running));
         EXPECT_EQ(f.asked.size(), asking ? 1u : 0u);
     }

@@ -79,6 +79,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     threatScanner_ =
         ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (wiring.arguments.contains(QStringLiteral("--no-engine"))) threatScanner_.reset();
+    wireCheckup(wiring);
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
