@@ -6,11 +6,13 @@
 //                                     once a reading is shown
 // kelvra-vima-monitor --shot STATE OUT.png
 //                                     one fixture state rendered offscreen
+// kelvra-vima-monitor --states        the fixture states' names, in order
 // A development program: the application shows the popover from its own
 // menu-bar extra. Appearance and language come from KELVRA_VIMA_APPEARANCE
 // and KELVRA_VIMA_LANG, as for kv-shot.
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <vector>
 #include <memory>
 
 #include <QApplication>
@@ -97,22 +99,24 @@ struct Fixture {
     bool bigDisksOnly = true;
 };
 
-std::map<QString, Fixture> fixtures() {
-    std::map<QString, Fixture> all;
-    all["waiting"] = {};
-    all["noreport"] = {sampleReading(), std::nullopt};
-    all["noscore"] = {sampleReading(), reportWith(std::nullopt)};
+// In the order they are listed and rendered.
+std::vector<std::pair<QString, Fixture>> fixtures() {
+    std::vector<std::pair<QString, Fixture>> all;
+    auto add = [&all](const char* name, Fixture fixture) { all.emplace_back(QString::fromLatin1(name), fixture); };
+    add("waiting", {});
+    add("noreport", {sampleReading(), std::nullopt});
+    add("noscore", {sampleReading(), reportWith(std::nullopt)});
     const std::pair<const char*, int> grades[] = {
         {"excellent", 96}, {"good", 74}, {"fair", 52}, {"weak", 23}, {"atrisk", 0}};
-    for (const auto& [name, score] : grades) all[name] = {sampleReading(), reportWith(score)};
+    for (const auto& [name, score] : grades) add(name, {sampleReading(), reportWith(score)});
 
     Reading battery = sampleReading();
     battery.battery = 76;
     battery.charging = true;
-    all["battery"] = {battery, reportWith(88)};
+    add("battery", {battery, reportWith(88)});
     Reading uptime = sampleReading();
     uptime.uptime = 5 * 3600 + 1200;
-    all["uptime"] = {uptime, reportWith(88)};
+    add("uptime", {uptime, reportWith(88)});
 
     Reading troubled = sampleReading();
     troubled.bluetooth = {{"Magic Mouse", 12}, {"AirPods Pro", 9}};
@@ -128,15 +132,15 @@ std::map<QString, Fixture> fixtures() {
     infected.threats = ThreatScan{};
     infected.threats->matches = {ThreatMatch{"Adware_Generic", ThreatKind::malware, "Generic", "bundled",
                                              "/Users/me/Downloads/setup.pkg", std::nullopt}};
-    all["issues"] = {troubled, infected};
+    add("issues", {troubled, infected});
 
     Reading drives = sampleReading();
     drives.drives = {{"Photo Stick", "/media/Photo Stick", 20 * GB, 64 * GB},
                      {"Just Under", "/media/Just Under", 90 * GB, 127'999'999'999},
                      {"Archive", "/media/Archive", 100 * GB, 128 * GB},
                      {"Time Machine Backups Drive", "/media/Time Machine", 1'200 * GB, 4'000 * GB}};
-    all["drives-filtered"] = {drives, reportWith(88), true};
-    all["drives-all"] = {drives, reportWith(88), false};
+    add("drives-filtered", {drives, reportWith(88), true});
+    add("drives-all", {drives, reportWith(88), false});
     return all;
 }
 
@@ -174,7 +178,7 @@ int grabWhenDrawn(QApplication& app, QQuickView& view, const QString& out) {
 
 int shot(QApplication& app, const QString& state, const QString& out) {
     const auto all = fixtures();
-    const auto found = all.find(state);
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == state; });
     if (found == all.end()) {
         std::fprintf(stderr, "kelvra-vima-monitor: no state %s; the states are:", qPrintable(state));
         for (const auto& [name, unused] : all) std::fprintf(stderr, " %s", qPrintable(name));
@@ -279,7 +283,7 @@ int interactive(QApplication& app, bool window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool offscreen = argc >= 2 && QByteArray(argv[1]) == "--shot";
+    const bool offscreen = argc >= 2 && (QByteArray(argv[1]) == "--shot" || QByteArray(argv[1]) == "--states");
     if (offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
@@ -289,10 +293,14 @@ int main(int argc, char** argv) {
         Lang::setForced(lang.toStdString());
     const QStringList args = app.arguments();
     if (offscreen && args.size() == 4) return shot(app, args[2], args[3]);
+    if (args.size() == 2 && args[1] == QStringLiteral("--states")) {
+        for (const auto& [name, unused] : fixtures()) std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
     if (args.size() == 3 && args[1] == QStringLiteral("--live")) return live(app, args[2]);
     if (args.size() <= 2 && (args.size() == 1 || args[1] == QStringLiteral("--window")))
         return interactive(app, args.size() == 2);
     std::fprintf(stderr,
-                 "usage: kelvra-vima-monitor [--window | --live OUT.png | --shot STATE OUT.png]\n");
+                 "usage: kelvra-vima-monitor [--window | --live OUT.png | --shot STATE OUT.png | --states]\n");
     return 2;
 }
