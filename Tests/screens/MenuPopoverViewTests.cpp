@@ -19,7 +19,7 @@ constexpr std::int64_t GB = 1'000'000'000;
 struct PopoverView {
     ModelFixture m;
     std::unique_ptr<AppModel> model = m.make();
-    MonitorModel monitor{m.home.environment()};
+    MonitorModel monitor{m.home.environment(), {}};
     PopoverPresenter presenter;
     QQuickView view;
     QQuickItem* root = nullptr;

@@ -68,7 +68,7 @@ struct PopoverFixture {
         model = std::make_unique<AppModel>(std::move(wiring));
         Environment env = machine.environment();
         env.home = m.home.root();
-        monitor = std::make_unique<MonitorModel>(env);
+        monitor = std::make_unique<MonitorModel>(env, MonitorWiring{});
         presenter.setModel(model.get());
         presenter.setMonitor(monitor.get());
 

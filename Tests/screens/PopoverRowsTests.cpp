@@ -140,7 +140,8 @@ TEST(PopoverRows, SmallDrivesAreHiddenOnlyWhileBigDisksOnlyIsOn) {
     r.drives = {{"Stick", "/media/stick", 3 * GB, 64 * GB},
                 {"Just Under", "/media/under", 90 * GB, 127'999'999'999},
                 {"Archive", "/media/archive", 100 * GB, 128 * GB}};
-    EXPECT_EQ(drives(r, Limits{true}, {}), (std::vector<Row>{{"/media/archive", "hard-drive", "Archive", "100 GB", ""}}));
+    EXPECT_EQ(drives(r, Limits{true}, {}),
+              (std::vector<Row>{{"/media/archive", "hard-drive", "Archive", "100 GB", ""}}));
     EXPECT_EQ(titles(drives(r, Limits{false}, {})), (std::vector<std::string>{"Stick", "Just Under", "Archive"}));
     EXPECT_FALSE(drives(r, Limits{false}, {"/media/under"})[1].enabled);
     EXPECT_TRUE(drives(r, Limits{false}, {"/media/under"})[0].enabled);

@@ -17,7 +17,16 @@ std::unique_ptr<QObject> mainThreadTimer(std::chrono::milliseconds interval, std
     return timer;
 }
 
+Environment about(const std::filesystem::path& home) {
+    Environment env = Environment::standard();
+    env.home = home;
+    return env;
+}
+
 }  // namespace
+
+MonitorModel::MonitorModel(const std::filesystem::path& home, QObject* parent)
+    : MonitorModel(about(home), {}, parent) {}
 
 MonitorModel::MonitorModel(Environment env, MonitorWiring wiring, QObject* parent)
     : QObject(parent), env_(std::move(env)), wiring_(std::move(wiring)), monitor_(std::make_shared<Monitor>(env_)) {

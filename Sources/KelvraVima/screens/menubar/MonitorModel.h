@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,7 +42,10 @@ public:
     static constexpr std::chrono::milliseconds interval{3000};
     static constexpr qint64 slowRefreshSeconds = 60;
 
-    explicit MonitorModel(Environment env, MonitorWiring wiring = {}, QObject* parent = nullptr);
+    // This machine's figures and tools, about `home` (the application
+    // model's home folder).
+    explicit MonitorModel(const std::filesystem::path& home, QObject* parent = nullptr);
+    MonitorModel(Environment env, MonitorWiring wiring, QObject* parent = nullptr);
     ~MonitorModel() override;
 
     // The latest merged reading; absent until the first one is taken.

@@ -157,13 +157,6 @@ ModelWiring scratchWiring(const QTemporaryDir& scratch) {
     return wiring;
 }
 
-// This machine's figures and tools, about the model's home folder.
-Environment monitorEnvironment(const AppModel& model) {
-    Environment env = Environment::standard();
-    env.home = model.home();
-    return env;
-}
-
 int grabWhenDrawn(QApplication& app, QQuickView& view, const QString& out) {
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
@@ -189,7 +182,7 @@ int shot(QApplication& app, const QString& state, const QString& out) {
     AppModel model(scratchWiring(scratch));
     model.settings().set(QStringLiteral("bigDisksOnly"), found->second.bigDisksOnly);
     model.setReport(found->second.report);
-    MonitorModel monitor(monitorEnvironment(model));
+    MonitorModel monitor(model.home());
     monitor.setR(found->second.reading);
 
     PopoverPresenter presenter;
@@ -207,7 +200,7 @@ int shot(QApplication& app, const QString& state, const QString& out) {
 // wires them.
 struct Live {
     AppModel model;
-    MonitorModel monitor{monitorEnvironment(model)};
+    MonitorModel monitor{model.home()};
     PopoverPresenter presenter;
     explicit Live(ModelWiring wiring) : model(std::move(wiring)) {
         presenter.setModel(&model);

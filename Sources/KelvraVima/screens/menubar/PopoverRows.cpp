@@ -67,7 +67,8 @@ std::vector<Row> tiles(const Reading& r) {
 std::vector<Row> lines(const Reading& r) {
     std::vector<Row> rows;
     for (const auto& device : r.bluetooth)
-        rows.push_back(line("bluetooth:" + device.name, "bluetooth", device.name, std::to_string(device.percent) + "%"));
+        rows.push_back(
+            line("bluetooth:" + device.name, "bluetooth", device.name, std::to_string(device.percent) + "%"));
     if (r.wifiSecurity) {
         const std::string& s = *r.wifiSecurity;
         rows.push_back(line("wifi", "wifi", T("Wi-Fi security", "와이파이 보안"),
