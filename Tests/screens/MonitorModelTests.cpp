@@ -131,12 +131,18 @@ TEST(MonitorModel, TheSlowFieldsAreRefreshedOnlyAfterMoreThanAMinuteAndNeverPile
 TEST(MonitorModel, AnOlderSlowRefreshEndingLastLeavesTheNewerResult) {
     MonitorFixture f;
     std::promise<void> gate;
+    std::promise<void> arrived;
     std::shared_future<void> opened = gate.get_future().share();
-    f.bluetooth = [opened](int call) {
-        if (call == 1) opened.wait();
+    f.bluetooth = [opened, &arrived](int call) {
+        if (call == 1) {
+            arrived.set_value();
+            opened.wait();
+        }
         return ioregFor(call == 1 ? "Old" : "New", 50);
     };
-    QCoro::waitFor(f.monitor->start());  // the first refresh now waits at the gate
+    QCoro::waitFor(f.monitor->start());
+    // The first refresh is at the gate before the second one starts.
+    arrived.get_future().wait();
     f.now = f.now.addSecs(61);
     f.andItsRefresh([&] { return f.monitor->tick(); });
     QCoro::waitFor(f.monitor->tick());
