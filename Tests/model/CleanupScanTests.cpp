@@ -191,6 +191,23 @@ TEST(CleanupScan, ASecondCallWhileScanningChangesNothing) {
 }
 
 // The scan finishing after its model went publishes nowhere.
+TEST(CleanupScan, StoppingAllReachesAScanAnotherStartedBesideIt) {
+    ScanFixture f;
+    auto model = f.model();
+    HeldPool held;
+    QCoro::Task<> scan = model->scanCleanup();
+    const std::shared_ptr<StopFlag> cleanup = model->scanStop();
+    ASSERT_TRUE(cleanup);
+    QCoro::Task<> map = model->lens(f.me);
+    ASSERT_NE(model->scanStop(), cleanup);
+    model->stopAll();
+    EXPECT_TRUE(cleanup->stopped());
+    held.release();
+    QCoro::waitFor(std::move(scan));
+    QCoro::waitFor(std::move(map));
+    EXPECT_EQ(model->stopNote(), std::string("The scan was stopped. Nothing was moved."));
+}
+
 TEST(CleanupScan, AModelGoneWhileScanningIsLeftAlone) {
     for (const bool asking : {false, true}) {
         ScanFixture f;

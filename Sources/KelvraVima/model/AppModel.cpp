@@ -148,8 +148,16 @@ void AppModel::go(Place target) {
     emit placeChanged();
 }
 
+void AppModel::armScan(const std::shared_ptr<StopFlag>& stop) {
+    std::erase_if(runningScans_, [](const std::weak_ptr<StopFlag>& flag) { return flag.expired(); });
+    runningScans_.push_back(stop);
+    scanStop_ = stop;
+}
+
 void AppModel::stopAll() {
     if (checkStop_) checkStop_->stop();
     if (scanStop_) scanStop_->stop();
+    for (const std::weak_ptr<StopFlag>& flag : runningScans_)
+        if (const std::shared_ptr<StopFlag> running = flag.lock()) running->stop();
     if (smart_.isScanning()) setSmart(SmartStage{});
 }

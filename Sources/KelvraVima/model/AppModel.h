@@ -442,6 +442,12 @@ private:
     std::optional<ThreatScanner> threatScanner_;
     std::shared_ptr<StopFlag> checkStop_;
     std::shared_ptr<StopFlag> scanStop_;
+    // Every scan under way that keeps its flag in `scanStop_`: a scan that
+    // starts beside another takes that slot, and stopping all must still
+    // reach the one it displaced.
+    std::vector<std::weak_ptr<StopFlag>> runningScans_;
+    // Makes `stop` the running scan's flag.
+    void armScan(const std::shared_ptr<StopFlag>& stop);
     Notifier notifier_;
     Sounds sounds_;
     std::shared_ptr<Dock> dock_;

@@ -328,7 +328,7 @@ QCoro::Task<BackgroundScan> AppModel::startupItems(std::shared_ptr<StopFlag> sto
 QCoro::Task<> AppModel::scanStartup() {
     if (startupScanning_) co_return;
     const auto stop = std::make_shared<StopFlag>();
-    scanStop_ = stop;
+    armScan(stop);
     setStartupScanning(true);
     setStopNote(std::nullopt);
     QPointer<AppModel> self = this;
