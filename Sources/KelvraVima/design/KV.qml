@@ -106,6 +106,7 @@ QtObject {
         readonly property int noteIndent: 20
         readonly property int listWidth: 200
         readonly property int listHeight: 330
+        readonly property int listRow: 28
         readonly property int badge: 76
         readonly property int badgeIcon: 40
         readonly property int cardCircle: 24

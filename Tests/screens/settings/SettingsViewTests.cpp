@@ -17,8 +17,9 @@ struct Window {
     QQuickView view;
     QQuickItem* root = nullptr;
 
-    explicit Window(const char* lang) {
+    explicit Window(const char* lang, int tab = 0) {
         Lang::setForced(std::string(lang));
+        model->setSettingsTab(tab);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setInitialProperties({{"appModel", QVariant::fromValue<QObject*>(model.get())}});
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Settings/SettingsView.qml")));
@@ -45,22 +46,51 @@ void visibleTexts(QQuickItem* item, std::vector<QQuickItem*>& found) {
     }
 }
 
+// The thin rules that divide a pane's sections.
+void visibleRules(QQuickItem* item, std::vector<QQuickItem*>& found) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickRectangle") && child->height() <= 1 && child->width() > 100) found.push_back(child);
+        visibleRules(child, found);
+    }
+}
+
 }  // namespace
 
 TEST(SettingsView, EveryTabDrawsAndItsTextsFit) {
+    // Each window opens at its tab, as it does when another place chooses it.
     for (const char* lang : {"en", "ko"}) {
-        Window w(lang);
-        ASSERT_NE(w.root, nullptr);
-        EXPECT_EQ(w.root->width(), 720);
         for (int tab = 0; tab < 6; ++tab) {
-            w.model->setSettingsTab(tab);
-            QCoreApplication::processEvents();
+            Window w(lang, tab);
+            ASSERT_NE(w.root, nullptr);
+            EXPECT_EQ(w.root->width(), 720);
+            // Drawn before it is measured, so that its layouts have settled
+            // as they do on screen.
+            (void)w.view.grabWindow();
             QQuickItem* pane = w.pane(tab);
             ASSERT_NE(pane, nullptr);
             EXPECT_TRUE(pane->isVisible()) << lang << tab;
             std::vector<QQuickItem*> texts;
             visibleTexts(pane, texts);
             EXPECT_GT(texts.size(), 3U) << lang << tab;
+            std::vector<QQuickItem*> rules;
+            visibleRules(pane, rules);
+            for (QQuickItem* rule : rules)
+                for (QQuickItem* text : texts) {
+                    const QRectF r = rule->mapRectToItem(w.root, QRectF(0, 0, rule->width(), 1));
+                    const QRectF t = text->mapRectToItem(w.root, QRectF(0, 0, text->width(), text->height()));
+                    EXPECT_FALSE(t.adjusted(0, 1, 0, -1).intersects(r))
+                        << lang << " rule across " << text->property("text").toString().toStdString();
+                }
+            // No two texts of a pane sit on top of each other.
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                    const QRectF a = texts[i]->mapRectToItem(w.root, QRectF(0, 0, texts[i]->width(), texts[i]->height()));
+                    const QRectF b = texts[j]->mapRectToItem(w.root, QRectF(0, 0, texts[j]->width(), texts[j]->height()));
+                    EXPECT_FALSE(a.adjusted(1, 1, -1, -1).intersects(b.adjusted(1, 1, -1, -1)))
+                        << lang << " " << texts[i]->property("text").toString().toStdString() << " / "
+                        << texts[j]->property("text").toString().toStdString();
+                }
             for (QQuickItem* text : texts) {
                 const std::string label = text->property("text").toString().toStdString();
                 EXPECT_FALSE(text->property("truncated").toBool()) << lang << " " << label;
@@ -69,8 +99,6 @@ TEST(SettingsView, EveryTabDrawsAndItsTextsFit) {
                 EXPECT_LE(box.right(), w.root->width() + 0.5) << lang << " " << label;
             }
         }
-        const QImage image = w.view.grabWindow();
-        EXPECT_FALSE(image.isNull());
     }
 }
 

@@ -42,7 +42,7 @@ ColumnLayout {
                 required property string modelData
                 required property int index
                 width: ListView.view.width
-                height: KV.size.controlSm
+                height: KV.settings.listRow
                 HoverFill {
                     selected: ignores.category === category.index
                 }

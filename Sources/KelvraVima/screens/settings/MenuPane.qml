@@ -12,7 +12,9 @@ RowLayout {
     Layout.fillWidth: true
     spacing: KV.settings.menuColumns
 
-    component Section: ColumnLayout {
+    // A positioner rather than a layout: wrapped sentences settled at a stale
+    // height inside nested layouts and overlapped the rows under them.
+    component Section: Column {
         id: section
         property string title
         property string sentence
@@ -20,22 +22,22 @@ RowLayout {
         Layout.fillWidth: true
         spacing: KV.settings.rows
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: Lang.words(section.title)
             font: KV.settings.section
             color: KV.color.ink
             wrapMode: Text.WordWrap
         }
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: Lang.words(section.sentence)
             font: KV.settings.small
             color: KV.color.ink2
             wrapMode: Text.WordWrap
         }
-        ColumnLayout {
+        Column {
             id: extra
-            Layout.fillWidth: true
+            width: parent.width
             spacing: KV.settings.rows
         }
     }
@@ -113,11 +115,13 @@ RowLayout {
             sentence: Lang.t("The menu lists every external drive with quick junk cleanup, and can clean a drive by itself when you eject it.",
                              "메뉴에 모든 외장 드라이브를 보여 주고 정크를 바로 청소하며, 추출할 때 저절로 청소할 수도 있습니다.")
             Check {
+                width: parent.width
                 presenter: pane.presenter
                 title: Lang.t("Clean junk automatically on eject", "추출 시 자동으로 정크 파일 청소")
                 key: "ejectClean"
             }
             Check {
+                width: parent.width
                 presenter: pane.presenter
                 title: Lang.t("Only scan disks of 128 GB or more", "크기가 128GB 이상인 디스크에 대해서만 스캔")
                 key: "bigDisksOnly"

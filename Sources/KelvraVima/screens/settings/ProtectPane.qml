@@ -13,7 +13,7 @@ ColumnLayout {
     spacing: KV.settings.sectionGap
 
     component Heading: Text {
-        Layout.fillWidth: true
+        width: parent.width
         font: KV.settings.section
         color: KV.color.ink
         wrapMode: Text.WordWrap
@@ -24,12 +24,15 @@ ColumnLayout {
         color: KV.color.rule
     }
 
-    ColumnLayout {
+    // Positioners rather than layouts: a wrapped sentence here settled at a
+    // stale height inside nested layouts and the rows under it overlapped.
+    Column {
+        id: monitoring
         Layout.fillWidth: true
         spacing: KV.settings.rows
         Heading { text: Lang.words(Lang.t("Malware Monitoring", "악성 프로그램 모니터링")) }
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: Lang.words(Lang.t("Keep watch while you are not scanning: new startup items and downloads are checked as they appear.",
                                     "스캔하지 않을 때도 지켜봅니다. 새 시작 항목과 다운로드를 생기는 즉시 확인합니다."))
             font: KV.settings.small
@@ -37,44 +40,51 @@ ColumnLayout {
             wrapMode: Text.WordWrap
         }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Malware monitor on", "악성 코드 모니터 켬")
             key: "malwareMonitor"
         }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Detect threats in the background", "백그라운드 위협을 감지합니다")
             key: "backgroundDetect"
         }
     }
     Rule {}
-    ColumnLayout {
+    Column {
+        id: options
         Layout.fillWidth: true
         spacing: KV.space.s2
         Heading { text: Lang.words(Lang.t("Scan Options", "스캔 옵션")) }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Scan DMG disk images", "DMG 디스크 이미지 스캔")
             key: "scanDMG"
         }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Scan email attachments", "이메일 첨부파일 스캔")
             key: "scanMail"
         }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Scan archives", "압축파일 스캔")
             key: "scanArchives"
         }
         Check {
+            width: parent.width
             presenter: pane.presenter
             title: Lang.t("Scan USB drives", "USB 드라이브 스캔")
             key: "scanUSB"
         }
         // Read straight from the store: unticked while nothing is stored.
         SettingsBox {
-            Layout.fillWidth: true
+            width: parent.width
             text: Lang.t("Skip downloaded iCloud files", "다운로드한 iCloud 파일 제외")
             value: pane.presenter.revision >= 0 && pane.presenter.storedFlag("skipICloud")
             onChosen: on => pane.presenter.setFlag("skipICloud", on)
