@@ -1,6 +1,8 @@
 #include "screens/settings/SettingsRules.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -158,4 +160,13 @@ TEST(SettingsRules, AChangedChoiceKeepsTheReminderOfTheSetting) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsRules::withChoice(onboarded, c.reminderSetting, c.choice, c.on), c.expected);
+}
+
+TEST(SettingsRules, TheNoticesNameEveryDependencyAndResource) {
+    std::ifstream file(std::filesystem::path(VIMA_RESOURCE_DIR) / "NOTICES.md");
+    const std::string notices((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const char* named[] = {"Qt", "QCoro", "nlohmann-json", "curl", "OpenSSL", "ICU", "pugixml", "SQLite", "YARA",
+                           "libplist", "libjpeg-turbo", "libpng", "libtiff", "libheif", "Known-threat rules",
+                           "Security Compliance Project", "Lucide", "Inter", "Noto Sans CJK KR", "Sounds"};
+    for (const char* name : named) EXPECT_NE(notices.find(name), std::string::npos) << name;
 }
