@@ -62,12 +62,15 @@ TEST(SettingsPresenter, TickBoxesReadTheirSettingAndWritesTakeEffectAtTheNextRea
     EXPECT_FALSE(p.storedFlag("skipICloud"));
 
     Emissions revisions(&p, &SettingsPresenter::revisionChanged);
+    QStringList told;
+    QObject::connect(&p, &SettingsPresenter::settingChanged, [&](const QString& key) { told.append(key); });
     p.setFlag("menuEnabled", false);
     p.setFlag("ejectClean", false);
     p.setFlag("skipICloud", true);
     p.setNumber("spaceGB", 50);
     p.setText("scanMode", "quick");
     EXPECT_EQ(revisions.count(), 5);
+    EXPECT_EQ(told, (QStringList{"menuEnabled", "ejectClean", "skipICloud", "spaceGB", "scanMode"}));
     EXPECT_FALSE(x.f.settings->flag("menuEnabled"));
     EXPECT_FALSE(x.f.settings->flag("ejectClean"));
     EXPECT_TRUE(x.f.settings->flag("skipICloud"));

@@ -47,7 +47,8 @@ void SettingsPresenter::setModel(QObject* model) {
     emit modelChanged();
     emit tabChanged();
     emit accessChanged();
-    changed();
+    ++revision_;
+    emit revisionChanged();
 }
 
 int SettingsPresenter::tab() const { return model_ ? model_->settingsTab() : 0; }
@@ -83,11 +84,11 @@ void SettingsPresenter::setFlag(const QString& key, bool on) {
         // anew: the pending one must not outlive an unticked box.
         model_->applyConsent(SettingsRules::withChoice(model_->consent(), settings.flag(kReminder),
                                                        SettingsRules::ConsentChoice::reminder, on));
-        changed();
+        changed(key);
         return;
     }
     settings.set(key, on);
-    changed();
+    changed(key);
     if (was == on) return;
     if (key == kDock) model_->applyDock();
     if (key == QLatin1String("malwareMonitor") || key == QLatin1String("backgroundDetect")) model_->watchThreats();
@@ -101,7 +102,7 @@ void SettingsPresenter::setNumber(const QString& key, int value) {
     if (!model_) return;
     const bool same = model_->settings().stored(key) && number(key, value) == value;
     model_->settings().set(key, value);
-    changed();
+    changed(key);
     if (key == kEvery && !same) model_->notifier().scheduleReminder();
 }
 
@@ -112,7 +113,7 @@ QString SettingsPresenter::text(const QString& key) const {
 void SettingsPresenter::setText(const QString& key, const QString& value) {
     if (!model_) return;
     model_->settings().set(key, value);
-    changed();
+    changed(key);
 }
 
 int SettingsPresenter::choiceIndex(const QVariantList& choices, const QString& key, int fallback) const {
@@ -142,7 +143,7 @@ void SettingsPresenter::chooseAutoUpdate(bool on) {
     emit consentShownChanged();
     model_->applyConsent(SettingsRules::withChoice(model_->consent(), model_->settings().flag(kReminder),
                                                    SettingsRules::ConsentChoice::autoUpdate, on));
-    changed();
+    changed(QStringLiteral("consent"));
 }
 
 void SettingsPresenter::chooseStatistics(bool on) {
@@ -151,7 +152,7 @@ void SettingsPresenter::chooseStatistics(bool on) {
     emit consentShownChanged();
     model_->applyConsent(SettingsRules::withChoice(model_->consent(), model_->settings().flag(kReminder),
                                                    SettingsRules::ConsentChoice::statistics, on));
-    changed();
+    changed(QStringLiteral("consent"));
 }
 
 void SettingsPresenter::setHasUpdater(bool present) {
@@ -243,7 +244,8 @@ QVariantList SettingsPresenter::smartCards() {
     return list;
 }
 
-void SettingsPresenter::changed() {
+void SettingsPresenter::changed(const QString& key) {
     ++revision_;
     emit revisionChanged();
+    emit settingChanged(key);
 }

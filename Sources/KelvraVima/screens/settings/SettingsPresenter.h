@@ -106,6 +106,9 @@ public:
     QVariantList modeGrid() const;
     static QVariantList smartCards();
 
+    // Each setting the window writes, for readers that act at once (the
+    // menu-bar extra follows "menuEnabled").
+    Q_SIGNAL void settingChanged(const QString& key);
     Q_SIGNAL void modelChanged();
     Q_SIGNAL void tabChanged();
     Q_SIGNAL void revisionChanged();
@@ -115,7 +118,7 @@ public:
     Q_SIGNAL void resourcesChanged();
 
 private:
-    void changed();
+    void changed(const QString& key);
     QPointer<AppModel> model_;
     int revision_ = 0;
     bool autoUpdate_ = false;
