@@ -144,6 +144,7 @@ Item {
     Component {
         id: itemRow
         ItemRow {
+            objectName: "itemRow"
             item: line.record
             tag: line.tag
             ticked: line.ticked
