@@ -40,7 +40,7 @@ void showLine(QQuickItem* page, CleanupScreen& screen, const std::function<bool(
     const auto found = std::find_if(rows.begin(), rows.end(), wanted);
     ASSERT_NE(found, rows.end());
     QMetaObject::invokeMethod(itemsNamed(page, QStringLiteral("cards")).at(0), "positionViewAtIndex",
-                              Q_ARG(int, static_cast<int>(found - rows.begin())), Q_ARG(int, 3 /* Center */));
+                              Q_ARG(int, static_cast<int>(found - rows.begin())), Q_ARG(int, 1 /* ListView.Center */));
     QCoreApplication::processEvents();
 }
 

@@ -118,3 +118,31 @@ TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
     QCoreApplication::processEvents();
     EXPECT_EQ(model->ticked(), (TextSet{"/c/pear"}));
 }
+
+TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
+    Categories categories;
+    for (int c = 0; c < 40; ++c) {
+        std::vector<CleanItem> items;
+        for (int i = 0; i < 125; ++i)
+            items.push_back(item("/c" + std::to_string(c) + "/item" + std::to_string(i), 1000 + i));
+        categories.push_back(category("cat" + std::to_string(c), items));
+    }
+    model->setCategories(categories);
+    model->setReviewing(true);
+    show(false, "ko");
+    EXPECT_EQ(screen()->rows()->rowCount(), 40 * 126);
+    const auto rows = [&] {
+        int made = 0;
+        std::function<void(QQuickItem*)> count = [&](QQuickItem* at) {
+            for (QQuickItem* child : at->childItems()) {
+                if (child->objectName() == "itemRow") ++made;
+                count(child);
+            }
+        };
+        count(page);
+        return made;
+    };
+    EXPECT_GT(rows(), 0);
+    EXPECT_LT(rows(), 40);
+    expectTextFits(page);
+}

@@ -3,6 +3,7 @@
 // fed fixture values, offscreen, one PNG per state. The language comes from
 // KELVRA_VIMA_LANG, the appearance from KELVRA_VIMA_APPEARANCE.
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -89,7 +90,17 @@ struct State {
     const char* name;
     bool clutter;
     std::function<void(AppModel&, CleanupScreen&, const std::string& home)> set;
+    // The card the review list is scrolled to, when not the first.
+    const char* scrolledTo = nullptr;
 };
+
+QQuickItem* named(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+}
 
 void leaveOut(Categories& categories, std::vector<std::string> folders) { categories[7].leftOut = std::move(folders); }
 
@@ -121,7 +132,8 @@ const State states[] = {
          m.setCategories(junk(h, false));
          m.setReviewing(true);
          for (const char* id : {"caches", "logs", "system", "xcode", "aitools", "mail", "installers"}) s.toggle(id);
-     }},
+     },
+     "trash"},
     {"review-clutter", true,
      [](AppModel& m, CleanupScreen& s, const std::string& h) {
          m.setCategories(junk(h, true));
@@ -213,6 +225,17 @@ int main(int argc, char** argv) {
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(980, 720);
         view.show();
+        if (state.scrolledTo) {
+            QCoreApplication::processEvents();
+            const auto& lines = screen->rows()->rows();
+            // The card's last line, so that the whole card is in view.
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const ReviewRow& row) {
+                return row.category == QLatin1String(state.scrolledTo) && row.last;
+            });
+            if (QQuickItem* cards = named(root, QStringLiteral("cards")); cards && line != lines.end())
+                QMetaObject::invokeMethod(cards, "positionViewAtIndex", Q_ARG(int, int(line - lines.begin())),
+                                          Q_ARG(int, 1 /* ListView.Center */));
+        }
         QTimer::singleShot(200, &app, &QCoreApplication::quit);
         app.exec();
         const QString out = QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(argv[1]), state.name, suffix);
