@@ -112,6 +112,9 @@ TEST(CleanupRoad, ScanReviewCleanAndUndo) {
 
     screen->applyPolicy(static_cast<int>(CleanupRules::SelectPolicy::all));
     EXPECT_TRUE(model.ticked().contains(installer.string()));
+    // The box clicked before follows the policy's ticks.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cacheBox->property("checked").toBool());
 
     // What the window's main button hands over.
     model.requestTrash(CleanupRules::selection(model.cleanupSelection(), model.categories(),

@@ -71,8 +71,10 @@ struct Page : testing::Test {
 
 }  // namespace
 
-TEST_F(Page, EachFaceDrawsAndItsTextFits) {
-    show(false);
+struct EachLanguage : Page, testing::WithParamInterface<const char*> {};
+
+TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
+    show(false, GetParam());
     EXPECT_EQ(face(), "intro");
     expectDrawn(view);
     model->setCategories({category("caches", {item("/c/a", 2'000'000)}), category("trash", {item("/t/a", 5)}, true)});
@@ -87,11 +89,15 @@ TEST_F(Page, EachFaceDrawsAndItsTextFits) {
     QCoreApplication::processEvents();
     EXPECT_EQ(face(), "review");
     expectDrawn(view);
+    expectTextFits(page);
     model->setCategories({category("caches", {}), category("trash", {item("/t/a", 5)}, true)});
     QCoreApplication::processEvents();
     EXPECT_EQ(face(), "nothing");
     expectDrawn(view);
+    expectTextFits(page);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cleanup, EachLanguage, testing::Values("en", "ko"));
 
 TEST_F(Page, TheKindPickerIsMyClutters) {
     model->setCategories({category("caches", {item("/c/a", 1)}), category("large", {item("/h/a.mov", 9)}),
