@@ -152,3 +152,25 @@ TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
     EXPECT_LT(rows(), 40);
     expectTextFits(page);
 }
+
+TEST_F(Page, TheNoticesAboveTheCardsShowWhole) {
+    std::vector<CleanItem> many;
+    for (int i = 0; i < 30; ++i) many.push_back(item("/c/" + std::to_string(i), 1));
+    Categories categories{category("caches", many)};
+    categories[0].leftOut = {"Downloads"};
+    model->setCategories(categories);
+    model->setReviewing(true);
+    show(false, "ko");
+    // The window lays the page out narrow first, then at its width: the
+    // notice wraps onto fewer lines.
+    page->setWidth(500);
+    QCoreApplication::processEvents();
+    page->setWidth(980);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QQuickItem* bar = find("folderBar");
+    QQuickItem* cards = find("cards");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->mapToScene(QPointF(0, 0)).y(), cards->mapToScene(QPointF(0, 0)).y());
+}

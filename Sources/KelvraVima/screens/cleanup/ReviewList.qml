@@ -33,6 +33,15 @@ ColumnLayout {
         header: Item {
             width: list.width
             implicitHeight: top.implicitHeight + (top.implicitHeight > 0 ? KV.space.s4 : 0)
+            height: implicitHeight
+            // The list keeps its first card in place when the notices above
+            // it grow (a sentence wrapping, a result arriving): while any of
+            // them was in view, show them whole.
+            property real was: 0
+            onHeightChanged: {
+                if (list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
+                was = height
+            }
             ColumnLayout {
                 id: top
                 x: KV.space.s8
