@@ -25,7 +25,7 @@ struct ReviewRow {
     bool allTicked = false;
     bool hasVisible = false;
     bool open = true;
-    // detail, banner: the text; trash: whether there is anything to empty
+    // detail, empty: the text; trash: whether there is anything to empty
     QString text;
     bool trashEmpty = false;
     // item
