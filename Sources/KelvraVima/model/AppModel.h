@@ -285,6 +285,12 @@ public:
     // Raises both stop flags; each running scan then ends by itself.
     void stopAll();
 
+    // Takes the outcome card away (its Dismiss, and a scan that starts).
+    void dismissResult() {
+        if (!result_) return;
+        result_.reset();
+        emit resultChanged();
+    }
     // Marks an announcement read and stores every read one.
     void markRead(const std::string& id);
     // Files the path under `category` and takes it out of the cleanup lists
