@@ -6,6 +6,7 @@ import KelvraVima.Native
 // One application of the list: its name and the section's line about it.
 Item {
     id: root
+    objectName: "appRow"
     property string title
     property string line
     property bool chosen: false

@@ -122,12 +122,17 @@ Item {
                         spacing: KV.space.s1
                         model: root.presenter.apps
                         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
-                        header: Caption {
+                        header: Item {
                             width: list.width
-                            visible: list.count === 0
-                            height: visible ? implicitHeight + KV.space.s3 : 0
-                            topPadding: KV.space.s3
-                            text: Lang.words(root.presenter.emptySentence)
+                            height: list.count === 0 ? sentence.implicitHeight + KV.space.s3 : 0
+                            Caption {
+                                id: sentence
+                                objectName: "emptySentence"
+                                y: KV.space.s3
+                                width: parent.width
+                                visible: list.count === 0
+                                text: Lang.words(root.presenter.emptySentence)
+                            }
                         }
                         delegate: AppRow {
                             required property string name

@@ -47,6 +47,7 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
                 Busy {
                     objectName: "spinner"
+                    Layout.fillWidth: false
                     visible: root.presenter.checkingUpdates
                     sentence: ""
                 }

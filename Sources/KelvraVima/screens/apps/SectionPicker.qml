@@ -23,7 +23,6 @@ ComboBox {
     }
     contentItem: Text {
         leftPadding: KV.space.s3
-        rightPadding: root.indicator.width + KV.space.s2
         text: root.displayText
         font: root.font
         color: KV.color.ink

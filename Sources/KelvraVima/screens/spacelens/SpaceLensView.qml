@@ -70,6 +70,7 @@ Item {
                     }
                     Item { Layout.fillWidth: true }
                     Busy {
+                        Layout.fillWidth: false
                         visible: root.presenter.busy
                         sentence: Lang.t("Measuring folders...", "폴더 크기 재는 중...")
                     }
@@ -126,6 +127,7 @@ Item {
                 }
 
                 BubbleMap {
+                    objectName: "bubbleMap"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: root.presenter.bubbles
