@@ -31,9 +31,9 @@ struct AppsScreen {
     AppsScreen() { Lang::setForced("en"); }
     ~AppsScreen() { Lang::setForced(std::nullopt); }
 
-    std::vector<std::string> rows() const {
+    std::vector<std::string> rows() {
         std::vector<std::string> out;
-        for (const QVariantMap& row : const_cast<AppsPresenter&>(presenter).apps()->rows())
+        for (const QVariantMap& row : presenter.apps()->rows())
             out.push_back(row.value("name").toString().toStdString());
         return out;
     }

@@ -87,7 +87,7 @@ AppsPresenter::AppsPresenter(AppModel* model, std::shared_ptr<RunningApps> runni
     refresh();
 }
 
-bool AppsPresenter::signedApp(const AppInfo& app) {
+bool AppsPresenter::signedApp(const AppInfo& app) const {
     auto found = signatures_.find(app.path);
     if (found == signatures_.end()) found = signatures_.emplace(app.path, probe_(app)).first;
     return found->second;
@@ -96,8 +96,7 @@ bool AppsPresenter::signedApp(const AppInfo& app) {
 std::vector<AppInfo> AppsPresenter::listed() const {
     if (!model_) return {};
     const AppsRules::ListQuery query{model_->appSection(), query_.toStdString(), largest_, now_()};
-    auto* self = const_cast<AppsPresenter*>(this);
-    return AppsRules::list(model_->apps(), query, [self](const AppInfo& app) { return self->signedApp(app); });
+    return AppsRules::list(model_->apps(), query, [this](const AppInfo& app) { return signedApp(app); });
 }
 
 void AppsPresenter::refresh() {

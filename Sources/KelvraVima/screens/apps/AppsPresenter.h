@@ -102,7 +102,7 @@ public:
     Q_SIGNAL void changed();
 
 private:
-    bool signedApp(const AppInfo& app);
+    bool signedApp(const AppInfo& app) const;
     void refresh();
 
     QPointer<AppModel> model_;
@@ -114,7 +114,7 @@ private:
     bool running_ = false;
     // Whether each bundle of the current listing is signed, by path: asked
     // once per listing, not on every redraw.
-    std::map<std::string, bool> signatures_;
+    mutable std::map<std::string, bool> signatures_;
     RecordList apps_{{"name", "subtitle", "path", "selected"}};
     RecordList leftovers_{{"item", "tag", "ticked", "path"}};
     RecordList updates_{{"name", "versions", "vital", "url"}};
