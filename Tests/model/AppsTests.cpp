@@ -225,6 +225,38 @@ TEST(Apps, SelectingListsTheLeftoversWithTheirDefaultTicks) {
     EXPECT_EQ(f.model->appSelection(), selection);
 }
 
+TEST(Apps, ANewSelectionNeverShowsOrRemovesTheFilesOfTheOneBefore) {
+    AppsFixture f;
+    f.app("Applications/Editor.app", "com.example.editor");
+    f.app("Applications/Viewer.app", "com.example.viewer");
+    f.file("Library/Application Support/com.example.editor/state", 4096);
+    f.file("Library/Application Support/com.example.viewer/state", 4096);
+    QCoro::waitFor(f.model->loadApps());
+    f.settle();
+    const AppInfo editor = f.model->apps().at(0);
+    const AppInfo viewer = f.model->apps().at(1);
+    QCoro::waitFor(f.model->select(editor));
+    ASSERT_FALSE(f.model->appSelection().empty());
+
+    QCoro::Task<> second;
+    QCoro::Task<> first;
+    {
+        HeldPool pool;
+        second = f.model->select(viewer);
+        EXPECT_TRUE(f.model->leftovers().empty());
+        EXPECT_TRUE(f.model->appSelection().empty());
+        // Chosen again while the viewer's files are still being listed: the
+        // late listing of the viewer must not replace the editor's.
+        first = f.model->select(editor);
+    }
+    QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(f.model->selectedApp()->path, editor.path);
+    for (const CleanItem& item : f.model->leftovers()) EXPECT_EQ(item.path.find("viewer"), std::string::npos) << item.path;
+    for (const CleanItem& item : f.model->appSelection()) EXPECT_EQ(item.path.find("viewer"), std::string::npos) << item.path;
+    EXPECT_FALSE(f.model->leftovers().empty());
+}
+
 TEST(Apps, TheExtraListFollowsTheSectionAndKeepsItsTicks) {
     AppsFixture f;
     const CleanItem orphan{"/o", "o", 1, LeftoverKind::appSupport, true, {}, {}, {}};

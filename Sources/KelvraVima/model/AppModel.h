@@ -170,7 +170,9 @@ using OptionalResult = std::optional<CleanResult>;
     Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)       \
 public:                                                                     \
     const Type& name() const { return name##_; }                            \
-    void setter(const Type& value) {                                        \
+    /* Out of line: inlined with a temporary empty optional, one compiler  \
+       warns of reading the value the empty optional never holds. */       \
+    [[gnu::noinline]] void setter(const Type& value) {                      \
         if (name##_ == value) return;                                       \
         name##_ = value;                                                    \
         emit name##Changed();                                               \

@@ -94,6 +94,10 @@ QCoro::Task<> AppModel::sizeApps(Apps listed) {
 QCoro::Task<> AppModel::select(AppInfo app) {
     QPointer<AppModel> self = this;
     setSelectedApp(app);
+    // The files listed for the application chosen before are not this one's:
+    // until its own arrive, nothing is shown, ticked or removed.
+    setLeftovers({});
+    setAppTicked({});
     QFuture<CleanItems> search = QtConcurrent::run([home = home_, system = env_.under("/Library"), app] {
         LeftoverFinder finder(home);
         finder.systemLibrary = system;
@@ -101,6 +105,8 @@ QCoro::Task<> AppModel::select(AppInfo app) {
     });
     const CleanItems found = co_await search;
     if (!self) co_return;
+    // Another application was chosen meanwhile; its own listing publishes.
+    if (!selectedApp_ || selectedApp_->path != app.path) co_return;
     setLeftovers(found);
     TextSet ticks;
     for (const CleanItem& item : found)
