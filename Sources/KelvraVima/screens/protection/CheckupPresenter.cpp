@@ -52,7 +52,7 @@ CheckupPresenter::CheckupPresenter(QObject* parent)
       topFixes_(kRuleRoles),
       categories_({"title", "countLine", "updates", "rows"}),
       browsers_({"key", "name", "icon", "size", "traces"}),
-      services_({"key", "title", "why", "count", "apps"}) {}
+      services_({"key", "service", "title", "why", "count", "apps"}) {}
 
 QObject* CheckupPresenter::model() const { return model_; }
 
@@ -349,6 +349,7 @@ void CheckupPresenter::rebuildPermissions() {
             apps->reset(std::move(entries));
             rows.push_back({
                 {"key", q("tcc-" + service.key)},
+                {"service", q(service.key)},
                 {"title", q(service.title)},
                 {"why", q(service.why)},
                 {"count", QString::number(grants.size())},

@@ -1,0 +1,85 @@
+// The Protection page's views, rendered offscreen over a fixture model.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "ReportBuilder.h"
+#include "Scene.h"
+#include "foundation/Localization.h"
+
+namespace {
+
+struct View {
+    ModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    QQuickView view;
+
+    void show() {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Protection/CheckupView.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+        view.resize(980, 720);
+        view.show();
+        settle();
+    }
+    // A few turns of the event loop, so that frames are drawn; bounded by
+    // count, not by time.
+    void settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QQuickItem* find(const char* name) { return view.rootObject()->findChild<QQuickItem*>(name); }
+};
+
+HealthReport someReport() {
+    HealthReport r;
+    r.score = 82;
+    r.passed = 1;
+    r.failed = 1;
+    r.ignoredCount = 0;
+    r.results = {result("a", CheckStatus::fail), result("b", CheckStatus::pass, RuleCategory::network)};
+    r.threats = scan(ThreatScan::State::ran);
+    return r;
+}
+
+}  // namespace
+
+TEST(CheckupView, IntroUntilAReportThenTheReportPage) {
+    View v;
+    v.show();
+    QQuickItem* page = v.find("reportPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isVisible());
+    expectDrawn(v.view);
+    v.model->setReport(someReport());
+    v.settle();
+    EXPECT_TRUE(page->isVisible());
+    expectDrawn(v.view);
+}
+
+TEST(CheckupView, ScrollsToTheNamedCardAfterLayoutAndUsesTheRequestUp) {
+    View v;
+    v.model->setReport(someReport());
+    PermissionScan read;
+    read.state = PermissionScan::State::read;
+    v.model->setPermissions(read);
+    v.model->setScrollTo(std::string("permissions"));
+    v.show();
+    QQuickItem* page = v.find("reportPage");
+    ASSERT_NE(page, nullptr);
+    auto* flick = qvariant_cast<QQuickItem*>(page->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    EXPECT_GT(flick->property("contentY").toDouble(), 0);
+    // Used once: a later visit, or the Performance screen, does not see it.
+    EXPECT_EQ(v.model->scrollTo(), std::nullopt);
+
+    flick->setProperty("contentY", 0);
+    v.model->setScrollTo(std::string("threats"));
+    v.settle();
+    EXPECT_GT(flick->property("contentY").toDouble(), 0);
+    EXPECT_EQ(v.model->scrollTo(), std::nullopt);
+}
