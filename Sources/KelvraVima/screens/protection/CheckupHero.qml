@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic as C
 import KelvraVima.Design
 import KelvraVima.Native
 import KelvraVima.Protection
@@ -23,11 +22,10 @@ Hero {
 
     RowLayout {
         spacing: KV.space.s3
-        C.BusyIndicator {
+        // The small indicator alone: the sentence beside it says the progress.
+        Busy {
             visible: root.presenter.checking
-            running: visible && !Motion.reduce
-            implicitWidth: KV.size.icon
-            implicitHeight: KV.size.icon
+            sentence: ""
         }
         StopButton {
             visible: root.presenter.checking
