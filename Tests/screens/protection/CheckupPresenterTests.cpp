@@ -261,6 +261,11 @@ TEST(CheckupPresenter, ScrollRequestIsUsedOnceAndSettingsOpenOnTheProtectionTab)
     EXPECT_EQ(p.model->settingsTab(), 4);
     EXPECT_EQ(asked, 1);
 
+    EXPECT_EQ(p.presenter.ownStatus(),
+              "Kelvra Vima itself is not registered to start at login and has no background helper.");
+    p.f.home.file(".config/autostart/kelvra-vima.desktop", 10);
+    EXPECT_EQ(p.presenter.ownStatus(), "Kelvra Vima is registered to open at login.");
+
     p.presenter.toggle("os");
     p.presenter.toggle("threat-none");
     p.presenter.toggle("os");

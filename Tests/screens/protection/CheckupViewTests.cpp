@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
@@ -82,4 +83,27 @@ TEST(CheckupView, ScrollsToTheNamedCardAfterLayoutAndUsesTheRequestUp) {
     v.settle();
     EXPECT_GT(flick->property("contentY").toDouble(), 0);
     EXPECT_EQ(v.model->scrollTo(), std::nullopt);
+}
+
+TEST(CheckupView, ReturnPressesTheHerosButtonOnlyWhileItIsShown) {
+    View v;
+    v.model->setReport(someReport());
+    v.show();
+    QQuickItem* again = v.find("again");
+    ASSERT_NE(again, nullptr);
+    // A timer started by the button's clicked() records the press; it never
+    // runs out during the test.
+    QTimer pressed;
+    pressed.setInterval(std::chrono::hours(1));
+    QObject::connect(again, SIGNAL(clicked()), &pressed, SLOT(start()));
+    EXPECT_TRUE(v.view.rootObject()->property("takesReturn").toBool());
+    press(v.view, Qt::Key_Return);
+    EXPECT_TRUE(pressed.isActive());
+
+    pressed.stop();
+    v.model->setChecking(true);
+    v.settle();
+    EXPECT_FALSE(v.view.rootObject()->property("takesReturn").toBool());
+    press(v.view, Qt::Key_Return);
+    EXPECT_FALSE(pressed.isActive());
 }

@@ -360,6 +360,10 @@ void CheckupPresenter::rebuildPermissions() {
     services_.reset(std::move(rows));
 }
 
+QString CheckupPresenter::ownStatus() const {
+    return q(CheckupText::ownStatus(model_ && CheckupText::registeredAtLogin(model_->home())));
+}
+
 void CheckupPresenter::runCheckup() {
     if (!model_ || model_->checking()) return;
     // The model keeps the run going on its own; the task is not awaited here.

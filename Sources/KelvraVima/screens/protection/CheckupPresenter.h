@@ -137,6 +137,9 @@ public:
     bool showCrossSell() const;
     QString scrollTarget() const;
 
+    // Whether the application itself opens at login, said as a sentence; the
+    // Performance screen's startup pane shows it too.
+    Q_INVOKABLE QString ownStatus() const;
     // Starts a checkup; nothing while one runs.
     Q_INVOKABLE void runCheckup();
     Q_INVOKABLE void stop();

@@ -11,6 +11,10 @@ Item {
     // The application model; the presenter reads it.
     property alias model: presenter.model
     readonly property alias presenter: presenter
+    // The hero's button answers Return while it is shown; the window's round
+    // button must then leave Return alone, or one key press would also
+    // remove threats.
+    readonly property bool takesReturn: presenter.heroTakesReturn
     // Asks the window to open the settings window (on the tab the presenter
     // chose).
     signal settingsRequested()
