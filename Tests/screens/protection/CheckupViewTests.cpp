@@ -107,3 +107,34 @@ TEST(CheckupView, ReturnPressesTheHerosButtonOnlyWhileItIsShown) {
     press(v.view, Qt::Key_Return);
     EXPECT_FALSE(pressed.isActive());
 }
+
+TEST(CheckupView, KoreanCardsKeepTheirTextsWithinTheWidth) {
+    Lang::setForced("ko");
+    View v;
+    HealthReport r = someReport();
+    r.threats = scan(ThreatScan::State::stopped, {match("mal", ThreatKind::malware, "/Users/a/x", "com.bad.agent")});
+    v.model->setReport(r);
+    PrivacyItem item;
+    item.browser = "Safari";
+    v.model->setPrivacy({item});
+    v.model->setWifi({"Cafe"});
+    PermissionScan off;
+    off.state = PermissionScan::State::needsFullDiskAccess;
+    v.model->setPermissions(off);
+    v.model->setOpenFindings({"a", "threat-off", "threat-mal:/Users/a/x", "priv-Safari", "priv-wifi", "tcc-off", "os"});
+    v.show();
+    const qreal width = v.view.width();
+    int checked = 0;
+    for (QQuickItem* text : texts(v.view.rootObject())) {
+        const QString said = text->property("text").toString();
+        if (said.isEmpty()) continue;
+        ++checked;
+        EXPECT_FALSE(text->property("truncated").toBool()) << said.toStdString();
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.left(), -0.5) << said.toStdString();
+        EXPECT_LE(box.right(), width + 0.5) << said.toStdString();
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << said.toStdString();
+    }
+    EXPECT_GT(checked, 40);
+    Lang::setForced(std::nullopt);
+}
