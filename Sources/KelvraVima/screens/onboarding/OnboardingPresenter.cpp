@@ -46,6 +46,10 @@ OnboardingPresenter::OnboardingPresenter(AppModel* model, Wiring wiring, QObject
       videoFolders_(std::move(wiring.videoFolders)),
       updater_(wiring.updater) {
     if (videoFolders_.empty()) videoFolders_ = {Bundle::resourceDirectory()};
+    // The media framework's GStreamer backend crashes where GStreamer's own
+    // plug-ins are missing, while its FFmpeg backend needs only the libraries
+    // Qt links; the film's player is made later, when its page shows.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     if (!model_) return;
     connect(model_, &AppModel::onboardingChanged, this, &OnboardingPresenter::follow);
     connect(model_, &AppModel::fdaChanged, this, [this] {
