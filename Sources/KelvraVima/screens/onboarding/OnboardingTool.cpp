@@ -3,6 +3,9 @@
 // kelvra-vima-onboarding --shot STATE OUT.png
 //                                        one fixture state rendered offscreen
 // kelvra-vima-onboarding --states        the fixture states' names, in order
+// kelvra-vima-onboarding --walk OUT.png  goes through every step in a window
+//                                        with mouse clicks and the Return
+//                                        key, saving the window on failure
 // A development program: the application shows the flow in its main window.
 // Appearance and language come from KELVRA_VIMA_APPEARANCE and
 // KELVRA_VIMA_LANG, as for kv-shot.
@@ -40,6 +43,15 @@ Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
 
 namespace fs = std::filesystem;
+
+// Qt's own entry for input as the window system delivers it, the one its
+// test library uses: the events go through the same path as real ones.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
 
 namespace {
 
@@ -190,6 +202,87 @@ int window(QGuiApplication& app) {
     return app.exec();
 }
 
+// Clicks the middle of the item named `name` as the pointer would.
+bool click(QQuickView& view, const char* name) {
+    auto* item = view.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    if (!item || !item->isVisible() || !item->isEnabled()) return false;
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF global = view.mapToGlobal(at);
+    // Far apart, so that no two clicks make a double click.
+    static int clock = 1000;
+    qt_handleMouseEvent(&view, at, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, clock += 1000);
+    qt_handleMouseEvent(&view, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        clock += 50);
+    qt_handleMouseEvent(&view, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        clock += 50);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void pressReturn(QQuickView& view) {
+    qt_handleKeyEvent(&view, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+    qt_handleKeyEvent(&view, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+    QCoreApplication::processEvents();
+}
+
+// A first run from the terms to the end: each page is worked as a user
+// would, once it is drawn; the film is watched to its end.
+int walk(QGuiApplication& app, const QString& out) {
+    QTemporaryDir scratch;
+    AppModel model(scratchWiring(scratch, "http://127.0.0.1:9"));
+    model.setOnboarding(1);
+    OnboardingPresenter presenter(&model, {.timer = {}, .videoFolders = {VIMA_RESOURCE_DIR}, .updater = {}});
+    auto view = flowView(presenter);
+    if (!view) return 1;
+    view->show();
+    view->requestActivate();
+
+    int status = 1;
+    QStringList seen;
+    auto fail = [&](const QString& why) {
+        std::fprintf(stderr, "kelvra-vima-onboarding: %s (pages: %s)\n", qPrintable(why), qPrintable(seen.join(' ')));
+        view->grabWindow().save(out);
+        app.quit();
+    };
+    // One action per page, run a moment after the page is shown.
+    std::function<void()> act = [&] {
+        const QString page = presenter.page();
+        if (seen.isEmpty() || seen.last() != page) seen << page;
+        if (!model.onboarding()) {
+            status = model.settings().flag(QStringLiteral("onboarded")) ? 0 : 1;
+            std::printf("kelvra-vima-onboarding: onboarded through %s\n", qPrintable(seen.join(' ')));
+            view->grabWindow().save(out);
+            app.quit();
+            return;
+        }
+        bool ok = true;
+        if (page == QLatin1String("terms")) {
+            // Return does nothing before the box is ticked.
+            pressReturn(*view);
+            if (model.onboarding() != 1) return fail(QStringLiteral("Return passed the unticked box"));
+            if (!click(*view, "agree") || !presenter.agreed()) return fail(QStringLiteral("the box did not tick"));
+            ok = click(*view, "next");
+        } else if (page == QLatin1String("access")) {
+            ok = click(*view, "skip");
+        } else if (page == QLatin1String("video")) {
+            ok = true;  // The film moves on by itself.
+        } else if (page == QLatin1String("consent")) {
+            pressReturn(*view);
+        } else if (page == QLatin1String("tour")) {
+            ok = click(*view, "tourNext");
+        } else {
+            ok = click(*view, "notNow");
+        }
+        if (!ok) return fail(QStringLiteral("nothing to press on ") + page);
+        QTimer::singleShot(page == QLatin1String("video") ? 1000 : 300, &app, act);
+    };
+    QTimer::singleShot(500, &app, act);
+    // Only a guard against hanging: the film lasts six seconds.
+    QTimer::singleShot(60000, &app, [&] { fail(QStringLiteral("the flow did not end")); });
+    app.exec();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,5 +296,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() > 3 && args[1] == QLatin1String("--shot")) return shot(app, args[2], args[3]);
+    if (args.size() > 2 && args[1] == QLatin1String("--walk")) return walk(app, args[2]);
     return window(app);
 }
