@@ -1,0 +1,133 @@
+#include <memory>
+#include <string>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "foundation/Localization.h"
+#include "screens/onboarding/OnboardingPresenter.h"
+
+namespace {
+
+// The flow's view on a presenter over a fixture model, drawn offscreen in
+// the main window's card.
+struct FlowView {
+    ModelFixture f;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<OnboardingPresenter> presenter;
+    QQuickView view;
+    QQuickItem* root = nullptr;
+
+    explicit FlowView(int step) {
+        model = f.make();
+        model->setOnboarding(step);
+        presenter = std::make_unique<OnboardingPresenter>(
+            model.get(), OnboardingPresenter::Wiring{.timer = [](auto, auto) { return Running(); },
+                                                     .videoFolders = {VIMA_RESOURCE_DIR},
+                                                     .updater = {}});
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(view.engine());
+        component.setData("import KelvraVima.Onboarding\nOnboardingView {}\n", QUrl(QStringLiteral("file:///flow.qml")));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        root->setProperty("presenter", QVariant::fromValue<QObject*>(presenter.get()));
+        view.setContent(QUrl(), &component, root);
+        view.resize(1200, 720);
+        root->setSize(QSizeF(1200, 720));
+    }
+    QImage draw() {
+        view.show();
+        (void)view.grabWindow();
+        return view.grabWindow();
+    }
+    QQuickItem* named(const char* name) const { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+};
+
+bool shown(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (!item->isVisible()) return false;
+    return true;
+}
+
+TEST(OnboardingView, EachPageDrawsItsPartsInsideTheCardInBothLanguages) {
+    struct Case {
+        int step;
+        const char* page;
+        std::vector<const char*> parts;
+    };
+    const Case cases[] = {
+        {1, "terms", {"agree", "agreement", "quit", "next"}},
+        {2, "accessRequest", {"caption", "skip", "allow"}},
+        {4, "consent", {"menuAtLogin", "reminder", "statistics", "continue"}},
+        {5, "tour", {"dots", "skipTour", "tourNext"}},
+        {6, "newsletter", {"email", "notNow", "subscribe"}},
+    };
+    for (const char* lang : {"en", "ko"}) {
+        Lang::setForced(lang);
+        for (const Case& c : cases) {
+            FlowView v(c.step);
+            ASSERT_TRUE(v.root);
+            const QImage image = v.draw();
+            EXPECT_FALSE(image.isNull());
+            ASSERT_TRUE(v.named(c.page)) << c.page;
+            for (const char* part : c.parts) {
+                QQuickItem* item = v.named(part);
+                ASSERT_TRUE(item) << c.page << " " << part;
+                EXPECT_TRUE(shown(item)) << c.page << " " << part;
+                const QRectF box = item->mapRectToItem(v.root, item->boundingRect());
+                EXPECT_LE(box.right(), 1200.5) << lang << " " << c.page << " " << part;
+                EXPECT_LE(box.bottom(), 720.5) << lang << " " << c.page << " " << part;
+            }
+            // The title and text wrap inside their column.
+            for (const char* text : {"title", "text"}) {
+                QQuickItem* item = v.named(c.page)->findChild<QQuickItem*>(QString::fromLatin1(text));
+                ASSERT_TRUE(item);
+                EXPECT_LE(item->property("contentWidth").toReal(), 520.5) << lang << " " << c.page << " " << text;
+            }
+        }
+    }
+    Lang::setForced(std::nullopt);
+}
+
+TEST(OnboardingView, NextFollowsTheBoxAndTheUpdaterRowIsHidden) {
+    FlowView terms(1);
+    terms.draw();
+    QQuickItem* next = terms.named("next");
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_LT(next->opacity(), 0.5);
+    terms.presenter->setAgreed(true);
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(next->opacity(), 1.0);
+
+    FlowView consent(4);
+    consent.draw();
+    ASSERT_TRUE(consent.named("autoUpdate"));
+    EXPECT_FALSE(shown(consent.named("autoUpdate")));
+
+    FlowView tour(5);
+    tour.draw();
+    EXPECT_FALSE(shown(tour.named("back")));
+    tour.presenter->tourNext();
+    EXPECT_TRUE(shown(tour.named("back")));
+}
+
+TEST(OnboardingView, TheNewsletterNoteShowsOnlyWithANoteAndSubscribeWaitsForAnAddress) {
+    FlowView v(6);
+    v.draw();
+    EXPECT_FALSE(shown(v.named("note")));
+    QQuickItem* subscribe = v.named("subscribe");
+    ASSERT_TRUE(subscribe);
+    EXPECT_FALSE(subscribe->isEnabled());
+    v.presenter->setEmail(QStringLiteral("me@example.com"));
+    EXPECT_TRUE(subscribe->isEnabled());
+}
+
+}  // namespace
