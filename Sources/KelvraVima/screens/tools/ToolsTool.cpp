@@ -17,7 +17,9 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -220,6 +222,7 @@ QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
 
 bool check(bool holds, const char* what) {
     std::printf("kelvra-vima-tools: %s: %s\n", holds ? "ok" : "FAILED", what);
+    std::fflush(stdout);
     return holds;
 }
 
@@ -228,11 +231,20 @@ void save(QQuickView& view, const QString& dir, const char* step) {
 }
 
 int walkthrough(const QString& dir) {
+    QDir().mkpath(dir);
     Live live;
     if (!live.view) return 1;
     live.view->show();
     if (!QTest::qWaitForWindowExposed(live.view.get())) return check(false, "My Tools is shown"), 1;
     save(*live.view, dir, "1-tools");
+    // Typed into the search field, so that the card stands at the top.
+    auto* search = itemNamed(live.view->rootObject(), QStringLiteral("search"));
+    if (!check(search != nullptr, "the search field is on the page")) return 1;
+    const QPoint field = search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint();
+    QTest::mouseClick(live.view.get(), Qt::LeftButton, Qt::NoModifier, field);
+    for (char letter : std::string("screen")) QTest::keyClick(live.view.get(), letter);
+    QTest::qWait(200);
+    save(*live.view, dir, "1-search");
     auto* start = itemNamed(live.view->rootObject(), QStringLiteral("tool-monitortools"));
     if (!check(start != nullptr, "the Screen Cleaning card is on the page")) return 1;
     auto* button = itemNamed(start, QStringLiteral("open"));
@@ -241,7 +253,7 @@ int walkthrough(const QString& dir) {
     QTest::mouseClick(live.view.get(), Qt::LeftButton, Qt::NoModifier, at);
     bool ok = check(live.cleaning.running(), "Start covers the screens");
     if (!ok) return 1;
-    QQuickView* black = live.cleaning.windows().front();
+    QPointer<QQuickView> black = live.cleaning.windows().front();
     (void)QTest::qWaitForWindowExposed(black);
     save(*black, dir, "2-black");
     ok &= check(QGuiApplication::screens().size() == int(live.cleaning.windows().size()), "one window per screen");
@@ -260,8 +272,9 @@ int walkthrough(const QString& dir) {
     ok &= check(live.cleaning.running(), "a short Esc does not end it");
     QTest::keyPress(black, Qt::Key_Escape);
     QTest::qWait(2100);
-    QTest::keyRelease(black, Qt::Key_Escape);
-    ok &= check(!live.cleaning.running() && !black->isVisible(), "holding Esc for 2 seconds ends it");
+    // The release finds the black window already gone.
+    if (black) QTest::keyRelease(black, Qt::Key_Escape);
+    ok &= check(!live.cleaning.running() && !black, "holding Esc for 2 seconds ends it");
     save(*live.view, dir, "3-back");
     return ok ? 0 : 1;
 }
