@@ -42,7 +42,10 @@ QtObject {
         badSoft: kv.dyn(0xFEF3F2, 0x55160C),
         bloom1: kv.dyn(0xD9D4FF, 0x3B3470),
         bloom2: kv.dyn(0xFFE4D1, 0x5A3D2A),
-        bloom3: kv.dyn(0xCFE6FF, 0x243F5C)
+        bloom3: kv.dyn(0xCFE6FF, 0x243F5C),
+        // Screen Cleaning: black in either appearance, with white text.
+        blank: kv.dyn(0x000000, 0x000000),
+        onBlank: kv.dyn(0xFFFFFF, 0xFFFFFF)
     })
 
     readonly property QtObject space: QtObject {

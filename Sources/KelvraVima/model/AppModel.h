@@ -518,6 +518,13 @@ private:
     Running mountObserver_;
     std::shared_ptr<FolderWatch> trashWatch_;
     std::unique_ptr<StoppingWatch> watch_;
+    // My Activity: which history entry belongs to the last cleanup batch,
+    // the only cleanup Undo can take back.
+public:
+    std::optional<std::string> undoEntry() const;
+
+private:
+    void noteUndoEntry(const std::string& entry);
 };
 
 #undef KV_PUBLISHED

@@ -50,7 +50,10 @@ constexpr const char* wifiDevice = "en0";
 
 void AppModel::recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes) {
     const std::chrono::system_clock::time_point now{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())};
-    setActivity(activityLog_.add(ActivityEntry(now, kind, count, bytes)));
+    const Activity updated = activityLog_.add(ActivityEntry(now, kind, count, bytes));
+    // Paired before it is shown, so that My Activity finds its Undo at once.
+    if (kind == ActivityEntry::Kind::cleanup && !updated.empty()) noteUndoEntry(updated.front().id);
+    setActivity(updated);
 }
 
 void AppModel::trashThreat(const ThreatMatch& threat) {

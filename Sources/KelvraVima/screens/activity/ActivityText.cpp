@@ -1,0 +1,89 @@
+#include "screens/activity/ActivityText.h"
+
+#include <algorithm>
+
+#include "design/DisplayText.h"
+#include "foundation/Localization.h"
+#include "protection/HealthReport.h"
+
+namespace ActivityText {
+
+Totals totals(const std::vector<ActivityEntry>& activity) {
+    Totals t;
+    std::int64_t undone = 0;
+    for (const ActivityEntry& entry : activity) {
+        switch (entry.kind) {
+        case ActivityEntry::Kind::cleanup:
+            t.minutes += 10;
+            t.cleaned += entry.bytes;
+            break;
+        case ActivityEntry::Kind::checkup:
+            t.minutes += 15;
+            ++t.checkups;
+            break;
+        case ActivityEntry::Kind::maintenance: t.minutes += 5 * entry.count; break;
+        case ActivityEntry::Kind::undo: undone += entry.bytes; break;
+        case ActivityEntry::Kind::cloud: t.cloud += entry.bytes; break;
+        case ActivityEntry::Kind::count_: break;
+        }
+    }
+    t.cleaned = std::max<std::int64_t>(0, t.cleaned - undone);
+    return t;
+}
+
+std::string time(std::int64_t minutes) {
+    if (minutes <= 59) return T(std::to_string(minutes) + " min", std::to_string(minutes) + "분");
+    const std::string h = std::to_string(minutes / 60);
+    const std::string r = std::to_string(minutes % 60);
+    return T(h + " h " + r + " min", h + "시간 " + r + "분");
+}
+
+std::string sentence(const ActivityEntry& entry) {
+    const std::string n = std::to_string(entry.count);
+    const std::string b = fileSize(entry.bytes);
+    switch (entry.kind) {
+    case ActivityEntry::Kind::checkup: {
+        const std::string g = word(gradeOf(static_cast<int>(entry.count)));
+        return T("Checkup finished with a score of " + n + " (" + g + ").", "점검을 마쳤습니다. 점수 " + n + "(" + g + ").");
+    }
+    case ActivityEntry::Kind::cleanup:
+        return T("Moved " + n + " items (" + b + ") to the Trash.", n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
+    case ActivityEntry::Kind::undo:
+        return T("Put " + n + " items (" + b + ") back where they were.",
+                 n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
+    case ActivityEntry::Kind::maintenance:
+        return T("Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
+    case ActivityEntry::Kind::cloud:
+        return T("Removed the local copies of " + n + " cloud files (" + b + ").",
+                 "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
+    case ActivityEntry::Kind::count_: break;
+    }
+    return {};
+}
+
+std::string icon(ActivityEntry::Kind kind) {
+    switch (kind) {
+    case ActivityEntry::Kind::checkup: return "shield-check";
+    case ActivityEntry::Kind::cleanup: return "trash-2";
+    case ActivityEntry::Kind::undo: return "undo-2";
+    case ActivityEntry::Kind::maintenance: return "zap";
+    case ActivityEntry::Kind::cloud: return "cloud";
+    case ActivityEntry::Kind::count_: break;
+    }
+    return {};
+}
+
+std::optional<std::string> undoable(const std::vector<ActivityEntry>& activity, bool canUndo,
+                                    const std::optional<std::string>& batchEntry) {
+    if (!canUndo || !batchEntry) return std::nullopt;
+    // Cleanups that made no batch of their own (emptied bins, a repaired home
+    // page) stand aside: Undo would take back the batch before them, so it
+    // belongs on that batch's row. An undo newer than it took it back.
+    for (const ActivityEntry& entry : activity) {
+        if (entry.kind == ActivityEntry::Kind::undo) return std::nullopt;
+        if (entry.id == *batchEntry) return entry.kind == ActivityEntry::Kind::cleanup ? std::optional(entry.id) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ActivityText

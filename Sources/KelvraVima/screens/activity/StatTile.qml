@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Layouts
+import KelvraVima.Native
+import KelvraVima.Design
+
+// One of the four totals of My Activity.
+Card {
+    id: root
+    property string icon
+    property string value
+    property string label
+
+    padding: 20
+    Icon { name: root.icon; size: 18; color: KV.color.ink2 }
+    Text {
+        text: root.value
+        font: KV.font(24, Font.DemiBold)
+        color: KV.color.ink
+    }
+    Caption { Layout.fillWidth: true; text: Lang.words(root.label) }
+}

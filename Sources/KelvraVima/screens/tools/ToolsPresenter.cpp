@@ -1,0 +1,161 @@
+#include "screens/tools/ToolsPresenter.h"
+
+#include "foundation/Localization.h"
+#include "model/Settings.h"
+
+namespace {
+
+const QString favouritesKey = QStringLiteral("favoriteTools");
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+int ToolList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant ToolList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case IdRole: return qs(row.tool.id());
+    case IconRole: return qs(row.tool.icon);
+    case NameRole: return qs(row.tool.name);
+    case LineRole: return qs(row.tool.line);
+    case VerbRole: return qs(row.tool.verb);
+    case NewRole: return row.tool.isNew;
+    case FavouriteRole: return row.favourite;
+    case FavLabelRole:
+        return qs(row.favourite ? T("Remove from favourites", "즐겨찾기에서 빼기")
+                                : T("Add to favourites", "즐겨찾기에 추가"));
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ToolList::roleNames() const {
+    return {{IdRole, "toolId"}, {IconRole, "icon"},   {NameRole, "name"},           {LineRole, "line"},
+            {VerbRole, "verb"}, {NewRole, "isNew"}, {FavouriteRole, "favourite"}, {FavLabelRole, "favLabel"}};
+}
+
+void ToolList::set(std::vector<Row> rows) {
+    if (rows == rows_) return;
+    const bool counted = rows.size() != rows_.size();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    if (counted) emit countChanged();
+}
+
+int CardList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant CardList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    const RemoteConfig::Card& card = cards_[static_cast<std::size_t>(index.row())];
+    const bool korean = Lang::code() == "ko";
+    switch (role) {
+    case IdRole: return qs(card.id);
+    case TitleRole: return qs(korean ? card.title.ko : card.title.en);
+    case BodyRole: return qs(korean ? card.body.ko : card.body.en);
+    case UrlRole: return qs(card.url);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> CardList::roleNames() const {
+    return {{IdRole, "cardId"}, {TitleRole, "title"}, {BodyRole, "body"}, {UrlRole, "url"}};
+}
+
+void CardList::set(std::vector<RemoteConfig::Card> cards) {
+    const bool counted = cards.size() != cards_.size();
+    beginResetModel();
+    cards_ = std::move(cards);
+    endResetModel();
+    if (counted) emit countChanged();
+}
+
+ToolsPresenter::ToolsPresenter(QObject* parent) : QObject(parent) { refresh(); }
+
+QObject* ToolsPresenter::modelObject() const { return model_.data(); }
+void ToolsPresenter::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
+
+void ToolsPresenter::setModel(AppModel* model) {
+    if (model_ == model) return;
+    QObject::disconnect(remoteWatch_);
+    model_ = model;
+    if (model_) remoteWatch_ = connect(model_, &AppModel::remoteChanged, this, &ToolsPresenter::refresh);
+    refresh();
+    emit modelChanged();
+}
+
+void ToolsPresenter::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    refresh();
+    emit queryChanged();
+}
+
+std::string ToolsPresenter::stored() const {
+    return model_ ? model_->settings().text(favouritesKey).toStdString() : std::string();
+}
+
+void ToolsPresenter::refresh() {
+    const std::string favourites = stored();
+    std::vector<ToolList::Row> rows;
+    for (Tool& tool : Tools::shown(query_.toStdString(), favourites)) {
+        const bool favourite = Tools::isFavourite(favourites, tool.id());
+        rows.push_back({std::move(tool), favourite});
+    }
+    tools_.set(std::move(rows));
+    // The search never hides a card; a missing flag or one of another kind
+    // shows them.
+    const bool show = model_ && model_->remote().boolean("showCrossSell", true);
+    cards_.set(show ? model_->remote().crossSell : std::vector<RemoteConfig::Card>{});
+}
+
+void ToolsPresenter::toggleFav(const QString& toolId) {
+    if (!model_) return;
+    model_->settings().set(favouritesKey, qs(Tools::toggled(stored(), toolId.toStdString())));
+    refresh();
+}
+
+void ToolsPresenter::open(const QString& toolId) {
+    std::optional<Tool> found;
+    for (Tool& tool : Tools::catalogue())
+        if (tool.id() == toolId.toStdString()) found = std::move(tool);
+    if (!found || !model_) return;
+    const Tools::Launch launch = Tools::launch(*found);
+    if (launch.operation == Tools::Operation::screenCleaning) {
+        emit screenCleaningRequested();
+        return;
+    }
+    // Navigating asks whether to abort a running scan; whatever the answer,
+    // the tool then starts nothing of its own.
+    const bool busy = model_->anyScanRunning();
+    model_->go(found->place);
+    if (busy) return;
+    if (launch.scrollTo) model_->setScrollTo(launch.scrollTo);
+    if (launch.perfOpen) model_->setPerfOpen(launch.perfOpen);
+    if (launch.appSection) model_->setAppSection(*launch.appSection);
+    if (launch.operation != Tools::Operation::none) starter_(*model_, launch.operation);
+}
+
+void ToolsPresenter::startOperation(AppModel& model, Tools::Operation operation) {
+    // Each starts as a task of its own that the page does not wait for.
+    switch (operation) {
+    case Tools::Operation::cleanupScan: model.scanCleanup(); break;
+    case Tools::Operation::clutterScan: model.scanCleanup(true); break;
+    case Tools::Operation::checkup: model.runCheckup(); break;
+    case Tools::Operation::startupScan: model.scanStartup(); break;
+    case Tools::Operation::apps: model.loadApps(); break;
+    case Tools::Operation::lens: model.lens(model.home()); break;
+    case Tools::Operation::cloudScan: model.scanCloud(); break;
+    case Tools::Operation::none:
+    case Tools::Operation::screenCleaning: break;
+    }
+}
+
+void ToolsPresenter::learnMore(const QString& cardId) {
+    if (!model_) return;
+    for (const RemoteConfig::Card& card : cards_.cards())
+        if (qs(card.id) == cardId)
+            if (const std::optional<std::string> address = card.openableUrl()) model_->open(*address);
+}

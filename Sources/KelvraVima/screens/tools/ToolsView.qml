@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import KelvraVima.Native
+import KelvraVima.Design
+
+// The page of My Tools: the search field over a three-column grid of the
+// cross-promotion cards, then the tools, favourites first.
+Item {
+    id: root
+    // A ToolsPresenter, or fixture values of the same shape.
+    property var presenter
+
+    implicitWidth: 900
+    implicitHeight: 1000
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 32
+        anchors.rightMargin: 32
+        anchors.topMargin: 64
+        anchors.bottomMargin: 20
+        spacing: 20
+
+        Text {
+            text: Lang.t("My Tools", "도구함")
+            font: KV.font(43, Font.Medium)
+            color: KV.color.ink
+        }
+        Text {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: Lang.words(Lang.t("Quick tools for single jobs: clean, protect and look after your Mac in a few clicks.",
+                                    "한 가지 일을 위한 빠른 도구입니다. 몇 번의 클릭으로 청소하고 보호하고 관리하세요."))
+            font: KV.font(18, Font.Normal)
+            color: KV.color.ink2
+        }
+        FieldChrome {
+            objectName: "search"
+            Layout.preferredWidth: 340
+            icon: "search"
+            placeholderText: Lang.t("Search...", "검색...")
+            text: root.presenter ? root.presenter.query : ""
+            onTextChanged: if (root.presenter && root.presenter.query !== text) root.presenter.query = text
+        }
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+            GridLayout {
+                id: grid
+                objectName: "grid"
+                width: scroll.availableWidth
+                columns: 3
+                columnSpacing: 17
+                rowSpacing: 17
+
+                Repeater {
+                    model: root.presenter ? root.presenter.cards : null
+                    delegate: CrossSellCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        Layout.fillHeight: true
+                        title: model.title
+                        body: model.body
+                        onLearnMore: root.presenter.learnMore(model.cardId)
+                    }
+                }
+                Repeater {
+                    model: root.presenter ? root.presenter.tools : null
+                    delegate: ToolCard {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        Layout.fillHeight: true
+                        objectName: "tool-" + model.toolId
+                        icon: model.icon
+                        name: model.name
+                        line: model.line
+                        verb: model.verb
+                        isNew: model.isNew
+                        favourite: model.favourite
+                        favLabel: model.favLabel
+                        onOpen: root.presenter.open(model.toolId)
+                        onToggleFav: root.presenter.toggleFav(model.toolId)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "foundation/Localization.h"
+#include "model/ModelFixture.h"
+#include "screens/activity/ActivityPresenter.h"
+#include "screens/tools/ToolsPresenter.h"
+
+namespace {
+
+struct Language {
+    explicit Language(const char* code) { Lang::setForced(std::string(code)); }
+    ~Language() { Lang::setForced(std::nullopt); }
+};
+
+QQuickItem* itemNamed(QQuickItem* item, const QString& name);
+
+// A page on a presenter over a fixture model, rendered offscreen at the
+// width of the main window's content.
+struct PageView {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    PageView(const char* module, const char* page, QObject& presenter) {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(view.engine());
+        component.setData(QByteArray("import ") + module + "\n" + page + " {}\n", QUrl(QStringLiteral("file:///page.qml")));
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        root->setProperty("presenter", QVariant::fromValue<QObject*>(&presenter));
+        view.setContent(QUrl(), &component, root);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(960, 1400);
+    }
+    void draw() {
+        view.show();
+        for (int pass = 0; pass < 3; ++pass) (void)view.grabWindow();
+    }
+    QQuickItem* named(const QString& name) const { return itemNamed(root, name); }
+};
+
+// Through the visual tree: the items a Repeater makes have no object parent.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+void everyNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+    if (item->objectName() == name) found.push_back(item);
+    for (QQuickItem* child : item->childItems()) everyNamed(child, name, found);
+}
+
+bool shown(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (!item->isVisible()) return false;
+    return true;
+}
+
+void collect(QQuickItem* item, std::vector<QQuickItem*>& texts) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickText")) texts.push_back(child);
+        collect(child, texts);
+    }
+}
+
+// The shown texts, each checked not to be cut.
+std::vector<std::string> texts(QQuickItem* root) {
+    std::vector<QQuickItem*> items;
+    collect(root, items);
+    std::vector<std::string> found;
+    for (QQuickItem* text : items) {
+        QString shownText = text->property("text").toString();
+        if (shownText.isEmpty()) continue;
+        const std::string label = shownText.remove(QChar(0x2060)).toStdString();
+        found.push_back(label);
+        EXPECT_FALSE(text->property("truncated").toBool()) << label;
+        // A line that does not wrap must have the room it needs.
+        if (text->property("wrapMode").toInt() == 0) {
+            EXPECT_LE(text->implicitWidth(), text->width() + 1) << label;
+        }
+    }
+    return found;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+}  // namespace
+
+TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
+    Language ko("ko");
+    ModelFixture m;
+    auto model = m.make();
+    RemoteConfig remote;
+    remote.crossSell = {{"notes", {"Kelvra Notes", "Kelvra 노트"}, {"Notes.", "맥에만 남는 빠른 메모."}, "https://example.invalid"}};
+    model->setRemote(remote);
+    ToolsPresenter presenter;
+    presenter.setModel(model.get());
+    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    ASSERT_TRUE(page.root);
+    page.draw();
+    const auto all = texts(page.root);
+    for (const char* expected : {"도구함", "시스템 정크", "화면 청소", "Kelvra 노트", "Kelvra 제품", "자세히 보기", "새 기능", "시작"})
+        EXPECT_TRUE(has(all, expected)) << expected;
+    ASSERT_NE(page.named("tool-monitortools"), nullptr);
+    // The favourite star goes through the presenter to the settings.
+    QQuickItem* star = itemNamed(page.named("tool-monitortools"), "favourite");
+    ASSERT_NE(star, nullptr);
+    EXPECT_LT(star->opacity(), 1);
+    QMetaObject::invokeMethod(page.named("tool-monitortools"), "toggleFav");
+    EXPECT_EQ(m.settings->text("favoriteTools"), "monitortools");
+}
+
+TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
+    Language en("en");
+    ModelFixture m;
+    auto model = m.make();
+    ActivityPresenter presenter;
+    presenter.setModel(model.get());
+    PageView page("KelvraVima.Activity", "ActivityView", presenter);
+    ASSERT_TRUE(page.root);
+    page.draw();
+    EXPECT_TRUE(shown(page.named("empty")));
+    EXPECT_FALSE(shown(page.named("page")));
+    EXPECT_TRUE(has(texts(page.root), "No activity yet"));
+
+    model->setActivity({ActivityEntry({}, ActivityEntry::Kind::cleanup, 3, 100),
+                        ActivityEntry({}, ActivityEntry::Kind::cleanup, 2, 50),
+                        ActivityEntry({}, ActivityEntry::Kind::cleanup, 1, 0),
+                        ActivityEntry({}, ActivityEntry::Kind::checkup, 87, 0),
+                        ActivityEntry({}, ActivityEntry::Kind::checkup, 40, 0),
+                        ActivityEntry({}, ActivityEntry::Kind::maintenance, 4, 0)});
+    page.draw();
+    EXPECT_FALSE(shown(page.named("empty")));
+    EXPECT_TRUE(shown(page.named("page")));
+    const auto all = texts(page.root);
+    for (const char* expected : {"1 h 20 min", "150 bytes", "2", "Moved 3 items (100 bytes) to the Trash.",
+                                 "Checkup finished with a score of 87 (Good).", "Ran 4 maintenance tasks."})
+        EXPECT_TRUE(has(all, expected)) << expected;
+    // No batch stands behind these entries, so no row offers Undo.
+    std::vector<QQuickItem*> undos;
+    everyNamed(page.root, "undo", undos);
+    std::erase_if(undos, [](QQuickItem* undo) { return !shown(undo); });
+    EXPECT_TRUE(undos.empty());
+}
