@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,6 +13,7 @@
 #include "protection/HijackDomains.h"
 #include "protection/ThreatRuleUpdate.h"
 #include "support/LoopbackServer.h"
+#include "support/TestKeyPair.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -25,41 +25,16 @@ const char* const kIndex = R"({"rules":[{"rule":"Fresh","kind":"malware","family
 const char* const kFlags = R"({"vima-mac":{"version":7,"flags":{},"announcements":[],"crossSell":[],)"
                            R"("knowledge":{"hijackDomains":["Startup-Hijack.Example"]}}})";
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
 // A key pair made for the test, standing in for the maker's.
-class Signer {
+class Signer : public TestKeyPair {
 public:
-    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
-
-    std::string publicKey() const {
-        std::string raw(32, '\0');
-        std::size_t length = raw.size();
-        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
-        return base64(raw);
-    }
-
     // The service's signed answer for `nonce`, as JSON text.
     std::string answer(const std::string& nonce, const std::string& version) const {
         const std::string yar = "rule Fresh { condition: false }";
         ThreatRuleUpdate::Answer a{
             "vima-mac", version, nonce, ThreatRuleUpdate::sha256(yar), ThreatRuleUpdate::sha256(kIndex),
             "",         yar,     kIndex};
-        const std::string message = ThreatRuleUpdate::signedMessage(a);
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        std::string signature(64, '\0');
-        std::size_t length = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        a.signature = base64(signature);
+        a.signature = sign(ThreatRuleUpdate::signedMessage(a));
         return json{{"product", a.product},
                     {"version", a.version},
                     {"nonce", a.nonce},
@@ -70,9 +45,6 @@ public:
                     {"index", a.index}}
             .dump();
     }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 };
 
 // Sends from a worker while this thread serves, as a second start would.

@@ -10,6 +10,7 @@
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
 #include "support/LoopbackServer.h"
+#include "support/TestKeyPair.h"
 
 namespace {
 
@@ -21,35 +22,9 @@ namespace Update = ThreatRuleUpdate;
 const char* const kIndex = R"({"rules":[{"rule":"R1","kind":"tool","family":"F","source":"S","license":"L"}]})";
 const char* const kRulesPath = "/orvel/v1/rules/vima-mac";
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
 // A key pair made for the test, standing in for the maker's.
-class Signer {
+class Signer : public TestKeyPair {
 public:
-    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
-
-    std::string publicKey() const {
-        std::string raw(32, '\0');
-        std::size_t length = raw.size();
-        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
-        return base64(raw);
-    }
-
-    std::string sign(const std::string& message) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        std::string signature(64, '\0');
-        std::size_t length = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        return base64(signature);
-    }
 
     // A well-formed answer for `nonce`, signed.
     Update::Answer answer(const std::string& nonce, const std::string& version = "2026.12.1",
@@ -58,9 +33,6 @@ public:
         a.signature = sign(Update::signedMessage(a));
         return a;
     }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 };
 
 json encoded(const Update::Answer& a) {
