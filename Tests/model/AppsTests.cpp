@@ -225,6 +225,42 @@ TEST(Apps, SelectingListsTheLeftoversWithTheirDefaultTicks) {
     EXPECT_EQ(f.model->appSelection(), selection);
 }
 
+TEST(Apps, ASelectionClearsTheLastListAtOnceAndALateListingOfAnEarlierOneIsDropped) {
+    AppsFixture f;
+    f.app("Applications/Editor.app", "com.example.editor");
+    f.app("Applications/Viewer.app", "com.example.viewer");
+    f.file("Library/Application Support/com.example.editor/state", 4096);
+    f.file("Library/Caches/com.example.viewer/c", 4096);
+    QCoro::waitFor(f.model->loadApps());
+    f.settle();
+    auto named = [&](const std::string& name) {
+        for (const AppInfo& a : f.model->apps())
+            if (a.name == name) return a;
+        ADD_FAILURE() << name;
+        return AppInfo{};
+    };
+    const AppInfo editor = named("Editor");
+    const AppInfo viewer = named("Viewer");
+    QCoro::waitFor(f.model->select(editor));
+    const CleanItems editorItems = f.model->leftovers();
+    ASSERT_FALSE(f.model->appTicked().empty());
+
+    HeldPool held;
+    QCoro::Task<> first = f.model->select(viewer);
+    EXPECT_TRUE(f.model->leftovers().empty());
+    EXPECT_TRUE(f.model->appTicked().empty());
+    QCoro::Task<> second = f.model->select(editor);
+    held.release();
+    QCoro::waitFor(std::move(first));
+    // The viewer's list came back after the editor was selected again.
+    EXPECT_THAT(paths(f.model->leftovers()), ::testing::Not(::testing::Contains(f.at("Applications/Viewer.app"))));
+    QCoro::waitFor(std::move(second));
+    EXPECT_EQ(f.model->selectedApp()->path, editor.path);
+    EXPECT_EQ(f.model->leftovers(), editorItems);
+    for (const std::string& path : f.model->appTicked())
+        EXPECT_FALSE(path.find("viewer") != std::string::npos || path.find("Viewer") != std::string::npos) << path;
+}
+
 TEST(Apps, TheExtraListFollowsTheSectionAndKeepsItsTicks) {
     AppsFixture f;
     const CleanItem orphan{"/o", "o", 1, LeftoverKind::appSupport, true, {}, {}, {}};

@@ -418,6 +418,11 @@ private:
     // The flag of the Durer Oded listing under way, so that a new listing
     // stops it without touching the flag of another kind of scan.
     std::shared_ptr<StopFlag> lensStop_;
+
+    // The window's Applications place: numbers the selections, so that the
+    // leftovers of an application selected earlier never arrive over the
+    // list of the one selected now.
+    int selection_ = 0;
 };
 
 #undef KV_PUBLISHED

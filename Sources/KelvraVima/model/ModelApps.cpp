@@ -93,14 +93,20 @@ QCoro::Task<> AppModel::sizeApps(Apps listed) {
 
 QCoro::Task<> AppModel::select(AppInfo app) {
     QPointer<AppModel> self = this;
+    const int selection = ++selection_;
     setSelectedApp(app);
+    // The list on screen belongs to the application selected before; nothing
+    // of it may stay ticked while this one's leftovers are looked for.
+    setLeftovers({});
+    setAppTicked({});
     QFuture<CleanItems> search = QtConcurrent::run([home = home_, system = env_.under("/Library"), app] {
         LeftoverFinder finder(home);
         finder.systemLibrary = system;
         return finder.leftovers(app);
     });
     const CleanItems found = co_await search;
-    if (!self) co_return;
+    // Another application was selected meanwhile: its list is the one to show.
+    if (!self || selection != selection_) co_return;
     setLeftovers(found);
     TextSet ticks;
     for (const CleanItem& item : found)
