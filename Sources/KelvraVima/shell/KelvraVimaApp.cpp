@@ -1,0 +1,179 @@
+#include "shell/KelvraVimaApp.h"
+
+#include <iostream>
+#include <map>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QSystemTrayIcon>
+
+#include "cli/ProcessEntry.h"
+#include "design/Fonts.h"
+#include "foundation/Localization.h"
+#include "model/FinderService.h"
+#include "model/ServiceSocket.h"
+#include "shell/ModelBridge.h"
+#include "shell/WindowAlerts.h"
+
+namespace {
+
+QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
+
+}  // namespace
+
+KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, QObject* parent)
+    : QObject(parent), alerts_(wiring.alerts ? wiring.alerts : std::make_shared<WindowAlerts>()) {
+    wiring.alerts = alerts_;
+    if (!wiring.appActive)
+        wiring.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    model_ = std::make_unique<AppModel>(std::move(wiring));
+    bridge_ = new ModelBridge(*model_, alerts_, this);
+    engine_ = std::make_unique<QQmlEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    connect(model_.get(), &AppModel::activationRequested, this, [this] {
+        if (main_) {
+            main_->show();
+            main_->raise();
+            main_->requestActivate();
+        }
+    });
+    connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
+    updateTray();
+}
+
+KelvraVimaApp::~KelvraVimaApp() {
+    // The windows bind to the bridge: they go first.
+    delete main_.data();
+    delete settings_.data();
+}
+
+QQuickWindow* KelvraVimaApp::load(const QString& url) {
+    QQmlComponent loader(engine_.get(), QUrl(url));
+    QObject* made = loader.createWithInitialProperties({{QStringLiteral("m"), QVariant::fromValue(bridge_)}});
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        for (const QQmlError& error : loader.errors()) std::cerr << error.toString().toStdString() << "\n";
+        delete made;
+        return nullptr;
+    }
+    return window;
+}
+
+bool KelvraVimaApp::showMain() {
+    if (!main_) {
+        main_ = load(component("MainWindow.qml"));
+        if (!main_) return false;
+        connect(main_, &QWindow::visibleChanged, this, &KelvraVimaApp::mainShown);
+        main_->installEventFilter(this);
+    }
+    main_->show();
+    main_->raise();
+    main_->requestActivate();
+    return true;
+}
+
+bool KelvraVimaApp::eventFilter(QObject* watched, QEvent* event) {
+    // The menu commands' keys are matched here rather than by QShortcut:
+    // with a widgets application its matcher knows only widget windows, and
+    // these windows are Qt Quick's.
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const Command& command : bridge_->commands()->commands()) {
+        if (command.shortcut.empty() || QKeySequence(QString::fromStdString(command.shortcut)) != pressed) continue;
+        command.run();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KelvraVimaApp::mainShown(bool visible) {
+    // Closing the main window may drop the Dock icon; the model and the
+    // other windows live on.
+    if (!visible) model_->applyDock();
+}
+
+bool KelvraVimaApp::showSettings() {
+    if (!settings_) settings_ = load(component("SettingsWindow.qml"));
+    if (!settings_) return false;
+    settings_->show();
+    settings_->raise();
+    settings_->requestActivate();
+    return true;
+}
+
+bool KelvraVimaApp::trayShown() const { return tray_ && tray_->isVisible(); }
+
+void KelvraVimaApp::updateTray() {
+    const bool wanted = bridge_->menuOn() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!wanted) {
+        tray_.reset();
+        trayMenu_.reset();
+        return;
+    }
+    if (tray_) return;
+    // Until the health popover exists, the extra offers the window, the menu
+    // commands and the settings.
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->addAction(QStringLiteral("Kelvra Vima"), this, [this] { showMain(); });
+    std::map<std::string, QMenu*> menus;
+    for (const Command& command : bridge_->commands()->commands()) {
+        QMenu*& menu = menus[command.menu];
+        if (!menu) menu = trayMenu_->addMenu(QString::fromStdString(command.menu));
+        menu->addAction(QString::fromStdString(command.title), this, [this, run = command.run] {
+            showMain();
+            run();
+        });
+    }
+    trayMenu_->addAction(QString::fromStdString(T("Settings...", "설정...")), this, [this] { showSettings(); });
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QString::fromStdString(T("Quit", "종료")), qApp, &QCoreApplication::quit);
+    tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/kv/icons/shield-check.svg")));
+    tray_->setContextMenu(trayMenu_.get());
+    tray_->setToolTip(QStringLiteral("Kelvra Vima"));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) showMain();
+    });
+    tray_->show();
+}
+
+bool KelvraVimaApp::listenForService(const QString& socketPath) {
+    finder_ = std::make_unique<FinderService>(model_.get(), [](AppModel& model, const std::string& path) {
+        (void)model.uninstall(path);
+    });
+    socket_ = std::make_unique<ServiceSocket>(socketPath, *finder_);
+    return socket_->listen();
+}
+
+int KelvraVimaApp::run(const std::vector<std::string>& args) {
+    // Qt keeps pointers into these for the life of the application.
+    static std::vector<std::string> kept = args;
+    static std::vector<char*> argv;
+    for (std::string& each : kept) argv.push_back(each.data());
+    static int argc = int(argv.size());
+    QApplication app(argc, argv.data());
+    QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
+
+    const std::optional<std::string> uninstall = ProcessEntry::valueAfter(args, "--uninstall");
+    if (uninstall) {
+        // A running instance takes the request and comes to the front.
+        if (auto answer = ServiceSocket::send(ServiceSocket::standardPath(), {*uninstall})) {
+            if (!answer->empty()) std::cerr << *answer << "\n";
+            return answer->empty() ? 0 : 1;
+        }
+    }
+
+    loadBundledFonts();
+    KelvraVimaApp shell(ModelWiring::standard(QApplication::arguments()));
+    (void)shell.listenForService(ServiceSocket::standardPath());
+    if (!shell.showMain()) return 1;
+    // Without a menu-bar extra, closing the main window is the way out.
+    QApplication::setQuitOnLastWindowClosed(!shell.trayShown());
+    if (uninstall) (void)shell.model().uninstall(*uninstall);
+    return QApplication::exec();
+}

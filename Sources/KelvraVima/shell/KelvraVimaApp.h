@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "model/AppModel.h"
+
+class FinderService;
+class ModelBridge;
+class QMenu;
+class QQmlEngine;
+#include <QQuickWindow>
+class QSystemTrayIcon;
+class ServiceSocket;
+
+// The windowed application: one model for the process, shared by the main
+// window, the menu-bar extra and the settings window, and the menu commands
+// bound to their keys. It decides nothing itself; every command ends in the
+// model.
+class KelvraVimaApp : public QObject {
+    Q_OBJECT
+public:
+    // The alerts of the wiring also ask Start Over's question.
+    explicit KelvraVimaApp(ModelWiring wiring, QObject* parent = nullptr);
+    ~KelvraVimaApp() override;
+
+    AppModel& model() { return *model_; }
+    ModelBridge& bridge() { return *bridge_; }
+    QQmlEngine& engine() { return *engine_; }
+
+    // Shows the main window, building it on first use; false when its page
+    // cannot be loaded.
+    bool showMain();
+    QQuickWindow* mainWindow() const { return main_; }
+    bool showSettings();
+    QQuickWindow* settingsWindow() const { return settings_; }
+    // Whether the menu-bar extra is in the tray now.
+    bool trayShown() const;
+
+    // Serves "--uninstall PATH" requests of later starts; false when the
+    // socket cannot listen.
+    bool listenForService(const QString& socketPath);
+
+    // The process after the hand-over from the command line: forwards
+    // "--uninstall PATH" to a running instance, else starts the windows.
+    static int run(const std::vector<std::string>& args);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* load(const QString& component);
+    void mainShown(bool visible);
+    void updateTray();
+
+    std::shared_ptr<Alerts> alerts_;
+    std::unique_ptr<AppModel> model_;
+    ModelBridge* bridge_;
+    std::unique_ptr<QQmlEngine> engine_;
+    QPointer<QQuickWindow> main_;
+    QPointer<QQuickWindow> settings_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QMenu> trayMenu_;
+    std::unique_ptr<FinderService> finder_;
+    std::unique_ptr<ServiceSocket> socket_;
+};

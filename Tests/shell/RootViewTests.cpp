@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "ShellFixture.h"
+#include "shell/KelvraVimaApp.h"
+#include "shell/ModelBridge.h"
+
+namespace {
+
+struct Window {
+    ShellFixture f;
+    std::unique_ptr<KelvraVimaApp> app;
+
+    Window() { open(); }
+    void open() {
+        app = std::make_unique<KelvraVimaApp>(f.wiring());
+        EXPECT_TRUE(app->showMain());
+    }
+    AppModel& model() { return app->model(); }
+    QQuickItem* item(const char* name) {
+        auto* found = app->mainWindow()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QPointF centre(const char* name) {
+        QQuickItem* it = item(name);
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    }
+    QQuickItem* page() { return item("page")->property("item").value<QQuickItem*>(); }
+    // From the page on show: a page left behind is deleted only later.
+    QString pageTitle() {
+        auto* title = page()->findChild<QQuickItem*>(QStringLiteral("placeTitle"));
+        return title ? title->property("text").toString() : QString();
+    }
+};
+
+}  // namespace
+
+TEST(RootView, TheWindowIsFramelessAndOfFixedSize) {
+    Window w;
+    QQuickWindow* window = w.app->mainWindow();
+    EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->size(), QSize(1200, 752));
+    EXPECT_EQ(window->minimumSize(), QSize(1200, 752));
+    EXPECT_EQ(window->maximumSize(), QSize(1200, 752));
+    EXPECT_EQ(w.item("card")->size(), QSizeF(1200, 720));
+}
+
+TEST(RootView, SmartVimaScanningTurnsTheSidebarIntoTheRailAndMovesTheButton) {
+    Window w;
+    EXPECT_EQ(w.item("sidebar")->width(), 220);
+    EXPECT_EQ(w.centre("mainButton"), QPointF(710, 703));
+    EXPECT_TRUE(w.item("mainButton")->isVisible());
+    EXPECT_FALSE(w.item("titleLine")->isVisible());
+    EXPECT_TRUE(w.item("signature")->isVisible());
+    EXPECT_EQ(w.pageTitle(), "Smart Vima");
+
+    w.model().setSmart(SmartStage::scanning(0));
+    EXPECT_EQ(w.item("sidebar")->width(), 84);
+    EXPECT_EQ(w.centre("mainButton"), QPointF(642, 703));
+    EXPECT_TRUE(w.item("titleLine")->isVisible());
+    EXPECT_EQ(w.item("titleLine")->property("text").toString(), "Smart Vima");
+    EXPECT_FALSE(w.item("signature")->isVisible());
+    EXPECT_EQ(w.app->bridge().mainButton().title, "Stop");
+    EXPECT_TRUE(w.app->bridge().mainButton().busy);
+
+    // The rail belongs to Smart Vima only.
+    w.model().setSmart({SmartStage::Kind::results});
+    w.model().go(Place::cleanup);
+    EXPECT_EQ(w.item("sidebar")->width(), 220);
+}
+
+TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
+    Window w;
+    QQuickItem* page = w.page();
+    w.model().go(Place::cleanup);
+    EXPECT_EQ(w.pageTitle(), "Cleanup");
+    QQuickItem* cleanup = w.page();
+    EXPECT_NE(cleanup, page);
+    // A change of the model that keeps the place keeps the page.
+    w.model().setScanning(true);
+    w.model().setScanning(false);
+    EXPECT_EQ(w.page(), cleanup);
+    w.model().go(Place::clutter);
+    EXPECT_EQ(w.pageTitle(), "My Clutter");
+    w.model().go(Place::cleanup);
+    EXPECT_NE(w.page(), cleanup);
+}
+
+TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackAction) {
+    Window w;
+    QQuickItem* startOver = w.item("startOver");
+    EXPECT_FALSE(startOver->isVisible());
+    w.model().setSmart({SmartStage::Kind::done});
+    EXPECT_TRUE(startOver->isVisible());
+    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(100, 14));
+    w.model().setSmart({SmartStage::Kind::intro});
+    w.model().go(Place::cloud);
+    w.model().setCloud(std::vector<CloudProvider>{});
+    EXPECT_TRUE(startOver->isVisible());
+    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(236, 14));
+    w.app->bridge().startOver();
+    EXPECT_FALSE(w.model().cloud());
+    EXPECT_FALSE(startOver->isVisible());
+}
+
+TEST(RootView, MyToolsMyActivityAndSettingsShowNeitherButton) {
+    Window w;
+    for (Place place : {Place::tools, Place::activity, Place::settings}) {
+        w.model().go(place);
+        EXPECT_FALSE(w.item("mainButton")->isVisible()) << name(place);
+        EXPECT_FALSE(w.item("startOver")->isVisible()) << name(place);
+    }
+}
+
+TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
+    Window w;
+    w.f.settings->set(QStringLiteral("onboarded"), false);
+    w.open();
+    EXPECT_TRUE(w.item("onboarding")->isVisible());
+    EXPECT_FALSE(w.item("sidebar")->isVisible());
+    EXPECT_FALSE(w.item("page")->isVisible());
+    EXPECT_FALSE(w.item("mainButton")->isVisible());
+    EXPECT_FALSE(w.app->bridge().mainButton().shown);
+    w.model().go(Place::cloud);
+    EXPECT_FALSE(w.item("mainButton")->isVisible());
+
+    w.model().setOnboarding(std::nullopt);
+    EXPECT_FALSE(w.item("onboarding")->isVisible());
+    EXPECT_TRUE(w.item("mainButton")->isVisible());
+    EXPECT_EQ(w.pageTitle(), "Cloud Cleanup");
+}
+
+TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {
+    Window w;
+    EXPECT_TRUE(w.app->bridge().menuOn());
+    w.app->bridge().setMenuOn(false);
+    EXPECT_FALSE(w.app->bridge().menuOn());
+    EXPECT_FALSE(w.f.settings->value(QStringLiteral("menuEnabled")).toBool());
+    w.app->bridge().setMenuOn(true);
+    EXPECT_TRUE(w.app->bridge().menuOn());
+}
