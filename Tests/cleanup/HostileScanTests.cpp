@@ -508,7 +508,8 @@ TEST_F(HostileScanTest, CleaningTickedClutterTouchesOnlyThoseFiles) {
     EXPECT_EQ(keepers, 2u);
     EXPECT_EQ(outcome.moved.size(), tickedDuplicates + downloads.items.size() - 1);
     ASSERT_EQ(outcome.skipped.size(), 1u);
-    EXPECT_EQ(outcome.skipped[0], (SkippedItem{at("Downloads/to-documents"), "top-level folder"}));
+    EXPECT_EQ(outcome.skipped[0],
+              (SkippedItem{at("Downloads/to-documents"), "top-level folder", Refusal::topLevelFolder}));
     EXPECT_TRUE(fs::is_symlink(home / ".Trash/to-work"));
     EXPECT_TRUE(fs::is_symlink(home / "Pictures/Photos/loop"));
 

@@ -60,7 +60,7 @@ TEST_F(TrashManagerTest, DeletesCachesAndLogsTrashesTheRestAndSkipsRefusals) {
                                                        {in("Library/Application Support/Tool"), trash + "/Tool", 30},
                                                        {in("Documents/old.pdf"), trash + "/old.pdf", 4}}));
     ASSERT_EQ(outcome.skipped.size(), 2u);
-    EXPECT_EQ(outcome.skipped[0], (SkippedItem{in("Documents"), "top-level folder"}));
+    EXPECT_EQ(outcome.skipped[0], (SkippedItem{in("Documents"), "top-level folder", Refusal::topLevelFolder}));
     EXPECT_EQ(outcome.skipped[1].path, in("Documents/vanished.txt"));
     EXPECT_FALSE(outcome.skipped[1].reason.empty());
     EXPECT_EQ(outcome.bytesMoved(), 164);

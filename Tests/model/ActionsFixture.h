@@ -16,12 +16,6 @@
 #include "foundation/Localization.h"
 #include "support/ScriptedRunner.h"
 
-class KeptSounds final : public SoundPlayer {
-public:
-    std::vector<std::string> played;
-    void play(const std::string& name) override { played.push_back(name); }
-};
-
 // A model over the fixture home whose sounds are kept, whose administrator
 // is recorded and answers `adminAnswer`, and whose programs answer from
 // `programs` (not scripted: they fail). The home folder is the fixture's
@@ -33,7 +27,7 @@ struct Actions : ModelFixture {
     // holds the administrator there to act while the action is under way.
     std::function<void()> beforeAdmin;
     ScriptedRunner programs;
-    std::set<std::string> running;
+    std::shared_ptr<ScriptedApps> apps = std::make_shared<ScriptedApps>();
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
     std::unique_ptr<AppModel> model;
 
@@ -48,7 +42,7 @@ struct Actions : ModelFixture {
             return recorded(line);
         };
         w.sounds = sounds;
-        w.runningBundles = [this] { return running; };
+        w.runningApps = apps;
         w.clock = [this] { return now; };
         model = std::make_unique<AppModel>(std::move(w));
     }

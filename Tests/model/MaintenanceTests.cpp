@@ -43,7 +43,13 @@ TEST(Maintenance, ARunPublishesWhatFailedAndRecordsWhatSucceeded) {
     };
     for (const Case& c : cases) {
         Actions f(c.adminAnswer);
-        if (c.mailOpen) f.running = {"com.apple.mail", "com.example.other"};
+        if (c.mailOpen) {
+            for (const char* id : {"com.apple.mail", "com.example.other"}) {
+                RunningApp app;
+                app.bundleID = id;
+                f.apps->running.push_back(app);
+            }
+        }
         f.model->setMaintTicked(c.ticked);
 
         QCoro::waitFor(f.model->runMaintenance());

@@ -18,6 +18,7 @@
 #include "fixtures/ScratchFolder.h"
 #include "foundation/Analytics.h"
 #include "model/AppModel.h"
+#include "model/RunningApps.h"
 #include "model/Settings.h"
 
 // Answers each question with the next scripted button (the first one once the
@@ -54,6 +55,22 @@ class KeptOpener final : public Opener {
 public:
     std::vector<std::string> opened;
     void open(const std::string& url) override { opened.push_back(url); }
+};
+
+class KeptSounds final : public SoundPlayer {
+public:
+    std::vector<std::string> played;
+    void play(const std::string& name) override { played.push_back(name); }
+};
+
+// Lists the applications a test says are running and keeps what was asked
+// of them.
+class ScriptedApps final : public RunningApps {
+public:
+    std::vector<RunningApp> running;
+    std::vector<std::pair<std::string, bool>> quits;  // bundle ID, forced
+    std::vector<RunningApp> list() override { return running; }
+    void quit(const RunningApp& app, bool force) override { quits.emplace_back(app.bundleID, force); }
 };
 
 struct ModelFixture {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,7 @@ std::string words(std::string_view text);
 // and of "en_US" in every other language, with the short time of day when
 // `time` is true, in the system's time zone.
 std::string day(std::chrono::system_clock::time_point date, bool time);
+
+// A byte count in the file style with decimal units: "0 bytes", "1 byte",
+// "980 KB", "1.5 GB"; zero and small counts are written as numbers.
+std::string fileSize(std::int64_t bytes);

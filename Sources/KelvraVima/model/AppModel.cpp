@@ -82,10 +82,11 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
-    runningBundles_ = std::move(wiring.runningBundles);
     clock_ = wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); });
     wireSmart(wiring);
     wireApps(wiring);
+    wireCleaning(wiring);
+    adoptStartWiring(wiring);
     shared_ = this;
 }
 

@@ -22,6 +22,7 @@
 #include "base/StopFlag.h"
 #include "cleanup/CacheCategory.h"
 #include "cleanup/CloudScanner.h"
+#include "cleanup/FolderConsent.h"
 #include "foundation/AdminTask.h"
 #include "foundation/ActivityLog.h"
 #include "foundation/CleanItem.h"
@@ -39,6 +40,8 @@
 #include "model/MoveToApplications.h"
 #include "model/Notifier.h"
 #include "model/Place.h"
+#include "model/RunningApps.h"
+#include "model/Watchers.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -52,6 +55,9 @@
 class Analytics;
 class AppModel;
 class Settings;
+class FinderService;
+class Monitor;
+class ServiceSocket;
 
 // What the last Smart Vima run removed.
 struct SmartRun {
@@ -91,9 +97,6 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
-    // Protection and Performance actions: the bundle identifiers of the
-    // running applications. Absent, none is running: no program here has one.
-    std::function<std::set<std::string>()> runningBundles;
 
     // Smart Vima. What a card runs (absent: the card's own scan); the
     // monotonic time and the wait that keeps a stage on screen (absent:
@@ -110,6 +113,23 @@ struct ModelWiring {
     // names the real ones, and tests a loopback server.
     Updates::Sources updateSources{.storeLookup = {}};
     std::string caskFeed;
+    // Cleaning: the running applications asked to quit before a clean, the
+    // consent probe of one protected folder (listing it waits up to 45
+    // seconds for the user's answer) and the wait after asking applications
+    // to quit; absent ones take this machine's.
+    std::shared_ptr<RunningApps> runningApps;
+    std::function<FolderConsent(const std::filesystem::path& folder)> folderConsent;
+    std::function<void(double seconds)> quitWait;
+    // Start-up, watchers and usage statistics; absent ones take this
+    // machine's. The maker's web service and the key its threat-rule
+    // updates are signed with:
+    std::optional<std::string> serviceBase;
+    std::optional<std::string> rulesKey;
+    // Where a second start of the program finds the Finder service.
+    QString serviceSocket;
+    RepeatTimer repeat;
+    FolderWatchMaker folderWatch;
+    MountObserver mountObserver;
 
     static ModelWiring standard(const QStringList& arguments);
 };
@@ -310,6 +330,8 @@ public:
     static std::string folderNames(const std::vector<std::string>& names);
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
+    // The categories of the My Clutter place; every other one is Cleanup's.
+    static const TextSet& clutterIDs();
 
     // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
     void requestTrash(const std::vector<CleanItem>& items);
@@ -366,6 +388,24 @@ public:
     void runSmartTasks();
     void finishSmart(const std::vector<ThreatMatch>& threats);
 
+    // Start-up (ModelStartup.cpp), run each time the main window appears;
+    // safe to run again and to overlap with itself.
+    QCoro::Task<> start();
+
+    // Watchers (ModelWatchers.cpp). The issue check and the mount observer
+    // are armed once; the two folder watches are rebuilt at each call.
+    void watchIssues();
+    void watchThreats();
+    void watchTrash();
+    void watchDrives();
+
+    // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
+    void applyConsent(const Consent& record);
+    void finishOnboarding();
+    // Sends the usage counters when due and allowed; returns at its first
+    // wait, and the start-up does not await the rest.
+    QCoro::Task<> flushStatistics();
+
 private:
     Place place_ = Place::overview;
     Environment env_;
@@ -408,7 +448,6 @@ private:
     static QPointer<AppModel> shared_;
 
     // Protection and Performance actions.
-    std::function<std::set<std::string>()> runningBundles_;
     // Adds one entry dated now to the activity history and publishes it.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
     // Applications, Cloud Cleanup and Durer Oded.
@@ -423,6 +462,35 @@ private:
     // leftovers of an application selected earlier never arrive over the
     // list of the one selected now.
     int selection_ = 0;
+
+    // Cleanup scan and clean pipeline.
+    void wireCleaning(const ModelWiring& wiring);
+    // The engine's half of the cleanup scan, safe on any thread.
+    static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
+                               const std::shared_ptr<StopFlag>& stop, bool clutter);
+    // Takes the cleaned paths out of every list and tick set on screen.
+    void dropCleaned(const std::set<std::string>& cleaned);
+    std::shared_ptr<RunningApps> runningApps_;
+    std::function<FolderConsent(const std::filesystem::path&)> folderConsent_;
+    std::function<void(double)> quitWait_;
+    // Start-up, watchers and statistics. Declared last, so that the watchers
+    // stop before the members they use go.
+    void adoptStartWiring(const ModelWiring& wiring);
+    QCoro::Task<> checkIssues();
+    bool noEngine_ = false;
+    std::optional<std::string> rulesKey_;
+    QString serviceSocketPath_;
+    RepeatTimer repeat_;
+    FolderWatchMaker folderWatch_;
+    MountObserver observeMounts_;
+    std::shared_ptr<FinderService> services_;
+    std::shared_ptr<ServiceSocket> serviceSocket_;
+    std::shared_ptr<Monitor> monitor_;
+    bool readingIssues_ = false;
+    Running issueTimer_;
+    Running mountObserver_;
+    std::shared_ptr<FolderWatch> trashWatch_;
+    std::unique_ptr<StoppingWatch> watch_;
 };
 
 #undef KV_PUBLISHED

@@ -164,7 +164,8 @@ QCoro::Task<> AppModel::runMaintenance() {
     if (chosen.empty() || maintBusy_) co_return;
     setMaintBusy(true);
 
-    const bool mailRunning = runningBundles_ && runningBundles_().contains(mailBundle);
+    bool mailRunning = false;
+    for (const RunningApp& app : runningApps_->list()) mailRunning = mailRunning || app.bundleID == mailBundle;
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();

@@ -244,7 +244,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         SafeTree::Entry entry;
         const int reachError = reach(item.path, entry);
         if (auto reason = guardrail.refusal(item.path)) {
-            outcome.skipped.push_back({item.path, refusalText(*reason)});
+            outcome.skipped.push_back({item.path, refusalText(*reason), *reason});
             continue;
         }
         if (guardrail.reachedThroughLink(item.path)) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,6 +34,13 @@ struct CleanupBatch {
 struct SkippedItem {
     std::string path;
     std::string reason;
+    // Set when the guard refused the item: callers decide by the value, not
+    // by the text, which may change or be translated.
+    std::optional<Refusal> refusal;
+
+    SkippedItem() = default;
+    SkippedItem(std::string path, std::string reason, std::optional<Refusal> refusal = std::nullopt)
+        : path(std::move(path)), reason(std::move(reason)), refusal(refusal) {}
     bool operator==(const SkippedItem&) const = default;
 };
 

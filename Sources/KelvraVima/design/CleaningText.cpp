@@ -1,0 +1,104 @@
+#include "design/CleaningText.h"
+
+#include <cstddef>
+
+#include "cleanup/VersionsAndRuntimes.h"
+#include "design/DisplayText.h"
+#include "foundation/Localization.h"
+
+namespace {
+
+constexpr std::size_t kShownSkips = 5;
+
+void cleanLines(const CleanResult& result, ResultCardText& text) {
+    const std::string size = fileSize(result.bytes);
+    const std::string moved = std::to_string(result.moved);
+    const bool skipped = !result.skipped.empty();
+    text.icon = "circle-check";
+    if (!skipped) {
+        text.title = T("Cleanup complete! " + size + " is free again.",
+                       "청소를 마쳤습니다. " + size + "를 다시 쓸 수 있습니다.");
+        text.sentence = T("There is now more room for the files that matter.",
+                          "이제 중요한 파일을 둘 자리가 더 생겼습니다.");
+        return;
+    }
+    if (result.moved == 0) {
+        text.warning = true;
+        text.icon = "triangle-alert";
+        text.title = T("Nothing was cleaned: every item was skipped.",
+                       "모든 항목을 건너뛰어 청소한 것이 없습니다.");
+    } else {
+        text.title = T("Cleaned " + size + " in " + moved + " items.",
+                       moved + "개 항목, " + size + "를 청소했습니다.");
+    }
+    text.sentence = T("Some items were not removed. Quit the apps that use them and try again.",
+                      "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요.");
+    for (std::size_t i = 0; i < result.skipped.size() && i < kShownSkips; ++i) {
+        const std::string name = lastComponent(result.skipped[i].path);
+        const std::string& reason = result.skipped[i].reason;
+        text.skippedLines.push_back(T("Skipped " + name + ": " + reason, "건너뜀 " + name + ": " + reason));
+    }
+    if (result.skipped.size() > kShownSkips) {
+        const std::string rest = std::to_string(result.skipped.size() - kShownSkips);
+        text.more = T("and " + rest + " more skipped.", "그 밖에 " + rest + "개를 건너뛰었습니다.");
+    }
+    text.viewLog = true;
+}
+
+void undoLines(const CleanResult& result, ResultCardText& text) {
+    const int restored = *result.restored;
+    const std::string count = std::to_string(restored);
+    text.icon = "undo-2";
+    if (restored > 0) {
+        text.title = T("Put " + count + " items back where they were.", count + "개 항목을 원래 자리로 되돌렸습니다.");
+    } else {
+        text.warning = true;
+        text.icon = "triangle-alert";
+        text.title = T("Nothing was put back.", "되돌린 항목이 없습니다.");
+    }
+    if (result.notRestored > 0) {
+        const std::string failed = std::to_string(result.notRestored);
+        text.sentence = T(failed + " could not be put back: the Trash was emptied or the original place is taken.",
+                          failed + "개는 되돌리지 못했습니다. 휴지통을 비웠거나 원래 자리에 다른 항목이 있습니다.");
+    }
+}
+
+}  // namespace
+
+ResultCardText resultCardText(const CleanResult& result, bool canUndo, bool ownsLastBatch) {
+    ResultCardText text;
+    if (result.restored) {
+        undoLines(result, text);
+        return text;
+    }
+    cleanLines(result, text);
+    text.undo = canUndo && ownsLastBatch;
+    return text;
+}
+
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.size() == 1) return std::string(path);
+    return std::string(path.substr(slash + 1));
+}
+
+std::string selectionSummary(int count, std::int64_t bytes) {
+    const std::string size = fileSize(bytes);
+    const std::string n = std::to_string(count);
+    return T("Selected: " + size + " in " + n + " items", "선택: " + n + "개, " + size);
+}
+
+std::string selectionSentence() {
+    return T("Caches and logs are removed at once; your own files go to the Trash.",
+             "캐시와 로그는 바로 지우고, 내 파일은 휴지통으로 옮깁니다.");
+}
+
+std::string lastOpenedText(std::chrono::system_clock::time_point date) {
+    const std::string when = day(date, false);
+    return T("Last opened " + when, "마지막으로 연 날 " + when);
+}
+
+bool rowOffersInsights(LeftoverKind kind, std::string_view path) {
+    return kind == LeftoverKind::other && !SpecialItems::isSpecial(path);
+}

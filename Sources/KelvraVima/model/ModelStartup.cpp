@@ -1,0 +1,76 @@
+// The start-up sequence: what the model does each time the main window
+// appears. Every step is safe to repeat and to overlap with another start-up.
+#include <qcoro/qcorofuture.h>
+
+#include "foundation/Analytics.h"
+#include "model/AppModel.h"
+#include "model/EngineFuture.h"
+#include "model/FinderService.h"
+#include "model/ServiceSocket.h"
+#include "protection/ThreatRuleUpdate.h"
+
+namespace {
+
+// How long the window waits for a fresh remote configuration before it
+// goes on with the cached one.
+constexpr double kRemoteWait = 0.5;
+
+}  // namespace
+
+void AppModel::adoptStartWiring(const ModelWiring& wiring) {
+    noEngine_ = wiring.arguments.contains(QStringLiteral("--no-engine"));
+    if (wiring.serviceBase) client_ = ServiceClient(*wiring.serviceBase);
+    rulesKey_ = wiring.rulesKey;
+    serviceSocketPath_ = wiring.serviceSocket;
+    repeat_ = wiring.repeat ? wiring.repeat : Watchers::mainTimer();
+    folderWatch_ = wiring.folderWatch ? wiring.folderWatch : Watchers::folderWatches();
+    observeMounts_ = wiring.mountObserver ? wiring.mountObserver : Watchers::mountTable(volumes_);
+}
+
+QCoro::Task<> AppModel::start() {
+    QPointer<AppModel> self = this;
+    applyDock();
+
+    // The socket goes before the service it hands requests to; the new one
+    // takes over the path.
+    serviceSocket_.reset();
+    services_ = std::make_shared<FinderService>(
+        this, [](AppModel& model, const std::string& path) { (void)model.uninstall(path); });
+    auto socket = std::make_shared<ServiceSocket>(
+        serviceSocketPath_.isEmpty() ? ServiceSocket::standardPath() : serviceSocketPath_, *services_);
+    if (socket->listen()) serviceSocket_ = std::move(socket);
+
+    setActivity(activityLog_.load());
+    setCanUndo(trash_.lastBatch().has_value());
+    refreshAccess();
+
+    QFuture<RemoteConfig> fetched =
+        awaitable(RemoteConfig::load(client_.base, client_.product, support_ / "flags.json", kRemoteWait));
+    RemoteConfig config = co_await fetched;
+    if (!self) co_return;
+    setRemote(config);
+    applyKnowledge(remote_);
+
+    analytics_->setEnabled(consent_.statistics);
+    // Crash and hang diagnostics: nothing delivers them on this system.
+    (void)flushStatistics();
+    offerMove();
+    // There is no self-updater to start here (hasUpdater()).
+
+    watchIssues();
+    watchThreats();
+    watchTrash();
+    watchDrives();
+
+    const std::filesystem::path rules = support_ / "rules";
+    QFuture<std::optional<std::string>> updated =
+        awaitable(ThreatRuleUpdate::fetch(client_.base, rules, rulesKey_ ? *rulesKey_ : ThreatRuleUpdate::publicKey()));
+    const std::optional<std::string> version = co_await updated;
+    // The switch that keeps the engine off also keeps newer rules from
+    // turning it on.
+    if (!self || !version || noEngine_) co_return;
+    auto scanner = ThreatScanner::bundled(rules, env_.resources, env_.under(ThreatScanner::xprotect.string()));
+    if (!scanner) co_return;
+    threatScanner_ = std::move(scanner);
+    watchThreats();
+}

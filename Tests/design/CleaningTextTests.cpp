@@ -1,0 +1,186 @@
+#include "design/CleaningText.h"
+
+#include <gtest/gtest.h>
+
+#include "design/DisplayText.h"
+#include "design/InsightText.h"
+#include "foundation/Localization.h"
+
+namespace {
+
+class LanguageScope {
+public:
+    explicit LanguageScope(const std::string& code) { Lang::setForced(code); }
+    ~LanguageScope() { Lang::setForced(std::nullopt); }
+};
+
+CleanResult clean(int moved, std::int64_t bytes, int skipped) {
+    CleanResult result;
+    result.moved = moved;
+    result.bytes = bytes;
+    for (int i = 1; i <= skipped; ++i)
+        result.skipped.push_back({"/Users/bobby/Library/Caches/app" + std::to_string(i) + "/", "In use."});
+    return result;
+}
+
+CleanResult undo(int restored, int notRestored) {
+    CleanResult result;
+    result.restored = restored;
+    result.notRestored = notRestored;
+    return result;
+}
+
+TEST(ResultCardTextTest, CleanOutcomes) {
+    LanguageScope english("en");
+    struct Case {
+        const char* name;
+        CleanResult result;
+        std::string icon;
+        bool warning;
+        std::string title;
+        std::size_t lines;
+        std::optional<std::string> more;
+        bool viewLog;
+    };
+    const Case cases[] = {
+        {"nothing skipped", clean(3, 2500000, 0), "circle-check", false, "Cleanup complete! 2.5 MB is free again.", 0,
+         std::nullopt, false},
+        {"five skipped", clean(4, 0, 5), "circle-check", false, "Cleaned 0 bytes in 4 items.", 5, std::nullopt, true},
+        {"six skipped", clean(4, 1000, 6), "circle-check", false, "Cleaned 1 KB in 4 items.", 5, "and 1 more skipped.",
+         true},
+        {"all skipped", clean(0, 0, 2), "triangle-alert", true, "Nothing was cleaned: every item was skipped.", 2,
+         std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const ResultCardText text = resultCardText(c.result, false, false);
+        EXPECT_EQ(text.icon, c.icon) << c.name;
+        EXPECT_EQ(text.warning, c.warning) << c.name;
+        EXPECT_EQ(text.title, c.title) << c.name;
+        EXPECT_EQ(text.skippedLines.size(), c.lines) << c.name;
+        EXPECT_EQ(text.more, c.more) << c.name;
+        EXPECT_EQ(text.viewLog, c.viewLog) << c.name;
+    }
+    const ResultCardText five = resultCardText(clean(4, 0, 5), false, false);
+    EXPECT_EQ(five.skippedLines.front(), "Skipped app1: In use.");
+    EXPECT_EQ(five.sentence, "Some items were not removed. Quit the apps that use them and try again.");
+    EXPECT_EQ(resultCardText(clean(3, 0, 0), false, false).sentence,
+              "There is now more room for the files that matter.");
+}
+
+TEST(ResultCardTextTest, UndoIsOfferedOnlyForTheResultsOwnBatch) {
+    struct Case {
+        CleanResult result;
+        bool canUndo;
+        bool owns;
+        bool undo;
+    };
+    const Case cases[] = {
+        {clean(3, 10, 0), true, true, true},
+        {clean(3, 10, 0), false, true, false},
+        // A clean that wrote no batch of its own would revert an older one.
+        {clean(3, 10, 0), true, false, false},
+        {clean(0, 0, 4), true, false, false},
+        {undo(2, 0), true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resultCardText(c.result, c.canUndo, c.owns).undo, c.undo) << c.result.moved << c.canUndo << c.owns;
+}
+
+TEST(ResultCardTextTest, UndoOutcomes) {
+    LanguageScope english("en");
+    const ResultCardText some = resultCardText(undo(9, 3), true, true);
+    EXPECT_EQ(some.icon, "undo-2");
+    EXPECT_FALSE(some.warning);
+    EXPECT_EQ(some.title, "Put 9 items back where they were.");
+    EXPECT_EQ(some.sentence, "3 could not be put back: the Trash was emptied or the original place is taken.");
+    EXPECT_FALSE(some.viewLog);
+
+    const ResultCardText all = resultCardText(undo(2, 0), false, false);
+    EXPECT_EQ(all.sentence, std::nullopt);
+
+    const ResultCardText none = resultCardText(undo(0, 4), true, true);
+    EXPECT_TRUE(none.warning);
+    EXPECT_EQ(none.icon, "triangle-alert");
+    EXPECT_EQ(none.title, "Nothing was put back.");
+    EXPECT_FALSE(none.undo);
+    EXPECT_FALSE(none.viewLog);
+}
+
+TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {
+    LanguageScope korean("ko");
+    EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).title, "4개 항목, 1 KB를 청소했습니다.");
+    EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).more, "그 밖에 1개를 건너뛰었습니다.");
+    EXPECT_EQ(resultCardText(undo(9, 0), false, false).title, "9개 항목을 원래 자리로 되돌렸습니다.");
+    EXPECT_EQ(selectionSummary(0, 0), "선택: 0개, 0 bytes");
+}
+
+TEST(CleaningTextTest, SelectionSummaryWritesZeroAsANumber) {
+    LanguageScope english("en");
+    EXPECT_EQ(selectionSummary(0, 0), "Selected: 0 bytes in 0 items");
+    EXPECT_EQ(selectionSummary(3, 735251999), "Selected: 735.3 MB in 3 items");
+}
+
+TEST(CleaningTextTest, FileSizes) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 bytes"}, {1, "1 byte"}, {999, "999 bytes"}, {1000, "1 KB"}, {999499, "999 KB"},
+        {1500000, "1.5 MB"}, {2000000000, "2 GB"}, {3400000000000, "3.4 TB"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(fileSize(bytes), text) << bytes;
+}
+
+TEST(CleaningTextTest, InsightsOnlyForOtherItemsThatAreNotSpecial) {
+    EXPECT_TRUE(rowOffersInsights(LeftoverKind::other, "/Users/bobby/Downloads/x.bin"));
+    EXPECT_FALSE(rowOffersInsights(LeftoverKind::cache, "/Users/bobby/Library/Caches/x"));
+    EXPECT_FALSE(rowOffersInsights(LeftoverKind::other, "versions:/Users/bobby/Documents/a.pages"));
+    EXPECT_FALSE(rowOffersInsights(LeftoverKind::other, "simruntime:ABC"));
+}
+
+TEST(CleaningTextTest, LastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/c.db", "c.db"}, {"/a/b/", "b"}, {"c", "c"}, {"/", "/"}, {"", ""}};
+    for (const auto& [path, name] : cases) EXPECT_EQ(lastComponent(path), name) << path;
+}
+
+TEST(InsightTextTest, HomeBecomesTildeOnlyAsTheLeadingComponent) {
+    struct Case {
+        const char* path;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/Users/bob/Downloads", "/Users/bob", "~/Downloads"},
+        {"/Users/bob", "/Users/bob", "~"},
+        {"/Users/bob/Downloads", "/Users/bob/", "~/Downloads"},
+        {"/Users/bobby/Downloads", "/Users/bob", "/Users/bobby/Downloads"},
+        {"/Volumes/x/Users/bob/a", "/Users/bob", "/Volumes/x/Users/bob/a"},
+        {"/Users/bob/Users/bob", "/Users/bob", "~/Users/bob"},
+        {"/Library/Caches", "/", "/Library/Caches"},
+        {"/Library/Caches", "", "/Library/Caches"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(homeAsTilde(c.path, c.home), c.expected) << c.path << " " << c.home;
+}
+
+TEST(InsightTextTest, FactsReadFiveLinesAndMissingFactsAreUnknown) {
+    LanguageScope english("en");
+    FileFacts facts;
+    facts.size = 1500000;
+    facts.type = "application/x-apple-diskimage";
+    facts.accessed = std::chrono::sys_days(std::chrono::year{2026} / 3 / 4) + std::chrono::hours(12);
+    EXPECT_EQ(insightFacts("/Users/bob/Downloads/Installer.dmg", facts, "/Users/bob"),
+              "Name: Installer.dmg\nFolder: ~/Downloads\nType: application/x-apple-diskimage\nSize: 1.5 MB\n"
+              "Last opened: " + day(*facts.accessed, false));
+    EXPECT_EQ(insightFacts("/opt/data/blob", FileFacts{}, "/Users/bob"),
+              "Name: blob\nFolder: /opt/data\nType: unknown\nSize: 0 bytes\nLast opened: unknown");
+}
+
+TEST(InsightTextTest, InstructionsAskForKoreanOnlyInKorean) {
+    const std::pair<const char*, const char*> cases[] = {{"ko", "Answer in Korean."}, {"en", "Answer in English."},
+                                                         {"de", "Answer in English."}};
+    for (const auto& [code, phrase] : cases) {
+        LanguageScope scope(code);
+        EXPECT_NE(insightInstructions().find(phrase), std::string::npos) << code;
+    }
+    LanguageScope korean("ko");
+    EXPECT_EQ(insightFallback(), "이 맥에서 Apple Intelligence를 쓸 수 없어 스마트 인사이트가 이 파일을 설명하지 못합니다.");
+}
+
+}  // namespace

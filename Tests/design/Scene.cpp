@@ -1,0 +1,77 @@
+#include "Scene.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+Scene show(const QString& component, int width) {
+    Scene scene;
+    scene.view = std::make_unique<QQuickView>();
+    scene.view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QString page = QStringLiteral(
+        "import QtQuick\nimport QtQuick.Layouts\nimport KelvraVima.Design\nimport KelvraVima.Native\n"
+        "Rectangle { width: %1; height: Math.max(box.implicitHeight + 40, 60); color: KV.color.groundSubtle\n"
+        "  ColumnLayout { id: box; x: 20; y: 20; width: parent.width - 40\n%2\n  }\n}\n")
+                             .arg(width)
+                             .arg(component);
+    QQmlComponent loader(scene.view->engine());
+    loader.setData(page.toUtf8(), QUrl(QStringLiteral("file:///scene.qml")));
+    auto* root = qobject_cast<QQuickItem*>(loader.create());
+    if (!root) {
+        ADD_FAILURE() << loader.errorString().toStdString();
+        return scene;
+    }
+    scene.view->setContent(QUrl(), &loader, root);
+    scene.view->resize(int(root->width()), int(root->height()));
+    scene.view->show();
+    scene.view->requestActivate();
+    QCoreApplication::processEvents();
+    scene.item = root->findChild<QQuickItem*>(QStringLiteral("c"));
+    EXPECT_NE(scene.item, nullptr) << "the component needs objectName \"c\"";
+    return scene;
+}
+
+std::vector<QQuickItem*> texts(QQuickItem* root) {
+    std::vector<QQuickItem*> found;
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickText")) found.push_back(child);
+        for (QQuickItem* inner : texts(child)) found.push_back(inner);
+    }
+    return found;
+}
+
+void expectTextFits(QQuickItem* root) {
+    const QRectF page(0, 0, root->width(), root->height());
+    for (QQuickItem* text : texts(root)) {
+        if (text->property("text").toString().isEmpty()) continue;
+        const std::string label = text->property("text").toString().toStdString();
+        EXPECT_FALSE(text->property("truncated").toBool()) << label;
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_TRUE(page.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << label;
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << label;
+    }
+}
+
+void expectDrawn(QQuickView& view) {
+    const QImage image = view.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const QRgb ground = image.pixel(0, 0);
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) ++differing;
+    EXPECT_GT(differing, 20);
+}
+
+void press(QQuickView& view, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&view, &down);
+    QGuiApplication::sendEvent(&view, &up);
+    QCoreApplication::processEvents();
+}
+

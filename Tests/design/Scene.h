@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QString>
+
+// A QML component shown alone in a narrow page, offscreen, for tests.
+struct Scene {
+    std::unique_ptr<QQuickView> view;
+    QQuickItem* item = nullptr;  // the component, id "c"
+};
+
+// The page is `width` wide so that long labels have to wrap; the component
+// needs objectName "c".
+Scene show(const QString& component, int width = 360);
+
+// Every visible text under `root`.
+std::vector<QQuickItem*> texts(QQuickItem* root);
+
+// Every shown text lies inside the page, is not elided, and a text that does
+// not wrap is as wide as it needs.
+void expectTextFits(QQuickItem* root);
+
+// The page is more than its background.
+void expectDrawn(QQuickView& view);
+
+// A key pressed and released on the view.
+void press(QQuickView& view, int key);

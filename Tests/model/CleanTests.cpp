@@ -1,0 +1,311 @@
+#include <cerrno>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "CleaningFixture.h"
+#include "base/FileIO.h"
+#include "foundation/Localization.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Restore {
+    ~Restore() { Lang::setForced(std::nullopt); }
+};
+
+CleanItem item(const fs::path& path, std::int64_t bytes, LeftoverKind kind = LeftoverKind::other) {
+    CleanItem made;
+    made.path = path.string();
+    made.label = path.filename().string();
+    made.bytes = bytes;
+    made.kind = kind;
+    made.selectedByDefault = true;
+    return made;
+}
+
+struct CleanFixture : CleaningFixture {
+    Restore restore;
+    ScriptedRunner runner;
+    CleanFixture() { Lang::setForced(std::string("en")); }
+    std::unique_ptr<AppModel> model() {
+        ModelWiring w = cleaningWiring();
+        w.env.runnerFor = runner.maker();
+        return std::make_unique<AppModel>(std::move(w));
+    }
+    std::vector<std::string> trashNames() const {
+        return FileIO::names(me / ".Trash").value_or(std::vector<std::string>{});
+    }
+};
+
+TEST(Clean, ScannedTickedAndCleanedItemsLeaveTheDiskAndEveryList) {
+    CleanFixture f;
+    f.home.file("Users/me/Library/Caches/com.a/blob", 8192);
+    f.home.file("Users/me/Library/Logs/tool.log", 4096);
+    const fs::path kept = f.home.file("Users/me/Library/Caches/com.kept/blob", 4096);
+    const fs::path leftover = f.home.text("Users/me/Library/Application Support/Gone App/data", "d");
+    f.runner.on("simctl runtime delete", "");
+    auto model = f.model();
+    QCoro::waitFor(model->scanCleanup());
+    TextSet ticks = model->ticked();
+    ticks.erase(f.at("Library/Caches/com.kept"));
+    model->setTicked(ticks);
+    const CleanItem appData = item(leftover.parent_path(), 4096);
+    const CleanItem runtime = item("simruntime:ABC", 1000);
+    model->setLeftovers({appData});
+    model->setAppTicked({appData.path});
+    model->setOrphans({appData});
+    model->setExtraTicked({appData.path});
+
+    std::vector<CleanItem> request = model->cleanupSelection();
+    ASSERT_EQ(request.size(), 2u);
+    const std::int64_t junkBytes = request[0].bytes + request[1].bytes;
+    request.push_back(appData);
+    request.push_back(runtime);
+    model->requestTrash(request);
+
+    // Caches and logs go for good, the rest to the Trash.
+    EXPECT_FALSE(FileIO::entryExists(f.at("Library/Caches/com.a")));
+    EXPECT_FALSE(FileIO::entryExists(f.at("Library/Logs/tool.log")));
+    EXPECT_FALSE(FileIO::entryExists(appData.path));
+    EXPECT_EQ(f.trashNames(), (std::vector<std::string>{"Gone App"}));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(model->result(), (CleanResult{4, junkBytes + 4096 + 1000, {}, std::nullopt, 0}));
+    EXPECT_TRUE(model->canUndo());
+
+    // Emptied categories stay in place; only the kept tick remains nowhere.
+    EXPECT_EQ(pathsOf(categoryOf(model->categories(), "caches")->items),
+              (std::vector<std::string>{f.at("Library/Caches/com.kept")}));
+    ASSERT_NE(categoryOf(model->categories(), "logs"), nullptr);
+    EXPECT_TRUE(categoryOf(model->categories(), "logs")->items.empty());
+    EXPECT_TRUE(model->ticked().empty());
+    EXPECT_TRUE(model->leftovers().empty());
+    EXPECT_TRUE(model->appTicked().empty());
+    EXPECT_TRUE(model->orphans().empty());
+    EXPECT_TRUE(model->extraTicked().empty());
+
+    ASSERT_EQ(model->activity().size(), 1u);
+    EXPECT_EQ(model->activity()[0].kind, ActivityEntry::Kind::cleanup);
+    EXPECT_EQ(model->activity()[0].count, 4);
+    EXPECT_EQ(model->activity()[0].bytes, junkBytes + 4096 + 1000);
+    EXPECT_EQ(model->activityLog().load().at(0).id, model->activity()[0].id);
+    EXPECT_EQ(f.analytics.drain()["cleanup.clean"], 1);
+    EXPECT_EQ(f.sounds->played, (std::vector<std::string>{"purr"}));
+}
+
+// Whatever the guard or the engine refuses stays where it is, listed with
+// its reason in the user's language, and nothing is counted for it.
+TEST(Clean, RefusedItemsStayAndAreListedWithTheirReasons) {
+    struct Case {
+        const char* lang;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {"en", {"top-level folder", "outside your home folder", FileIO::describeError(ELOOP), "simctl refused"}},
+        {"ko", {"최상위 폴더", "홈 폴더 밖에 있음", FileIO::describeError(ELOOP), "simctl이 거부했습니다"}},
+    };
+    for (const Case& c : cases) {
+        CleanFixture f;
+        Lang::setForced(std::string(c.lang));
+        const fs::path documents = f.home.text("Users/me/Documents/letter.txt", "dear").parent_path();
+        const fs::path outside = f.home.text("srv/shared/file", "s");
+        // Listed as a cache, then its folder became a link into Documents.
+        const fs::path swapped = f.me / "Library/Caches/com.swap/letter.txt";
+        f.home.link("Users/me/Library/Caches/com.swap", documents);
+        const CleanItem runtime = item("simruntime:XYZ", 1000);
+        f.runner.on("simctl runtime delete", ShellResult{"", "", 1, false});
+        auto model = f.model();
+        const std::vector<CleanItem> request{item(documents, 4096), item(outside, 4096),
+                                             item(swapped, 4096, LeftoverKind::cache), runtime};
+        model->requestTrash(request);
+
+        ASSERT_TRUE(model->result());
+        EXPECT_EQ(model->result()->moved, 0);
+        EXPECT_EQ(model->result()->bytes, 0);
+        std::vector<CleanSkip> expected;
+        for (std::size_t i = 0; i < request.size(); ++i) expected.push_back({request[i].path, c.reasons[i]});
+        EXPECT_EQ(model->result()->skipped, expected) << c.lang;
+        EXPECT_EQ(FileIO::read(documents / "letter.txt"), "dear");
+        EXPECT_TRUE(fs::exists(outside));
+        EXPECT_FALSE(model->canUndo());
+        EXPECT_TRUE(model->activity().empty());
+        EXPECT_TRUE(f.analytics.drain().empty());
+        EXPECT_EQ(f.sounds->played, (std::vector<std::string>{"basso"}));
+    }
+}
+
+// The same file ticked in two categories is one clean, not a clean and a skip.
+TEST(Clean, AFileListedTwiceIsCleanedOnce) {
+    CleanFixture f;
+    const fs::path file = f.home.text("Users/me/Movies/film.mov", "f");
+    auto model = f.model();
+    const CleanItem listed = item(file, 100);
+    model->requestTrash({listed, listed});
+    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0}));
+    EXPECT_EQ(model->activity().at(0).count, 1);
+    EXPECT_EQ(model->activity().at(0).bytes, 100);
+}
+
+TEST(Clean, AnEmptyRequestShowsAnEmptyResultAndNothingElse) {
+    CleanFixture f;
+    auto model = f.model();
+    const CleanItem listed = item(f.me / "Library/Caches/x", 10);
+    model->setLeftovers({listed});
+    model->requestTrash({});
+    EXPECT_EQ(model->result(), CleanResult{});
+    EXPECT_EQ(model->leftovers(), (CleanItems{listed}));
+    EXPECT_TRUE(model->activity().empty());
+    EXPECT_TRUE(f.sounds->played.empty());
+}
+
+// The system folders' entries go through the administrator prompt; declined,
+// they stay with the same reason in their places.
+TEST(Clean, SystemItemsGoThroughTheAdministratorOrStayListed) {
+    for (const bool granted : {false, true}) {
+        CleanFixture f;
+        f.administrator.result = granted;
+        f.administrator.execute = granted;
+        const fs::path systemCache = f.home.file("Library/Caches/com.system/blob", 4096).parent_path();
+        const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
+        const fs::path userCache = f.home.file("Users/me/Library/Caches/com.user/blob", 4096).parent_path();
+        auto model = f.model();
+        model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(userCache, 2048, LeftoverKind::cache),
+                             item(preference, 512)});
+
+        ASSERT_TRUE(model->result());
+        EXPECT_FALSE(FileIO::entryExists(userCache));
+        EXPECT_EQ(f.administrator.lines.size(), 2u);
+        if (granted) {
+            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0}));
+            EXPECT_FALSE(FileIO::entryExists(systemCache));
+            EXPECT_FALSE(FileIO::entryExists(preference));
+            ASSERT_EQ(f.trashNames().size(), 1u);
+            EXPECT_TRUE(f.trashNames()[0].starts_with("com.vendor.plist ")) << f.trashNames()[0];
+            EXPECT_EQ(model->activity().at(0).count, 3);
+        } else {
+            const std::string notGiven = "the administrator password was not given";
+            EXPECT_EQ(model->result(), (CleanResult{1, 2048,
+                                                    {{systemCache.string(), notGiven}, {preference.string(), notGiven}},
+                                                    std::nullopt, 0}));
+            EXPECT_TRUE(FileIO::entryExists(systemCache));
+            EXPECT_EQ(FileIO::read(preference), "p");
+            EXPECT_EQ(model->activity().at(0).count, 1);
+        }
+    }
+}
+
+// A prompt that ran counts only what really left: the rest stays listed.
+TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
+    CleanFixture f;
+    f.administrator.result = true;
+    f.administrator.execute = true;
+    const fs::path cache = f.home.file("Library/Caches/com.system/blob", 4096).parent_path();
+    // A name the privileged line will not take.
+    const fs::path dotted = f.home.file("Library/Caches/com..dotted/blob", 4096).parent_path();
+    const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
+    const fs::path vanished = f.me.parent_path().parent_path() / "Library/Preferences/com.gone.plist";
+    auto model = f.model();
+    model->requestTrash({item(cache, 100, LeftoverKind::cache), item(dotted, 10, LeftoverKind::cache),
+                         item(preference, 20), item(vanished, 30)});
+    EXPECT_EQ(model->result(), (CleanResult{2, 120,
+                                            {{dotted.string(), "the administrator could not delete it"},
+                                             {vanished.string(), "the administrator could not move it to the Trash"}},
+                                            std::nullopt, 0}));
+    EXPECT_TRUE(FileIO::entryExists(dotted));
+    EXPECT_EQ(model->activity().at(0).count, 2);
+}
+
+TEST(Clean, ApplicationsUsingTheItemsAreAskedToQuitFirst) {
+    struct Case {
+        std::size_t answer;
+        std::vector<std::pair<std::string, bool>> quits;
+        std::vector<double> pauses;
+        bool cleaned;
+    };
+    const Case cases[] = {
+        {0, {{"com.vendor.editor", false}, {"org.bundle.viewer", false}}, {1.5}, true},
+        {1, {{"com.vendor.editor", true}, {"org.bundle.viewer", true}}, {0.5}, true},
+        {2, {}, {}, true},
+        {3, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        CleanFixture f;
+        const fs::path cache = f.home.file("Users/me/Library/Caches/com.vendor.editor/blob", 4096).parent_path();
+        const fs::path bundle = f.home.folder("Users/me/Applications/Viewer.app");
+        const int self = static_cast<int>(QCoreApplication::applicationPid());
+        f.apps->running = {
+            {"com.vendor.editor", "Editor", std::nullopt, true, {101}},
+            {"org.bundle.viewer", "Viewer", bundle, true, {102}},
+            {"com.vendor.editor.agent", "", std::nullopt, false, {103}},
+            {"com.vendor.editor", "Ourselves", std::nullopt, true, {self}},
+            {"", "No Identifier", bundle, true, {104}},
+            // A bundle path that is only the start of an item's name.
+            {"com.other.app", "Other", f.me / "Applications/View", true, {105}},
+        };
+        f.alerts->answers = {c.answer};
+        auto model = f.model();
+        model->requestTrash({item(cache, 4096, LeftoverKind::cache), item(bundle, 100)});
+
+        ASSERT_EQ(f.alerts->asked.size(), 1u);
+        EXPECT_EQ(f.alerts->asked[0],
+                  (Alert{"Quit these apps first?",
+                         "Editor, Viewer\nTheir files are in use; quitting lets them be cleaned completely.",
+                         {"Quit", "Force Quit", "Ignore and Continue", "Cancel"}}));
+        EXPECT_EQ(f.apps->quits, c.quits);
+        EXPECT_EQ(f.pauses, c.pauses);
+        EXPECT_EQ(FileIO::entryExists(cache), !c.cleaned);
+        EXPECT_EQ(model->result().has_value(), c.cleaned);
+        if (!c.cleaned) {
+            EXPECT_TRUE(f.sounds->played.empty());
+        }
+    }
+}
+
+TEST(Clean, NoQuestionWhenNoApplicationIsConcerned) {
+    CleanFixture f;
+    f.apps->running = {{"com.other.app", "Other", std::nullopt, true, {105}}};
+    auto model = f.model();
+    EXPECT_TRUE(model->askAboutRunningApps({item(f.me / "Library/Caches/com.vendor.editor", 1)}, {}));
+    EXPECT_TRUE(f.alerts->asked.empty());
+    // The browser actions name their browsers themselves.
+    f.alerts->answers = {2};
+    EXPECT_TRUE(model->askAboutRunningApps({}, {"com.other.app"}));
+    EXPECT_EQ(f.alerts->asked.size(), 1u);
+}
+
+TEST(Clean, ACleanedSelectedAppLeavesTheListAndAnAppStoreAppExplainsWhyItStayed) {
+    CleanFixture f;
+    const fs::path ownApp = f.home.folder("Users/me/Applications/Own.app");
+    const fs::path storeApp = f.home.folder("Apps/Store.app");
+    AppInfo own;
+    own.path = ownApp.string();
+    AppInfo store;
+    store.path = storeApp.string();
+    store.isAppStore = true;
+    auto model = f.model();
+    model->setApps({own, store});
+
+    model->setSelectedApp(store);
+    model->requestTrash({item(storeApp, 10), item(f.home.folder("srv/other"), 10)});
+    ASSERT_TRUE(model->result());
+    ASSERT_EQ(model->result()->skipped.size(), 2u);
+    EXPECT_EQ(model->result()->skipped[0].reason,
+              "Due to Apple's restrictions, apps from the App Store cannot be removed by another app. Show it in "
+              "Finder and move it to the Trash yourself.");
+    EXPECT_EQ(model->result()->skipped[1].reason, "outside your home folder");
+    EXPECT_EQ(model->selectedApp(), store);
+    EXPECT_EQ(model->apps().size(), 2u);
+
+    model->setSelectedApp(own);
+    model->requestTrash({item(ownApp, 10)});
+    EXPECT_EQ(model->result()->moved, 1);
+    EXPECT_FALSE(model->selectedApp());
+    EXPECT_EQ(model->apps(), (Apps{store}));
+    // Its Dock tile is looked for and dropped.
+    bool dockAsked = false;
+    for (const std::string& line : f.runner.lines()) dockAsked |= line.find("com.apple.dock") != std::string::npos;
+    EXPECT_TRUE(dockAsked);
+}
+
+}  // namespace

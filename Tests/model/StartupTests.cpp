@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <qcoro/qcorotask.h>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "ModelFixture.h"
+#include "StartWiring.h"
+#include "base/FileIO.h"
+#include "foundation/Localization.h"
+#include "model/ServiceSocket.h"
+#include "protection/HijackDomains.h"
+#include "protection/ThreatRuleUpdate.h"
+#include "support/LoopbackServer.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Reply = LoopbackServer::Reply;
+
+namespace {
+
+const char* const kIndex = R"({"rules":[{"rule":"Fresh","kind":"malware","family":"F","source":"S","license":"L"}]})";
+const char* const kFlags = R"({"vima-mac":{"version":7,"flags":{},"announcements":[],"crossSell":[],)"
+                           R"("knowledge":{"hijackDomains":["Startup-Hijack.Example"]}}})";
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// A key pair made for the test, standing in for the maker's.
+class Signer {
+public:
+    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
+
+    std::string publicKey() const {
+        std::string raw(32, '\0');
+        std::size_t length = raw.size();
+        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
+        return base64(raw);
+    }
+
+    // The service's signed answer for `nonce`, as JSON text.
+    std::string answer(const std::string& nonce, const std::string& version) const {
+        const std::string yar = "rule Fresh { condition: false }";
+        ThreatRuleUpdate::Answer a{
+            "vima-mac", version, nonce, ThreatRuleUpdate::sha256(yar), ThreatRuleUpdate::sha256(kIndex),
+            "",         yar,     kIndex};
+        const std::string message = ThreatRuleUpdate::signedMessage(a);
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        std::string signature(64, '\0');
+        std::size_t length = signature.size();
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        a.signature = base64(signature);
+        return json{{"product", a.product},
+                    {"version", a.version},
+                    {"nonce", a.nonce},
+                    {"yar_sha256", a.yar_sha256},
+                    {"index_sha256", a.index_sha256},
+                    {"signature", a.signature},
+                    {"yar", a.yar},
+                    {"index", a.index}}
+            .dump();
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
+
+// Sends from a worker while this thread serves, as a second start would.
+std::optional<std::string> sendServed(const QString& path, const std::vector<std::string>& paths) {
+    QFuture<std::optional<std::string>> answer =
+        QtConcurrent::run([path, paths] { return ServiceSocket::send(path, paths); });
+    while (!answer.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return answer.result();
+}
+
+// The maker's service on this machine: the remote configuration, the rule
+// update (404 while `rules` is empty) and the usage upload.
+struct Service {
+    LoopbackServer server;
+    Signer maker;
+    std::string flags = kFlags;
+    std::chrono::milliseconds flagsDelay{0};
+    std::string rules;
+
+    Service() {
+        server.on("GET", "/orvel/v1/flags",
+                  [this](const LoopbackServer::Request&) { return Reply(200, flags).delayed(flagsDelay); });
+        server.on("GET", "/orvel/v1/rules/vima-mac", [this](const LoopbackServer::Request& request) {
+            const auto nonce = request.query.find("nonce");
+            if (rules.empty() || nonce == request.query.end()) return Reply(404);
+            return Reply(200, maker.answer(nonce->second, rules));
+        });
+        server.on("POST", "/orvel/v1/events", Reply(200, R"({"ok":true})"));
+    }
+    std::vector<LoopbackServer::Request> requests(const std::string& path) const {
+        std::vector<LoopbackServer::Request> found;
+        for (const auto& each : server.requests())
+            if (each.path == path) found.push_back(each);
+        return found;
+    }
+};
+
+struct Fixture {
+    ModelFixture f;
+    Service service;
+    ManualTimers timers;
+    KeptWatches watches;
+    ManualMounts mounts;
+    QString socket = QString::fromStdString((f.scratch / "services").string());
+    std::string base = service.server.base();
+
+    Fixture() {
+        Lang::setForced(std::string("en"));
+        f.home.folder("Library/LaunchAgents");
+        f.home.folder(".Trash");
+    }
+    ~Fixture() { Lang::setForced(std::nullopt); }
+
+    std::unique_ptr<AppModel> make(QStringList arguments = {}) {
+        ModelWiring w = f.wiring(std::move(arguments));
+        w.serviceBase = base;
+        w.rulesKey = service.maker.publicKey();
+        w.serviceSocket = socket;
+        w.repeat = timers.maker();
+        w.folderWatch = watches.maker();
+        w.mountObserver = mounts.maker();
+        return std::make_unique<AppModel>(std::move(w));
+    }
+};
+
+const double kStartupWatch = 2;
+const double kTrashWatch = 3;
+
+TEST(Startup, RunsEachStepAgainstTheServiceAndTheFixtureHome) {
+    Fixture x;
+    x.service.rules = "2026.12.2";
+    x.f.settings->set(QStringLiteral("onboarded"), true);
+    Consent{false, false, false, true}.save(*x.f.settings);
+    ActivityLog(x.f.support() / "activity.json")
+        .add(ActivityEntry(std::chrono::system_clock::now(), ActivityEntry::Kind::cleanup, 3, 4096));
+    auto model = x.make();
+    x.f.analytics.count("open.cleanup");
+    ASSERT_FALSE(model->threatScanner()->rulesFile.string().starts_with(x.f.support().string()));
+
+    QCoro::waitFor(model->start());
+
+    EXPECT_EQ(x.f.dock->regular, false);
+    EXPECT_EQ(model->activity().size(), 1U);
+    EXPECT_FALSE(model->canUndo());
+    EXPECT_EQ(model->remote().version, 7);
+    EXPECT_TRUE(fs::exists(x.f.support() / "flags.json"));
+    EXPECT_EQ(HijackDomains::current().count("startup-hijack.example"), 1U);
+    EXPECT_TRUE(x.f.analytics.enabled());
+
+    // The new rules replaced the scanner, and the startup-folder watch was
+    // armed again to scan with them.
+    ASSERT_TRUE(model->threatScanner());
+    EXPECT_EQ(model->threatScanner()->rulesFile, x.f.support() / "rules/threat-rules.yar");
+    const auto startup = x.watches.with(kStartupWatch);
+    ASSERT_EQ(startup.size(), 2U);
+    EXPECT_FALSE(startup[0].running());
+    EXPECT_TRUE(startup[1].running());
+    EXPECT_EQ(x.watches.with(kTrashWatch).size(), 1U);
+    ASSERT_EQ(x.timers.armed.size(), 1U);
+    EXPECT_EQ(x.timers.armed[0].every, std::chrono::seconds(600));
+    EXPECT_EQ(x.mounts.observers.size(), 1U);
+
+    // The usage upload runs on after the start-up returned.
+    ASSERT_TRUE(settle([&] { return x.f.settings->stored(QStringLiteral("statsSent")); }));
+    const auto uploads = x.service.requests("/orvel/v1/events");
+    ASSERT_EQ(uploads.size(), 1U);
+    EXPECT_EQ(json::parse(uploads[0].body)["events"], json({{"open.cleanup", 1}}));
+
+    // A second start of the program reaches this one's Finder service.
+    EXPECT_EQ(sendServed(x.socket, {"/Users/me/notes.txt", "/Applications/Tool.app"}), "");
+}
+
+TEST(Startup, ARepeatedStartArmsTheTimerAndObserverOnceAndRebuildsTheWatches) {
+    Fixture x;
+    auto model = x.make();
+    const fs::path shipped = model->threatScanner()->rulesFile;
+
+    QCoro::waitFor(model->start());
+    x.f.settings->set(QStringLiteral("finder"), false);
+    QCoro::waitFor(model->start());
+
+    EXPECT_EQ(x.timers.armed.size(), 1U);
+    EXPECT_EQ(x.mounts.observers.size(), 1U);
+    for (double latency : {kStartupWatch, kTrashWatch}) {
+        const auto made = x.watches.with(latency);
+        ASSERT_EQ(made.size(), 2U) << latency;
+        EXPECT_FALSE(made[0].running()) << latency;
+        EXPECT_TRUE(made[1].running()) << latency;
+    }
+    // The rules were current both times: the scanner stays.
+    EXPECT_EQ(x.service.requests("/orvel/v1/rules/vima-mac").size(), 2U);
+    EXPECT_EQ(model->threatScanner()->rulesFile, shipped);
+    // The service provider was replaced and answers from the current settings.
+    EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "Finder integration is off in Kelvra Vima's Settings.");
+}
+
+TEST(Startup, StartUpsThatOverlapLeaveOneOfEachWatcher) {
+    Fixture x;
+    x.service.rules = "2026.12.4";
+    auto model = x.make();
+
+    QCoro::Task<> first = model->start();
+    QCoro::Task<> second = model->start();
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+
+    EXPECT_EQ(x.timers.armed.size(), 1U);
+    EXPECT_EQ(x.mounts.observers.size(), 1U);
+    for (double latency : {kStartupWatch, kTrashWatch}) {
+        int running = 0;
+        for (const auto& each : x.watches.with(latency)) running += each.running() ? 1 : 0;
+        EXPECT_EQ(running, 1) << latency;
+    }
+    EXPECT_EQ(model->threatScanner()->rulesFile, x.f.support() / "rules/threat-rules.yar");
+    EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "");
+}
+
+TEST(Startup, AStartUpWhoseModelIsGoneEndsWithoutTouchingIt) {
+    Fixture x;
+    x.service.rules = "2026.12.5";
+    x.f.settings->set(QStringLiteral("onboarded"), true);
+    Consent{false, false, false, true}.save(*x.f.settings);
+    auto model = x.make();
+    x.f.analytics.count("open.apps");
+
+    QCoro::Task<> starting = model->start();
+    model.reset();
+    QCoro::waitFor(std::move(starting));
+
+    EXPECT_TRUE(x.timers.armed.empty());
+    EXPECT_FALSE(fs::exists(x.f.support() / "rules"));
+}
+
+TEST(Startup, WithoutAnAnswerInTimeItGoesOnWithTheCachedOrBuiltInConfiguration) {
+    struct Case {
+        const char* name;
+        bool slow;
+        bool cached;
+    };
+    const Case cases[] = {
+        {"no network", false, false}, {"no network, cached", false, true}, {"slow server", true, true}};
+    for (const Case& c : cases) {
+        Fixture x;
+        if (c.slow)
+            x.service.flagsDelay = std::chrono::milliseconds(1500);
+        else
+            x.base = refusingBase();
+        const std::string cache = R"({"version":3,"flags":{},"announcements":[],"crossSell":[]})";
+        if (c.cached) {
+            ASSERT_TRUE(FileIO::writeAtomically(x.f.support() / "flags.json", cache));
+        }
+        auto model = x.make();
+        const auto scanner = model->threatScanner()->rulesFile;
+
+        QCoro::waitFor(model->start());
+
+        EXPECT_EQ(model->remote().version, c.cached ? 3 : RemoteConfig::builtIn().version) << c.name;
+        if (c.cached) {
+            EXPECT_EQ(FileIO::read(x.f.support() / "flags.json"), cache) << c.name;
+        }
+        EXPECT_EQ(x.timers.armed.size(), 1U) << c.name;
+        EXPECT_EQ(x.watches.with(kStartupWatch).size(), 1U) << c.name;
+        EXPECT_EQ(model->threatScanner()->rulesFile, scanner) << c.name;
+    }
+}
+
+TEST(Startup, NewRulesTurnNoEngineOnWhenItWasSwitchedOff) {
+    struct Case {
+        QStringList arguments;
+        bool scanner;
+    };
+    const Case cases[] = {{{}, true}, {{"--no-engine"}, false}};
+    for (const Case& c : cases) {
+        Fixture x;
+        x.service.rules = "2026.12.3";
+        auto model = x.make(c.arguments);
+
+        QCoro::waitFor(model->start());
+
+        EXPECT_TRUE(fs::exists(x.f.support() / "rules/threat-rules.yar"));
+        EXPECT_EQ(model->threatScanner().has_value(), c.scanner) << c.arguments.join(" ").toStdString();
+        EXPECT_EQ(x.watches.with(kStartupWatch).size(), c.scanner ? 2U : 1U);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "ModelFixture.h"
+#include "StartWiring.h"
+#include "base/FileIO.h"
+#include "foundation/Localization.h"
+#include "support/LoopbackServer.h"
+#include "support/PrivateMounts.h"
+#include "support/ScriptedRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kAgentsFolder = "Users/me/Library/LaunchAgents";
+
+struct Fixture {
+    ModelFixture f;
+    ManualTimers timers;
+    KeptWatches watches;
+    ManualMounts mounts;
+    Volumes volumes;
+    fs::path home = f.home.folder("Users/me");
+
+    Fixture() {
+        Lang::setForced(std::string("en"));
+        f.home.folder(kAgentsFolder);
+        f.home.folder("Library/LaunchAgents");
+        f.home.folder("Library/LaunchDaemons");
+        f.home.folder("Users/me/.Trash");
+    }
+    ~Fixture() { Lang::setForced(std::nullopt); }
+
+    std::unique_ptr<AppModel> make(const std::function<void(ModelWiring&)>& change = {}) {
+        ModelWiring w = f.wiring();
+        w.env = f.home.environment("Users/me");
+        w.serviceBase = refusingBase();
+        w.repeat = timers.maker();
+        w.folderWatch = watches.maker();
+        w.mountObserver = mounts.maker();
+        w.volumes = [this] { return volumes; };
+        if (change) change(w);
+        return std::make_unique<AppModel>(std::move(w));
+    }
+    std::vector<Notice> posted(const std::string& prefix) const {
+        std::vector<Notice> found;
+        for (const Notice& each : f.center->posted)
+            if (each.id.starts_with(prefix)) found.push_back(each);
+        return found;
+    }
+    // Lets every notice handed to the main thread arrive.
+    void drain() { QCoreApplication::processEvents(); }
+};
+
+std::string infoPlist(const std::string& id, const std::string& name) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+           "<key>CFBundleIdentifier</key><string>" +
+           id + "</string><key>CFBundleName</key><string>" + name + "</string></dict></plist>";
+}
+
+// Rules in the updated-rules folder, which the model's scanner takes over
+// the shipped ones: one malware rule named Evil.
+void writeRules(const Fixture& x) {
+    ASSERT_TRUE(FileIO::writeAtomically(x.f.support() / "rules/threat-rules.yar", "rule Evil { condition: false }"));
+    ASSERT_TRUE(FileIO::writeAtomically(
+        x.f.support() / "rules/threat-rules.json",
+        R"({"rules":[{"rule":"Evil","kind":"malware","family":"Evil","source":"S","license":"L"}]})"));
+}
+
+TEST(Watchers, TheIssueCheckIsArmedOnceAndTicksEveryTenMinutes) {
+    Fixture x;
+    x.f.settings->set(QStringLiteral("trashGB"), 0);
+    x.f.home.file("Users/me/.Trash/old.zip", 4096);
+    auto model = x.make();
+
+    model->watchIssues();
+    model->watchIssues();
+    ASSERT_EQ(x.timers.armed.size(), 1U);
+    EXPECT_EQ(x.timers.armed[0].every, std::chrono::seconds(600));
+    EXPECT_TRUE(x.posted("trashSize").empty());
+
+    x.timers.tickAll();
+    ASSERT_TRUE(settle([&] { return !x.posted("trashSize").empty(); }));
+    EXPECT_EQ(x.posted("trashSize")[0].title, "The Trash is getting big");
+}
+
+TEST(Watchers, LaunchItemsInTheStartupFoldersAreAnnounced) {
+    struct Case {
+        const char* name;
+        bool background;
+        bool malware;
+        bool fda;
+        bool watched;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"both, with access", true, true, true, true, true}, {"both, without access", true, true, false, true, false},
+        {"background only", true, false, true, true, false}, {"malware only", false, true, true, true, true},
+        {"neither", false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture x;
+        x.f.settings->set(QStringLiteral("backgroundDetect"), c.background);
+        x.f.settings->set(QStringLiteral("malwareMonitor"), c.malware);
+        auto model = x.make();
+        model->setFda({c.fda, 0});
+
+        model->watchThreats();
+        if (!c.watched) {
+            EXPECT_TRUE(x.watches.made.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(x.watches.made.size(), 1U) << c.name;
+        const KeptWatches::Made& watch = x.watches.made[0];
+        std::vector<std::string> expected = {x.f.home.path(kAgentsFolder), x.f.home.path("Library/LaunchAgents"),
+                                             x.f.home.path("Library/LaunchDaemons")};
+        if (c.downloads) expected.push_back((x.home / "Downloads").string());
+        EXPECT_EQ(watch.paths, expected) << c.name;
+        EXPECT_EQ(watch.latency, 2) << c.name;
+
+        const std::string agent = x.f.home.path(kAgentsFolder) + "/com.example.agent.plist";
+        const std::string daemon = x.f.home.path("Library/LaunchDaemons/com.example.daemon.plist");
+        watch.handler(
+            {agent, daemon, (x.home / "Downloads/setup.plist").string(), x.f.home.path(kAgentsFolder) + "/notes.txt"});
+        x.drain();
+
+        std::vector<Notice> expectedNotices;
+        if (c.background) {
+            for (const std::string& path : {agent, daemon}) {
+                const std::string file = fs::path(path).filename().string();
+                expectedNotices.push_back(
+                    {"bg-" + path, "New background item",
+                     file + " was added and can start programs on its own. Open Performance to review it.", true});
+            }
+        }
+        EXPECT_EQ(x.posted("bg-"), expectedNotices) << c.name;
+        // The threat scan found nothing to tell: no program answers here.
+        EXPECT_TRUE(x.posted("threats").empty()) << c.name;
+    }
+}
+
+TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    for (bool monitor : {true, false}) {
+        Fixture x;
+        writeRules(x);
+        const fs::path evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload");
+        ScriptedRunner yara;
+        yara.on("yara", "Evil " + evil.string() + "\n");
+        x.f.settings->set(QStringLiteral("malwareMonitor"), monitor);
+        auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = yara.maker(); });
+
+        model->watchThreats();
+        ASSERT_EQ(x.watches.made.size(), 1U);
+        x.watches.made[0].handler({evil.string()});
+        x.drain();
+
+        const std::vector<Notice> told = x.posted("threats");
+        if (!monitor) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(yara.calls().empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].title, "Threats found");
+        EXPECT_EQ(told[0].body, "1 files match known Mac malware. Open Protection to remove them.");
+    }
+}
+
+TEST(Watchers, ReArmingTheWatchStopsAScanStillRunning) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    Fixture x;
+    writeRules(x);
+    const std::string evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload").string();
+    std::atomic<bool> scanning{false};
+    // A matcher that finds the file unless it is stopped first; it gives up
+    // waiting after a few seconds, so a scan that is not stopped fails the
+    // test instead of hanging it.
+    const Answer slowMatcher = [&](const std::string&, const std::vector<std::string>&, double,
+                                   const std::shared_ptr<StopFlag>& stop) {
+        scanning = true;
+        for (int i = 0; i < 500 && !(stop && stop->stopped()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ShellResult{"Evil " + evil + "\n", "", 0, false};
+    };
+    auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = answering(slowMatcher); });
+    model->watchThreats();
+    ASSERT_EQ(x.watches.made.size(), 1U);
+
+    // Delivered on a thread of its own, as the watch does.
+    std::thread delivery([handler = x.watches.made[0].handler, evil] { handler({evil}); });
+    while (!scanning) std::this_thread::yield();
+    model->watchThreats();
+    delivery.join();
+    x.drain();
+
+    EXPECT_TRUE(x.posted("threats").empty());
+    EXPECT_FALSE(x.watches.made[0].running());
+    EXPECT_TRUE(x.watches.made[1].running());
+}
+
+TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
+    Fixture x;
+    x.f.home.text("Users/me/.Trash/Editor.app/Contents/Info.plist", infoPlist("com.example.Editor", "Editor"));
+    x.f.home.text("Users/me/.Trash/Lonely.app/Contents/Info.plist", infoPlist("com.example.Lonely", "Lonely"));
+    x.f.home.text("Users/me/.Trash/Outer.app/Contents/Helpers/Inner.app/Contents/Info.plist",
+                  infoPlist("com.example.Editor", "Inner"));
+    x.f.home.file("Users/me/Library/Caches/com.example.Editor/cache.db", 8192);
+    x.f.home.text("Users/me/Library/Preferences/com.example.Editor.plist", "prefs");
+    auto model = x.make();
+
+    model->watchTrash();
+    ASSERT_EQ(x.watches.made.size(), 1U);
+    EXPECT_EQ(x.watches.made[0].paths, std::vector<std::string>{(x.home / ".Trash").string()});
+    EXPECT_EQ(x.watches.made[0].latency, 3);
+    const fs::path trash = x.home / ".Trash";
+    x.watches.made[0].handler({(trash / "Editor.app").string(), (trash / "Lonely.app").string(),
+                               (trash / "Outer.app/Contents/Helpers/Inner.app").string(), (trash / "x.txt").string()});
+    x.drain();
+
+    ASSERT_EQ(x.f.center->posted.size(), 1U);
+    const Notice& told = x.f.center->posted[0];
+    EXPECT_EQ(told.id, "trash-com.example.Editor");
+    EXPECT_EQ(told.title, "Uninstall applications correctly");
+    EXPECT_TRUE(told.body.starts_with("Editor left 2 files (")) << told.body;
+    EXPECT_TRUE(told.body.ends_with(") behind. Applications, Leftovers removes them.")) << told.body;
+
+    x.f.settings->set(QStringLiteral("uninstallHint"), false);
+    model->watchTrash();
+    EXPECT_EQ(x.watches.made.size(), 1U);
+    EXPECT_FALSE(x.watches.made[0].running());
+}
+
+TEST(Watchers, OnlyAnExternalDriveIsAnnouncedWhenItIsMounted) {
+    Fixture x;
+    const fs::path media = x.f.scratch / "media";
+    fs::create_directories(media / "USB Stick");
+    fs::create_directories(media / "ram");
+    x.volumes.externalRoots = {media};
+    x.volumes.mounts = Volumes::parse("36 25 8:17 / " + media.string() + "/USB\\040Stick rw - exfat /dev/sdz1 rw\n" +
+                                      "37 25 0:50 / " + media.string() + "/ram rw - tmpfs tmpfs rw\n" +
+                                      "38 25 8:18 / " + media.string() + "/Gone rw - exfat /dev/sdy1 rw\n" +
+                                      "39 25 8:2 / " + x.f.scratch.path().string() + " rw - ext4 /dev/sda2 rw\n");
+    auto model = x.make();
+
+    model->watchDrives();
+    model->watchDrives();
+    ASSERT_EQ(x.mounts.observers.size(), 1U);
+    for (const Mounted& each : x.volumes.mounts) x.mounts.mount(each);
+
+    ASSERT_EQ(x.f.center->posted.size(), 1U);
+    const Notice& told = x.f.center->posted[0];
+    EXPECT_EQ(told.id, "mount-" + (media / "USB Stick").string());
+    EXPECT_EQ(told.title, "USB Stick connected");
+    EXPECT_TRUE(told.body.ends_with(" free. Eject it from the Kelvra Vima menu to clean its junk first.")) << told.body;
+
+    x.f.settings->set(QStringLiteral("driveConnected"), false);
+    x.mounts.mount(x.volumes.mounts[0]);
+    EXPECT_EQ(x.f.center->posted.size(), 1U);
+}
+
+TEST(Watchers, TheMountTableTellsOfMountPointsNotSeenAtTheLastLook) {
+    const Mounted root{"/", "/dev/sda1", "ext4"};
+    const Mounted stick{"/media/stick", "/dev/sdz1", "vfat"};
+    const Mounted disk{"/media/disk", "/dev/sdy1", "exfat"};
+    Volumes volumes;
+    volumes.mounts = {root};
+    std::vector<std::string> told;
+    MountWatch watch([&] { return volumes; }, [&](const Mounted& m) { told.push_back(m.mountPoint); }, QString());
+
+    watch.recheck();
+    EXPECT_TRUE(told.empty());
+    volumes.mounts = {root, stick, disk, stick};
+    watch.recheck();
+    EXPECT_EQ(told, (std::vector<std::string>{"/media/stick", "/media/disk"}));
+    volumes.mounts = {root, disk};
+    watch.recheck();
+    volumes.mounts = {root, disk, stick};
+    watch.recheck();
+    EXPECT_EQ(told, (std::vector<std::string>{"/media/stick", "/media/disk", "/media/stick"}));
+}
+
+TEST(Watchers, TheKernelsMountTableTellsOfANewMount) {
+    ScratchFolder scratch{"mounts"};
+    const fs::path stick = scratch / "stick";
+    fs::create_directories(stick);
+    const auto said = inPrivateMounts([&] {
+        std::vector<std::string> told;
+        MountWatch watch(&Volumes::current, [&](const Mounted& m) { told.push_back(m.mountPoint); });
+        if (!mountMemory(stick)) return std::string("no memory file system");
+        settle([&] { return !told.empty(); });
+        return told.empty() ? std::string("nothing told") : told.front();
+    });
+    if (!said) GTEST_SKIP() << "no private mount namespace here (needs root): mounts are not tried";
+    EXPECT_EQ(*said, stick.string());
+}
+
+TEST(Watchers, ARealFolderWatchDeliversANewLaunchItem) {
+    Fixture x;
+    auto model = x.make([](ModelWiring& w) {
+        // The engine's own watch, with a short gathering time.
+        w.folderWatch = [](const std::vector<std::string>& paths, double, FolderWatch::Handler handler) {
+            return FolderWatch::make(paths, 0.05, std::move(handler));
+        };
+    });
+    model->watchThreats();
+
+    const fs::path agent = x.f.home.text(std::string(kAgentsFolder) + "/com.example.real.plist", "<plist/>");
+    ASSERT_TRUE(settle([&] { return !x.posted("bg-" + agent.string()).empty(); }));
+}
+
+}  // namespace

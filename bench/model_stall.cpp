@@ -1,0 +1,158 @@
+// A full cleanup and clutter scan through the application model, over a home
+// of about 200,000 entries, while a timer on the main thread's event loop
+// notes how late each of its 10 ms ticks comes: the longest lateness is the
+// longest the windows would freeze. The scan's engine work runs off the main
+// thread, so the figure should stay well under a frame or two.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include "Timing.h"
+#include "TreeBuilder.h"
+#include "fixtures/FakeHome.h"
+#include "foundation/Analytics.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int tickMs = 10;
+constexpr double aimMs = 50;
+
+// Notifications and sounds go nowhere: the bench measures the scan only.
+class Silent final : public NotificationCenter {
+public:
+    void requestPermission() override {}
+    void post(const Notice&) override {}
+    void removePending(const std::string&) override {}
+    void addRepeating(const Notice&, std::int64_t) override {}
+};
+
+// Junk in the places the cleanup scan sizes, personal files where the
+// clutter scan walks, and a full Trash.
+long build(const fs::path& home) {
+    bench::TreeBuilder b({60, 3000, 2'000'000, 64, 200});
+    const fs::path lib = home / "Library";
+    for (int app = 0; app < 150; ++app)
+        b.tree(lib / "Caches" / bench::named("com.vendor.app", app), 300 + (app * 37 % 13) * 50);
+    for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / bench::named("App", app), 100);
+    for (int c = 0; c < 80; ++c)
+        b.tree(lib / "Containers" / bench::named("com.vendor.sandboxed", c) / "Data/Library/Caches", 150);
+    b.tree(home / ".npm/_cacache", 15000);
+    b.tree(home / ".gradle/caches", 8000);
+    b.tree(home / "Documents/Projects", 33000);
+    b.tree(home / "Downloads/Archive", 10000);
+    b.tree(home / "Desktop/Sorting", 5000);
+    b.tree(home / "Pictures/Exports", 12000);
+    b.tree(home / "Music/Stems", 6000);
+    // Flat folders give thousands of items to publish, tick and filter.
+    fs::create_directories(home / ".Trash");
+    for (int n = 0; n < 3000; ++n) b.file(home / ".Trash" / bench::named("deleted ", n));
+    for (int n = 0; n < 3000; ++n) b.file(home / "Downloads" / bench::named("download ", n));
+    for (int n = 0; n < 1000; ++n) b.file(lib / "Logs" / bench::named("tool.log.", n));
+    return b.entries;
+}
+
+// The processor time the calling thread has used, in milliseconds: the part
+// of a stall that is our own work and not the machine's other load.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest lateness of a 10 ms tick while it runs, in milliseconds.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(tickMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            const double late = static_cast<double>(now - last_) / 1e6 - tickMs;
+            worst_ = std::max(worst_, late);
+            last_ = now;
+            ++ticks_;
+        });
+    }
+    void start() {
+        worst_ = 0;
+        ticks_ = 0;
+        clock_.start();
+        last_ = clock_.nsecsElapsed();
+        timer_.start();
+    }
+    void stop() {
+        timer_.stop();
+        // Up to the end: a stall in the last stretch counts too.
+        worst_ = std::max(worst_, static_cast<double>(clock_.nsecsElapsed() - last_) / 1e6 - tickMs);
+    }
+    double worst() const { return worst_; }
+    int ticks() const { return ticks_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    double worst_ = 0;
+    int ticks_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    FakeHome fixture;
+    const long entries = build(fixture / "home");
+
+    Analytics analytics;
+    ModelWiring wiring;
+    wiring.env = fixture.environment("home");
+    wiring.support = fixture / "support";
+    wiring.settings = Settings::file(QString::fromStdString((fixture / "settings.ini").string()));
+    wiring.analytics = &analytics;
+    wiring.notifications = std::make_shared<Silent>();
+    AppModel model(std::move(wiring));
+
+    StallWatch watch;
+    double worst = 0;
+    double scanMs = 1e300;
+    double mainCpuMs = 0;
+    std::size_t items = 0;
+    bool ok = true;
+    // The first run also warms the page cache and loads the rule file.
+    for (int run = 0; run < 3; ++run) {
+        // As with Full Disk Access: nothing left out, nothing asked.
+        model.setFda(DiskAccess::Status{true, 0});
+        watch.start();
+        const auto start = bench::Clock::now();
+        const double cpuBefore = threadCpuMs();
+        QCoro::waitFor(model.scanCleanup(true));
+        scanMs = std::min(scanMs, bench::per<std::milli>(start, 1));
+        mainCpuMs = std::max(mainCpuMs, threadCpuMs() - cpuBefore);
+        watch.stop();
+        worst = std::max(worst, watch.worst());
+        std::printf("%-44s %10.2f ms over %d ticks\n", bench::named("longest stall, run ", run + 1).c_str(),
+                    watch.worst(), watch.ticks());
+        items = 0;
+        for (const CacheCategory& category : model.categories()) items += category.items.size();
+        ok &= bench::expect(!model.scanning() && model.categories().size() == 14 && !model.stopNote(),
+                            "the scan should publish its fourteen categories and end");
+    }
+
+    std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, items);
+    std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
+    std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
+    bench::figure("longest main-thread stall, worst of 3", worst, "ms", aimMs);
+    return ok ? 0 : 1;
+}
