@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -9,13 +11,22 @@
 
 namespace {
 
+// The sidebar's entries by place, found in the visual tree: a Repeater's
+// delegates are not the QObject children of the items they sit in.
+void collectEntries(QQuickItem* item, std::map<QString, QQuickItem*>& entries) {
+    const QVariantMap data = item->property("modelData").toMap();
+    if (data.contains(QStringLiteral("name"))) entries[data[QStringLiteral("name")].toString()] = item;
+    for (QQuickItem* child : item->childItems()) collectEntries(child, entries);
+}
+
 struct Window {
     ShellFixture f;
     std::unique_ptr<KelvraVimaApp> app;
+    int startUps = 0;
 
     Window() { open(); }
     void open() {
-        app = std::make_unique<KelvraVimaApp>(f.wiring());
+        app = std::make_unique<KelvraVimaApp>(f.wiring(), [this](AppModel&) { ++startUps; });
         EXPECT_TRUE(app->showMain());
     }
     AppModel& model() { return app->model(); }
@@ -46,6 +57,33 @@ TEST(RootView, TheWindowIsFramelessAndOfFixedSize) {
     EXPECT_EQ(window->minimumSize(), QSize(1200, 752));
     EXPECT_EQ(window->maximumSize(), QSize(1200, 752));
     EXPECT_EQ(w.item("card")->size(), QSizeF(1200, 720));
+}
+
+TEST(RootView, EachShowingRunsTheStartUpAndClosingAppliesTheDockPolicy) {
+    Window w;
+    EXPECT_EQ(w.startUps, 1);
+    w.f.dock->regular.reset();
+    w.app->mainWindow()->close();
+    EXPECT_EQ(w.f.dock->regular, false);
+    EXPECT_TRUE(w.app->showMain());
+    EXPECT_EQ(w.startUps, 2);
+    w.app->mainWindow()->hide();
+    w.f.settings->set(QStringLiteral("keepInDock"), true);
+    w.app->showMain();
+    w.app->mainWindow()->hide();
+    EXPECT_EQ(w.f.dock->regular, true);
+}
+
+TEST(RootView, TheSidebarShowsEveryPlaceAndGoesThere) {
+    Window w;
+    QQuickItem* sidebar = w.item("sidebar");
+    std::map<QString, QQuickItem*> entries;
+    collectEntries(sidebar, entries);
+    EXPECT_EQ(entries.size(), 10u);
+    ASSERT_TRUE(entries.contains("cloud"));
+    QMetaObject::invokeMethod(entries["cloud"], "clicked");
+    EXPECT_EQ(w.model().place(), Place::cloud);
+    EXPECT_EQ(sidebar->property("current").toString(), "cloud");
 }
 
 TEST(RootView, SmartVimaScanningTurnsTheSidebarIntoTheRailAndMovesTheButton) {

@@ -1,10 +1,11 @@
 // window_walkthrough OUT_DIR
 // The real application on the Mac home in $HOME, on a real display: opens
-// the main window, goes to every place through the View commands, presses
-// Ctrl+R and follows Smart Vima to its results, saving a picture of the
-// window at each step into OUT_DIR. Run by scripts/walkthrough, which makes
+// the main window, goes to every place through the sidebar and the View
+// commands, presses Ctrl+R and follows Smart Vima to its results, saving a
+// picture of the window at each step into OUT_DIR. Run by scripts/walkthrough, which makes
 // the home, the private folders and the display.
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include <QApplication>
@@ -26,6 +27,14 @@ Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
 
 namespace {
+
+// The sidebar's entries by place, found in the visual tree: a Repeater's
+// delegates are not the QObject children of the items they sit in.
+void collectEntries(QQuickItem* item, std::map<QString, QQuickItem*>& entries) {
+    const QVariantMap data = item->property("modelData").toMap();
+    if (data.contains(QStringLiteral("name"))) entries[data[QStringLiteral("name")].toString()] = item;
+    for (QQuickItem* child : item->childItems()) collectEntries(child, entries);
+}
 
 int failures = 0;
 
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
     // Nothing is asked off this machine: no update look-ups.
     wiring.updateSources = Updates::Sources{.storeLookup = {}};
     wiring.caskFeed.clear();
+    wiring.serviceBase = "http://127.0.0.1:9";
     wiring.alerts = Alerts::defaultButton();
     KelvraVimaApp shell(std::move(wiring));
     if (!shell.showMain()) return 1;
@@ -78,14 +88,27 @@ int main(int argc, char** argv) {
     check(saveShot(window, out, QStringLiteral("0-open")), "the opened window is blank");
 
     int step = 1;
+    // Every place through its entry in the sidebar, clicked with the mouse.
+    std::map<QString, QQuickItem*> entries;
+    if (auto* sidebar = window.findChild<QQuickItem*>(QStringLiteral("sidebar"))) collectEntries(sidebar, entries);
+    check(entries.size() == std::size_t(shell.bridge().places()->rowCount()), "the sidebar does not list every place");
     for (int row = 0; row < shell.bridge().places()->rowCount(); ++row) {
         const QModelIndex index = shell.bridge().places()->index(row);
         const QString place = index.data(PlaceList::NameRole).toString();
-        check(shell.bridge().run(QStringLiteral("view.") + place), "a View command is missing");
+        QQuickItem* entry = entries[place];
+        if (!entry) continue;
+        const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
         QTest::qWait(50);
-        check(shell.bridge().place() == place, "a View command does not show its place");
+        check(shell.bridge().place() == place, "a sidebar entry does not show its place");
         check(pageTitle(window) == index.data(PlaceList::TitleRole).toString(), "a page does not name its place");
-        check(saveShot(window, out, QStringLiteral("%1-view-%2").arg(step++).arg(place)), "a page is blank");
+        check(saveShot(window, out, QStringLiteral("%1-%2").arg(step++).arg(place)), "a page is blank");
+    }
+    // And through the View commands, backwards so that each one moves.
+    for (int row = shell.bridge().places()->rowCount() - 1; row >= 0; --row) {
+        const QString place = shell.bridge().places()->index(row).data(PlaceList::NameRole).toString();
+        check(shell.bridge().run(QStringLiteral("view.") + place), "a View command is missing");
+        check(shell.bridge().place() == place, "a View command does not show its place");
     }
 
     shell.bridge().go(QStringLiteral("cleanup"));

@@ -406,6 +406,10 @@ public:
     // wait, and the start-up does not await the rest.
     QCoro::Task<> flushStatistics();
 
+    // The window: the time of day that what it shows depends on (the
+    // seasonal theme), from the wiring's clock.
+    QDateTime now() const { return clock_(); }
+
 private:
     Place place_ = Place::overview;
     Environment env_;

@@ -16,7 +16,6 @@
 #include "cli/ProcessEntry.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
-#include "model/FinderService.h"
 #include "model/ServiceSocket.h"
 #include "shell/ModelBridge.h"
 #include "shell/WindowAlerts.h"
@@ -27,8 +26,10 @@ QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraV
 
 }  // namespace
 
-KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, QObject* parent)
-    : QObject(parent), alerts_(wiring.alerts ? wiring.alerts : std::make_shared<WindowAlerts>()) {
+KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* parent)
+    : QObject(parent),
+      alerts_(wiring.alerts ? wiring.alerts : std::make_shared<WindowAlerts>()),
+      startUp_(startUp ? std::move(startUp) : StartUp([](AppModel& model) { (void)model.start(); })) {
     wiring.alerts = alerts_;
     if (!wiring.appActive)
         wiring.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -93,9 +94,13 @@ bool KelvraVimaApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KelvraVimaApp::mainShown(bool visible) {
-    // Closing the main window may drop the Dock icon; the model and the
+    // The start-up runs at every showing (it arms its watchers once);
+    // closing the main window may drop the Dock icon, and the model and the
     // other windows live on.
-    if (!visible) model_->applyDock();
+    if (visible)
+        startUp_(*model_);
+    else
+        model_->applyDock();
 }
 
 bool KelvraVimaApp::showSettings() {
@@ -142,14 +147,6 @@ void KelvraVimaApp::updateTray() {
     tray_->show();
 }
 
-bool KelvraVimaApp::listenForService(const QString& socketPath) {
-    finder_ = std::make_unique<FinderService>(model_.get(), [](AppModel& model, const std::string& path) {
-        (void)model.uninstall(path);
-    });
-    socket_ = std::make_unique<ServiceSocket>(socketPath, *finder_);
-    return socket_->listen();
-}
-
 int KelvraVimaApp::run(const std::vector<std::string>& args) {
     // Qt keeps pointers into these for the life of the application.
     static std::vector<std::string> kept = args;
@@ -170,7 +167,6 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
 
     loadBundledFonts();
     KelvraVimaApp shell(ModelWiring::standard(QApplication::arguments()));
-    (void)shell.listenForService(ServiceSocket::standardPath());
     if (!shell.showMain()) return 1;
     // Without a menu-bar extra, closing the main window is the way out.
     QApplication::setQuitOnLastWindowClosed(!shell.trayShown());

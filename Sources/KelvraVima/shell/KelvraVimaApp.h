@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,13 +10,11 @@
 
 #include "model/AppModel.h"
 
-class FinderService;
 class ModelBridge;
 class QMenu;
 class QQmlEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
-class ServiceSocket;
 
 // The windowed application: one model for the process, shared by the main
 // window, the menu-bar extra and the settings window, and the menu commands
@@ -24,8 +23,11 @@ class ServiceSocket;
 class KelvraVimaApp : public QObject {
     Q_OBJECT
 public:
+    // What runs each time the main window is shown: the model's start-up.
+    using StartUp = std::function<void(AppModel&)>;
+
     // The alerts of the wiring also ask Start Over's question.
-    explicit KelvraVimaApp(ModelWiring wiring, QObject* parent = nullptr);
+    explicit KelvraVimaApp(ModelWiring wiring, StartUp startUp = {}, QObject* parent = nullptr);
     ~KelvraVimaApp() override;
 
     AppModel& model() { return *model_; }
@@ -41,10 +43,6 @@ public:
     // Whether the menu-bar extra is in the tray now.
     bool trayShown() const;
 
-    // Serves "--uninstall PATH" requests of later starts; false when the
-    // socket cannot listen.
-    bool listenForService(const QString& socketPath);
-
     // The process after the hand-over from the command line: forwards
     // "--uninstall PATH" to a running instance, else starts the windows.
     static int run(const std::vector<std::string>& args);
@@ -58,6 +56,7 @@ private:
     void updateTray();
 
     std::shared_ptr<Alerts> alerts_;
+    StartUp startUp_;
     std::unique_ptr<AppModel> model_;
     ModelBridge* bridge_;
     std::unique_ptr<QQmlEngine> engine_;
@@ -65,6 +64,4 @@ private:
     QPointer<QQuickWindow> settings_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
-    std::unique_ptr<FinderService> finder_;
-    std::unique_ptr<ServiceSocket> socket_;
 };

@@ -15,6 +15,13 @@ constexpr Place sidebarPlaces[] = {Place::overview, Place::cleanup,   Place::che
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
 
+QVariantMap pair(const Localized2& texts) { return {{"en", text(texts.en)}, {"ko", text(texts.ko)}}; }
+
+constexpr std::pair<std::string_view, Sound> soundNames[] = {
+    {"Purr", Sound::purr}, {"Basso", Sound::basso}, {"Funk", Sound::funk},
+    {"Pop", Sound::pop},   {"Tink", Sound::tink},   {"Bottle", Sound::bottle},
+};
+
 }  // namespace
 
 PlaceList::PlaceList(QObject* parent) : QAbstractListModel(parent) {}
@@ -140,3 +147,38 @@ void ModelBridge::stopAll() {
 }
 
 bool ModelBridge::run(const QString& id) { return runCommand(commands_->commands(), id.toStdString()); }
+
+QVariantList ModelBridge::announcements() const {
+    QVariantList list;
+    if (!model_) return list;
+    for (const RemoteConfig::Announcement& each : model_->remote().announcements) {
+        QVariantMap entry{{"id", text(each.id)}, {"title", pair(each.title)}, {"body", pair(each.body)}};
+        if (each.place) entry["place"] = text(*each.place);
+        if (each.icon) entry["icon"] = text(*each.icon);
+        list.append(entry);
+    }
+    return list;
+}
+
+QStringList ModelBridge::readNews() const {
+    QStringList read;
+    if (model_)
+        for (const std::string& id : model_->readNews()) read.append(text(id));
+    return read;
+}
+
+bool ModelBridge::sounds() const { return model_ && model_->settings().flag(QStringLiteral("sounds")); }
+
+bool ModelBridge::themes() const { return model_ && model_->settings().flag(QStringLiteral("themes")); }
+
+QDateTime ModelBridge::now() const { return model_ ? model_->now() : QDateTime(); }
+
+void ModelBridge::markRead(const QString& id) {
+    if (model_) model_->markRead(id.toStdString());
+}
+
+void ModelBridge::play(const QString& sound) {
+    if (!model_) return;
+    for (const auto& [name, which] : soundNames)
+        if (sound == text(name)) return model_->sounds().play(which);
+}

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QDateTime>
+#include <QStringList>
+#include <QVariantList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -86,6 +89,15 @@ class ModelBridge : public QObject {
     Q_PROPERTY(CommandList* commands READ commands CONSTANT)
     // Whether the menu-bar extra is shown; unset reads as shown.
     Q_PROPERTY(bool menuOn READ menuOn WRITE setMenuOn NOTIFY menuOnChanged)
+    // The maker's announcements, each with "id", "title" and "body" ({en,
+    // ko}) and maybe "place" and "icon"; the ids already read.
+    Q_PROPERTY(QVariantList announcements READ announcements NOTIFY changed)
+    Q_PROPERTY(QStringList readNews READ readNews NOTIFY changed)
+    // The "sounds" and "themes" settings, read afresh at each change.
+    Q_PROPERTY(bool sounds READ sounds NOTIFY changed)
+    Q_PROPERTY(bool themes READ themes NOTIFY changed)
+    // The model's time of day.
+    Q_PROPERTY(QDateTime now READ now NOTIFY changed)
 
 public:
     ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent = nullptr);
@@ -102,6 +114,11 @@ public:
     CommandList* commands() { return commands_; }
     bool menuOn() const;
     void setMenuOn(bool on);
+    QVariantList announcements() const;
+    QStringList readNews() const;
+    bool sounds() const;
+    bool themes() const;
+    QDateTime now() const;
 
     AppModel* model() const { return model_.data(); }
 
@@ -112,6 +129,9 @@ public:
     Q_INVOKABLE void stopAll();
     // Runs a menu command by id; false when there is none.
     Q_INVOKABLE bool run(const QString& id);
+    Q_INVOKABLE void markRead(const QString& id);
+    // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.
+    Q_INVOKABLE void play(const QString& sound);
 
 signals:
     void changed();

@@ -31,12 +31,21 @@ Item {
         height: 720
         radius: 12
         clip: true
-        color: KV.color.groundSubtle
+        color: "transparent"
 
         // The frameless window moves when its background is dragged.
         DragHandler {
             target: null
             onActiveChanged: if (active && root.Window.window) root.Window.window.startSystemMove()
+        }
+
+        ModuleBackground {
+            id: ground
+            anchors.fill: parent
+            radius: card.radius
+            place: root.m.onboarding ? "overview" : root.m.place
+            now: root.m.now
+            themes: root.m.themes
         }
 
         Item {
@@ -51,12 +60,14 @@ Item {
             anchors.fill: parent
             visible: !root.m.onboarding
 
-            // Sidebar: the spot the place list fills, 220 wide or 84 as a rail.
-            Item {
+            Sidebar {
                 id: sidebar
                 objectName: "sidebar"
+                rail: root.rail
+                current: root.m.place
                 width: root.sidebarWidth
                 height: parent.height
+                onGo: place => root.m.go(place)
                 Behavior on width {
                     enabled: !Motion.reduce
                     NumberAnimation { duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
@@ -108,23 +119,20 @@ Item {
                 onClicked: root.m.startOver()
             }
 
-            // Announcements: the spot of the news button, 8 from the top and
-            // 9 from the right.
-            Item {
+            NewsPill {
                 objectName: "news"
-                width: 32
-                height: 32
+                announcements: root.m.announcements
+                readNews: root.m.readNews
                 anchors.right: parent.right
                 anchors.rightMargin: 9
                 y: 8
+                onMarkRead: id => root.m.markRead(id)
+                onGo: place => root.m.go(place)
             }
 
-            // The signature line's spot, bottom right; the rail hides it.
-            Item {
+            Signature {
                 objectName: "signature"
                 visible: !root.rail
-                width: 120
-                height: 16
                 anchors.right: parent.right
                 anchors.rightMargin: 25
                 anchors.bottom: parent.bottom
@@ -133,13 +141,20 @@ Item {
         }
     }
 
-    // The main button: the spot of the 95-point round button, centred on the
-    // page area at y = 703 so that it overhangs the card.
-    Item {
+    // Centred on the page area at y = 703, so that it overhangs the card.
+    RoundButton {
         id: mainButton
         objectName: "mainButton"
         readonly property var button: root.m.mainButton
         visible: !root.m.onboarding && button.shown
+        title: button.title
+        progress: button.hasProgress ? button.progress : null
+        enabled: button.enabled
+        busy: button.busy
+        tint: KV.color.accent
+        sounds: root.m.sounds
+        perform: () => root.m.pressMain()
+        onSound: name => root.m.play(name)
         width: 95
         height: 95
         x: root.sidebarWidth + (1200 - root.sidebarWidth) / 2 - width / 2
