@@ -166,7 +166,9 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     }
 
     loadBundledFonts();
-    KelvraVimaApp shell(ModelWiring::standard(QApplication::arguments()));
+    ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
+    wiring.alerts = std::make_shared<WindowAlerts>();
+    KelvraVimaApp shell(std::move(wiring));
     if (!shell.showMain()) return 1;
     // Without a menu-bar extra, closing the main window is the way out.
     QApplication::setQuitOnLastWindowClosed(!shell.trayShown());

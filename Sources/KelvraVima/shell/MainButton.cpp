@@ -130,12 +130,16 @@ std::function<void()> confirmed(AppModel& model, Alerts& alerts, std::function<v
 }  // namespace
 
 std::vector<CleanItem> placeTicked(const AppModel& model, Place place) {
-    std::vector<CleanItem> items;
-    for (const CacheCategory& category : model.categories()) {
-        if (category.reportOnly || isClutter(category.id) != (place == Place::clutter)) continue;
-        for (const CleanItem& item : category.items)
-            if (model.ticked().contains(item.path)) items.push_back(item);
-    }
+    // An item counts where a category of this place holds it, so that on
+    // each place the other place's ticks are left out.
+    auto ofPlace = [&](const CleanItem& item) {
+        return std::any_of(model.categories().begin(), model.categories().end(), [&](const CacheCategory& category) {
+            return isClutter(category.id) == (place == Place::clutter) &&
+                   std::find(category.items.begin(), category.items.end(), item) != category.items.end();
+        });
+    };
+    std::vector<CleanItem> items = model.cleanupSelection();
+    std::erase_if(items, [&](const CleanItem& item) { return !ofPlace(item); });
     return items;
 }
 

@@ -35,6 +35,6 @@ std::optional<std::function<void()>> backAction(AppModel& model, Alerts& alerts)
 bool rail(const AppModel& model);
 
 // The ticked cleanup items that belong to `place` (Cleanup or My Clutter),
-// in the order of the categories and their items; report-only categories
-// never count.
+// in the order of the model's cleanup selection, which leaves report-only
+// categories out.
 std::vector<CleanItem> placeTicked(const AppModel& model, Place place);
