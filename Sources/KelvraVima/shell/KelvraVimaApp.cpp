@@ -45,6 +45,8 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
         }
     });
     connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
+    connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
+    connect(bridge_, &ModelBridge::settingsRequested, this, [this] { showSettings(); });
     updateTray();
 }
 
@@ -116,6 +118,8 @@ bool KelvraVimaApp::trayShown() const { return tray_ && tray_->isVisible(); }
 
 void KelvraVimaApp::updateTray() {
     const bool wanted = bridge_->menuOn() && QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a menu-bar extra, closing the main window is the way out.
+    QApplication::setQuitOnLastWindowClosed(!wanted);
     if (!wanted) {
         tray_.reset();
         trayMenu_.reset();
@@ -170,8 +174,6 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     wiring.alerts = std::make_shared<WindowAlerts>();
     KelvraVimaApp shell(std::move(wiring));
     if (!shell.showMain()) return 1;
-    // Without a menu-bar extra, closing the main window is the way out.
-    QApplication::setQuitOnLastWindowClosed(!shell.trayShown());
     if (uninstall) (void)shell.model().uninstall(*uninstall);
     return QApplication::exec();
 }

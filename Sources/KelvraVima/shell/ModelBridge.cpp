@@ -5,6 +5,8 @@
 
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "protection/HealthReport.h"
+#include "protection/ThreatTargets.h"
 #include "shell/MainButton.h"
 
 namespace {
@@ -181,4 +183,28 @@ void ModelBridge::play(const QString& sound) {
     if (!model_) return;
     for (const auto& [name, which] : soundNames)
         if (sound == text(name)) return model_->sounds().play(which);
+}
+
+QVariantMap ModelBridge::fda() const {
+    if (!model_) return {};
+    return {{"granted", model_->fda().granted}, {"unreadable", model_->fda().unreadable}};
+}
+
+QStringList ModelBridge::scanModes() const {
+    QStringList modes;
+    for (ScanMode mode : allScanModes) modes.append(text(name(mode)));
+    return modes;
+}
+
+QString ModelBridge::gradeWord(int score) const { return QString::fromStdString(word(gradeOf(score))); }
+
+void ModelBridge::openPlace(const QString& place) {
+    emit mainWindowRequested();
+    go(place);
+}
+
+void ModelBridge::openSettings(int tab) {
+    if (!model_) return;
+    model_->setSettingsTab(tab);
+    emit settingsRequested();
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -98,6 +99,10 @@ class ModelBridge : public QObject {
     Q_PROPERTY(bool themes READ themes NOTIFY changed)
     // The model's time of day.
     Q_PROPERTY(QDateTime now READ now NOTIFY changed)
+    // Full Disk Access as last probed: "granted" and "unreadable".
+    Q_PROPERTY(QVariantMap fda READ fda NOTIFY changed)
+    // The raw names of the threat-scan modes, in their order.
+    Q_PROPERTY(QStringList scanModes READ scanModes CONSTANT)
 
 public:
     ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent = nullptr);
@@ -119,6 +124,8 @@ public:
     bool sounds() const;
     bool themes() const;
     QDateTime now() const;
+    QVariantMap fda() const;
+    QStringList scanModes() const;
 
     AppModel* model() const { return model_.data(); }
 
@@ -130,12 +137,22 @@ public:
     // Runs a menu command by id; false when there is none.
     Q_INVOKABLE bool run(const QString& id);
     Q_INVOKABLE void markRead(const QString& id);
+    // The word of the grade of a score, in the user's language.
+    Q_INVOKABLE QString gradeWord(int score) const;
+    // Shows `place` in the main window from another window: the main
+    // window is opened and brought forward first.
+    Q_INVOKABLE void openPlace(const QString& place);
+    // Opens the settings window at a tab (0 General to 5 Ignore List).
+    Q_INVOKABLE void openSettings(int tab);
     // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.
     Q_INVOKABLE void play(const QString& sound);
 
 signals:
     void changed();
     void menuOnChanged();
+    // For the application, which owns the windows.
+    void mainWindowRequested();
+    void settingsRequested();
 
 private:
     QPointer<AppModel> model_;
