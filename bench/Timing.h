@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -82,6 +84,24 @@ double bestOf3Cold(F&& run) {
         const auto start = Clock::now();
         run();
         best = std::min(best, per<std::milli>(start, 1));
+    }
+    return best;
+}
+
+// The best time of each of `runs` over `rounds` turns, in milliseconds. A
+// turn runs each once, in order, so that a burst of load elsewhere on the
+// machine slows all of them alike rather than one whole series. With `cold`,
+// the caches are dropped before every run (the dropping is not timed).
+inline std::vector<double> bestInTurns(const std::vector<std::function<void()>>& runs, int rounds,
+                                       bool cold = false) {
+    std::vector<double> best(runs.size(), 1e300);
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (cold) dropCaches();
+            const auto start = Clock::now();
+            runs[i]();
+            best[i] = std::min(best[i], per<std::milli>(start, 1));
+        }
     }
     return best;
 }

@@ -3,9 +3,9 @@
 // links followed), and checks that every tool finds the same groups.
 // The trees hold no hidden files, since rdfind has no switch to leave them
 // out; the links in them test that none is followed.
-// Warm cache: each finder runs once untimed, then the best of three counts.
-// In the cold mode every finder is also timed with the page cache dropped
-// before each of its runs.
+// Warm cache: each finder runs once untimed, then the best of five counts,
+// the finders taking turns. In the cold mode every finder is also timed (best
+// of three) with the page cache dropped before each of its runs.
 // Ours is shown as a share of the fastest other's time; the run exits
 // non-zero only when the groups differ.
 
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +35,14 @@
 #include "fixtures/ScratchFolder.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Groups = std::set<std::set<std::string>>;
 
 namespace {
 
 constexpr std::int64_t minBytes = 1000000;
 constexpr std::int64_t MiB = 1048576;
-constexpr int timedRuns = 3;
+constexpr int warmRuns = 5;
+constexpr int coldRuns = 3;
 
 // splitmix64: fast, reproducible filler bytes.
 struct Random {
@@ -295,20 +294,19 @@ struct Timing {
     std::optional<Groups> groups;
 };
 
-Timing measure(const Finder& finder, const fs::path& home, const fs::path& documents, const fs::path& scratch,
-               bool cold) {
-    Timing timing;
-    timing.groups = finder.run(home, documents, scratch);  // warms the cache
-    if (!timing.groups) return timing;
-    timing.bestMs = 1e300;
-    for (int i = 0; i < timedRuns; ++i) {
-        if (cold) bench::dropCaches();
-        auto start = Clock::now();
-        finder.run(home, documents, scratch);
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        timing.bestMs = std::min(timing.bestMs, ms);
+// Each finder once untimed (which also warms the cache) for its groups, then
+// the best of its timed runs, taken in turns with the others'.
+std::vector<Timing> measure(const std::vector<Finder>& finders, const fs::path& home, const fs::path& documents,
+                            const fs::path& scratch, bool cold) {
+    std::vector<Timing> timings(finders.size());
+    std::vector<std::function<void()>> runs;
+    for (std::size_t i = 0; i < finders.size(); ++i) {
+        timings[i].groups = finders[i].run(home, documents, scratch);
+        runs.push_back([&, i] { finders[i].run(home, documents, scratch); });
     }
-    return timing;
+    const std::vector<double> best = bench::bestInTurns(runs, cold ? coldRuns : warmRuns, cold);
+    for (std::size_t i = 0; i < finders.size(); ++i) timings[i].bestMs = timings[i].groups ? best[i] : 0;
+    return timings;
 }
 
 }  // namespace
@@ -344,8 +342,7 @@ int main(int argc, char** argv) {
         trees[t].make(documents);
         ::sync();
 
-        std::vector<Timing> timings;
-        for (const Finder& f : all) timings.push_back(measure(f, home, documents, scratch, cold));
+        const std::vector<Timing> timings = measure(all, home, documents, scratch, cold);
 
         std::printf("%-24s", trees[t].name.c_str());
         double fastest = 1e300;

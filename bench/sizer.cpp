@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Timing.h"
 #include "TreeBuilder.h"
@@ -62,20 +64,21 @@ bool measure(const fs::path& top, int scale) {
 
     std::int64_t ours = 0, theirs = duBytes(home);  // warms the cache
     gdu(home, noConfig);
-    const double duMs = bench::bestOf3([&] { theirs = duBytes(home); });
-    const double gduMs = bench::bestOf3([&] { gdu(home, noConfig); });
-    const double ourMs = bench::bestOf3([&] { ours = Sizer::size(home).bytes; });
-    bench::share("Sizer, warm", ourMs, duMs, "du -s -B1 -P -l");
-    bench::share("Sizer, warm", ourMs, gduMs, "gdu");
+    const std::vector<std::function<void()>> runs = {
+        [&] { theirs = duBytes(home); },
+        [&] { gdu(home, noConfig); },
+        [&] { ours = Sizer::size(home).bytes; },
+    };
+    const std::vector<double> warm = bench::bestInTurns(runs, 5);
+    bench::share("Sizer, warm", warm[2], warm[0], "du -s -B1 -P -l");
+    bench::share("Sizer, warm", warm[2], warm[1], "gdu");
     bool ok = bench::expect(ours == theirs, "sizes differ: Sizer " + std::to_string(ours) + ", du " +
                                                 std::to_string(theirs));
 
     if (bench::coldWanted() && bench::coldPossible()) {
-        const double duCold = bench::bestOf3Cold([&] { theirs = duBytes(home); });
-        const double gduCold = bench::bestOf3Cold([&] { gdu(home, noConfig); });
-        const double ourCold = bench::bestOf3Cold([&] { ours = Sizer::size(home).bytes; });
-        bench::share("Sizer, cold", ourCold, duCold, "du -s -B1 -P -l");
-        bench::share("Sizer, cold", ourCold, gduCold, "gdu");
+        const std::vector<double> cold = bench::bestInTurns(runs, 3, true);
+        bench::share("Sizer, cold", cold[2], cold[0], "du -s -B1 -P -l");
+        bench::share("Sizer, cold", cold[2], cold[1], "gdu");
         ok &= bench::expect(ours == theirs, "cold sizes differ: Sizer " + std::to_string(ours) + ", du " +
                                                 std::to_string(theirs));
     }

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/ParallelFor.h"
+#include "support/FreshRun.h"
 
 namespace {
 
@@ -66,6 +71,34 @@ TEST(ThreadPool, ScansSideBySideShareTheWorkers) {
     }
     for (auto& t : running) t.join();
     EXPECT_LE(most.load(), before + scans + ThreadPool::capacity());
+}
+
+TEST(ThreadPool, ALoopGetsItsHelpersWhenSomeWorkersWaitIdle) {
+    // In a run of its own, so that the pool starts empty here.
+    auto answer = inFreshRun("", [](const std::string&) -> std::string {
+        // A few workers made and idle again (the pause only gives them the
+        // time to go back to waiting; nothing below depends on it).
+        std::vector<std::promise<void>> ran(3);
+        for (auto& r : ran) ThreadPool::post([&r] { r.set_value(); });
+        for (auto& r : ran) r.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Every index waits until all of them have begun: the loop ends only
+        // when each helper it asked for has started.
+        const std::size_t count = std::min<std::size_t>(8, ThreadPool::capacity());
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::size_t begun = 0;
+        bool stuck = false;
+        ParallelFor::run(count, [&](std::size_t, std::size_t) {
+            std::unique_lock guard(lock);
+            ++begun;
+            arrived.notify_all();
+            // Only a guard against hanging the test when helpers never come.
+            if (!arrived.wait_for(guard, std::chrono::seconds(60), [&] { return begun == count; })) stuck = true;
+        }, count, count);
+        return stuck ? "stuck" : "all began";
+    });
+    EXPECT_EQ(answer, "all began");
 }
 
 TEST(ThreadPool, LoopsNeverHoldBackAPostedTask) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -97,6 +98,8 @@ TEST(Keeper, AppliesItsRulesInOrder) {
         {"shorter name among copies", {"/u/x copy.pdf", "/u/x (1).pdf"}, {at(10), at(10)}, 1},
         // One user-perceived character: e and a combining accent.
         {"perceived name length", {"/u/ab.jpg", "/u/e\xCC\x81.jpg"}, {at(10), at(10)}, 1},
+        // CR LF is one character too, in a name of ASCII only.
+        {"perceived ASCII length", {"/u/Abcd.jpg", "/u/a\r\nb.jpg"}, {at(10), at(10)}, 1},
         {"older date", {"/u/b.jpg", "/u/a.jpg"}, {at(20), at(10)}, 1},
         {"no date loses", {"/u/a.jpg", "/u/b.jpg"}, {std::nullopt, at(99)}, 1},
         {"photo library loses", {"/u/P.photoslibrary/a.jpg", "/u/Pictures/a.jpg"}, {at(10), at(10)}, 1},
@@ -304,6 +307,25 @@ TEST_F(ClutterScannerTest, CopiesAreFoundWhenTheFirstFileDiffers) {
     ASSERT_EQ(category.items.size(), 2u);
     EXPECT_EQ(category.items[0].path, home.path("Documents/b.bin"));
     EXPECT_EQ(category.items[1].path, home.path("Documents/c.bin"));
+}
+
+TEST_F(ClutterScannerTest, ManyFilesOfOneSizeSplitIntoTheirSetsOfCopies) {
+    // More members than one comparison takes at once, the first of them a copy
+    // of some, the others copies of another file or of none.
+    const std::string a = content(1000000, 61);
+    std::string b = a;
+    b[300000] ^= 1;
+    std::string c = a;
+    c[600000] ^= 1;
+    for (int i = 0; i < 17; ++i) home.text("Documents/a" + std::to_string(100 + i) + ".bin", a);
+    for (int i = 0; i < 16; ++i) home.text("Documents/b" + std::to_string(100 + i) + ".bin", b);
+    home.text("Documents/c.bin", c);
+    CacheCategory category = scanner.duplicates(1000000);
+    std::map<std::string, std::set<std::string>> groups;
+    for (const CleanItem& item : category.items) groups[*item.group].insert(item.label.substr(0, 1));
+    EXPECT_EQ(category.items.size(), 33u);
+    EXPECT_EQ(groups, (std::map<std::string, std::set<std::string>>{{sha256(a).substr(0, 8), {"a"}},
+                                                                    {sha256(b).substr(0, 8), {"b"}}}));
 }
 
 TEST_F(ClutterScannerTest, GroupsAreSortedByGroupThenPath) {

@@ -2,6 +2,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
+#include "HeldPool.h"
 #include "foundation/Localization.h"
 
 namespace fs = std::filesystem;
@@ -190,13 +191,33 @@ TEST(CleanupScan, ASecondCallWhileScanningChangesNothing) {
 }
 
 // The scan finishing after its model went publishes nowhere.
+TEST(CleanupScan, StoppingAllReachesAScanAnotherStartedBesideIt) {
+    ScanFixture f;
+    auto model = f.model();
+    HeldPool held;
+    QCoro::Task<> scan = model->scanCleanup();
+    const std::shared_ptr<StopFlag> cleanup = model->scanStop();
+    ASSERT_TRUE(cleanup);
+    QCoro::Task<> map = model->lens(f.me);
+    ASSERT_NE(model->scanStop(), cleanup);
+    model->stopAll();
+    EXPECT_TRUE(cleanup->stopped());
+    held.release();
+    QCoro::waitFor(std::move(scan));
+    QCoro::waitFor(std::move(map));
+    EXPECT_EQ(model->stopNote(), std::string("The scan was stopped. Nothing was moved."));
+}
+
 TEST(CleanupScan, AModelGoneWhileScanningIsLeftAlone) {
     for (const bool asking : {false, true}) {
         ScanFixture f;
         auto model = f.model();
         model->setIncludeFolders(asking);
+        // The first probe or the scan stays queued until the model is gone.
+        HeldPool held;
         QCoro::Task<> running = model->scanCleanup();
         model.reset();
+        held.release();
         QCoro::waitFor(std::move(running));
         EXPECT_EQ(f.asked.size(), asking ? 1u : 0u);
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "base/StopFlag.h"
+#include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "platform/SystemIdentity.h"
 #include "support/ScriptedRunner.h"
@@ -212,6 +213,40 @@ TEST(Evaluator, TheCheckRunnerRunsTheLineThroughZshAndHonoursTheStopFlag) {
     RuleResult stopped = Evaluator::evaluate(rule, Evaluator::checkRunner(stop), false);
     EXPECT_EQ(stopped.status, CheckStatus::error);
     EXPECT_EQ(stopped.notRun, NotRun::failed);
+}
+
+// A check that names a tool this system lacks could not run: the shell
+// would run the rest of its line and read the setting as unsafe.
+TEST(Evaluator, AChecksAbsentToolMakesItUnsupportedWithoutRunningIt) {
+    FakeHome mac;
+    mac.text("usr/bin/grep", "");
+    mac.text("usr/sbin/fdesetup", "");
+    mac.text("bin/launchctl", "");
+    struct Case {
+        const char* line;
+        std::optional<std::string> absent;
+    };
+    const Case cases[] = {
+        {"/usr/sbin/fdesetup status | /usr/bin/grep -c 'FileVault is On'", std::nullopt},
+        {"/usr/bin/profiles list | /usr/bin/grep -c x", "/usr/bin/profiles"},
+        {"/bin/launchctl print system|/usr/bin/awk '{print $1}'", "/usr/bin/awk"},
+        {"print -r -- $HOME/usr/bin/tool ./usr/bin/tool a-/usr/bin/tool", std::nullopt},
+        {"(/sbin/absent)", "/sbin/absent"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Evaluator::absentTool(c.line, mac.root()), c.absent) << c.line;
+
+    ScriptedRunner shell;
+    shell.on("fdesetup", "0", 1);
+    const Evaluator::ToolCheckingRunner runner(shell.shared(), mac.root());
+    Rule present = makeRule("filevault", Severity::high, "1");
+    present.check.shell = cases[0].line;
+    EXPECT_EQ(Evaluator::evaluate(present, runner, false).status, CheckStatus::fail);
+    Rule absent = makeRule("profiles", Severity::high, "1");
+    absent.check.shell = cases[1].line;
+    const RuleResult result = Evaluator::evaluate(absent, runner, false);
+    EXPECT_EQ(result.status, CheckStatus::error);
+    EXPECT_EQ(result.notRun, NotRun::unsupported);
+    EXPECT_EQ(shell.calls().size(), 1u);
 }
 
 }  // namespace

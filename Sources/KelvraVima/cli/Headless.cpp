@@ -1,7 +1,6 @@
 #include "cli/Headless.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -38,48 +37,6 @@ constexpr std::int64_t kLargeFilesFrom = 100'000'000;
 constexpr int kUnusedMonths = 6;
 constexpr std::size_t kTopItems = 3;
 constexpr const char* kDryRunNote = "dry run: sizes only, nothing was moved";
-
-// The folders a check's tools are named from.
-constexpr std::string_view kToolFolders[] = {"/usr/", "/bin/", "/sbin/"};
-
-// The first tool the command line names by its full path that this system
-// does not have, or nothing.
-std::optional<std::string> absentTool(std::string_view line) {
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char before = at == 0 ? ' ' : line[at - 1];
-        if (std::isalnum(static_cast<unsigned char>(before)) || before == '/' || before == '.' || before == '_' ||
-            before == '-')
-            continue;
-        const auto rest = line.substr(at);
-        if (std::none_of(std::begin(kToolFolders), std::end(kToolFolders),
-                         [&](std::string_view folder) { return rest.substr(0, folder.size()) == folder; }))
-            continue;
-        const auto end = rest.find_first_of(" \t\n'\"|;&)<>`");
-        const std::string tool(rest.substr(0, end));
-        std::error_code ec;
-        if (!fs::is_regular_file(tool, ec)) return tool;
-        at += tool.size();
-    }
-    return std::nullopt;
-}
-
-// Without a check's tool the shell would run the rest of the line and the
-// setting would read as unsafe; such a check could not run, and the report
-// must say so instead of counting it against the score.
-class CheckRunner final : public CommandRunner {
-public:
-    explicit CheckRunner(std::shared_ptr<const CommandRunner> inner) : inner_(std::move(inner)) {}
-
-    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override {
-        constexpr std::int32_t commandNotFound = 127;
-        if (args.size() == 2 && args[0] == "-c")
-            if (auto tool = absentTool(args[1])) return {"", "command not found: " + *tool, commandNotFound, false};
-        return inner_->run(path, args);
-    }
-
-private:
-    std::shared_ptr<const CommandRunner> inner_;
-};
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
@@ -121,7 +78,7 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     std::optional<HealthReport> checked;
     auto pack = RulePack::load({env.resources});
     if (auto* loaded = std::get_if<RulePack>(&pack)) {
-        const CheckRunner runner(env.runner(Evaluator::kCheckTimeout));
+        const Evaluator::ToolCheckingRunner runner(env.runner(Evaluator::kCheckTimeout), env.root);
         checked = Evaluator::run(*loaded, runner, os, Clock::now(), {}, nullptr, {}, host);
     }
     if (!checked) {

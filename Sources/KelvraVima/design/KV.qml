@@ -92,6 +92,39 @@ QtObject {
         readonly property int pill: 999
     }
 
+    // The settings window keeps the system's small fixed sizes rather than
+    // the page type scale.
+    readonly property QtObject settings: QtObject {
+        readonly property int width: 720
+        readonly property int tabBar: 64
+        readonly property int paneHeight: 560
+        readonly property int paneX: 40
+        readonly property int paneY: 30
+        readonly property int groupTitle: 160
+        readonly property int groupGap: 20
+        readonly property int groupAfter: 22
+        readonly property int noteIndent: 20
+        readonly property int listWidth: 200
+        readonly property int listHeight: 330
+        readonly property int listRow: 28
+        readonly property int badge: 76
+        readonly property int badgeIcon: 40
+        readonly property int cardCircle: 24
+        readonly property int cardIcon: 14
+        readonly property int intervalPicker: 120
+        readonly property int sizePicker: 90
+        readonly property int modePicker: 140
+        readonly property int picker: 26
+        readonly property int menuColumns: 30
+        readonly property int sectionGap: 18
+        readonly property int rows: 6
+        readonly property int gap: 10
+        readonly property real outline: 0.3
+        readonly property font section: kv.font(14, Font.DemiBold)
+        readonly property font small: kv.font(12, Font.Normal)
+        readonly property font control: kv.font(13, Font.Normal)
+    }
+
     function font(size, weight) {
         return Qt.font({ family: kv.family, pixelSize: size, weight: weight })
     }

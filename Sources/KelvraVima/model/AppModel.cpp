@@ -79,6 +79,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     threatScanner_ =
         ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (wiring.arguments.contains(QStringLiteral("--no-engine"))) threatScanner_.reset();
+    wireCheckup(wiring);
 
     includeFolders_ = settings_->flag(QStringLiteral("includeFolders"));
     if (!settings_->flag(QStringLiteral("onboarded"))) onboarding_ = 1;
@@ -147,8 +148,16 @@ void AppModel::go(Place target) {
     emit placeChanged();
 }
 
+void AppModel::armScan(const std::shared_ptr<StopFlag>& stop) {
+    std::erase_if(runningScans_, [](const std::weak_ptr<StopFlag>& flag) { return flag.expired(); });
+    runningScans_.push_back(stop);
+    scanStop_ = stop;
+}
+
 void AppModel::stopAll() {
     if (checkStop_) checkStop_->stop();
     if (scanStop_) scanStop_->stop();
+    for (const std::weak_ptr<StopFlag>& flag : runningScans_)
+        if (const std::shared_ptr<StopFlag> running = flag.lock()) running->stop();
     if (smart_.isScanning()) setSmart(SmartStage{});
 }

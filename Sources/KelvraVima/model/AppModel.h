@@ -42,6 +42,8 @@
 #include "model/Place.h"
 #include "model/RunningApps.h"
 #include "model/Watchers.h"
+#include "platform/HealthSource.h"
+#include "protection/Evaluator.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
 #include "protection/HomePage.h"
@@ -97,6 +99,11 @@ struct ModelWiring {
     std::shared_ptr<DriveEjector> ejector;
     std::function<Volumes()> volumes;
     std::shared_ptr<AppPlacement> placement;
+    // The protection checkup and the health factors: who runs the checkup on
+    // which macOS, and the free space of a volume; absent ones are this
+    // machine's.
+    std::optional<Evaluator::Host> host;
+    std::function<HealthSource::Capacity(const std::filesystem::path&)> capacity;
 
     // Smart Vima. What a card runs (absent: the card's own scan); the
     // monotonic time and the wait that keeps a stage on screen (absent:
@@ -370,6 +377,18 @@ public:
     QCoro::Task<> scanStartup();
     QCoro::Task<std::set<Factor>> factors();
 
+private:
+    // The Protection checkup and the startup items: what they take from the
+    // wiring, and the end of a stopped checkup.
+    void wireCheckup(const ModelWiring& wiring);
+    void stoppedChecking(const std::shared_ptr<StopFlag>& stop);
+    std::chrono::system_clock::time_point checkupNow() const;
+    Evaluator::Host checkupHost_;
+    std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
+    bool outsideLister_ = true;
+
+public:
+
     // Protection and Performance actions (ModelProtectionActions.cpp).
     void trashThreat(const ThreatMatch& threat);
     void trashStartupItem(const BackgroundItem& item);
@@ -427,6 +446,12 @@ private:
     std::optional<ThreatScanner> threatScanner_;
     std::shared_ptr<StopFlag> checkStop_;
     std::shared_ptr<StopFlag> scanStop_;
+    // Every scan under way that keeps its flag in `scanStop_`: a scan that
+    // starts beside another takes that slot, and stopping all must still
+    // reach the one it displaced.
+    std::vector<std::weak_ptr<StopFlag>> runningScans_;
+    // Makes `stop` the running scan's flag.
+    void armScan(const std::shared_ptr<StopFlag>& stop);
     Notifier notifier_;
     Sounds sounds_;
     std::shared_ptr<Dock> dock_;

@@ -103,7 +103,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     // A flag of this scan's own: another scan started meanwhile keeps its
     // own, and stopping this one never reaches it.
     const auto stop = std::make_shared<StopFlag>();
-    scanStop_ = stop;
+    armScan(stop);
     setStopNote(std::nullopt);
     const bool withClutter = clutter.value_or(place_ == Place::clutter);
 

@@ -45,7 +45,7 @@ QCoro::Task<> AppModel::scanCloud() {
     setCloudNote(std::nullopt);
     setCloudTicked({});
     auto stop = std::make_shared<StopFlag>();
-    scanStop_ = stop;
+    armScan(stop);
     QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run([env = env_, stop] {
         CloudScanner scanner(env);
         scanner.stop = stop;
@@ -117,7 +117,7 @@ QCoro::Task<> AppModel::lens(fs::path folder) {
     setLensBusy(true);
     setLensItems({});
     setLensTicked({});
-    scanStop_ = stop;
+    armScan(stop);
     auto current = [&] { return self && lensStop_ == stop; };
 
     QFuture<std::vector<fs::path>> listing = QtConcurrent::run([folder] { return entriesOf(folder); });

@@ -21,7 +21,11 @@ public:
 
     bool post(std::function<void()> task, bool share) {
         std::unique_lock guard(lock_);
-        if (idle_ == 0 && workers_ < ThreadPool::capacity()) {
+        // A worker counts as idle until it wakes and takes a task, so a burst
+        // of tasks (a loop's helpers) finds the same idle workers each time:
+        // a new one starts while the queue already holds as many tasks as
+        // there are idle workers to take them.
+        if (queue_.size() >= idle_ && workers_ < ThreadPool::capacity()) {
             try {
                 std::thread([this] { serve(); }).detach();
                 ++workers_;

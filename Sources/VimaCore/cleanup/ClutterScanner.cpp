@@ -16,12 +16,14 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "base/Text.h"
 #include "base/ParallelFor.h"
+#include "base/ThreadPool.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
 #include "cleanup/ScanSupport.h"
@@ -39,6 +41,16 @@ constexpr std::int64_t headBytes = 1048576;
 // differ at all already differ there, and two small reads cost far less than
 // a MiB of hashing.
 constexpr std::int64_t probeBytes = 4096;
+// A byte-for-byte comparison reads its files in steps small enough that both
+// buffers stay in the processor's cache between the read and the compare.
+constexpr std::int64_t compareBytes = 262144;
+// The search hashes in steps of two of those: the digest of a whole file, or
+// of its first MiB, does not depend on the step.
+constexpr std::int64_t bufferBytes = 2 * compareBytes;
+static_assert(headBytes % bufferBytes == 0 && 2 * probeBytes <= bufferBytes);
+// A comparison holds every file it compares open; this bounds the descriptors
+// that all workers together hold.
+constexpr std::size_t followersPerTask = 16;
 
 constexpr std::string_view duplicatesId = "duplicates";
 constexpr std::string_view titleEn = "Duplicates";
@@ -140,17 +152,30 @@ private:
     int fd_;
 };
 
-// Hashes chunks from `offset` on until the end of the file or, with a
-// limit, until the chunk that reaches it. Returns the new offset, or nothing
-// when a read fails.
+// A worker's read buffer, made when first used and kept for a whole search:
+// fresh memory costs a page fault for every page, and filling it with zeros
+// first would cost about as much as the reads it serves.
+class Buffer {
+public:
+    char* data() {
+        if (!bytes_) bytes_.reset(new char[static_cast<std::size_t>(bufferBytes)]);
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+};
+
+// Hashes chunks of up to `chunk` bytes from `offset` on until the end of the
+// file or, with a limit, until the chunk that reaches it. Returns the new
+// offset, or nothing when a read fails.
 std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::int64_t offset,
-                                     std::optional<std::int64_t> limit, std::vector<char>& buffer) {
-    buffer.resize(static_cast<std::size_t>(chunkBytes));
+                                     std::optional<std::int64_t> limit, char* buffer, std::int64_t chunk) {
     for (;;) {
-        ssize_t n = reader.readAt(buffer.data(), buffer.size(), offset);
+        ssize_t n = reader.readAt(buffer, static_cast<std::size_t>(chunk), offset);
         if (n < 0) return std::nullopt;
         if (n == 0) break;
-        hash.update(buffer.data(), static_cast<std::size_t>(n));
+        hash.update(buffer, static_cast<std::size_t>(n));
         offset += n;
         if (limit && offset >= *limit) break;
     }
@@ -158,30 +183,6 @@ std::optional<std::int64_t> hashFrom(const Reader& reader, Sha256& hash, std::in
 }
 
 enum class Match { same, differs, unreadable };
-
-// Whether `file` holds exactly the bytes of `reference` from `from` on, both
-// `bytes` long. Unreadable speaks of `file`; a reference that cannot be read
-// differs.
-Match compareContent(const fs::path& reference, const fs::path& file, std::int64_t from, std::int64_t bytes,
-                     std::vector<char>& scratch) {
-    Reader theirs(reference);
-    Reader ours(file);
-    if (!ours.isOpen()) return Match::unreadable;
-    if (!theirs.isOpen()) return Match::differs;
-    theirs.adviseSequential();
-    ours.adviseSequential();
-    scratch.resize(static_cast<std::size_t>(2 * chunkBytes));
-    char* mine = scratch.data();
-    char* other = mine + chunkBytes;
-    for (std::int64_t offset = from;;) {
-        ssize_t n = ours.readBlock(mine, static_cast<std::size_t>(chunkBytes), offset);
-        if (n < 0) return Match::unreadable;
-        ssize_t m = theirs.readBlock(other, static_cast<std::size_t>(chunkBytes), offset);
-        if (m != n || std::memcmp(mine, other, static_cast<std::size_t>(n)) != 0) return Match::differs;
-        if (n == 0) return offset == bytes ? Match::same : Match::differs;
-        offset += n;
-    }
-}
 
 // One file of the duplicates search that shares its size with another.
 struct Candidate {
@@ -226,8 +227,50 @@ struct KeeperRank {
     std::string normalized;
 };
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ICU's character iterator and normaliser, made when a non-ASCII name first
+// needs them: most names are ASCII, and loading ICU's data from the disk is
+// most of a short search's time after a cold start.
+class Unicode {
+public:
+    icu::BreakIterator* characters() {
+        load();
+        return characters_.get();
+    }
+    const icu::Normalizer2* nfc() {
+        load();
+        return nfc_;
+    }
+
+private:
+    bool loaded_ = false;
+    std::unique_ptr<icu::BreakIterator> characters_;
+    const icu::Normalizer2* nfc_ = nullptr;
+
+    void load() {
+        if (loaded_) return;
+        loaded_ = true;
+        UErrorCode status = U_ZERO_ERROR;
+        characters_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) characters_.reset();
+        status = U_ZERO_ERROR;
+        nfc_ = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status)) nfc_ = nullptr;
+    }
+};
+
 // The user-perceived characters of a text; code points when ICU cannot say.
-std::size_t perceivedLength(icu::BreakIterator* characters, const std::string& text) {
+std::size_t perceivedLength(Unicode& icuData, const std::string& text) {
+    // In ASCII only a CR LF pair makes one character of two.
+    if (isAscii(text)) {
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) pairs += text[i - 1] == '\r' && text[i] == '\n';
+        return text.size() - pairs;
+    }
+    icu::BreakIterator* characters = icuData.characters();
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     if (!characters) return static_cast<std::size_t>(unicode.countChar32());
     characters->setText(unicode);
@@ -236,7 +279,10 @@ std::size_t perceivedLength(icu::BreakIterator* characters, const std::string& t
     return count;
 }
 
-std::string canonical(const icu::Normalizer2* nfc, const std::string& text) {
+std::string canonical(Unicode& icuData, const std::string& text) {
+    // ASCII is its own composed form.
+    if (isAscii(text)) return text;
+    const icu::Normalizer2* nfc = icuData.nfc();
     if (!nfc) return text;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString normalized = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
@@ -299,8 +345,8 @@ std::optional<std::string> ClutterScanner::digest(const fs::path& file, std::opt
     Reader reader(file);
     if (!reader.isOpen()) return std::nullopt;
     Sha256 hash;
-    std::vector<char> buffer;
-    if (!hashFrom(reader, hash, 0, limit, buffer)) return std::nullopt;
+    std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(chunkBytes)]);
+    if (!hashFrom(reader, hash, 0, limit, buffer.get(), chunkBytes)) return std::nullopt;
     return hash.hex();
 }
 
@@ -344,21 +390,15 @@ std::int64_t ClutterScanner::copyNumber(const std::string& path) {
 }
 
 std::size_t ClutterScanner::keeper(const std::vector<std::string>& paths, const std::vector<std::optional<Date>>& modified) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) characters.reset();
-    status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) nfc = nullptr;
-
+    Unicode icuData;
     std::vector<KeeperRank> ranks;
     ranks.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        ranks.push_back({copyNumber(path), perceivedLength(characters.get(), fs::path(path).filename().string()),
+        ranks.push_back({copyNumber(path), perceivedLength(icuData, fs::path(path).filename().string()),
                          i < modified.size() ? modified[i] : std::nullopt,
                          path.find(photoLibraryMark) != std::string::npos,
-                         path.find(downloadsMark) != std::string::npos, FileIO::componentCount(path), canonical(nfc, path)});
+                         path.find(downloadsMark) != std::string::npos, FileIO::componentCount(path), canonical(icuData, path)});
     }
     std::vector<std::size_t> order(paths.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -391,64 +431,71 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         groups.push_back(std::move(group));
     }
 
-    // Runs `step` for the given candidates on all cores, largest first so
-    // that one big file does not finish alone at the end.
-    auto forEach = [&](std::vector<std::size_t> work, const std::function<void(Candidate&, std::vector<char>&)>& step) {
+    // Most of what follows waits on the disk when the files are not in
+    // memory yet: more readers than cores keep more reads in flight.
+    const std::size_t readers = ThreadPool::capacity();
+    // Runs `step` for the given candidates, largest first so that one big
+    // file does not finish alone at the end.
+    std::vector<Buffer> buffers(ParallelFor::workers(std::numeric_limits<std::size_t>::max(), 0, readers));
+    auto forEach = [&](std::vector<std::size_t> work, const std::function<void(Candidate&, Buffer&)>& step) {
         std::stable_sort(work.begin(), work.end(),
                          [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
-        std::vector<std::vector<char>> scratch(ParallelFor::workers(work.size()));
-        ParallelFor::run(work.size(), [&](std::size_t i, std::size_t worker) {
-            Candidate& c = candidates[work[i]];
-            if (stopped()) {
-                c.failed = true;
-                return;
-            }
-            step(c, scratch[worker]);
-        });
+        ParallelFor::run(
+            work.size(),
+            [&](std::size_t i, std::size_t worker) {
+                Candidate& c = candidates[work[i]];
+                if (stopped()) {
+                    c.failed = true;
+                    return;
+                }
+                step(c, buffers[worker]);
+            },
+            0, readers);
     };
     // Each stage can only split groups, never join them, so a stage that
     // splits early changes nothing but the amount read.
-    auto stage = [&](const std::function<void(Candidate&, std::vector<char>&)>& step) {
+    auto stage = [&](const std::function<void(Candidate&, Buffer&)>& step) {
         forEach(members(groups), step);
         groups = refine(groups, candidates);
     };
 
     // Both ends of the file, a few KiB each.
-    stage([&](Candidate& c, std::vector<char>& scratch) {
+    stage([&](Candidate& c, Buffer& buffer) {
         Reader reader(found[c.file].url);
         std::int64_t front = std::min(c.bytes, probeBytes);
         std::int64_t back = std::min(c.bytes - front, probeBytes);
-        scratch.resize(static_cast<std::size_t>(front + back));
-        c.failed = !reader.isOpen() || !reader.readFully(scratch.data(), static_cast<std::size_t>(front), 0) ||
-                   !reader.readFully(scratch.data() + front, static_cast<std::size_t>(back), c.bytes - back);
+        char* ends = buffer.data();
+        c.failed = !reader.isOpen() || !reader.readFully(ends, static_cast<std::size_t>(front), 0) ||
+                   !reader.readFully(ends + front, static_cast<std::size_t>(back), c.bytes - back);
         // A hash of the bytes keeps memory small; two different ends that
         // happen to hash alike only stay together until the digests.
-        if (!c.failed) c.key = std::to_string(std::hash<std::string_view>{}({scratch.data(), scratch.size()}));
+        if (!c.failed) c.key = std::to_string(std::hash<std::string_view>{}({ends, static_cast<std::size_t>(front + back)}));
     });
 
-    // The head digest; its hash goes on into the whole-file digest.
-    stage([&](Candidate& c, std::vector<char>& scratch) {
+    // The head digest, for members that differ from their group's first; its
+    // hash goes on into the whole-file digest.
+    auto headDigest = [&](Candidate& c, Buffer& buffer) {
         Reader reader(found[c.file].url);
         c.hash = std::make_unique<Sha256>();
         std::optional<std::int64_t> hashed;
-        if (reader.isOpen()) hashed = hashFrom(reader, *c.hash, 0, headBytes, scratch);
+        if (reader.isOpen()) hashed = hashFrom(reader, *c.hash, 0, headBytes, buffer.data(), bufferBytes);
         std::optional<std::string> key = hashed ? c.hash->hex() : std::nullopt;
         c.failed = !key;
         if (key) {
             c.hashed = *hashed;
             c.key = std::move(*key);
         }
-    });
+    };
 
     // The whole-file digest. A file read short of the size the walk saw was
     // changed meanwhile, and a failed read leaves the digest unfinished:
     // neither may pass for a copy of another file.
-    auto finishDigest = [&](Candidate& c, std::vector<char>& scratch) {
+    auto finishDigest = [&](Candidate& c, Buffer& buffer) {
         Reader reader(found[c.file].url);
         std::optional<std::int64_t> hashed;
         if (reader.isOpen()) {
             reader.adviseSequential();
-            hashed = hashFrom(reader, *c.hash, c.hashed, std::nullopt, scratch);
+            hashed = hashFrom(reader, *c.hash, c.hashed, std::nullopt, buffer.data(), bufferBytes);
         }
         std::optional<std::string> key = hashed == c.bytes ? c.hash->hex() : std::nullopt;
         c.failed = !key;
@@ -457,31 +504,101 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     };
 
     // Copies are the common case, so the members of a group are compared byte
-    // for byte with its first member: far cheaper than hashing them, and
-    // equal bytes have equal digests. Only the first of each set of copies is
-    // hashed to its end; members that differ from it are hashed after all.
+    // for byte with its first member, each file read once from its start:
+    // far cheaper than hashing them all, and equal bytes have equal digests.
+    // Only a first member that another matched is hashed, afterwards: most
+    // comparisons that fail end early, and the bytes are in memory by then.
+    // Members that differ from the first are hashed after all. A group with
+    // few members and many workers is compared in slices side by side, each
+    // reading the first member again (from memory by then).
     std::vector<Match> match(candidates.size(), Match::differs);
-    std::vector<std::size_t> firstOf(candidates.size());
-    std::vector<std::size_t> followers;
-    for (const auto& group : groups) {
-        for (std::size_t c : group) firstOf[c] = group.front();
-        followers.insert(followers.end(), group.begin() + 1, group.end());
+    struct Slice {
+        std::size_t group = 0;
+        std::size_t from = 1, to = 1;  // members compared with the first
+        std::int64_t work = 0;
+    };
+    std::vector<Slice> slices;
+    {
+        std::size_t followers = 0;
+        for (const auto& group : groups) followers += group.size() - 1;
+        const std::size_t wanted = ParallelFor::workers(followers, 0, readers);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const std::size_t count = groups[g].size() - 1;
+            std::size_t parts = std::max((wanted + groups.size() - 1) / groups.size(),
+                                         (count + followersPerTask - 1) / followersPerTask);
+            parts = std::min(parts, count);
+            for (std::size_t p = 0; p < parts; ++p) {
+                Slice slice{g, 1 + count * p / parts, 1 + count * (p + 1) / parts, 0};
+                slice.work = candidates[groups[g].front()].bytes * static_cast<std::int64_t>(slice.to - slice.from + 1);
+                slices.push_back(slice);
+            }
+        }
+        std::stable_sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.work > b.work; });
     }
-    forEach(followers, [&](Candidate& c, std::vector<char>& scratch) {
-        const std::size_t self = static_cast<std::size_t>(&c - candidates.data());
-        const Candidate& first = candidates[firstOf[self]];
-        // Their heads already have the same digest.
-        match[self] = compareContent(found[first.file].url, found[c.file].url, std::min(c.hashed, first.hashed), c.bytes,
-                                     scratch);
-        c.failed = match[self] == Match::unreadable;
-    });
+    ParallelFor::run(
+        slices.size(),
+        [&](std::size_t i, std::size_t worker) {
+            const Slice& slice = slices[i];
+            const auto& group = groups[slice.group];
+            const Candidate& first = candidates[group.front()];
+            struct Follower {
+                Candidate* candidate;
+                std::size_t index;
+                std::unique_ptr<Reader> reader;
+            };
+            std::vector<Follower> live;
+            for (std::size_t m = slice.from; m < slice.to; ++m) {
+                Candidate& c = candidates[group[m]];
+                auto reader = std::make_unique<Reader>(found[c.file].url);
+                if (stopped() || !reader->isOpen()) {
+                    c.failed = true;
+                    match[group[m]] = Match::unreadable;
+                    continue;
+                }
+                reader->adviseSequential();
+                live.push_back({&c, group[m], std::move(reader)});
+            }
+            Reader reference(found[first.file].url);
+            // A first member that cannot be read differs from every other.
+            if (!reference.isOpen()) return;
+            reference.adviseSequential();
+            char* theirs = buffers[worker].data();
+            char* ours = theirs + compareBytes;
+            for (std::int64_t offset = 0; !live.empty();) {
+                if (stopped()) {
+                    for (Follower& f : live) f.candidate->failed = true;
+                    return;
+                }
+                const ssize_t n = reference.readBlock(theirs, static_cast<std::size_t>(compareBytes), offset);
+                if (n < 0) return;
+                std::erase_if(live, [&](Follower& f) {
+                    const ssize_t m = f.reader->readBlock(ours, static_cast<std::size_t>(compareBytes), offset);
+                    if (m < 0) {
+                        f.candidate->failed = true;
+                        match[f.index] = Match::unreadable;
+                        return true;
+                    }
+                    if (m != n || std::memcmp(theirs, ours, static_cast<std::size_t>(n)) != 0) return true;
+                    if (n > 0) return false;
+                    // Both ended together; a file changed since the walk saw its size is no copy.
+                    if (offset == first.bytes) match[f.index] = Match::same;
+                    return true;
+                });
+                offset += n;
+            }
+        },
+        0, readers);
+
     std::vector<std::size_t> firsts;
     for (const auto& group : groups) {
         if (std::any_of(group.begin() + 1, group.end(), [&](std::size_t c) { return match[c] == Match::same; })) {
             firsts.push_back(group.front());
         }
     }
-    forEach(firsts, finishDigest);
+    forEach(firsts, [&](Candidate& c, Buffer& buffer) {
+        c.hash = std::make_unique<Sha256>();
+        finishDigest(c, buffer);
+    });
 
     Groups copies;
     Groups rest;
@@ -498,7 +615,6 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
             if (c.failed) continue;
             if (firstHashed && match[group[m]] == Match::same) {
                 c.key = first.key;
-                c.hash.reset();
                 same.push_back(group[m]);
             } else {
                 others.push_back(group[m]);
@@ -508,6 +624,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         if (others.size() > 1) rest.push_back(std::move(others));
     }
     groups = std::move(rest);
+    stage(headDigest);
     stage(finishDigest);
     groups.insert(groups.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
 

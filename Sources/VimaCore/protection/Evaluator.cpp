@@ -1,6 +1,8 @@
 #include "protection/Evaluator.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string_view>
 
 #include "base/StopFlag.h"
@@ -17,6 +19,9 @@ constexpr std::string_view kRefusedPhrase = "operation not permitted";
 constexpr int kCommandNotFound = 127;
 constexpr int kNotExecutable = 126;
 
+// The folders a check's tools are named from.
+constexpr std::string_view kToolFolders[] = {"/usr/", "/bin/", "/sbin/"};
+
 // The one place a check reaches the runner.
 ShellResult runCheck(const CommandRunner& runner, const RuleCheck& check) { return runZshLine(runner, check.shell); }
 
@@ -25,6 +30,31 @@ bool raised(const std::shared_ptr<StopFlag>& stop) { return stop && stop->stoppe
 }  // namespace
 
 namespace Evaluator {
+
+std::optional<std::string> absentTool(std::string_view line, const std::filesystem::path& root) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char before = at == 0 ? ' ' : line[at - 1];
+        if (std::isalnum(static_cast<unsigned char>(before)) || before == '/' || before == '.' || before == '_' ||
+            before == '-')
+            continue;
+        const auto rest = line.substr(at);
+        if (std::none_of(std::begin(kToolFolders), std::end(kToolFolders),
+                         [&](std::string_view folder) { return rest.substr(0, folder.size()) == folder; }))
+            continue;
+        const auto end = rest.find_first_of(" \t\n'\"|;&)<>`");
+        const std::string tool(rest.substr(0, end));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(root / tool.substr(1), ec)) return tool;
+        at += tool.size();
+    }
+    return std::nullopt;
+}
+
+ShellResult ToolCheckingRunner::run(const std::string& path, const std::vector<std::string>& args) const {
+    if (args.size() == 2 && args[0] == "-c")
+        if (auto tool = absentTool(args[1], root_)) return {"", "command not found: " + *tool, kCommandNotFound, false};
+    return inner_->run(path, args);
+}
 
 Host Host::current() { return {SystemIdentity::effectiveUserId(), SystemIdentity::macOSVersion()}; }
 

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Shell.h"
@@ -26,6 +28,26 @@ inline constexpr double kCheckTimeout = 15;
 // The runner the checkup uses: each program within the check's bound, ended
 // when `stop` is raised. A check's command line reaches it as /bin/zsh -c.
 ShellRunner checkRunner(std::shared_ptr<StopFlag> stop);
+
+// The first tool that a check's command line names by its full path (under
+// /usr/, /bin/ or /sbin/) and that is no file under `root`; nothing when
+// every such tool is there.
+std::optional<std::string> absentTool(std::string_view line, const std::filesystem::path& root = "/");
+
+// Runs the checks through `inner`, except a check whose line names a tool
+// this system does not have: without it the shell would run the rest of the
+// line and the setting would read as unsafe, so such a check ends as a
+// command not found and the report says it could not run.
+class ToolCheckingRunner final : public CommandRunner {
+public:
+    explicit ToolCheckingRunner(std::shared_ptr<const CommandRunner> inner, std::filesystem::path root = "/")
+        : inner_(std::move(inner)), root_(std::move(root)) {}
+    ShellResult run(const std::string& path, const std::vector<std::string>& args) const override;
+
+private:
+    std::shared_ptr<const CommandRunner> inner_;
+    std::filesystem::path root_;
+};
 
 // Who runs the checkup and on which macOS; given by the caller
 // (SystemIdentity supplies the real values).

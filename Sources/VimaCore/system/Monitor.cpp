@@ -193,6 +193,8 @@ void Monitor::extras(Reading& reading, const Environment& env) {
     if (auto security = currentWifiSecurity(profiler.stdoutText)) reading.wifiSecurity = *security;
 }
 
+std::vector<Reading::Drive> Monitor::drives(const Environment& env) { return externalDrives(env.health); }
+
 bool Monitor::wifiWeak(const std::optional<std::string>& security) {
     if (!security) return false;
     return std::any_of(std::begin(weakSecurityWords), std::end(weakSecurityWords),

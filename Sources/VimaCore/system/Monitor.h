@@ -57,6 +57,9 @@ public:
     // programs run one after another through the environment's runner, each
     // with its own time-out.
     static void extras(Reading& reading, const Environment& env);
+    // The external drives alone, as extras() lists them; starts no program,
+    // so a caller can see at once whether a drive has gone.
+    static std::vector<Reading::Drive> drives(const Environment& env);
 
     static bool wifiWeak(const std::optional<std::string>& security);
 

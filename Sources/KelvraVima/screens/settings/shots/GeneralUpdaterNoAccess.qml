@@ -1,0 +1,3 @@
+import QtQuick
+
+ShotPage { tab: 0; updater: true; access: false }

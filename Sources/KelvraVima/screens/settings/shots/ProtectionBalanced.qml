@@ -1,0 +1,3 @@
+import QtQuick
+
+ShotPage { tab: 4; values: ({ scanMode: "balanced" }) }

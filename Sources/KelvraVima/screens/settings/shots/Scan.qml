@@ -1,0 +1,3 @@
+import QtQuick
+
+ShotPage { tab: 1 }
