@@ -99,3 +99,13 @@ TEST(ModelBridge, AClickOnTheMainButtonRunsItsAction) {
     EXPECT_EQ(a.model().smart(), SmartStage{});
     EXPECT_EQ(button->property("title").toString(), "Scan");
 }
+
+TEST(ModelBridge, TheMenuBarPopoverOpensOverTheSameModelAndClosesAgain) {
+    App a;
+    QQuickWindow* popover = a.app.togglePopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 320);
+    EXPECT_EQ(a.app.togglePopover(), popover);
+    EXPECT_FALSE(popover->isVisible());
+}

@@ -153,6 +153,15 @@ TEST(RootView, MyToolsMyActivityAndSettingsShowNeitherButton) {
     }
 }
 
+TEST(RootView, TheSettingsPlaceShowsTheSettingsOfTheSameModel) {
+    Window w;
+    w.model().setSettingsTab(4);
+    w.model().go(Place::settings);
+    auto* panes = w.page()->findChild<QQuickItem*>(QStringLiteral("panes"));
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->property("currentIndex").toInt(), 4);
+}
+
 TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
     Window w;
     w.f.settings->set(QStringLiteral("onboarded"), false);
@@ -174,6 +183,13 @@ TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
 TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {
     Window w;
     EXPECT_TRUE(w.app->bridge().menuOn());
+    // As the settings window writes it, telling what it wrote.
+    int told = 0;
+    QObject::connect(&w.app->bridge(), &ModelBridge::menuOnChanged, [&] { ++told; });
+    w.f.settings->set(QStringLiteral("menuEnabled"), false);
+    w.app->bridge().settingChanged(QStringLiteral("menuEnabled"));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(w.app->bridge().menuOn());
     w.app->bridge().setMenuOn(false);
     EXPECT_FALSE(w.app->bridge().menuOn());
     EXPECT_FALSE(w.f.settings->value(QStringLiteral("menuEnabled")).toBool());

@@ -1,14 +1,19 @@
 #include "shell/KelvraVimaApp.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
 #include <QApplication>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
@@ -17,6 +22,8 @@
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/ServiceSocket.h"
+#include "screens/menubar/MonitorModel.h"
+#include "screens/menubar/PopoverPresenter.h"
 #include "shell/ModelBridge.h"
 #include "shell/WindowAlerts.h"
 
@@ -51,7 +58,8 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
 }
 
 KelvraVimaApp::~KelvraVimaApp() {
-    // The windows bind to the bridge: they go first.
+    // The windows bind to the bridge and the model: they go first.
+    popoverView_.reset();
     delete main_.data();
     delete settings_.data();
 }
@@ -114,6 +122,62 @@ bool KelvraVimaApp::showSettings() {
     return true;
 }
 
+QQuickWindow* KelvraVimaApp::togglePopover() {
+    if (!popover_) {
+        // Made once for the life of the popover; its readings run only
+        // while it is shown.
+        monitor_ = std::make_unique<MonitorModel>(model_->home());
+        popover_ = std::make_unique<PopoverPresenter>();
+        popover_->setModel(model_.get());
+        popover_->setMonitor(monitor_.get());
+        connect(popover_.get(), &PopoverPresenter::mainWindowRequested, this, [this] { showMain(); });
+        connect(popover_.get(), &PopoverPresenter::settingsRequested, this, [this] { showSettings(); });
+    }
+    if (!popoverView_) {
+        // A popup: a click anywhere else closes it, and its readings run
+        // only while it is shown.
+        popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+        popoverView_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+        popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
+        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/MenuPopover.qml")));
+        QQuickItem* root = popoverView_->rootObject();
+        if (!root) {
+            for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";
+            popoverView_.reset();
+            return nullptr;
+        }
+        auto fit = [view = popoverView_.get(), root] {
+            view->resize(int(root->implicitWidth()), int(root->implicitHeight()));
+        };
+        connect(root, &QQuickItem::implicitHeightChanged, popoverView_.get(), fit);
+        fit();
+        connect(popoverView_.get(), &QWindow::visibleChanged, popover_.get(), [this](bool visible) {
+            if (visible)
+                popover_->shown();
+            else
+                popover_->hidden();
+        });
+    }
+    if (popoverView_->isVisible()) {
+        popoverView_->hide();
+        return popoverView_.get();
+    }
+    // Under the icon, or above it when the tray is at the bottom.
+    const QRect icon =
+        tray_ && tray_->geometry().isValid() ? tray_->geometry() : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QPoint at(icon.center().x() - popoverView_->width() / 2, icon.bottom() + 4);
+    if (area.isValid()) {
+        if (at.y() + popoverView_->height() > area.bottom()) at.setY(icon.top() - popoverView_->height() - 4);
+        at.setX(std::clamp(at.x(), area.left(), area.right() - popoverView_->width()));
+    }
+    popoverView_->setPosition(at);
+    popoverView_->show();
+    popoverView_->requestActivate();
+    return popoverView_.get();
+}
+
 bool KelvraVimaApp::trayShown() const { return tray_ && tray_->isVisible(); }
 
 void KelvraVimaApp::updateTray() {
@@ -123,6 +187,9 @@ void KelvraVimaApp::updateTray() {
     if (!wanted) {
         tray_.reset();
         trayMenu_.reset();
+        popoverView_.reset();
+        popover_.reset();
+        monitor_.reset();
         return;
     }
     if (tray_) return;
@@ -146,7 +213,7 @@ void KelvraVimaApp::updateTray() {
     tray_->setContextMenu(trayMenu_.get());
     tray_->setToolTip(QStringLiteral("Kelvra Vima"));
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) showMain();
+        if (reason == QSystemTrayIcon::Trigger) togglePopover();
     });
     tray_->show();
 }

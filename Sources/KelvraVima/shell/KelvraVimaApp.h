@@ -11,7 +11,10 @@
 #include "model/AppModel.h"
 
 class ModelBridge;
+class MonitorModel;
+class PopoverPresenter;
 class QMenu;
+class QQuickView;
 class QQmlEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
@@ -42,6 +45,9 @@ public:
     QQuickWindow* settingsWindow() const { return settings_; }
     // Whether the menu-bar extra is in the tray now.
     bool trayShown() const;
+    // Opens the menu-bar extra's popover under its icon, or closes it; the
+    // popover's window, or none when it cannot be loaded.
+    QQuickWindow* togglePopover();
 
     // The process after the hand-over from the command line: forwards
     // "--uninstall PATH" to a running instance, else starts the windows.
@@ -55,6 +61,7 @@ private:
     void mainShown(bool visible);
     void updateTray();
 
+
     std::shared_ptr<Alerts> alerts_;
     StartUp startUp_;
     std::unique_ptr<AppModel> model_;
@@ -64,4 +71,8 @@ private:
     QPointer<QQuickWindow> settings_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
+    // The menu-bar extra's popover, made with the tray icon.
+    std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<PopoverPresenter> popover_;
+    std::unique_ptr<QQuickView> popoverView_;
 };

@@ -208,3 +208,8 @@ void ModelBridge::openSettings(int tab) {
     model_->setSettingsTab(tab);
     emit settingsRequested();
 }
+
+void ModelBridge::settingChanged(const QString& key) {
+    if (key == QStringLiteral("menuEnabled")) emit menuOnChanged();
+    emit changed();
+}

@@ -103,6 +103,8 @@ class ModelBridge : public QObject {
     Q_PROPERTY(QVariantMap fda READ fda NOTIFY changed)
     // The raw names of the threat-scan modes, in their order.
     Q_PROPERTY(QStringList scanModes READ scanModes CONSTANT)
+    // The model itself, for the screens that read it directly.
+    Q_PROPERTY(QObject* appModel READ appModel CONSTANT)
 
 public:
     ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent = nullptr);
@@ -126,6 +128,7 @@ public:
     QDateTime now() const;
     QVariantMap fda() const;
     QStringList scanModes() const;
+    QObject* appModel() const { return model_.data(); }
 
     AppModel* model() const { return model_.data(); }
 
@@ -144,6 +147,8 @@ public:
     Q_INVOKABLE void openPlace(const QString& place);
     // Opens the settings window at a tab (0 General to 5 Ignore List).
     Q_INVOKABLE void openSettings(int tab);
+    // A setting was written: what is read from the settings is read again.
+    Q_INVOKABLE void settingChanged(const QString& key);
     // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.
     Q_INVOKABLE void play(const QString& sound);
 

@@ -80,7 +80,16 @@ Item {
                 x: sidebar.width
                 width: parent.width - sidebar.width
                 height: parent.height
-                sourceComponent: PlacePage { title: root.m.placeTitle }
+                sourceComponent: root.m.place === "settings" ? settingsPage : placePage
+
+                Component {
+                    id: placePage
+                    PlacePage { title: root.m.placeTitle }
+                }
+                Component {
+                    id: settingsPage
+                    SettingsPage { m: root.m }
+                }
             }
 
             Text {

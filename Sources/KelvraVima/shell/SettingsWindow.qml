@@ -4,19 +4,20 @@ import KelvraVima.Native
 import KelvraVima.Design
 import KelvraVima.Bridge
 
-// The settings window, 720 wide; its panes come with the settings screens.
+// The settings window, 720 wide, its height from the panes.
 Window {
     id: window
     required property Model m
     title: Lang.t("Settings", "설정")
-    width: 720
-    height: 480
+    width: view.implicitWidth
+    height: view.implicitHeight
     minimumWidth: width
     maximumWidth: width
-    color: KV.color.groundSubtle
+    color: KV.color.ground
 
-    PlacePage {
+    SettingsPage {
+        id: view
         anchors.fill: parent
-        title: Lang.t("Settings", "설정")
+        m: window.m
     }
 }

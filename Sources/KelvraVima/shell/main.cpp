@@ -8,6 +8,8 @@
 
 Q_IMPORT_QML_PLUGIN(KelvraVima_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_BridgePlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_MenuBarPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
 
