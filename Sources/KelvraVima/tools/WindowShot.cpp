@@ -70,6 +70,7 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
          m.setCloud(std::vector<CloudProvider>{});
      }},
     {"tools", [](AppModel& m) { m.go(Place::tools); }},
+    {"settings", [](AppModel& m) { m.go(Place::settings); }},
     {"onboarding", [](AppModel& m) { m.setOnboarding(1); }},
 };
 
