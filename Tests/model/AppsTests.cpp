@@ -225,40 +225,36 @@ TEST(Apps, SelectingListsTheLeftoversWithTheirDefaultTicks) {
     EXPECT_EQ(f.model->appSelection(), selection);
 }
 
-TEST(Apps, ASelectionClearsTheLastListAtOnceAndALateListingOfAnEarlierOneIsDropped) {
+TEST(Apps, ANewSelectionNeverShowsOrRemovesTheFilesOfTheOneBefore) {
     AppsFixture f;
     f.app("Applications/Editor.app", "com.example.editor");
     f.app("Applications/Viewer.app", "com.example.viewer");
     f.file("Library/Application Support/com.example.editor/state", 4096);
-    f.file("Library/Caches/com.example.viewer/c", 4096);
+    f.file("Library/Application Support/com.example.viewer/state", 4096);
     QCoro::waitFor(f.model->loadApps());
     f.settle();
-    auto named = [&](const std::string& name) {
-        for (const AppInfo& a : f.model->apps())
-            if (a.name == name) return a;
-        ADD_FAILURE() << name;
-        return AppInfo{};
-    };
-    const AppInfo editor = named("Editor");
-    const AppInfo viewer = named("Viewer");
+    const AppInfo editor = f.model->apps().at(0);
+    const AppInfo viewer = f.model->apps().at(1);
     QCoro::waitFor(f.model->select(editor));
-    const CleanItems editorItems = f.model->leftovers();
-    ASSERT_FALSE(f.model->appTicked().empty());
+    ASSERT_FALSE(f.model->appSelection().empty());
 
-    HeldPool held;
-    QCoro::Task<> first = f.model->select(viewer);
-    EXPECT_TRUE(f.model->leftovers().empty());
-    EXPECT_TRUE(f.model->appTicked().empty());
-    QCoro::Task<> second = f.model->select(editor);
-    held.release();
-    QCoro::waitFor(std::move(first));
-    // The viewer's list came back after the editor was selected again.
-    EXPECT_THAT(paths(f.model->leftovers()), ::testing::Not(::testing::Contains(f.at("Applications/Viewer.app"))));
+    QCoro::Task<> second;
+    QCoro::Task<> first;
+    {
+        HeldPool pool;
+        second = f.model->select(viewer);
+        EXPECT_TRUE(f.model->leftovers().empty());
+        EXPECT_TRUE(f.model->appSelection().empty());
+        // Chosen again while the viewer's files are still being listed: the
+        // late listing of the viewer must not replace the editor's.
+        first = f.model->select(editor);
+    }
     QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(first));
     EXPECT_EQ(f.model->selectedApp()->path, editor.path);
-    EXPECT_EQ(f.model->leftovers(), editorItems);
-    for (const std::string& path : f.model->appTicked())
-        EXPECT_FALSE(path.find("viewer") != std::string::npos || path.find("Viewer") != std::string::npos) << path;
+    for (const CleanItem& item : f.model->leftovers()) EXPECT_EQ(item.path.find("viewer"), std::string::npos) << item.path;
+    for (const CleanItem& item : f.model->appSelection()) EXPECT_EQ(item.path.find("viewer"), std::string::npos) << item.path;
+    EXPECT_FALSE(f.model->leftovers().empty());
 }
 
 TEST(Apps, TheExtraListFollowsTheSectionAndKeepsItsTicks) {

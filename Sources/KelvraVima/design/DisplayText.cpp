@@ -1,8 +1,5 @@
 #include "design/DisplayText.h"
 
-#include <array>
-#include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -11,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "base/Text.h"
 #include "foundation/Localization.h"
 
 namespace {
@@ -62,19 +60,5 @@ std::string day(std::chrono::system_clock::time_point date, bool time) {
 }
 
 std::string fileSize(std::int64_t bytes) {
-    if (bytes < 1000 && bytes > -1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    static constexpr std::array<const char*, 5> units{"KB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(bytes) / 1000.0;
-    std::size_t unit = 0;
-    while (std::fabs(value) >= 999.95 && unit + 1 < units.size()) {
-        value /= 1000.0;
-        ++unit;
-    }
-    char out[32];
-    // Kilobytes are whole; larger units keep one decimal, dropped when it is zero.
-    if (unit == 0 || std::fabs(value - std::round(value)) < 0.05)
-        std::snprintf(out, sizeof out, "%.0f %s", std::round(value), units[unit]);
-    else
-        std::snprintf(out, sizeof out, "%.1f %s", value, units[unit]);
-    return out;
+    return Text::fileSize(bytes);
 }

@@ -170,7 +170,9 @@ using OptionalResult = std::optional<CleanResult>;
     Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)       \
 public:                                                                     \
     const Type& name() const { return name##_; }                            \
-    void setter(const Type& value) {                                        \
+    /* Out of line: inlined with a temporary empty optional, one compiler  \
+       warns of reading the value the empty optional never holds. */       \
+    [[gnu::noinline]] void setter(const Type& value) {                      \
         if (name##_ == value) return;                                       \
         name##_ = value;                                                    \
         emit name##Changed();                                               \
@@ -285,6 +287,12 @@ public:
     // Raises both stop flags; each running scan then ends by itself.
     void stopAll();
 
+    // Takes the outcome card away (its Dismiss, and a scan that starts).
+    void dismissResult() {
+        if (!result_) return;
+        result_.reset();
+        emit resultChanged();
+    }
     // Marks an announcement read and stores every read one.
     void markRead(const std::string& id);
     // Files the path under `category` and takes it out of the cleanup lists
@@ -486,11 +494,6 @@ private:
     // The flag of the Durer Oded listing under way, so that a new listing
     // stops it without touching the flag of another kind of scan.
     std::shared_ptr<StopFlag> lensStop_;
-
-    // The window's Applications place: numbers the selections, so that the
-    // leftovers of an application selected earlier never arrive over the
-    // list of the one selected now.
-    int selection_ = 0;
 
     // Cleanup scan and clean pipeline.
     void wireCleaning(const ModelWiring& wiring);

@@ -93,10 +93,9 @@ QCoro::Task<> AppModel::sizeApps(Apps listed) {
 
 QCoro::Task<> AppModel::select(AppInfo app) {
     QPointer<AppModel> self = this;
-    const int selection = ++selection_;
     setSelectedApp(app);
-    // The list on screen belongs to the application selected before; nothing
-    // of it may stay ticked while this one's leftovers are looked for.
+    // The files listed for the application chosen before are not this one's:
+    // until its own arrive, nothing is shown, ticked or removed.
     setLeftovers({});
     setAppTicked({});
     QFuture<CleanItems> search = QtConcurrent::run([home = home_, system = env_.under("/Library"), app] {
@@ -105,8 +104,9 @@ QCoro::Task<> AppModel::select(AppInfo app) {
         return finder.leftovers(app);
     });
     const CleanItems found = co_await search;
-    // Another application was selected meanwhile: its list is the one to show.
-    if (!self || selection != selection_) co_return;
+    if (!self) co_return;
+    // Another application was chosen meanwhile; its own listing publishes.
+    if (!selectedApp_ || selectedApp_->path != app.path) co_return;
     setLeftovers(found);
     TextSet ticks;
     for (const CleanItem& item : found)

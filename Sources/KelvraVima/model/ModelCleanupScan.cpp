@@ -66,7 +66,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     if (scanning_) co_return;
     QPointer<AppModel> self = this;
     setScanning(true);
-    setResult(std::nullopt);
+    dismissResult();
 
     std::set<std::string> leaveOut(CacheScanner::consentFolders.begin(), CacheScanner::consentFolders.end());
     setFoldersDenied({});

@@ -170,10 +170,7 @@ void AppModel::runSmartTasks() {
     setSmart(SmartStage{SmartStage::Kind::running});
     // A clean that is cancelled publishes nothing, and the totals must then
     // not show an earlier clean's bytes as this Run's.
-    if (result_) {
-        result_.reset();
-        emit resultChanged();
-    }
+    dismissResult();
     requestTrash(junk);
     finishSmart(threats);
 }

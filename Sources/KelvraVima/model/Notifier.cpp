@@ -1,10 +1,8 @@
 #include "model/Notifier.h"
 
-#include <array>
-#include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "base/Text.h"
 #include "foundation/Localization.h"
 #include "model/Settings.h"
 #include "system/Monitor.h"
@@ -142,23 +140,7 @@ void Notifier::scheduleReminder() {
                           days * kDay);
 }
 
-std::string Notifier::bytes(std::int64_t count) {
-    if (count < 1000 && count > -1000) return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-    static constexpr std::array<const char*, 5> units{"KB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(count) / 1000.0;
-    std::size_t unit = 0;
-    while (std::fabs(value) >= 999.95 && unit + 1 < units.size()) {
-        value /= 1000.0;
-        ++unit;
-    }
-    char out[32];
-    // Kilobytes are whole; larger units keep one decimal, dropped when it is zero.
-    if (unit == 0 || std::fabs(value - std::round(value)) < 0.05)
-        std::snprintf(out, sizeof out, "%.0f %s", std::round(value), units[unit]);
-    else
-        std::snprintf(out, sizeof out, "%.1f %s", value, units[unit]);
-    return out;
-}
+std::string Notifier::bytes(std::int64_t count) { return Text::fileSize(count); }
 
 Sounds::Sounds(std::shared_ptr<Settings> settings, std::shared_ptr<SoundPlayer> player)
     : settings_(std::move(settings)), player_(std::move(player)) {}

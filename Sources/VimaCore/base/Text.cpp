@@ -1,6 +1,9 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 
@@ -97,6 +100,24 @@ std::string repairedUtf8(std::string bytes) {
             text.append(bytes, start, i - start);
     }
     return text;
+}
+
+std::string fileSize(std::int64_t bytes) {
+    if (bytes < 1000 && bytes > -1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    static constexpr std::array<const char*, 5> units{"KB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (std::fabs(value) >= 999.95 && unit + 1 < units.size()) {
+        value /= 1000.0;
+        ++unit;
+    }
+    char out[32];
+    // Kilobytes are whole; larger units keep one decimal, dropped when it is zero.
+    if (unit == 0 || std::fabs(value - std::round(value)) < 0.05)
+        std::snprintf(out, sizeof out, "%.0f %s", std::round(value), units[unit]);
+    else
+        std::snprintf(out, sizeof out, "%.1f %s", value, units[unit]);
+    return out;
 }
 
 }  // namespace Text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,9 @@ bool wellFormedUtf8(std::string_view text);
 // Well-formed UTF-8 is handed back as it is; in other text each maximal
 // ill-formed part becomes one U+FFFD, as ICU's own conversions do.
 std::string repairedUtf8(std::string bytes);
+
+// A byte count in decimal units as file sizes are shown: "1 byte", "999
+// bytes", "12 KB", "1.5 MB"; a larger unit's decimal is dropped when zero.
+std::string fileSize(std::int64_t bytes);
 
 }  // namespace Text

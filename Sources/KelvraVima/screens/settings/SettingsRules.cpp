@@ -56,26 +56,6 @@ constexpr ModeRow modeRows[] = {
      "시스템 전체를 내 모든 파일과 폴더까지 꼼꼼히 봅니다. 수상한 낌새가 있거나 가장 강한 점검이 필요할 때 씁니다."},
 };
 
-struct IgnoreRow {
-    IgnoreCategory category;
-    const char* english;
-    const char* korean;
-};
-
-constexpr IgnoreRow ignoreRows[] = {
-    {IgnoreCategory::systemJunk, "System Junk", "시스템 정크"},
-    {IgnoreCategory::mailAttachments, "Mail Attachments", "메일 첨부파일"},
-    {IgnoreCategory::malware, "Malware Removal", "악성 코드 제거"},
-    {IgnoreCategory::uninstaller, "Uninstaller", "앱 제거"},
-    {IgnoreCategory::updater, "Updater", "앱 업데이트"},
-    {IgnoreCategory::downloads, "Downloads", "다운로드"},
-    {IgnoreCategory::similar, "Similar Images", "비슷한 이미지"},
-    {IgnoreCategory::duplicates, "Duplicates", "중복 파일"},
-    {IgnoreCategory::largeFiles, "Large & Old Files", "크고 오래된 파일"},
-    {IgnoreCategory::aiClutter, "AI Clutter", "AI 잔존 파일"},
-    {IgnoreCategory::other, "Other", "기타"},
-};
-
 std::array<Choice, 4> gigabytes(int a, int b, int c, int d) {
     auto label = [](int n) { return std::to_string(n) + " GB"; };
     return {{{a, label(a)}, {b, label(b)}, {c, label(c)}, {d, label(d)}}};
@@ -130,11 +110,8 @@ std::optional<ModeText> modeText(const QString& raw) {
     return std::nullopt;
 }
 
-std::string ignoreTitle(IgnoreCategory category) {
-    for (const IgnoreRow& row : ignoreRows)
-        if (row.category == category) return T(row.english, row.korean);
-    return {};
-}
+// The list's own names happen to be the ignore list's titles.
+std::string ignoreTitle(IgnoreCategory category) { return IgnoreCategories::title(category); }
 
 std::string aboutLine(const QString& version, const QString& build) {
     return "Kelvra Vima for Mac " + (version.isEmpty() ? std::string("dev") : version.toStdString()) + " (" +

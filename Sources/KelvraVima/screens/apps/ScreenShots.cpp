@@ -1,0 +1,313 @@
+// kelvra-vima-apps-shots --states          the fixture states' names, in order
+// kelvra-vima-apps-shots --shot STATE OUT.png
+//                                         one state rendered offscreen
+// A development program: the Applications, Durer Oded and Cloud Cleanup pages
+// fed fixture values through the model's published values, as the window
+// would show them. Appearance and language come from KELVRA_VIMA_APPEARANCE
+// and KELVRA_VIMA_LANG, as for kv-shot.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "design/Fonts.h"
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+#include "screens/apps/AppsPresenter.h"
+#include "screens/cloud/CloudPresenter.h"
+#include "screens/spacelens/SpaceLensPresenter.h"
+
+Q_IMPORT_QML_PLUGIN(KelvraVima_AppsPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_SpaceLensPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_CloudPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::int64_t MB = 1'000'000;
+const system_clock::time_point now = system_clock::from_time_t(1'797'000'000);
+
+// The one application the fixture says is open.
+class OneRunning final : public RunningApps {
+public:
+    std::vector<RunningApp> list() override { return {RunningApp{"com.figma.Desktop", "Figma", {}, true, {7}}}; }
+    void quit(const RunningApp&, bool) override {}
+};
+
+AppInfo app(std::string name, std::string id, std::int64_t bytes, std::optional<int> daysAgo = {}) {
+    AppInfo a;
+    a.name = std::move(name);
+    a.bundleID = std::move(id);
+    a.path = "/Applications/" + a.name + ".app";
+    a.bytes = bytes;
+    if (daysAgo) a.lastUsed = now - hours(24 * *daysAgo);
+    return a;
+}
+
+Apps fixtureApps() {
+    AppInfo store = app("Pixelmator Pro", "com.pixelmatorteam.pixelmator.x", 640 * MB, 20);
+    store.isAppStore = true;
+    AppInfo legacy = app("Old Scanner Utility", "jp.scanners.utility", 12 * MB, 900);
+    legacy.archs = {7};
+    AppInfo system = app("Safari", "com.apple.Safari", 0);
+    system.isProtected = true;
+    return {app("Figma", "com.figma.Desktop", 512 * MB, 1),
+            store,
+            app("Firefox", "org.mozilla.firefox", 0),
+            legacy,
+            app("Visual Studio Code", "com.microsoft.VSCode", 1'400 * MB, 200),
+            system,
+            app("zoom.us", "us.zoom.xos", 280 * MB, 240)};
+}
+
+CleanItems figmaFiles(const fs::path& home) {
+    auto item = [&](std::string rel, std::int64_t bytes, LeftoverKind kind, bool on) {
+        const fs::path path = rel.starts_with("/") ? fs::path(rel) : home / rel;
+        return CleanItem{path.string(), path.filename().string(), bytes, kind, on, {}, {}, {}};
+    };
+    return {item("/Applications/Figma.app", 512 * MB, LeftoverKind::application, true),
+            item("Library/Application Support/Figma", 96 * MB, LeftoverKind::appSupport, true),
+            item("Library/Caches/com.figma.Desktop", 210 * MB, LeftoverKind::cache, false),
+            item("Library/Preferences/com.figma.Desktop.plist", 4096, LeftoverKind::preferences, true),
+            item("Library/Saved Application State/com.figma.Desktop.savedState", 120'000, LeftoverKind::savedState,
+                 true)};
+}
+
+struct Shot {
+    // "apps", "lens" or "cloud".
+    const char* page;
+    std::function<void(AppModel&)> setUp;
+    std::function<void(QObject&)> presenterSetUp = {};
+};
+
+std::vector<std::pair<QString, Shot>> fixtures() {
+    std::vector<std::pair<QString, Shot>> all;
+    auto add = [&all](const char* name, Shot shot) { all.emplace_back(QString::fromLatin1(name), std::move(shot)); };
+    auto browser = [](AppSection section) {
+        return [section](AppModel& m) {
+            m.setApps(fixtureApps());
+            m.setAppSection(section);
+        };
+    };
+    add("apps-intro", {"apps", [](AppModel&) {}});
+    add("apps-loading", {"apps", [](AppModel& m) { m.setLoadingApps(true); }});
+    add("apps-empty", {"apps", [](AppModel& m) {
+                           AppInfo system = app("Safari", "com.apple.Safari", 0);
+                           system.isProtected = true;
+                           m.setApps({system});
+                       }});
+    add("apps-selected", {"apps", [](AppModel& m) {
+                              m.setApps(fixtureApps());
+                              m.setSelectedApp(m.apps()[0]);
+                              const CleanItems files = figmaFiles(m.home());
+                              m.setLeftovers(files);
+                              TextSet ticks;
+                              for (const CleanItem& f : files)
+                                  if (f.selectedByDefault) ticks.insert(f.path);
+                              m.setAppTicked(ticks);
+                          }});
+    add("apps-unused", {"apps", browser(AppSection::unused)});
+    add("apps-suspicious", {"apps", browser(AppSection::suspicious)});
+    add("apps-store", {"apps", browser(AppSection::store)});
+    add("apps-vendor", {"apps", browser(AppSection::vendor)});
+    add("apps-bits32", {"apps", browser(AppSection::bits32)});
+    add("apps-unused-none", {"apps", [](AppModel& m) {
+                                 m.setApps({app("Figma", "com.figma.Desktop", 512 * MB, 1)});
+                                 m.setAppSection(AppSection::unused);
+                             }});
+    add("apps-bits32-none", {"apps", [](AppModel& m) {
+                                 m.setApps({app("Figma", "com.figma.Desktop", 512 * MB, 1)});
+                                 m.setAppSection(AppSection::bits32);
+                             }});
+    add("apps-nomatch", {"apps", browser(AppSection::uninstaller),
+                         [](QObject& p) { p.setProperty("query", QStringLiteral("photoshop")); }});
+    add("apps-largest", {"apps", browser(AppSection::uninstaller),
+                         [](QObject& p) { p.setProperty("largest", true); }});
+    add("updates-checking", {"apps", [](AppModel& m) {
+                                 m.setApps(fixtureApps());
+                                 m.setAppSection(AppSection::updates);
+                                 m.setCheckingUpdates(true);
+                             }});
+    add("updates-found", {"apps", [](AppModel& m) {
+                              m.setApps(fixtureApps());
+                              m.setAppSection(AppSection::updates);
+                              m.setUpdates({AppUpdate{"/Applications/zoom.us.app", "zoom.us", "6.0.2", "6.1.0",
+                                                      "https://zoom.us/download", true},
+                                            AppUpdate{"/Applications/Firefox.app", "Firefox", "126.0", "127.0.1",
+                                                      "https://www.mozilla.org/firefox/", false}});
+                          }});
+    add("updates-uptodate", {"apps", [](AppModel& m) {
+                                 m.setApps(fixtureApps());
+                                 m.setAppSection(AppSection::updates);
+                             }});
+    add("leftovers", {"apps", [](AppModel& m) {
+                          m.setApps(fixtureApps());
+                          m.setAppSection(AppSection::leftovers);
+                          const fs::path lib = m.home() / "Library";
+                          m.setOrphans({CleanItem{(lib / "Application Support/com.sketchup.SketchUp.2021").string(),
+                                                  "com.sketchup.SketchUp.2021", 340 * MB, LeftoverKind::appSupport,
+                                                  false, std::string("SketchUp"), {}, {}},
+                                        CleanItem{(lib / "Caches/com.spotify.client").string(), "com.spotify.client",
+                                                  1'100 * MB, LeftoverKind::cache, false, {}, {}, {}}});
+                          m.setExtraTicked({(lib / "Caches/com.spotify.client").string()});
+                      }});
+    add("installers", {"apps", [](AppModel& m) {
+                           m.setApps(fixtureApps());
+                           m.setAppSection(AppSection::installers);
+                           m.setInstallerFiles({CleanItem{(m.home() / "Downloads/Firefox 127.0.1.dmg").string(),
+                                                          "Firefox 127.0.1.dmg", 140 * MB, LeftoverKind::other, false,
+                                                          {}, {}, {}}});
+                       }});
+    add("audio-none", {"apps", [](AppModel& m) {
+                           m.setApps(fixtureApps());
+                           m.setAppSection(AppSection::audio);
+                       }});
+
+    auto lensItems = [](AppModel& m, const fs::path& folder) {
+        LensItems items;
+        const std::pair<const char*, std::int64_t> children[] = {
+            {"Library", 38'000 * MB}, {"Movies", 21'000 * MB}, {"Pictures", 9'400 * MB}, {"Downloads", 4'200 * MB},
+            {"Documents", 2'100 * MB}, {"Music", 800 * MB},     {".Trash", 320 * MB},     {"Desktop", 90 * MB},
+            {"notes.txt", 12 * MB},    {".zsh_history", 1 * MB}, {"Public", 0}};
+        for (const auto& [name, bytes] : children)
+            items.push_back(LensItem{folder / name, bytes, std::string(name).find('.') == std::string::npos,
+                                     std::string(name) == "Library"});
+        m.setLensFolder(folder);
+        m.setLensItems(items);
+        m.setLensTicked({(folder / "Movies").string(), (folder / "notes.txt").string()});
+    };
+    add("lens-intro", {"lens", [](AppModel&) {}});
+    add("lens-bubbles", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); }});
+    add("lens-list", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); },
+                      [](QObject& p) { p.setProperty("bubbles", false); }});
+    add("lens-sub", {"lens", [lensItems](AppModel& m) {
+                         lensItems(m, m.home() / "Library" / "Application Support" / "Code" / "User" / "workspaceStorage");
+                         m.setLensBusy(true);
+                     }});
+
+    auto providers = [](AppModel& m) {
+        CloudProvider icloud{"icloud", "iCloud Drive", m.home() / "Library/Mobile Documents/com~apple~CloudDocs", {}};
+        for (int i = 0; i < 60; ++i)
+            icloud.files.push_back(CloudFile{(icloud.root / ("Scans/scan-" + std::to_string(1000 - i) + ".pdf")).string(),
+                                             (60 - i) * MB, {}});
+        CloudProvider dropbox{"dropbox", "Dropbox", m.home() / "Library/CloudStorage/Dropbox", {}};
+        m.setCloud(std::vector<CloudProvider>{dropbox, icloud});
+        m.setCloudTicked({icloud.files[0].path, icloud.files[2].path});
+    };
+    add("cloud-intro", {"cloud", [](AppModel&) {}});
+    add("cloud-busy", {"cloud", [](AppModel& m) { m.setCloudBusy(true); }});
+    add("cloud-results", {"cloud", [providers](AppModel& m) {
+                              providers(m);
+                              m.setCloudNote(T("2 files are now in the cloud only. They download again when you open them.",
+                                               "파일 2개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
+                          }});
+    add("cloud-empty", {"cloud", [](AppModel& m) { m.setCloud(std::vector<CloudProvider>{}); }});
+    return all;
+}
+
+ModelWiring scratchWiring(const QTemporaryDir& scratch) {
+    const fs::path folder = scratch.path().toStdString();
+    fs::create_directories(folder / "home");
+    ModelWiring wiring;
+    wiring.env = Environment::standard();
+    wiring.env.home = folder / "home";
+    wiring.support = folder / "support";
+    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+    return wiring;
+}
+
+int shot(QGuiApplication& app, const QString& state, const QString& out) {
+    const auto all = fixtures();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == state; });
+    if (found == all.end()) {
+        std::fprintf(stderr, "kelvra-vima-apps-shots: no state %s\n", qPrintable(state));
+        return 2;
+    }
+    QTemporaryDir scratch;
+    AppModel model(scratchWiring(scratch));
+    const Shot& fixture = found->second;
+    std::unique_ptr<QObject> presenter;
+    QString module;
+    QString type;
+    const std::string page = fixture.page;
+    if (page == "apps") {
+        presenter = std::make_unique<AppsPresenter>(&model, std::make_shared<OneRunning>(),
+                                                    [](const AppInfo& a) { return a.name != "Firefox"; },
+                                                    [] { return now; });
+        module = QStringLiteral("KelvraVima.Apps");
+        type = QStringLiteral("AppsView");
+    } else if (page == "lens") {
+        presenter = std::make_unique<SpaceLensPresenter>(&model);
+        module = QStringLiteral("KelvraVima.SpaceLens");
+        type = QStringLiteral("SpaceLensView");
+    } else {
+        presenter = std::make_unique<CloudPresenter>(&model);
+        module = QStringLiteral("KelvraVima.Cloud");
+        type = QStringLiteral("CloudView");
+    }
+    fixture.setUp(model);
+    if (fixture.presenterSetUp) fixture.presenterSetUp(*presenter);
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(view.engine());
+    // The page on the main window's card, which it is drawn over.
+    const QString source = QStringLiteral(
+                               "import QtQuick\nimport KelvraVima.Native\nimport %1\n"
+                               "Rectangle { width: 980; height: 720; color: KV.color.card\n"
+                               "  property alias view: v\n  %2 { id: v; anchors.fill: parent }\n}\n")
+                               .arg(module, type);
+    component.setData(source.toUtf8(), QUrl(QStringLiteral("file:///page.qml")));
+    auto* root = qobject_cast<QQuickItem*>(component.create());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    root->property("view").value<QObject*>()->setProperty("presenter", QVariant::fromValue(presenter.get()));
+    view.setContent(QUrl(), &component, root);
+    view.resize(980, 720);
+    view.show();
+    int status = 1;
+    QTimer::singleShot(300, &app, [&] {
+        status = view.grabWindow().save(out) ? 0 : 1;
+        if (status) std::fprintf(stderr, "kelvra-vima-apps-shots: cannot write %s\n", qPrintable(out));
+        app.quit();
+    });
+    app.exec();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--states")) {
+        for (const auto& [name, unused] : fixtures()) std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
+    if (args.size() != 4 || args[1] != QLatin1String("--shot")) {
+        std::fprintf(stderr, "usage: kelvra-vima-apps-shots --states | --shot STATE OUT.png\n");
+        return 2;
+    }
+    loadBundledFonts();
+    if (const QString lang = qEnvironmentVariable("KELVRA_VIMA_LANG"); !lang.isEmpty()) Lang::setForced(lang.toStdString());
+    return shot(app, args[2], args[3]);
+}

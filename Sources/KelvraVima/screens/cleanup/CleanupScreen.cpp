@@ -1,0 +1,404 @@
+#include "screens/cleanup/CleanupScreen.h"
+
+#include <QDateTime>
+
+#include "design/DesignRules.h"
+#include "design/DisplayText.h"
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+#include "model/Settings.h"
+
+using namespace CleanupRules;
+
+namespace {
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QVariantMap itemRecord(const CleanItem& item) {
+    QVariantMap record{{QStringLiteral("path"), q(item.path)},
+                       {QStringLiteral("label"), q(item.label)},
+                       {QStringLiteral("bytes"), static_cast<double>(item.bytes)},
+                       {QStringLiteral("kind"), q(name(item.kind))}};
+    if (item.note) record.insert(QStringLiteral("note"), q(*item.note));
+    if (item.lastUsed) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(item.lastUsed->time_since_epoch());
+        record.insert(QStringLiteral("lastUsed"), QDateTime::fromMSecsSinceEpoch(ms.count()));
+    }
+    return record;
+}
+
+struct IntroRow {
+    std::string_view icon, english, korean;
+};
+const IntroRow cleanupRows[] = {
+    {"disc-3", "System Junk", "시스템 정크"}, {"bot", "AI Clutter", "AI 잔존 파일"}, {"trash-2", "Trash Bins", "휴지통"}};
+const IntroRow clutterRows[] = {{"file", "Large & Old Files", "크고 오래된 파일"},
+                                {"copy", "Duplicates", "중복 파일"},
+                                {"images", "Similar Images", "유사 이미지"},
+                                {"download", "Downloads", "다운로드"}};
+
+}  // namespace
+
+CleanupScreen::CleanupScreen(QObject* parent)
+    : QObject(parent), now_([] { return std::chrono::system_clock::now(); }) {}
+
+QObject* CleanupScreen::model() const { return model_.data(); }
+
+void CleanupScreen::setModel(QObject* model) {
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = qobject_cast<AppModel*>(model);
+    if (model_) {
+        const auto redraw = [this] { refresh(); };
+        connect(model_, &AppModel::categoriesChanged, this, redraw);
+        connect(model_, &AppModel::tickedChanged, this, redraw);
+        connect(model_, &AppModel::scanningChanged, this, redraw);
+        connect(model_, &AppModel::reviewingChanged, this, redraw);
+        connect(model_, &AppModel::scanNoteChanged, this, redraw);
+        connect(model_, &AppModel::stopNoteChanged, this, redraw);
+        connect(model_, &AppModel::resultChanged, this, redraw);
+        connect(model_, &AppModel::canUndoChanged, this, redraw);
+        connect(model_, &AppModel::includeFoldersChanged, this, redraw);
+        connect(model_, &AppModel::foldersDeniedChanged, this, redraw);
+    }
+    refresh();
+}
+
+void CleanupScreen::setClutter(bool clutter) {
+    if (clutter == this->clutter()) return;
+    setOnly(clutter ? std::optional<Ids>(AppModel::clutterIDs()) : std::nullopt);
+}
+
+void CleanupScreen::setOnly(std::optional<Ids> only) {
+    only_ = std::move(only);
+    refresh();
+}
+
+void CleanupScreen::setNow(std::function<std::chrono::system_clock::time_point()> now) {
+    now_ = std::move(now);
+    refresh();
+}
+
+void CleanupScreen::setQuery(const QString& query) {
+    if (query.toStdString() == view_.query) return;
+    view_.query = query.toStdString();
+    refresh();
+}
+
+void CleanupScreen::setSort(int sort) {
+    if (sort == view_.sort) return;
+    view_.sort = sort;
+    refresh();
+}
+
+void CleanupScreen::setOldOnly(bool on) {
+    if (on == view_.oldOnly) return;
+    view_.oldOnly = on;
+    refresh();
+}
+
+void CleanupScreen::setKind(const QString& kind) {
+    if (kind.toStdString() == view_.kind) return;
+    view_.kind = kind.toStdString();
+    refresh();
+}
+
+QStringList CleanupScreen::closed() const {
+    QStringList ids;
+    for (const std::string& id : closed_) ids.push_back(q(id));
+    return ids;
+}
+
+View CleanupScreen::view() const {
+    View view = view_;
+    view.now = now_();
+    return view;
+}
+
+QString CleanupScreen::face() const {
+    if (!model_) return q(name(Face::intro));
+    return q(name(CleanupRules::face(model_->categories(), only_, model_->reviewing(), model_->scanning())));
+}
+
+QString CleanupScreen::place() const { return clutter() ? QStringLiteral("clutter") : QStringLiteral("cleanup"); }
+
+QString CleanupScreen::introTitle() const {
+    return q(clutter() ? T("My Clutter", "정리함") : T("Junk Cleanup", "정크 파일 정리"));
+}
+
+QString CleanupScreen::introLine() const {
+    return q(clutter() ? T("Go through your own files and cut the mess down in a few clicks.",
+                           "내 파일을 훑어보고 몇 번의 클릭으로 어수선함을 줄이세요.")
+                       : T("Clear out what your system piles up to get free space and speed back.",
+                           "시스템에 쌓인 것을 비워 여유 공간과 속도를 되찾으세요."));
+}
+
+QVariantList CleanupScreen::introRows() const {
+    QVariantList rows;
+    const auto add = [&](const auto& table) {
+        for (const IntroRow& row : table)
+            rows.push_back(QVariantMap{{QStringLiteral("icon"), q(row.icon)},
+                                       {QStringLiteral("text"), q(T(row.english, row.korean))}});
+    };
+    if (clutter()) add(clutterRows);
+    else add(cleanupRows);
+    return rows;
+}
+
+bool CleanupScreen::scanning() const { return model_ && model_->scanning(); }
+
+QString CleanupScreen::busySentence() const {
+    if (model_ && model_->scanNote()) return q(*model_->scanNote());
+    return q(T("Measuring caches, logs and developer folders on this Mac", "이 맥의 캐시, 로그, 개발 도구 폴더 크기를 재는 중"));
+}
+
+QString CleanupScreen::stopNote() const { return model_ ? q(model_->stopNote().value_or("")) : QString(); }
+
+bool CleanupScreen::hasResult() const { return model_ && model_->result().has_value(); }
+
+QVariantMap CleanupScreen::result() const { return hasResult() ? resultRecord(*model_->result()) : QVariantMap{}; }
+
+bool CleanupScreen::canUndo() const { return model_ && model_->canUndo(); }
+
+QString CleanupScreen::resultBatch() const {
+    // The model keeps one undoable batch, the last clean's: a clean's result
+    // that moved something is that batch; an undo's result is none.
+    if (!hasResult() || model_->result()->restored || model_->result()->moved == 0) return {};
+    return QStringLiteral("last");
+}
+
+QVariantList CleanupScreen::tiles() const {
+    QVariantList drawn;
+    if (!model_) return drawn;
+    const Categories& categories = model_->categories();
+    for (std::size_t i : drawnTiles(categories)) {
+        const Tile& tile = CleanupRules::tiles()[i];
+        drawn.push_back(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
+                                    {QStringLiteral("icon"), q(tile.icon)},
+                                    {QStringLiteral("headline"), q(tileHeadline(i, tileTotal(categories, tile)))},
+                                    {QStringLiteral("sentence"), q(T(tile.sentence, tile.sentenceKo))}});
+    }
+    return drawn;
+}
+
+QVariantList CleanupScreen::selection() const {
+    QVariantList items;
+    if (!model_) return items;
+    const Categories& categories = model_->categories();
+    for (const CleanItem& item :
+         CleanupRules::selection(model_->cleanupSelection(), categories, CleanupRules::shown(categories, only_)))
+        items.push_back(itemRecord(item));
+    return items;
+}
+
+QVariantMap CleanupScreen::folderBar() const {
+    if (!model_) return {{QStringLiteral("shown"), false}};
+    const FolderNotice notice = folderNotice(model_->categories(), model_->includeFolders(), model_->foldersDenied());
+    const char* bar = notice.bar == FolderBar::notIncluded ? "notIncluded"
+                      : notice.bar == FolderBar::refused   ? "refused"
+                      : notice.bar == FolderBar::noAnswer  ? "noAnswer"
+                                                           : "";
+    return {{QStringLiteral("shown"), notice.bar != FolderBar::none},
+            {QStringLiteral("bar"), QString::fromLatin1(bar)},
+            {QStringLiteral("icon"), q(notice.icon)},
+            {QStringLiteral("sentence"), q(notice.sentence)},
+            {QStringLiteral("button"), q(notice.button)}};
+}
+
+QStringList CleanupScreen::sortTitles() const {
+    QStringList titles;
+    for (int sort : {bySize, byName, byDate, byCount}) titles.push_back(q(sortTitle(sort)));
+    return titles;
+}
+
+QStringList CleanupScreen::policyTitles() const {
+    QStringList titles;
+    for (SelectPolicy policy : policies) titles.push_back(q(title(policy)));
+    return titles;
+}
+
+QVariantList CleanupScreen::kinds() const {
+    QVariantList entries;
+    for (const Kind& kind : CleanupRules::kinds())
+        entries.push_back(QVariantMap{{QStringLiteral("id"), q(kind.id)},
+                                      {QStringLiteral("title"), q(T(kind.english, kind.korean))}});
+    return entries;
+}
+
+QString CleanupScreen::scanTitle() const {
+    return q(scanning() ? T("Measuring...", "재는 중...") : T("Scan again", "다시 검사"));
+}
+
+bool CleanupScreen::insights() const { return model_ && model_->settings().flag(QStringLiteral("insights")); }
+
+std::vector<const CacheCategory*> CleanupScreen::cards() const {
+    std::vector<const CacheCategory*> cards;
+    if (!model_) return cards;
+    const Categories& categories = model_->categories();
+    for (std::size_t i : cardOrder(categories, CleanupRules::shown(categories, only_), view_.sort))
+        cards.push_back(&categories[i]);
+    return cards;
+}
+
+std::vector<ReviewRow> CleanupScreen::lines() const {
+    std::vector<ReviewRow> lines;
+    if (!model_) return lines;
+    const View shownView = view();
+    const TextSet& ticked = model_->ticked();
+    for (const CacheCategory* category : cards()) {
+        const std::vector<const CleanItem*> items = visible(*category, shownView);
+        std::int64_t bytes = 0;
+        for (const CleanItem* item : items) bytes += item->bytes;
+        const QString id = q(category->id);
+        const bool open = !closed_.contains(category->id);
+
+        const std::size_t first = lines.size();
+        ReviewRow header;
+        header.kind = ReviewRow::header;
+        header.category = id;
+        header.title = q(category->title);
+        header.icon = q(categoryIcon(category->id));
+        header.count = q(itemCount(items.size()));
+        header.size = q(fileSize(bytes));
+        header.reportOnly = category->reportOnly;
+        header.hasVisible = !items.empty();
+        header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
+                               return ticked.contains(item->path);
+                           });
+        header.open = open;
+        lines.push_back(header);
+
+        if (open) {
+            const auto part = [&](ReviewRow::Kind kind) {
+                ReviewRow line;
+                line.kind = kind;
+                line.category = id;
+                return line;
+            };
+            if (!category->detail.empty()) {
+                ReviewRow line = part(ReviewRow::detail);
+                line.text = q(category->detail);
+                lines.push_back(line);
+            }
+            if (category->unreadable) lines.push_back(part(ReviewRow::banner));
+            if (category->reportOnly) {
+                ReviewRow line = part(ReviewRow::trash);
+                line.trashEmpty = category->items.empty();
+                lines.push_back(line);
+            } else if (!items.empty()) {
+                for (const CleanItem* item : items) {
+                    ReviewRow line = part(ReviewRow::item);
+                    line.path = q(item->path);
+                    line.record = itemRecord(*item);
+                    line.tag = q(item->group.value_or(""));
+                    line.ticked = ticked.contains(item->path);
+                    lines.push_back(std::move(line));
+                }
+            } else {
+                ReviewRow line = part(ReviewRow::empty);
+                line.text = q(T("Nothing here.", "항목이 없습니다."));
+                lines.push_back(line);
+            }
+        }
+        lines[first].first = true;
+        lines.back().last = true;
+    }
+    return lines;
+}
+
+void CleanupScreen::refresh() {
+    rows_.update(lines());
+    emit changed();
+}
+
+void CleanupScreen::reviewAll() {
+    if (model_) model_->setReviewing(true);
+}
+
+void CleanupScreen::reviewTile(int tile) {
+    if (!model_ || tile < 0 || static_cast<std::size_t>(tile) >= CleanupRules::tiles().size()) return;
+    closed_ = closedForTile(model_->categories(), static_cast<std::size_t>(tile));
+    refresh();
+    model_->setReviewing(true);
+}
+
+void CleanupScreen::toggle(const QString& category) {
+    const std::string id = category.toStdString();
+    if (!closed_.erase(id)) closed_.insert(id);
+    refresh();
+}
+
+void CleanupScreen::tickCard(const QString& category, bool on) {
+    if (!model_) return;
+    for (const CacheCategory* card : cards()) {
+        if (q(card->id) != category || card->reportOnly) continue;
+        TextSet ticked = model_->ticked();
+        for (const CleanItem* item : visible(*card, view())) {
+            if (on) ticked.insert(item->path);
+            else ticked.erase(item->path);
+        }
+        model_->setTicked(ticked);
+        return;
+    }
+}
+
+void CleanupScreen::tick(const QString& path, bool on) {
+    if (!model_) return;
+    TextSet ticked = model_->ticked();
+    if (on) ticked.insert(path.toStdString());
+    else ticked.erase(path.toStdString());
+    model_->setTicked(ticked);
+}
+
+void CleanupScreen::applyPolicy(int policy) {
+    if (!model_ || policy < 0 || static_cast<std::size_t>(policy) >= policies.size()) return;
+    // The whole categories, whatever the search or the filters hide; ticks
+    // elsewhere are dropped.
+    std::vector<const CacheCategory*> cleanable;
+    for (const CacheCategory* card : cards())
+        if (!card->reportOnly) cleanable.push_back(card);
+    model_->setTicked(CleanupRules::apply(policies[static_cast<std::size_t>(policy)], cleanable));
+}
+
+void CleanupScreen::scanAgain() {
+    if (model_ && !model_->scanning()) model_->scanCleanup();
+}
+
+void CleanupScreen::includeFolders() {
+    if (model_) model_->includeUserFolders();
+}
+
+void CleanupScreen::openFullDiskAccess() {
+    if (model_) model_->open(std::string(fullDiskAccessLink));
+}
+
+void CleanupScreen::openFilesAndFolders() {
+    if (model_) model_->open(std::string(filesAndFoldersLink));
+}
+
+void CleanupScreen::openTrash() {
+    if (model_) model_->open("file://" + (model_->home() / ".Trash").string());
+}
+
+void CleanupScreen::emptyTrash() {
+    if (model_) model_->emptyTrashBins();
+}
+
+void CleanupScreen::ignore(const QString& path, const QString& category) {
+    if (model_) model_->ignorePath(path.toStdString(), IgnoreCategories::of(category.toStdString()));
+}
+
+void CleanupScreen::stop() {
+    if (model_ && model_->scanStop()) model_->scanStop()->stop();
+}
+
+void CleanupScreen::dismissStopNote() {
+    if (model_) model_->setStopNote(std::nullopt);
+}
+
+void CleanupScreen::undo() {
+    if (model_) model_->undo();
+}
+
+void CleanupScreen::dismissResult() {
+    if (model_) model_->dismissResult();
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "screens/cleanup/CleanupRules.h"
+#include "screens/cleanup/ReviewRows.h"
+
+class AppModel;
+
+// The Cleanup or My Clutter page for QML: the face it shows and everything
+// each face draws, read from the model's published values, and the page's
+// view state for one visit (search, sort, filters, collapsed cards). The
+// root view makes a new one each time the place is entered.
+class CleanupScreen : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The application model (an AppModel).
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY changed)
+    // My Clutter: only the clutter categories.
+    Q_PROPERTY(bool clutter READ clutter WRITE setClutter NOTIFY changed)
+
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY changed)
+    Q_PROPERTY(bool oldOnly READ oldOnly WRITE setOldOnly NOTIFY changed)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)
+    Q_PROPERTY(QStringList closed READ closed NOTIFY changed)
+
+    // "intro", "tiles", "review" or "nothing".
+    Q_PROPERTY(QString face READ face NOTIFY changed)
+    Q_PROPERTY(QString place READ place NOTIFY changed)
+    Q_PROPERTY(QString introTitle READ introTitle NOTIFY changed)
+    Q_PROPERTY(QString introLine READ introLine NOTIFY changed)
+    Q_PROPERTY(QVariantList introRows READ introRows NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(QString busySentence READ busySentence NOTIFY changed)
+    Q_PROPERTY(QString stopNote READ stopNote NOTIFY changed)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
+    Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
+    // Each has "index", "icon", "headline" and "sentence".
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    // The ticked items of the shown categories, for the confirmation bar.
+    Q_PROPERTY(QVariantList selection READ selection NOTIFY changed)
+    // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
+    // "refused" or "noAnswer").
+    Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
+    Q_PROPERTY(ReviewRows* rows READ rows CONSTANT)
+    Q_PROPERTY(QStringList sortTitles READ sortTitles NOTIFY changed)
+    Q_PROPERTY(QStringList policyTitles READ policyTitles NOTIFY changed)
+    // Each has "id" and "title".
+    Q_PROPERTY(QVariantList kinds READ kinds NOTIFY changed)
+    Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY changed)
+    Q_PROPERTY(bool insights READ insights NOTIFY changed)
+
+public:
+    explicit CleanupScreen(QObject* parent = nullptr);
+
+    QObject* model() const;
+    void setModel(QObject* model);
+    bool clutter() const { return only_.has_value(); }
+    void setClutter(bool clutter);
+    // Another choice of categories than the two places', for tests.
+    void setOnly(std::optional<CleanupRules::Ids> only);
+    // The moment "Not opened in a year" counts back from.
+    void setNow(std::function<std::chrono::system_clock::time_point()> now);
+
+    QString query() const { return QString::fromStdString(view_.query); }
+    void setQuery(const QString& query);
+    int sort() const { return view_.sort; }
+    void setSort(int sort);
+    bool oldOnly() const { return view_.oldOnly; }
+    void setOldOnly(bool on);
+    QString kind() const { return QString::fromStdString(view_.kind); }
+    void setKind(const QString& kind);
+    QStringList closed() const;
+
+    QString face() const;
+    QString place() const;
+    QString introTitle() const;
+    QString introLine() const;
+    QVariantList introRows() const;
+    bool scanning() const;
+    QString busySentence() const;
+    QString stopNote() const;
+    bool hasResult() const;
+    QVariantMap result() const;
+    bool canUndo() const;
+    QString resultBatch() const;
+    QVariantList tiles() const;
+    QVariantList selection() const;
+    QVariantMap folderBar() const;
+    ReviewRows* rows() { return &rows_; }
+    QStringList sortTitles() const;
+    QStringList policyTitles() const;
+    QVariantList kinds() const;
+    QString scanTitle() const;
+    bool insights() const;
+
+    // The categories of this place, in the order of their cards.
+    std::vector<const CacheCategory*> cards() const;
+
+    Q_INVOKABLE void reviewAll();
+    Q_INVOKABLE void reviewTile(int tile);
+    Q_INVOKABLE void toggle(const QString& category);
+    // The select-all box of a card: acts on the items the card shows.
+    Q_INVOKABLE void tickCard(const QString& category, bool on);
+    Q_INVOKABLE void tick(const QString& path, bool on);
+    Q_INVOKABLE void applyPolicy(int policy);
+    Q_INVOKABLE void scanAgain();
+    Q_INVOKABLE void includeFolders();
+    Q_INVOKABLE void openFullDiskAccess();
+    Q_INVOKABLE void openFilesAndFolders();
+    Q_INVOKABLE void openTrash();
+    Q_INVOKABLE void emptyTrash();
+    Q_INVOKABLE void ignore(const QString& path, const QString& category);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void dismissStopNote();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissResult();
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+    std::vector<ReviewRow> lines() const;
+    CleanupRules::View view() const;
+
+    QPointer<AppModel> model_;
+    std::optional<CleanupRules::Ids> only_;
+    CleanupRules::View view_;
+    std::set<std::string> closed_;
+    std::function<std::chrono::system_clock::time_point()> now_;
+    ReviewRows rows_;
+};

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import KelvraVima.Design
+import KelvraVima.Native
+
+// Every category of the place as a card, under the toolbar. The cards are
+// lines of one list, so that only the lines in view are made however many
+// items the scan found.
+ColumnLayout {
+    id: root
+    required property QtObject screen
+    spacing: 0
+
+    ReviewToolbar {
+        Layout.fillWidth: true
+        Layout.topMargin: KV.space.s12 + KV.space.s3
+        Layout.leftMargin: KV.space.s8
+        Layout.rightMargin: KV.space.s8
+        Layout.bottomMargin: KV.space.s4
+        screen: root.screen
+    }
+    ListView {
+        id: list
+        objectName: "cards"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.screen.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+        header: Item {
+            width: list.width
+            implicitHeight: top.implicitHeight + (top.implicitHeight > 0 ? KV.space.s4 : 0)
+            height: implicitHeight
+            // The list keeps its first card in place when the notices above
+            // it grow (a sentence wrapping, a result arriving): while any of
+            // them was in view, show them whole.
+            property real was: 0
+            onHeightChanged: {
+                if (list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
+                was = height
+            }
+            ColumnLayout {
+                id: top
+                x: KV.space.s8
+                width: parent.width - 2 * KV.space.s8
+                spacing: KV.space.s4
+                RowLayout {
+                    objectName: "busyRow"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: root.screen.scanning
+                    spacing: KV.space.s3
+                    Busy {
+                        Layout.fillWidth: false
+                        sentence: Lang.words(root.screen.busySentence)
+                    }
+                    StopButton { onClicked: root.screen.stop() }
+                }
+                StopNote {
+                    note: Lang.words(root.screen.stopNote)
+                    onDismiss: root.screen.dismissStopNote()
+                }
+                ResultCard {
+                    visible: root.screen.hasResult
+                    result: root.screen.result
+                    canUndo: root.screen.canUndo
+                    batch: root.screen.resultBatch
+                    lastBatch: root.screen.canUndo ? "last" : ""
+                    onUndo: root.screen.undo()
+                    onDismiss: root.screen.dismissResult()
+                }
+                FolderBar {
+                    visible: !root.screen.scanning && notice.shown
+                    screen: root.screen
+                }
+            }
+        }
+        footer: Item { width: list.width; height: KV.space.s5 }
+
+        delegate: CategoryLine {
+            width: list.width
+            screen: root.screen
+        }
+
+        // The open part of a card fades in, sliding down from just above it
+        // unless Reduce Motion is on; the cards below make room.
+        add: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+            NumberAnimation {
+                property: "y"
+                from: ViewTransition.destination.y - (Motion.reduce ? 0 : KV.space.s2)
+                duration: Motion.reduce ? 0 : Motion.base
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Motion.curve
+            }
+        }
+        remove: Transition {
+            NumberAnimation { property: "opacity"; to: 0; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+        }
+        displaced: Transition {
+            NumberAnimation { property: "y"; duration: Motion.reduce ? 0 : Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+        }
+    }
+    ConfirmBar {
+        items: root.screen.selection
+    }
+}

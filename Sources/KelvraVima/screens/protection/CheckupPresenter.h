@@ -1,0 +1,195 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include "protection/HomePage.h"
+#include "protection/Threats.h"
+#include "screens/protection/RowsModel.h"
+
+class AppModel;
+
+// What the Protection page shows, read from the application model: which
+// face the page has, the hero's values, and one list per card. The views
+// lay it out; every choice of words, order and count is made here.
+class CheckupPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The application model (an AppModel); the page follows its changes.
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
+    Q_PROPERTY(bool checkupFailed READ checkupFailed NOTIFY stateChanged)
+    Q_PROPERTY(QString progress READ progress NOTIFY stateChanged)
+    Q_PROPERTY(QString stopNote READ stopNote NOTIFY stateChanged)
+
+    Q_PROPERTY(QString heroIcon READ heroIcon NOTIFY reportChanged)
+    Q_PROPERTY(QString heroTone READ heroTone NOTIFY reportChanged)
+    Q_PROPERTY(QString heroBig READ heroBig NOTIFY reportChanged)
+    Q_PROPERTY(bool hasScore READ hasScore NOTIFY reportChanged)
+    Q_PROPERTY(QVariant heroRing READ heroRing NOTIFY reportChanged)
+    Q_PROPERTY(QString heroWord READ heroWord NOTIFY reportChanged)
+    Q_PROPERTY(QString heroSentence READ heroSentence NOTIFY stateChanged)
+    Q_PROPERTY(QString heroSpoken READ heroSpoken NOTIFY reportChanged)
+    Q_PROPERTY(QString heroButton READ heroButton NOTIFY reportChanged)
+    // The hero's button is the page's one default action: while it is shown
+    // the window's round button must leave Return to it, or one key press
+    // would also remove threats.
+    Q_PROPERTY(bool heroTakesReturn READ heroTakesReturn NOTIFY stateChanged)
+
+    Q_PROPERTY(QStringList openKeys READ openKeys NOTIFY openKeysChanged)
+
+    Q_PROPERTY(bool hasThreats READ hasThreats NOTIFY reportChanged)
+    Q_PROPERTY(QString patternCount READ patternCount NOTIFY reportChanged)
+    Q_PROPERTY(QString threatNote READ threatNote NOTIFY stateChanged)
+    // "off" (not compared), "clean" or "matches".
+    Q_PROPERTY(QString threatState READ threatState NOTIFY reportChanged)
+    Q_PROPERTY(QString threatReason READ threatReason NOTIFY reportChanged)
+    Q_PROPERTY(QString scopeSentence READ scopeSentence NOTIFY reportChanged)
+    Q_PROPERTY(QString downloadsNote READ downloadsNote NOTIFY reportChanged)
+    Q_PROPERTY(QString patternList READ patternList NOTIFY reportChanged)
+    Q_PROPERTY(RowsModel* threats READ threats CONSTANT)
+    Q_PROPERTY(RowsModel* homepages READ homepages CONSTANT)
+
+    Q_PROPERTY(RowsModel* topFixes READ topFixes CONSTANT)
+    Q_PROPERTY(RowsModel* categories READ categories CONSTANT)
+    Q_PROPERTY(QString osSentence READ osSentence NOTIFY reportChanged)
+    Q_PROPERTY(QString osIcon READ osIcon NOTIFY reportChanged)
+    Q_PROPERTY(QString osTone READ osTone NOTIFY reportChanged)
+    Q_PROPERTY(QString osState READ osState NOTIFY reportChanged)
+    Q_PROPERTY(QString osSource READ osSource NOTIFY reportChanged)
+    Q_PROPERTY(QStringList ignoreChoices READ ignoreChoices NOTIFY reportChanged)
+
+    Q_PROPERTY(bool showPrivacy READ showPrivacy NOTIFY privacyChanged)
+    Q_PROPERTY(RowsModel* browsers READ browsers CONSTANT)
+    Q_PROPERTY(QStringList ticked READ ticked NOTIFY tickedChanged)
+    Q_PROPERTY(QStringList wifi READ wifi NOTIFY privacyChanged)
+
+    // "none" (no card), "off" (not readable) or "read".
+    Q_PROPERTY(QString permissionState READ permissionState NOTIFY permissionsChanged)
+    Q_PROPERTY(QString permissionOff READ permissionOff NOTIFY permissionsChanged)
+    Q_PROPERTY(QString permissionSummary READ permissionSummary NOTIFY permissionsChanged)
+    Q_PROPERTY(RowsModel* services READ services CONSTANT)
+
+    Q_PROPERTY(bool showCrossSell READ showCrossSell NOTIFY stateChanged)
+    // The card the page should bring into view, empty when none.
+    Q_PROPERTY(QString scrollTarget READ scrollTarget NOTIFY scrollTargetChanged)
+
+public:
+    explicit CheckupPresenter(QObject* parent = nullptr);
+
+    QObject* model() const;
+    void setModel(QObject* model);
+    // Tests and screenshots fix the moment an ignore is chosen at.
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+
+    bool hasReport() const;
+    bool checking() const;
+    bool checkupFailed() const;
+    QString progress() const;
+    QString stopNote() const;
+    QString heroIcon() const;
+    QString heroTone() const;
+    QString heroBig() const;
+    bool hasScore() const;
+    QVariant heroRing() const;
+    QString heroWord() const;
+    QString heroSentence() const;
+    QString heroSpoken() const;
+    QString heroButton() const;
+    bool heroTakesReturn() const;
+    QStringList openKeys() const;
+    bool hasThreats() const;
+    QString patternCount() const;
+    QString threatNote() const;
+    QString threatState() const;
+    QString threatReason() const;
+    QString scopeSentence() const;
+    QString downloadsNote() const;
+    QString patternList() const;
+    RowsModel* threats() { return &threats_; }
+    RowsModel* homepages() { return &homepages_; }
+    RowsModel* topFixes() { return &topFixes_; }
+    RowsModel* categories() { return &categories_; }
+    QString osSentence() const;
+    QString osIcon() const;
+    QString osTone() const;
+    QString osState() const;
+    QString osSource() const;
+    QStringList ignoreChoices() const;
+    bool showPrivacy() const;
+    RowsModel* browsers() { return &browsers_; }
+    QStringList ticked() const;
+    QStringList wifi() const;
+    QString permissionState() const;
+    QString permissionOff() const;
+    QString permissionSummary() const;
+    RowsModel* services() { return &services_; }
+    bool showCrossSell() const;
+    QString scrollTarget() const;
+
+    // Whether the application itself opens at login, said as a sentence; the
+    // Performance screen's startup pane shows it too.
+    Q_INVOKABLE QString ownStatus() const;
+    // Starts a checkup; nothing while one runs.
+    Q_INVOKABLE void runCheckup();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void dismissStopNote();
+    // Puts the settings window's Protection tab forward, then asks the
+    // window to open it.
+    Q_INVOKABLE void openScanSettings();
+    Q_INVOKABLE void toggle(const QString& key);
+    // `choice` is the index of the ignore menu's item.
+    Q_INVOKABLE void ignore(const QString& ruleId, int choice);
+    Q_INVOKABLE void stopIgnoring(const QString& ruleId);
+    // System Settings and other addresses go through the model's opener.
+    Q_INVOKABLE void open(const QString& address);
+    Q_INVOKABLE void trashThreat(int row);
+    Q_INVOKABLE void revealThreat(int row);
+    Q_INVOKABLE void fixHomepage(int row);
+    Q_INVOKABLE void tick(const QString& id, bool on);
+    Q_INVOKABLE void removePrivacy();
+    Q_INVOKABLE void forgetWifi(const QString& network);
+    Q_INVOKABLE void revoke(const QString& service, int grant);
+    Q_INVOKABLE void openService(const QString& service);
+    // The page has scrolled to the card: the request is used up, so a later
+    // visit or another screen does not act on it again.
+    Q_INVOKABLE void scrolled();
+
+    Q_SIGNAL void modelChanged();
+    Q_SIGNAL void reportChanged();
+    Q_SIGNAL void stateChanged();
+    Q_SIGNAL void openKeysChanged();
+    Q_SIGNAL void privacyChanged();
+    Q_SIGNAL void tickedChanged();
+    Q_SIGNAL void permissionsChanged();
+    Q_SIGNAL void scrollTargetChanged();
+    // Asks the window to open the settings window.
+    Q_SIGNAL void settingsRequested();
+
+private:
+    void rebuildReport();
+    void rebuildHomepages();
+    void rebuildPrivacy();
+    void rebuildPermissions();
+
+    QPointer<AppModel> model_;
+    // What the rows stand for, for the actions that take a row number.
+    std::vector<ThreatMatch> matches_;
+    std::vector<HomepageFinding> homepageList_;
+    RowsModel threats_;
+    RowsModel homepages_;
+    RowsModel topFixes_;
+    RowsModel categories_;
+    RowsModel browsers_;
+    RowsModel services_;
+};

@@ -1,0 +1,114 @@
+// The pages driven with the mouse over a model on a fixture home, as the
+// window will host them; what the window's main button does is the model
+// operation it calls.
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+
+#include "CleaningFixture.h"
+#include "PageView.h"
+#include "base/FileIO.h"
+#include "foundation/Localization.h"
+#include "screens/apps/AppsPresenter.h"
+#include "screens/spacelens/SpaceLensPresenter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop until `done` holds; the model's work ends by itself.
+template <typename Done>
+void until(Done done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void click(PageView& page, QQuickItem* item, QPointF at) {
+    QTest::mouseClick(&page.view, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+}
+
+struct Flow : CleaningFixture {
+    ScriptedRunner runner;
+    Flow() { Lang::setForced("en"); }
+    ~Flow() { Lang::setForced(std::nullopt); }
+    std::unique_ptr<AppModel> make() {
+        ModelWiring w = cleaningWiring();
+        w.env.runnerFor = runner.maker();
+        return std::make_unique<AppModel>(std::move(w));
+    }
+};
+
+}  // namespace
+
+TEST(Flows, AnApplicationChosenInTheListIsRemovedWithItsLeftovers) {
+    Flow f;
+    f.home.text("Users/me/Applications/Editor.app/Contents/Info.plist",
+                R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                R"(<key>CFBundleIdentifier</key><string>com.example.editor</string></dict></plist>)");
+    f.home.file("Users/me/Applications/Editor.app/Contents/MacOS/Editor", 8192);
+    f.home.file("Users/me/Library/Application Support/com.example.editor/state", 4096);
+    f.home.file("Users/me/Library/Preferences/com.example.editor.plist", 512);
+    auto model = f.make();
+    AppsPresenter presenter(model.get(), f.apps);
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+
+    // The place's Scan, then the row of the application.
+    QCoro::waitFor(model->loadApps());
+    until([&] { return !model->checkingUpdates(); });
+    page.draw();
+    const auto rows = page.all("appRow");
+    ASSERT_EQ(rows.size(), 1u);
+    click(page, rows[0], QPointF(rows[0]->width() / 2, rows[0]->height() / 2));
+    until([&] { return !model->leftovers().empty(); });
+    page.draw();
+    EXPECT_EQ(presenter.selectedName(), "Editor");
+    const std::vector<CleanItem> chosen = model->appSelection();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(presenter.appSelection().size(), qsizetype(chosen.size()));
+
+    // The place's Remove.
+    model->requestTrash(chosen);
+    page.draw();
+    EXPECT_FALSE(FileIO::entryExists(f.at("Applications/Editor.app")));
+    EXPECT_FALSE(FileIO::entryExists(f.at("Library/Application Support/com.example.editor")));
+    EXPECT_FALSE(model->selectedApp());
+    EXPECT_TRUE(page.all("appRow").empty() || presenter.face() != "browser");
+    EXPECT_TRUE(presenter.hasResult());
+}
+
+TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
+    Flow f;
+    f.home.file("Users/me/Projects/big.bin", 400'000);
+    f.home.file("Users/me/Projects/more/also.bin", 100'000);
+    f.home.file("Users/me/notes.txt", 4096);
+    auto model = f.make();
+    SpaceLensPresenter presenter(model.get());
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+
+    // The place's Scan lists the home folder.
+    QCoro::waitFor(model->lens(model->home()));
+    page.draw();
+    EXPECT_EQ(presenter.title(), "~");
+    EXPECT_TRUE(page.all("back").empty());
+    ASSERT_FALSE(presenter.placed().empty());
+    const SpaceLensRules::Bubble projects = presenter.placed().front();
+    EXPECT_EQ(projects.name, "Projects");
+
+    QQuickItem* map = page.all("bubbleMap").at(0);
+    click(page, map, QPointF(projects.x + projects.d / 2, projects.y + projects.d / 2));
+    until([&] { return model->lensFolder() == model->home() / "Projects" && !model->lensBusy(); });
+    page.draw();
+    EXPECT_EQ(presenter.title(), "~/Projects");
+    ASSERT_EQ(page.all("back").size(), 1u);
+    ASSERT_EQ(model->lensItems().size(), 2u);
+    EXPECT_EQ(model->lensItems()[0].url.filename(), "big.bin");
+
+    QQuickItem* back = page.all("back")[0];
+    click(page, back, QPointF(back->width() / 2, back->height() / 2));
+    until([&] { return model->lensFolder() == model->home() && !model->lensBusy(); });
+    EXPECT_EQ(presenter.title(), "~");
+}

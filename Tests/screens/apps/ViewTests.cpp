@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include "ModelFixture.h"
+#include "PageView.h"
+#include "foundation/Localization.h"
+#include "screens/apps/AppsPresenter.h"
+#include "screens/cloud/CloudPresenter.h"
+#include "screens/spacelens/SpaceLensPresenter.h"
+
+namespace {
+
+struct English {
+    English() { Lang::setForced("en"); }
+    ~English() { Lang::setForced(std::nullopt); }
+};
+
+AppInfo app(std::string name, std::string id) {
+    AppInfo a;
+    a.name = std::move(name);
+    a.bundleID = std::move(id);
+    a.path = "/Applications/" + a.name + ".app";
+    return a;
+}
+
+}  // namespace
+
+TEST(AppsView, TheUpdaterShowsTheVitalTagAndTheSelectedAppItsRunningWarning) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    auto running = std::make_shared<ScriptedApps>();
+    running->running = {RunningApp{"com.example.editor", "Editor", std::nullopt, true, {1}}};
+    AppsPresenter presenter(model.get(), running);
+    model->setApps({app("Editor", "com.example.editor")});
+    model->setAppSection(AppSection::updates);
+    model->setUpdates({AppUpdate{"/Applications/Editor.app", "Editor", "1", "2", "https://example.com", true}});
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    EXPECT_EQ(page.all("vital").size(), 1u);
+    EXPECT_TRUE(page.all("upToDate").empty());
+
+    model->setAppSection(AppSection::uninstaller);
+    model->setSelectedApp(model->apps()[0]);
+    page.draw();
+    EXPECT_EQ(page.all("runningWarning").size(), 1u);
+    EXPECT_TRUE(page.all("noSelection").empty());
+}
+
+TEST(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    SpaceLensPresenter presenter(model.get());
+    model->setLensFolder(model->home());
+    model->setLensItems({LensItem{model->home() / "Movies", 3000, true, false},
+                         LensItem{model->home() / "a.txt", 1000, false, false}});
+    model->setLensTicked({(model->home() / "Movies").string()});
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+    EXPECT_TRUE(page.all("back").empty());
+    const auto rings = page.all("ring");
+    ASSERT_EQ(rings.size(), 2u);
+    std::vector<double> widths;
+    for (QQuickItem* ring : rings) widths.push_back(ring->property("border").value<QObject*>()->property("width").toDouble());
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<double>{1, 3}));
+
+    presenter.setBubbles(false);
+    page.draw();
+    for (QQuickItem* bar : page.all("bar")) EXPECT_GE(bar->width(), 2);
+}
+
+TEST(CloudView, AProviderOfSixtyFilesShowsFiftyRows) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    CloudPresenter presenter(model.get());
+    CloudProvider p{"dropbox", "Dropbox", "/cloud", {}};
+    for (int i = 0; i < 60; ++i) p.files.push_back(CloudFile{"/cloud/f" + std::to_string(i), 1000, {}});
+    model->setCloud(std::vector<CloudProvider>{p});
+    model->setCloudNote(std::string("1 files could not be unsynced: busy"));
+    PageView page("KelvraVima.Cloud", "CloudView", &presenter);
+    ASSERT_TRUE(page.root);
+    EXPECT_EQ(page.all("fileRow").size(), 50u);
+    EXPECT_EQ(page.all("note").size(), 1u);
+    EXPECT_TRUE(page.all("empty").empty());
+}

@@ -1,0 +1,26 @@
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include "design/Fonts.h"
+
+Q_IMPORT_QML_PLUGIN(KelvraVima_AppsPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_SpaceLensPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_CloudPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
+
+// Font configuration and the graphics stack keep caches for the whole run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Qml\nleak:libQt6Quick\nleak:libglib\n";
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("KELVRA_VIMA_REDUCE_MOTION", "1");
+    QGuiApplication app(argc, argv);
+    loadBundledFonts();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

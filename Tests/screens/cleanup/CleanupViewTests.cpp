@@ -1,0 +1,176 @@
+#include <memory>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "Scene.h"
+#include "foundation/Localization.h"
+#include "screens/cleanup/CleanupScreen.h"
+
+namespace {
+
+CleanItem item(std::string path, std::int64_t bytes) {
+    CleanItem made;
+    made.label = path.substr(path.rfind('/') + 1);
+    made.path = std::move(path);
+    made.bytes = bytes;
+    made.selectedByDefault = true;
+    return made;
+}
+
+CacheCategory category(std::string id, std::vector<CleanItem> items, bool reportOnly = false) {
+    CacheCategory made;
+    made.title = id;
+    made.id = std::move(id);
+    made.items = std::move(items);
+    made.reportOnly = reportOnly;
+    return made;
+}
+
+// Items made by loaders and lists are found by the visual tree, not by
+// their owners.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The page of one place over a real model, in a window of the page's size.
+struct Page : testing::Test {
+    ModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    QQuickView view;
+    QQuickItem* page = nullptr;
+
+    void show(bool clutter, const char* language = "en") {
+        Lang::setForced(language);
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(view.engine());
+        component.setData("import KelvraVima.Cleanup\nCleanupView {}\n", QUrl(QStringLiteral("file:///page.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        page = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())},
+             {QStringLiteral("clutter"), clutter}}));
+        ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+        view.setContent(QUrl(), &component, page);
+        view.resize(980, 720);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    ~Page() override { Lang::setForced(std::nullopt); }
+    CleanupScreen* screen() { return page->property("screen").value<CleanupScreen*>(); }
+    QQuickItem* find(const char* name) { return findItem(page, QString::fromLatin1(name)); }
+    QString face() { return find("face")->property("face").toString(); }
+};
+
+}  // namespace
+
+struct EachLanguage : Page, testing::WithParamInterface<const char*> {};
+
+TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
+    show(false, GetParam());
+    EXPECT_EQ(face(), "intro");
+    expectDrawn(view);
+    model->setCategories({category("caches", {item("/c/a", 2'000'000)}), category("trash", {item("/t/a", 5)}, true)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face(), "tiles");
+    ASSERT_NE(find("tile0"), nullptr);
+    EXPECT_NE(find("tile5"), nullptr);
+    EXPECT_EQ(find("tile1"), nullptr);  // no Xcode junk
+    expectDrawn(view);
+    expectTextFits(page);
+    model->setReviewing(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face(), "review");
+    expectDrawn(view);
+    expectTextFits(page);
+    model->setCategories({category("caches", {}), category("trash", {item("/t/a", 5)}, true)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face(), "nothing");
+    expectDrawn(view);
+    expectTextFits(page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cleanup, EachLanguage, testing::Values("en", "ko"));
+
+TEST_F(Page, TheKindPickerIsMyClutters) {
+    model->setCategories({category("caches", {item("/c/a", 1)}), category("large", {item("/h/a.mov", 9)}),
+                          category("duplicates", {item("/h/b.jpg", 3)})});
+    show(true, "ko");
+    EXPECT_EQ(face(), "review");
+    ASSERT_NE(find("kind"), nullptr);
+    EXPECT_TRUE(find("kind")->isVisible());
+    expectDrawn(view);
+}
+
+TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
+    model->setCategories({category("caches", {item("/c/apple", 1), item("/c/pear", 2)})});
+    model->setReviewing(true);
+    show(false);
+    screen()->setQuery(QStringLiteral("pear"));
+    QCoreApplication::processEvents();
+    auto* box = find("selectAll");
+    ASSERT_NE(box, nullptr);
+    model->setTicked({});
+    QCoreApplication::processEvents();
+    QMetaObject::invokeMethod(box, "toggle");
+    QMetaObject::invokeMethod(box, "toggled");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->ticked(), (TextSet{"/c/pear"}));
+}
+
+TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
+    Categories categories;
+    for (int c = 0; c < 40; ++c) {
+        std::vector<CleanItem> items;
+        for (int i = 0; i < 125; ++i)
+            items.push_back(item("/c" + std::to_string(c) + "/item" + std::to_string(i), 1000 + i));
+        categories.push_back(category("cat" + std::to_string(c), items));
+    }
+    model->setCategories(categories);
+    model->setReviewing(true);
+    show(false, "ko");
+    EXPECT_EQ(screen()->rows()->rowCount(), 40 * 126);
+    const auto rows = [&] {
+        int made = 0;
+        std::function<void(QQuickItem*)> count = [&](QQuickItem* at) {
+            for (QQuickItem* child : at->childItems()) {
+                if (child->objectName() == "itemRow") ++made;
+                count(child);
+            }
+        };
+        count(page);
+        return made;
+    };
+    EXPECT_GT(rows(), 0);
+    EXPECT_LT(rows(), 40);
+    expectTextFits(page);
+}
+
+TEST_F(Page, TheNoticesAboveTheCardsShowWhole) {
+    std::vector<CleanItem> many;
+    for (int i = 0; i < 30; ++i) many.push_back(item("/c/" + std::to_string(i), 1));
+    Categories categories{category("caches", many)};
+    categories[0].leftOut = {"Downloads"};
+    model->setCategories(categories);
+    model->setReviewing(true);
+    show(false, "ko");
+    // The window lays the page out narrow first, then at its width: the
+    // notice wraps onto fewer lines.
+    page->setWidth(500);
+    QCoreApplication::processEvents();
+    page->setWidth(980);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QQuickItem* bar = find("folderBar");
+    QQuickItem* cards = find("cards");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->mapToScene(QPointF(0, 0)).y(), cards->mapToScene(QPointF(0, 0)).y());
+}

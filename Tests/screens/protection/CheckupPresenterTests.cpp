@@ -1,0 +1,278 @@
+#include "screens/protection/CheckupPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "ReportBuilder.h"
+#include "foundation/Localization.h"
+
+using std::chrono::system_clock;
+
+namespace {
+
+struct Page {
+    ModelFixture f;
+    std::unique_ptr<AppModel> model;
+    CheckupPresenter presenter;
+    // The model's clock is this machine's unless a test sets the day.
+    explicit Page(Clock clock = {}) {
+        Lang::setForced("en");
+        ModelWiring wiring = f.wiring();
+        wiring.clock = std::move(clock);
+        model = std::make_unique<AppModel>(std::move(wiring));
+        presenter.setModel(model.get());
+    }
+    ~Page() { Lang::setForced(std::nullopt); }
+};
+
+HealthReport report(std::optional<int> score) {
+    HealthReport r;
+    r.score = score;
+    r.results = {result("gatekeeper", CheckStatus::fail, RuleCategory::system, Severity::high),
+                 result("firewall", CheckStatus::pass, RuleCategory::network),
+                 result("autoupdate", CheckStatus::pass, RuleCategory::updates)};
+    r.passed = 2;
+    r.failed = 1;
+    r.ignoredCount = 0;
+    r.osUpdate = {OSUpdateState::updateAvailable, "14.4", "14.5", std::nullopt};
+    return r;
+}
+
+QStringList column(RowsModel& rows, const char* role) {
+    QStringList values;
+    for (int i = 0; i < rows.count(); ++i) values << rows.at(i, role).toString();
+    return values;
+}
+
+}  // namespace
+
+TEST(CheckupPresenter, FaceAndHeroFollowTheReport) {
+    Page p;
+    EXPECT_FALSE(p.presenter.hasReport());
+    EXPECT_FALSE(p.presenter.heroTakesReturn());
+
+    struct Case {
+        std::optional<int> score;
+        QString icon, tone, big, word, button;
+    } const cases[] = {
+        {95, "shield-check", "good", "95", QString::fromStdString(word(Grade::excellent)), "Run again"},
+        {45, "triangle-alert", "warn", "45", QString::fromStdString(word(Grade::fair)), "Run again"},
+        {0, "circle-x", "bad", "0", QString::fromStdString(word(Grade::atRisk)), "Run again"},
+        {std::nullopt, "triangle-alert", "warn", "Could not check", "", "Try again"},
+    };
+    for (const Case& c : cases) {
+        p.model->setReport(report(c.score));
+        EXPECT_TRUE(p.presenter.hasReport());
+        EXPECT_EQ(p.presenter.heroIcon(), c.icon);
+        EXPECT_EQ(p.presenter.heroTone(), c.tone);
+        EXPECT_EQ(p.presenter.heroBig(), c.big);
+        EXPECT_EQ(p.presenter.heroWord(), c.word);
+        EXPECT_EQ(p.presenter.heroButton(), c.button);
+        EXPECT_EQ(p.presenter.hasScore(), c.score.has_value());
+        EXPECT_EQ(p.presenter.heroRing().isValid(), c.score.has_value());
+        EXPECT_TRUE(p.presenter.heroTakesReturn());
+    }
+    p.model->setReport(report(95));
+    EXPECT_EQ(p.presenter.heroSpoken(), "Score 95, " + QString::fromStdString(word(Grade::excellent)));
+
+    // While a checkup runs the stop button stands where the hero's default
+    // button was, so Return belongs to nobody on this page.
+    p.model->setChecked(3);
+    p.model->setChecking(true);
+    EXPECT_FALSE(p.presenter.heroTakesReturn());
+    const qsizetype total = p.model->pack() ? qsizetype(p.model->pack()->rules.size()) : 0;
+    EXPECT_EQ(p.presenter.heroSentence(), QString("Reading settings: 3 of %1 checked.").arg(total));
+    EXPECT_EQ(p.presenter.heroIcon(), "shield-check");
+}
+
+TEST(CheckupPresenter, CardsListEveryCategoryWithSortedRowsAndTheFixFirstKeys) {
+    Page p;
+    HealthReport r = report(80);
+    r.results.push_back(result("sip", CheckStatus::pass));
+    r.results.push_back(result("ignoredOne", CheckStatus::fail, RuleCategory::system, Severity::low, true));
+    r.results.push_back(result("admin", CheckStatus::needsAdmin));
+    p.model->setReport(r);
+
+    RowsModel& cards = *p.presenter.categories();
+    ASSERT_EQ(cards.count(), 5);
+    EXPECT_EQ(column(cards, "title").size(), 5);
+    EXPECT_EQ(cards.at(3, "updates").toBool(), true);
+    EXPECT_EQ(cards.at(0, "countLine").toString(), "1 of 3 pass, 1 ignored");
+    EXPECT_EQ(cards.at(2, "countLine").toString(), "1 of 1 pass");
+    EXPECT_EQ(cards.at(4, "countLine").toString(), "0 of 0 pass");
+    auto* system = qobject_cast<RowsModel*>(cards.at(0, "rows").value<QObject*>());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(column(*system, "key"), (QStringList{"gatekeeper", "admin", "sip", "ignoredOne"}));
+    EXPECT_EQ(column(*system, "trailing"), (QStringList{"", "", "", "Ignored"}));
+    // The fix block, and the menu only where the check is not ignored yet.
+    EXPECT_EQ(system->at(0, "canIgnore").toBool(), true);
+    EXPECT_EQ(system->at(1, "canIgnore").toBool(), true);
+    EXPECT_EQ(system->at(2, "hasFix").toBool(), false);
+    EXPECT_EQ(system->at(3, "hasFix").toBool(), true);
+    EXPECT_EQ(system->at(3, "canIgnore").toBool(), false);
+    EXPECT_EQ(column(*p.presenter.topFixes(), "key"), (QStringList{"top-gatekeeper"}));
+
+    EXPECT_EQ(p.presenter.osIcon(), "circle-x");
+    EXPECT_EQ(p.presenter.osState(), "updateAvailable");
+    EXPECT_EQ(p.presenter.osSentence(), "macOS 14.5 is available and this Mac has 14.4");
+}
+
+TEST(CheckupPresenter, IgnoreMenuWritesTheListAndStopIgnoringTakesItOut) {
+    // 12:00 local time on some day; "Until tomorrow" ends at the next midnight.
+    std::tm noon{};
+    noon.tm_year = 126;
+    noon.tm_mon = 2;
+    noon.tm_mday = 10;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const auto now = system_clock::from_time_t(std::mktime(&noon));
+    std::tm midnight = noon;
+    midnight.tm_mday = 11;
+    midnight.tm_hour = 0;
+    midnight.tm_isdst = -1;
+    // The model drops entries that ended before its own today.
+    Page p([now] { return QDateTime::fromSecsSinceEpoch(system_clock::to_time_t(now)); });
+    p.model->setReport(report(80));
+    p.presenter.now = [now] { return now; };
+
+    struct Case {
+        int choice;
+        std::optional<system_clock::time_point> until;
+    } const cases[] = {
+        {0, system_clock::from_time_t(std::mktime(&midnight))},
+        {1, now + std::chrono::seconds(86'400)},
+        {2, now + std::chrono::seconds(259'200)},
+        {3, now + std::chrono::seconds(604'800)},
+        {4, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        p.presenter.ignore("gatekeeper", c.choice);
+        const std::vector<IgnoreList::Entry> entries = p.model->ignoreList().load();
+        ASSERT_EQ(entries.size(), 1u) << c.choice;
+        EXPECT_EQ(entries[0].id, "gatekeeper");
+        EXPECT_EQ(entries[0].until, c.until) << c.choice;
+    }
+    EXPECT_EQ(p.presenter.ignoreChoices(),
+              (QStringList{"Until tomorrow", "For 1 day", "For 3 days", "For 1 week", "Forever"}));
+    p.presenter.stopIgnoring("gatekeeper");
+    EXPECT_TRUE(p.model->ignoreList().load().empty());
+}
+
+TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
+    Page p;
+    HealthReport r = report(80);
+    r.threats = scan(ThreatScan::State::stopped, {match("tool", ThreatKind::tool, "/x/t"),
+                                                  match("mal", ThreatKind::malware, "/x/m", "com.bad.agent")});
+    p.model->setReport(r);
+    EXPECT_EQ(p.presenter.threatState(), "off");
+    // The main button would remove these matches, so the card shows them.
+    RowsModel& rows = *p.presenter.threats();
+    EXPECT_EQ(column(rows, "key"), (QStringList{"threat-mal:/x/m", "threat-tool:/x/t"}));
+    EXPECT_EQ(column(rows, "icon"), (QStringList{"shield-alert", "circle-alert"}));
+    EXPECT_EQ(column(rows, "startsFrom"), (QStringList{"Starts from: com.bad.agent", ""}));
+    EXPECT_EQ(p.presenter.patternCount(), "120 public patterns");
+    EXPECT_EQ(p.presenter.downloadsNote().isEmpty(), false);
+
+    r.threats = scan(ThreatScan::State::ran);
+    p.model->setReport(r);
+    EXPECT_EQ(p.presenter.threatState(), "clean");
+    EXPECT_EQ(rows.count(), 0);
+
+    HomepageFinding finding;
+    finding.browser = "Chrome";
+    finding.field = "startup";
+    finding.file = "/p/Preferences";
+    finding.domain = "bad.test";
+    p.model->setHomepages({finding});
+    EXPECT_EQ(column(*p.presenter.homepages(), "key"), (QStringList{"hp-/p/Preferences:startup"}));
+    EXPECT_EQ(column(*p.presenter.homepages(), "label"), (QStringList{"Start page"}));
+}
+
+TEST(CheckupPresenter, PrivacyCardGroupsTicksAndShowsWhenEitherListHasItems) {
+    Page p;
+    EXPECT_FALSE(p.presenter.showPrivacy());
+    p.model->setWifi({"Cafe"});
+    EXPECT_TRUE(p.presenter.showPrivacy());
+    EXPECT_EQ(p.presenter.browsers()->count(), 0);
+
+    const auto trace = [](std::string browser, PrivacyItem::Kind kind, std::int64_t bytes) {
+        PrivacyItem item;
+        item.browser = std::move(browser);
+        item.kind = kind;
+        item.bytes = bytes;
+        return item;
+    };
+    p.model->setPrivacy({trace("macOS", PrivacyItem::Kind::recent, 0), trace("Safari", PrivacyItem::Kind::history, 5),
+                         trace("Chrome", PrivacyItem::Kind::cookies, 7)});
+    RowsModel& groups = *p.presenter.browsers();
+    EXPECT_EQ(column(groups, "name"), (QStringList{"Chrome", "Safari", "macOS"}));
+    EXPECT_EQ(column(groups, "icon"), (QStringList{"globe", "globe", "clock"}));
+    EXPECT_EQ(groups.at(2, "size").toString(), "0 bytes");
+
+    p.presenter.tick("Safari:history", true);
+    EXPECT_EQ(p.presenter.ticked(), (QStringList{"Safari:history"}));
+    p.presenter.tick("Safari:history", false);
+    EXPECT_TRUE(p.presenter.ticked().isEmpty());
+}
+
+TEST(CheckupPresenter, PermissionsCardStatesAndLinksGoThroughTheOpener) {
+    Page p;
+    EXPECT_EQ(p.presenter.permissionState(), "none");
+    PermissionScan off;
+    off.state = PermissionScan::State::needsFullDiskAccess;
+    p.model->setPermissions(off);
+    EXPECT_EQ(p.presenter.permissionState(), "off");
+    EXPECT_EQ(p.presenter.permissionOff(), "App permissions could not be read: Full Disk Access is off");
+    off.state = PermissionScan::State::failed;
+    p.model->setPermissions(off);
+    EXPECT_EQ(p.presenter.permissionOff(), "App permissions could not be read on this Mac");
+
+    const Permissions::Service& first = Permissions::services().front();
+    PermissionScan read;
+    read.state = PermissionScan::State::read;
+    AppPermission grant;
+    grant.service = first.key;
+    grant.client = "/usr/local/bin/tool";
+    grant.allowed = true;
+    grant.appName = "tool";
+    read.grants = {grant};
+    p.model->setPermissions(read);
+    EXPECT_EQ(p.presenter.permissionSummary(), "1 apps hold 1 permissions.");
+    ASSERT_EQ(p.presenter.services()->count(), 1);
+    auto* apps = qobject_cast<RowsModel*>(p.presenter.services()->at(0, "apps").value<QObject*>());
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->at(0, "revocable").toBool(), false);
+    EXPECT_EQ(apps->at(0, "allowed").toString(), "");
+
+    p.presenter.openService(QString::fromStdString(first.key));
+    p.presenter.open("not an address");
+    p.presenter.open("x-apple.systempreferences:com.apple.Software-Update-Settings.extension");
+    EXPECT_EQ(p.f.opener->opened, (std::vector<std::string>{
+                                      Permissions::settingsURL(first),
+                                      "x-apple.systempreferences:com.apple.Software-Update-Settings.extension"}));
+}
+
+TEST(CheckupPresenter, ScrollRequestIsUsedOnceAndSettingsOpenOnTheProtectionTab) {
+    Page p;
+    p.model->setScrollTo(std::string("threats"));
+    EXPECT_EQ(p.presenter.scrollTarget(), "threats");
+    p.presenter.scrolled();
+    EXPECT_EQ(p.model->scrollTo(), std::nullopt);
+    EXPECT_EQ(p.presenter.scrollTarget(), "");
+
+    int asked = 0;
+    QObject::connect(&p.presenter, &CheckupPresenter::settingsRequested, [&] { ++asked; });
+    p.presenter.openScanSettings();
+    EXPECT_EQ(p.model->settingsTab(), 4);
+    EXPECT_EQ(asked, 1);
+
+    EXPECT_EQ(p.presenter.ownStatus(),
+              "Kelvra Vima itself is not registered to start at login and has no background helper.");
+    p.f.home.file(".config/autostart/kelvra-vima.desktop", 10);
+    EXPECT_EQ(p.presenter.ownStatus(), "Kelvra Vima is registered to open at login.");
+
+    p.presenter.toggle("os");
+    p.presenter.toggle("threat-none");
+    p.presenter.toggle("os");
+    EXPECT_EQ(p.presenter.openKeys(), (QStringList{"threat-none"}));
+}

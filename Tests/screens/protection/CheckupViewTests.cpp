@@ -1,0 +1,140 @@
+// The Protection page's views, rendered offscreen over a fixture model.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "ReportBuilder.h"
+#include "Scene.h"
+#include "foundation/Localization.h"
+
+namespace {
+
+struct View {
+    ModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    QQuickView view;
+
+    void show() {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Protection/CheckupView.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+        view.resize(980, 720);
+        view.show();
+        settle();
+    }
+    // A few turns of the event loop, so that frames are drawn; bounded by
+    // count, not by time.
+    void settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QQuickItem* find(const char* name) { return view.rootObject()->findChild<QQuickItem*>(name); }
+};
+
+HealthReport someReport() {
+    HealthReport r;
+    r.score = 82;
+    r.passed = 1;
+    r.failed = 1;
+    r.ignoredCount = 0;
+    r.results = {result("a", CheckStatus::fail), result("b", CheckStatus::pass, RuleCategory::network)};
+    r.threats = scan(ThreatScan::State::ran);
+    return r;
+}
+
+}  // namespace
+
+TEST(CheckupView, IntroUntilAReportThenTheReportPage) {
+    View v;
+    v.show();
+    QQuickItem* page = v.find("reportPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isVisible());
+    expectDrawn(v.view);
+    v.model->setReport(someReport());
+    v.settle();
+    EXPECT_TRUE(page->isVisible());
+    expectDrawn(v.view);
+}
+
+TEST(CheckupView, ScrollsToTheNamedCardAfterLayoutAndUsesTheRequestUp) {
+    View v;
+    v.model->setReport(someReport());
+    PermissionScan read;
+    read.state = PermissionScan::State::read;
+    v.model->setPermissions(read);
+    v.model->setScrollTo(std::string("permissions"));
+    v.show();
+    QQuickItem* page = v.find("reportPage");
+    ASSERT_NE(page, nullptr);
+    auto* flick = qvariant_cast<QQuickItem*>(page->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    EXPECT_GT(flick->property("contentY").toDouble(), 0);
+    // Used once: a later visit, or the Performance screen, does not see it.
+    EXPECT_EQ(v.model->scrollTo(), std::nullopt);
+
+    flick->setProperty("contentY", 0);
+    v.model->setScrollTo(std::string("threats"));
+    v.settle();
+    EXPECT_GT(flick->property("contentY").toDouble(), 0);
+    EXPECT_EQ(v.model->scrollTo(), std::nullopt);
+}
+
+TEST(CheckupView, ReturnPressesTheHerosButtonOnlyWhileItIsShown) {
+    View v;
+    v.model->setReport(someReport());
+    v.show();
+    QQuickItem* again = v.find("again");
+    ASSERT_NE(again, nullptr);
+    // A timer started by the button's clicked() records the press; it never
+    // runs out during the test.
+    QTimer pressed;
+    pressed.setInterval(std::chrono::hours(1));
+    QObject::connect(again, SIGNAL(clicked()), &pressed, SLOT(start()));
+    EXPECT_TRUE(v.view.rootObject()->property("takesReturn").toBool());
+    press(v.view, Qt::Key_Return);
+    EXPECT_TRUE(pressed.isActive());
+
+    pressed.stop();
+    v.model->setChecking(true);
+    v.settle();
+    EXPECT_FALSE(v.view.rootObject()->property("takesReturn").toBool());
+    press(v.view, Qt::Key_Return);
+    EXPECT_FALSE(pressed.isActive());
+}
+
+TEST(CheckupView, KoreanCardsKeepTheirTextsWithinTheWidth) {
+    Lang::setForced("ko");
+    View v;
+    HealthReport r = someReport();
+    r.threats = scan(ThreatScan::State::stopped, {match("mal", ThreatKind::malware, "/Users/a/x", "com.bad.agent")});
+    v.model->setReport(r);
+    PrivacyItem item;
+    item.browser = "Safari";
+    v.model->setPrivacy({item});
+    v.model->setWifi({"Cafe"});
+    PermissionScan off;
+    off.state = PermissionScan::State::needsFullDiskAccess;
+    v.model->setPermissions(off);
+    v.model->setOpenFindings({"a", "threat-off", "threat-mal:/Users/a/x", "priv-Safari", "priv-wifi", "tcc-off", "os"});
+    v.show();
+    const qreal width = v.view.width();
+    int checked = 0;
+    for (QQuickItem* text : texts(v.view.rootObject())) {
+        const QString said = text->property("text").toString();
+        if (said.isEmpty()) continue;
+        ++checked;
+        EXPECT_FALSE(text->property("truncated").toBool()) << said.toStdString();
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.left(), -0.5) << said.toStdString();
+        EXPECT_LE(box.right(), width + 0.5) << said.toStdString();
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << said.toStdString();
+    }
+    EXPECT_GT(checked, 40);
+    Lang::setForced(std::nullopt);
+}
