@@ -114,17 +114,24 @@ TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
     Window w;
     QQuickItem* page = w.page();
     w.model().go(Place::cleanup);
-    EXPECT_EQ(w.pageTitle(), "Cleanup");
     QQuickItem* cleanup = w.page();
     EXPECT_NE(cleanup, page);
+    EXPECT_FALSE(cleanup->property("clutter").toBool());
     // A change of the model that keeps the place keeps the page.
     w.model().setScanning(true);
     w.model().setScanning(false);
     EXPECT_EQ(w.page(), cleanup);
     w.model().go(Place::clutter);
-    EXPECT_EQ(w.pageTitle(), "My Clutter");
+    EXPECT_TRUE(w.page()->property("clutter").toBool());
     w.model().go(Place::cleanup);
     EXPECT_NE(w.page(), cleanup);
+    // Places whose screen is still to come show their name.
+    w.model().go(Place::tools);
+    EXPECT_EQ(w.pageTitle(), "My Tools");
+    for (Place place : {Place::apps, Place::spaceLens, Place::cloud}) {
+        w.model().go(place);
+        EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
+    }
 }
 
 TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackAction) {
@@ -171,13 +178,13 @@ TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
     EXPECT_FALSE(w.item("page")->isVisible());
     EXPECT_FALSE(w.item("mainButton")->isVisible());
     EXPECT_FALSE(w.app->bridge().mainButton().shown);
-    w.model().go(Place::cloud);
+    w.model().go(Place::performance);
     EXPECT_FALSE(w.item("mainButton")->isVisible());
 
     w.model().setOnboarding(std::nullopt);
     EXPECT_FALSE(w.item("onboarding")->isVisible());
     EXPECT_TRUE(w.item("mainButton")->isVisible());
-    EXPECT_EQ(w.pageTitle(), "Cloud Cleanup");
+    EXPECT_EQ(w.pageTitle(), "Performance");
 }
 
 TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {

@@ -1,15 +1,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "design/Fonts.h"
 
-Q_IMPORT_QML_PLUGIN(KelvraVima_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_BridgePlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_MenuBarPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
+#include "shell/Plugins.h"
 
 // The windows render offscreen, with motion off so that every position is
 // final as soon as it is set.

@@ -6,6 +6,9 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "protection/HealthReport.h"
+#include "screens/apps/AppsPresenter.h"
+#include "screens/cloud/CloudPresenter.h"
+#include "screens/spacelens/SpaceLensPresenter.h"
 #include "protection/ThreatTargets.h"
 #include "shell/MainButton.h"
 
@@ -212,4 +215,14 @@ void ModelBridge::openSettings(int tab) {
 void ModelBridge::settingChanged(const QString& key) {
     if (key == QStringLiteral("menuEnabled")) emit menuOnChanged();
     emit changed();
+}
+
+void ModelBridge::showSettings() { emit settingsRequested(); }
+
+QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
+    if (!model_) return nullptr;
+    if (place == QStringLiteral("apps")) return new AppsPresenter(model_.data(), {}, {}, {}, page);
+    if (place == QStringLiteral("spaceLens")) return new SpaceLensPresenter(model_.data(), {}, page);
+    if (place == QStringLiteral("cloud")) return new CloudPresenter(model_.data(), page);
+    return nullptr;
 }

@@ -147,6 +147,11 @@ public:
     Q_INVOKABLE void openPlace(const QString& place);
     // Opens the settings window at a tab (0 General to 5 Ignore List).
     Q_INVOKABLE void openSettings(int tab);
+    // Shows the settings window at the tab the model holds.
+    Q_INVOKABLE void showSettings();
+    // The presenter of the page of `place` ("apps", "spaceLens", "cloud"),
+    // made for one visit and owned by `page`; none for another place.
+    Q_INVOKABLE QObject* pagePresenter(const QString& place, QObject* page);
     // A setting was written: what is read from the settings is read again.
     Q_INVOKABLE void settingChanged(const QString& key);
     // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.

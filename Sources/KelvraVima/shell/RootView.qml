@@ -3,6 +3,11 @@ import QtQuick.Window
 import KelvraVima.Native
 import KelvraVima.Design
 import KelvraVima.Bridge
+import KelvraVima.Cleanup
+import KelvraVima.Apps
+import KelvraVima.SpaceLens
+import KelvraVima.Cloud
+import KelvraVima.Protection
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -80,7 +85,11 @@ Item {
                 x: sidebar.width
                 width: parent.width - sidebar.width
                 height: parent.height
-                sourceComponent: root.m.place === "settings" ? settingsPage : placePage
+                // Places whose screen is not built yet show their name.
+                sourceComponent: ({
+                    settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
+                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage
+                })[root.m.place] || placePage
 
                 Component {
                     id: placePage
@@ -89,6 +98,33 @@ Item {
                 Component {
                     id: settingsPage
                     SettingsPage { m: root.m }
+                }
+                Component {
+                    id: cleanupPage
+                    CleanupView { model: root.m.appModel }
+                }
+                Component {
+                    id: clutterPage
+                    CleanupView { model: root.m.appModel; clutter: true }
+                }
+                Component {
+                    id: checkupPage
+                    CheckupView {
+                        model: root.m.appModel
+                        onSettingsRequested: root.m.showSettings()
+                    }
+                }
+                Component {
+                    id: appsPage
+                    AppsView { id: apps; presenter: root.m.pagePresenter("apps", apps) }
+                }
+                Component {
+                    id: lensPage
+                    SpaceLensView { id: lens; presenter: root.m.pagePresenter("spaceLens", lens) }
+                }
+                Component {
+                    id: cloudPage
+                    CloudView { id: cloud; presenter: root.m.pagePresenter("cloud", cloud) }
                 }
             }
 

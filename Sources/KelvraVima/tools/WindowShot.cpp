@@ -13,19 +13,13 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/Settings.h"
 #include "shell/KelvraVimaApp.h"
 
-Q_IMPORT_QML_PLUGIN(KelvraVima_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_BridgePlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_MenuBarPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
+#include "shell/Plugins.h"
 
 namespace {
 
