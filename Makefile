@@ -1,10 +1,13 @@
-# Quick start: `make demo` shows both headless reports on a sample Mac home;
+# Quick start: `make demo` shows both headless reports on a sample Mac home
+# (`make demo WINDOW=1` then opens the window on it);
 # `make test` installs what is missing, builds and runs every test.
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 # COLD=1: `make bench` also times with the page cache dropped (root only).
 COLD        ?=
+# WINDOW=1: `make demo` also opens the application's window on the sample home.
+WINDOW      ?=
 
 .PHONY: deps test build demo bench fuzz clean screenshots
 
@@ -24,16 +27,18 @@ test: build
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The component catalogue, light and dark, at scale 1 and 2, for people to look at.
+# The component catalogue and the main window's states, light and dark, at
+# scale 1 and 2, for people to look at.
 screenshots: build
-	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots
+	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots \
+	  $(BUILD)/test/Sources/KelvraVima/kv-window-shot
 
 # Only the program, in a release build of its own without sanitizers.
 demo:
 	scripts/install-deps demo
 	cmake -S . -B $(BUILD)/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF
 	cmake --build $(BUILD)/demo -j $(JOBS) --target kelvra-vima
-	scripts/demo $(BUILD)/demo/Sources/KelvraVima/cli/kelvra-vima
+	WINDOW=$(WINDOW) scripts/demo $(BUILD)/demo/Sources/KelvraVima/cli/kelvra-vima
 
 bench:
 	scripts/install-deps bench

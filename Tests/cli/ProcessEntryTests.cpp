@@ -61,17 +61,31 @@ TEST(ProcessEntry, OnlyAPlainDottedVersionReplacesTheSystemsMacOS) {
     EXPECT_EQ(ProcessEntry::macOSVersion("15.x", std::nullopt), std::nullopt);
 }
 
-TEST(ProcessEntry, WithoutAHeadlessSwitchItSaysTheWindowsAreMissingAndFails) {
-    FakeHome home;
-    for (const auto& args : {std::vector<std::string>{}, {"--headless-report"}, {"--lang", "ko", "--clean-dry-run"}}) {
-        const auto run = ProgramRun::of(home.root(), args);
-        EXPECT_NE(run.result.status, 0);
-        EXPECT_EQ(run.result.stdoutText, "");
-        EXPECT_EQ(run.result.stderrText,
+std::vector<std::string> handedOver;
+
+int windowedStandIn(const std::vector<std::string>& args) {
+    handedOver = args;
+    return 7;
+}
+
+TEST(ProcessEntry, WithoutAHeadlessSwitchItHandsOverToTheWindowsOrSaysTheyAreMissing) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"kelvra-vima"}, {"kelvra-vima", "--headless-report"}, {"kelvra-vima", "--clean-dry-run"},
+        {"kelvra-vima", "--uninstall", "/Applications/Editor.app"}};
+    for (const auto& args : lines) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ProcessEntry::run(args), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "
                   "FILE.\n");
     }
-    EXPECT_TRUE(std::filesystem::is_empty(home.root()));
+    ProcessEntry::setWindowed(&windowedStandIn);
+    for (const auto& args : lines) {
+        handedOver.clear();
+        EXPECT_EQ(ProcessEntry::run(args), 7);
+        EXPECT_EQ(handedOver, args);
+    }
+    ProcessEntry::setWindowed(nullptr);
 }
 
 }  // namespace

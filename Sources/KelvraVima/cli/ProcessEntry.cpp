@@ -46,6 +46,8 @@ bool isPlainDottedVersion(std::string_view text) {
     return digitBefore;
 }
 
+Windowed windowed = nullptr;
+
 std::optional<std::string> variable(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
@@ -78,6 +80,8 @@ std::optional<std::string> macOSVersion(const char* overridden, std::optional<st
     return system;
 }
 
+void setWindowed(Windowed entry) { windowed = entry; }
+
 int run(const std::vector<std::string>& args) {
     if (auto lang = valueAfter(args, "--lang")) Lang::setForced(forcedLanguage(*lang));
 
@@ -92,6 +96,7 @@ int run(const std::vector<std::string>& args) {
     if (auto path = valueAfter(args, "--clean-dry-run"))
         return Headless::cleanDryRun(*path, Environment::standard(), std::cout, std::cerr);
 
+    if (windowed) return windowed(args);
     std::cerr << "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run FILE.\n";
     return 1;
 }

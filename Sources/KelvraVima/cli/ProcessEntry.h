@@ -26,8 +26,14 @@ std::string serviceBase(const char* overridden);
 // can be run anywhere; else what the system says.
 std::optional<std::string> macOSVersion(const char* overridden, std::optional<std::string> system);
 
+// The windowed application, registered by the program that links it; the
+// command line knows it only through this pointer.
+using Windowed = int (*)(const std::vector<std::string>& args);
+void setWindowed(Windowed windowed);
+
 // The whole process after the arguments were taken: sets the language, runs
-// a headless switch or says the windows are not there; the exit status.
+// a headless switch, else hands over to the windows (or says they are not
+// there); the exit status.
 int run(const std::vector<std::string>& args);
 
 }  // namespace ProcessEntry

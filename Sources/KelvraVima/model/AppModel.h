@@ -433,6 +433,10 @@ public:
     // wait, and the start-up does not await the rest.
     QCoro::Task<> flushStatistics();
 
+    // The window: the time of day that what it shows depends on (the
+    // seasonal theme), from the wiring's clock.
+    QDateTime now() const { return clock_(); }
+
 private:
     Place place_ = Place::overview;
     Environment env_;
@@ -490,6 +494,7 @@ private:
     // The flag of the Durer Oded listing under way, so that a new listing
     // stops it without touching the flag of another kind of scan.
     std::shared_ptr<StopFlag> lensStop_;
+
     // Cleanup scan and clean pipeline.
     void wireCleaning(const ModelWiring& wiring);
     // The engine's half of the cleanup scan, safe on any thread.

@@ -33,6 +33,9 @@ std::string_view icon(Place place);
 inline constexpr std::array<Place, 5> smartVimaCards = {Place::cleanup, Place::checkup, Place::performance,
                                                         Place::apps, Place::clutter};
 
+// The cleanup categories that My Clutter shows; Cleanup shows the others.
+inline constexpr std::array<std::string_view, 4> clutterCategoryIDs = {"large", "duplicates", "similar", "downloads"};
+
 // The sections of the Applications place.
 enum class AppSection {
     uninstaller,

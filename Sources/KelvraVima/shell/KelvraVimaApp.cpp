@@ -1,0 +1,246 @@
+#include "shell/KelvraVimaApp.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QSystemTrayIcon>
+
+#include "cli/ProcessEntry.h"
+#include "design/Fonts.h"
+#include "foundation/Localization.h"
+#include "model/ServiceSocket.h"
+#include "screens/menubar/MonitorModel.h"
+#include "screens/menubar/PopoverPresenter.h"
+#include "shell/ModelBridge.h"
+#include "shell/WindowAlerts.h"
+
+namespace {
+
+QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
+
+}  // namespace
+
+KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* parent)
+    : QObject(parent),
+      alerts_(wiring.alerts ? wiring.alerts : std::make_shared<WindowAlerts>()),
+      startUp_(startUp ? std::move(startUp) : StartUp([](AppModel& model) { (void)model.start(); })) {
+    wiring.alerts = alerts_;
+    if (!wiring.appActive)
+        wiring.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    model_ = std::make_unique<AppModel>(std::move(wiring));
+    bridge_ = new ModelBridge(*model_, alerts_, this);
+    engine_ = std::make_unique<QQmlEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    connect(model_.get(), &AppModel::activationRequested, this, [this] {
+        if (main_) {
+            main_->show();
+            main_->raise();
+            main_->requestActivate();
+        }
+    });
+    connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
+    connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
+    connect(bridge_, &ModelBridge::settingsRequested, this, [this] { showSettings(); });
+    updateTray();
+}
+
+KelvraVimaApp::~KelvraVimaApp() {
+    // The windows bind to the bridge and the model: they go first.
+    popoverView_.reset();
+    delete main_.data();
+    delete settings_.data();
+}
+
+QQuickWindow* KelvraVimaApp::load(const QString& url) {
+    QQmlComponent loader(engine_.get(), QUrl(url));
+    QObject* made = loader.createWithInitialProperties({{QStringLiteral("m"), QVariant::fromValue(bridge_)}});
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        for (const QQmlError& error : loader.errors()) std::cerr << error.toString().toStdString() << "\n";
+        delete made;
+        return nullptr;
+    }
+    return window;
+}
+
+bool KelvraVimaApp::showMain() {
+    if (!main_) {
+        main_ = load(component("MainWindow.qml"));
+        if (!main_) return false;
+        connect(main_, &QWindow::visibleChanged, this, &KelvraVimaApp::mainShown);
+        main_->installEventFilter(this);
+    }
+    main_->show();
+    main_->raise();
+    main_->requestActivate();
+    return true;
+}
+
+bool KelvraVimaApp::eventFilter(QObject* watched, QEvent* event) {
+    // The menu commands' keys are matched here rather than by QShortcut:
+    // with a widgets application its matcher knows only widget windows, and
+    // these windows are Qt Quick's.
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const Command& command : bridge_->commands()->commands()) {
+        if (command.shortcut.empty() || QKeySequence(QString::fromStdString(command.shortcut)) != pressed) continue;
+        command.run();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KelvraVimaApp::mainShown(bool visible) {
+    // The start-up runs at every showing (it arms its watchers once);
+    // closing the main window may drop the Dock icon, and the model and the
+    // other windows live on.
+    if (visible)
+        startUp_(*model_);
+    else
+        model_->applyDock();
+}
+
+bool KelvraVimaApp::showSettings() {
+    if (!settings_) settings_ = load(component("SettingsWindow.qml"));
+    if (!settings_) return false;
+    settings_->show();
+    settings_->raise();
+    settings_->requestActivate();
+    return true;
+}
+
+QQuickWindow* KelvraVimaApp::togglePopover() {
+    if (!popover_) {
+        // Made once for the life of the popover; its readings run only
+        // while it is shown.
+        monitor_ = std::make_unique<MonitorModel>(model_->home());
+        popover_ = std::make_unique<PopoverPresenter>();
+        popover_->setModel(model_.get());
+        popover_->setMonitor(monitor_.get());
+        connect(popover_.get(), &PopoverPresenter::mainWindowRequested, this, [this] { showMain(); });
+        connect(popover_.get(), &PopoverPresenter::settingsRequested, this, [this] { showSettings(); });
+    }
+    if (!popoverView_) {
+        // A popup: a click anywhere else closes it, and its readings run
+        // only while it is shown.
+        popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+        popoverView_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+        popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
+        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/MenuPopover.qml")));
+        QQuickItem* root = popoverView_->rootObject();
+        if (!root) {
+            for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";
+            popoverView_.reset();
+            return nullptr;
+        }
+        auto fit = [view = popoverView_.get(), root] {
+            view->resize(int(root->implicitWidth()), int(root->implicitHeight()));
+        };
+        connect(root, &QQuickItem::implicitHeightChanged, popoverView_.get(), fit);
+        fit();
+        connect(popoverView_.get(), &QWindow::visibleChanged, popover_.get(), [this](bool visible) {
+            if (visible)
+                popover_->shown();
+            else
+                popover_->hidden();
+        });
+    }
+    if (popoverView_->isVisible()) {
+        popoverView_->hide();
+        return popoverView_.get();
+    }
+    // Under the icon, or above it when the tray is at the bottom.
+    const QRect icon =
+        tray_ && tray_->geometry().isValid() ? tray_->geometry() : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QPoint at(icon.center().x() - popoverView_->width() / 2, icon.bottom() + 4);
+    if (area.isValid()) {
+        if (at.y() + popoverView_->height() > area.bottom()) at.setY(icon.top() - popoverView_->height() - 4);
+        at.setX(std::clamp(at.x(), area.left(), area.right() - popoverView_->width()));
+    }
+    popoverView_->setPosition(at);
+    popoverView_->show();
+    popoverView_->requestActivate();
+    return popoverView_.get();
+}
+
+bool KelvraVimaApp::trayShown() const { return tray_ && tray_->isVisible(); }
+
+void KelvraVimaApp::updateTray() {
+    const bool wanted = bridge_->menuOn() && QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a menu-bar extra, closing the main window is the way out.
+    QApplication::setQuitOnLastWindowClosed(!wanted);
+    if (!wanted) {
+        tray_.reset();
+        trayMenu_.reset();
+        popoverView_.reset();
+        popover_.reset();
+        monitor_.reset();
+        return;
+    }
+    if (tray_) return;
+    // Until the health popover exists, the extra offers the window, the menu
+    // commands and the settings.
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->addAction(QStringLiteral("Kelvra Vima"), this, [this] { showMain(); });
+    std::map<std::string, QMenu*> menus;
+    for (const Command& command : bridge_->commands()->commands()) {
+        QMenu*& menu = menus[command.menu];
+        if (!menu) menu = trayMenu_->addMenu(QString::fromStdString(command.menu));
+        menu->addAction(QString::fromStdString(command.title), this, [this, run = command.run] {
+            showMain();
+            run();
+        });
+    }
+    trayMenu_->addAction(QString::fromStdString(T("Settings...", "설정...")), this, [this] { showSettings(); });
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QString::fromStdString(T("Quit", "종료")), qApp, &QCoreApplication::quit);
+    tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/kv/icons/shield-check.svg")));
+    tray_->setContextMenu(trayMenu_.get());
+    tray_->setToolTip(QStringLiteral("Kelvra Vima"));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePopover();
+    });
+    tray_->show();
+}
+
+int KelvraVimaApp::run(const std::vector<std::string>& args) {
+    // Qt keeps pointers into these for the life of the application.
+    static std::vector<std::string> kept = args;
+    static std::vector<char*> argv;
+    for (std::string& each : kept) argv.push_back(each.data());
+    static int argc = int(argv.size());
+    QApplication app(argc, argv.data());
+    QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
+
+    const std::optional<std::string> uninstall = ProcessEntry::valueAfter(args, "--uninstall");
+    if (uninstall) {
+        // A running instance takes the request and comes to the front.
+        if (auto answer = ServiceSocket::send(ServiceSocket::standardPath(), {*uninstall})) {
+            if (!answer->empty()) std::cerr << *answer << "\n";
+            return answer->empty() ? 0 : 1;
+        }
+    }
+
+    loadBundledFonts();
+    ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
+    wiring.alerts = std::make_shared<WindowAlerts>();
+    KelvraVimaApp shell(std::move(wiring));
+    if (!shell.showMain()) return 1;
+    if (uninstall) (void)shell.model().uninstall(*uninstall);
+    return QApplication::exec();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "model/AppModel.h"
+
+class ModelBridge;
+class MonitorModel;
+class PopoverPresenter;
+class QMenu;
+class QQuickView;
+class QQmlEngine;
+#include <QQuickWindow>
+class QSystemTrayIcon;
+
+// The windowed application: one model for the process, shared by the main
+// window, the menu-bar extra and the settings window, and the menu commands
+// bound to their keys. It decides nothing itself; every command ends in the
+// model.
+class KelvraVimaApp : public QObject {
+    Q_OBJECT
+public:
+    // What runs each time the main window is shown: the model's start-up.
+    using StartUp = std::function<void(AppModel&)>;
+
+    // The alerts of the wiring also ask Start Over's question.
+    explicit KelvraVimaApp(ModelWiring wiring, StartUp startUp = {}, QObject* parent = nullptr);
+    ~KelvraVimaApp() override;
+
+    AppModel& model() { return *model_; }
+    ModelBridge& bridge() { return *bridge_; }
+    QQmlEngine& engine() { return *engine_; }
+
+    // Shows the main window, building it on first use; false when its page
+    // cannot be loaded.
+    bool showMain();
+    QQuickWindow* mainWindow() const { return main_; }
+    bool showSettings();
+    QQuickWindow* settingsWindow() const { return settings_; }
+    // Whether the menu-bar extra is in the tray now.
+    bool trayShown() const;
+    // Opens the menu-bar extra's popover under its icon, or closes it; the
+    // popover's window, or none when it cannot be loaded.
+    QQuickWindow* togglePopover();
+
+    // The process after the hand-over from the command line: forwards
+    // "--uninstall PATH" to a running instance, else starts the windows.
+    static int run(const std::vector<std::string>& args);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* load(const QString& component);
+    void mainShown(bool visible);
+    void updateTray();
+
+
+    std::shared_ptr<Alerts> alerts_;
+    StartUp startUp_;
+    std::unique_ptr<AppModel> model_;
+    ModelBridge* bridge_;
+    std::unique_ptr<QQmlEngine> engine_;
+    QPointer<QQuickWindow> main_;
+    QPointer<QQuickWindow> settings_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QMenu> trayMenu_;
+    // The menu-bar extra's popover, made with the tray icon.
+    std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<PopoverPresenter> popover_;
+    std::unique_ptr<QQuickView> popoverView_;
+};

@@ -1,0 +1,200 @@
+#include "shell/MainButton.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+
+namespace {
+
+bool isClutter(const std::string& id) {
+    return std::find(clutterCategoryIDs.begin(), clutterCategoryIDs.end(), id) != clutterCategoryIDs.end();
+}
+
+// Guards every action: a click that arrives after the model is gone does nothing.
+template <typename Act>
+std::function<void()> on(AppModel& model, Act act) {
+    return [self = QPointer<AppModel>(&model), act] {
+        if (self) act(*self);
+    };
+}
+
+MainButton button(std::string title, std::function<void()> action) {
+    return MainButton{std::move(title), std::nullopt, true, false, std::move(action)};
+}
+
+MainButton stopButton(AppModel& model, std::optional<double> progress, bool busy) {
+    return MainButton{T("Stop", "중지"), progress, true, busy, on(model, [](AppModel& m) { m.stopAll(); })};
+}
+
+MainButton scanButton(AppModel& model, std::function<void(AppModel&)> start) {
+    return button(T("Scan", "스캔"), on(model, std::move(start)));
+}
+
+std::optional<MainButton> smartVima(AppModel& model) {
+    switch (model.smart().kind) {
+        case SmartStage::Kind::scanning:
+            return stopButton(model, model.smart().card / double(smartVimaCards.size()), false);
+        case SmartStage::Kind::intro:
+            return scanButton(model, [](AppModel& m) { (void)m.runSmartVima(); });
+        case SmartStage::Kind::results:
+            return button(T("Run", "실행"), on(model, [](AppModel& m) { m.runSmartTasks(); }));
+        case SmartStage::Kind::running: return std::nullopt;
+        case SmartStage::Kind::done:
+            return button(T("Done", "완료"), on(model, [](AppModel& m) { m.setSmart(SmartStage{}); }));
+    }
+    return std::nullopt;
+}
+
+std::optional<MainButton> cleanup(AppModel& model, Place place) {
+    if (model.scanning()) return stopButton(model, std::nullopt, true);
+    if (!model.categories().empty()) {
+        if (auto items = placeTicked(model, place); !items.empty()) {
+            const std::string title = place == Place::clutter ? T("Remove", "제거") : T("Clean", "정리");
+            return button(title, on(model, [items](AppModel& m) { m.requestTrash(items); }));
+        }
+    }
+    return scanButton(model, [](AppModel& m) { (void)m.scanCleanup(); });
+}
+
+std::optional<MainButton> checkup(AppModel& model) {
+    if (model.checking()) {
+        std::optional<double> progress;
+        if (model.pack() && !model.pack()->rules.empty())
+            progress = model.checked() / double(model.pack()->rules.size());
+        return stopButton(model, progress, false);
+    }
+    if (!model.smartThreats().empty()) {
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) {
+                          // A copy: each removal applies the report again, and
+                          // with it the list of threats.
+                          const std::vector<ThreatMatch> threats = m.smartThreats();
+                          for (const ThreatMatch& threat : threats) m.trashThreat(threat);
+                      }));
+    }
+    return scanButton(model, [](AppModel& m) { (void)m.runCheckup(); });
+}
+
+std::optional<MainButton> performance(AppModel& model) {
+    if (model.startupScanning()) return stopButton(model, std::nullopt, true);
+    if (model.maintBusy()) return MainButton{T("Running", "실행 중"), std::nullopt, false, false, [] {}};
+    if (model.background() && !model.maintTicked().empty())
+        return button(T("Run", "실행"), on(model, [](AppModel& m) { (void)m.runMaintenance(); }));
+    return scanButton(model, [](AppModel& m) { (void)m.scanStartup(); });
+}
+
+std::optional<MainButton> applications(AppModel& model) {
+    if (!model.extraSelection().empty())
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) { m.requestTrash(m.extraSelection()); }));
+    if (!model.appSelection().empty() && model.selectedApp())
+        return button(T("Uninstall", "제거"), on(model, [](AppModel& m) { m.requestTrash(m.appSelection()); }));
+    if (model.apps().empty()) {
+        MainButton scan = scanButton(model, [](AppModel& m) { (void)m.loadApps(); });
+        scan.enabled = !model.loadingApps();
+        return scan;
+    }
+    return std::nullopt;
+}
+
+std::optional<MainButton> spaceMap(AppModel& model) {
+    if (model.lensBusy()) return stopButton(model, std::nullopt, true);
+    if (!model.lensTicked().empty())
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) { m.trashLens(); }));
+    if (!model.lensFolder()) return scanButton(model, [](AppModel& m) { (void)m.lens(m.home()); });
+    return std::nullopt;
+}
+
+std::optional<MainButton> cloud(AppModel& model) {
+    if (model.cloudBusy()) return stopButton(model, std::nullopt, true);
+    if (!model.cloudTicked().empty())
+        return button(T("Unsync", "동기화 해제"), on(model, [](AppModel& m) { m.unsyncCloud(); }));
+    return scanButton(model, [](AppModel& m) { (void)m.scanCloud(); });
+}
+
+// Asks before results are thrown away; only the first button goes on.
+std::function<void()> confirmed(AppModel& model, Alerts& alerts, std::function<void(AppModel&)> clear) {
+    return [self = QPointer<AppModel>(&model), &alerts, clear = std::move(clear)] {
+        const Alert question{
+            T("Start over and clear these results?", "이 결과를 지우고 처음부터 할까요?"),
+            T("These results are not kept, so you will need a new scan to find the items again.",
+              "결과는 남지 않으므로 항목을 다시 찾으려면 새로 스캔해야 합니다."),
+            {T("Start Over", "처음부터"), T("Cancel", "취소")},
+        };
+        if (alerts.ask(question) != 0 || !self) return;
+        clear(*self);
+    };
+}
+
+}  // namespace
+
+std::vector<CleanItem> placeTicked(const AppModel& model, Place place) {
+    // An item counts where a category of this place holds it, so that on
+    // each place the other place's ticks are left out.
+    auto ofPlace = [&](const CleanItem& item) {
+        return std::any_of(model.categories().begin(), model.categories().end(), [&](const CacheCategory& category) {
+            return isClutter(category.id) == (place == Place::clutter) &&
+                   std::find(category.items.begin(), category.items.end(), item) != category.items.end();
+        });
+    };
+    std::vector<CleanItem> items = model.cleanupSelection();
+    std::erase_if(items, [&](const CleanItem& item) { return !ofPlace(item); });
+    return items;
+}
+
+bool rail(const AppModel& model) {
+    return model.place() == Place::overview && model.smart().kind != SmartStage::Kind::intro;
+}
+
+std::optional<MainButton> mainButton(AppModel& model) {
+    switch (model.place()) {
+        case Place::overview: return smartVima(model);
+        case Place::cleanup:
+        case Place::clutter: return cleanup(model, model.place());
+        case Place::checkup: return checkup(model);
+        case Place::performance: return performance(model);
+        case Place::apps: return applications(model);
+        case Place::spaceLens: return spaceMap(model);
+        case Place::cloud: return cloud(model);
+        case Place::tools:
+        case Place::activity:
+        case Place::settings:
+        case Place::count_: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::function<void()>> backAction(AppModel& model, Alerts& alerts) {
+    // A place's ticks go with its results: left behind, they would let the
+    // main button act on items no longer shown.
+    switch (model.place()) {
+        case Place::overview: {
+            const auto stage = model.smart().kind;
+            if (stage != SmartStage::Kind::results && stage != SmartStage::Kind::done) return std::nullopt;
+            return confirmed(model, alerts, [](AppModel& m) { m.setSmart(SmartStage{}); });
+        }
+        case Place::cleanup:
+            if (model.reviewing()) return on(model, [](AppModel& m) { m.setReviewing(false); });
+            if (model.categories().empty() || model.scanning()) return std::nullopt;
+            return confirmed(model, alerts, [](AppModel& m) {
+                m.setCategories({});
+                m.setResult(std::nullopt);
+                m.setTicked({});
+            });
+        case Place::spaceLens:
+            if (!model.lensFolder() || model.lensBusy()) return std::nullopt;
+            return confirmed(model, alerts, [](AppModel& m) {
+                m.setLensFolder(std::nullopt);
+                m.setLensItems({});
+                m.setLensTicked({});
+            });
+        case Place::cloud:
+            if (!model.cloud() || model.cloudBusy()) return std::nullopt;
+            return confirmed(model, alerts, [](AppModel& m) {
+                m.setCloud(std::nullopt);
+                m.setCloudTicked({});
+            });
+        default: return std::nullopt;
+    }
+}

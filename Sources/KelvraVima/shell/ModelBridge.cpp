@@ -1,0 +1,228 @@
+#include "shell/ModelBridge.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+#include "model/AppModel.h"
+#include "model/Settings.h"
+#include "protection/HealthReport.h"
+#include "screens/apps/AppsPresenter.h"
+#include "screens/cloud/CloudPresenter.h"
+#include "screens/spacelens/SpaceLensPresenter.h"
+#include "protection/ThreatTargets.h"
+#include "shell/MainButton.h"
+
+namespace {
+
+constexpr Place sidebarPlaces[] = {Place::overview, Place::cleanup,   Place::checkup, Place::performance,
+                                   Place::apps,     Place::clutter,   Place::spaceLens, Place::cloud,
+                                   Place::tools,    Place::activity};
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+
+QVariantMap pair(const Localized2& texts) { return {{"en", text(texts.en)}, {"ko", text(texts.ko)}}; }
+
+constexpr std::pair<std::string_view, Sound> soundNames[] = {
+    {"Purr", Sound::purr}, {"Basso", Sound::basso}, {"Funk", Sound::funk},
+    {"Pop", Sound::pop},   {"Tink", Sound::tink},   {"Bottle", Sound::bottle},
+};
+
+}  // namespace
+
+PlaceList::PlaceList(QObject* parent) : QAbstractListModel(parent) {}
+
+int PlaceList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(std::size(sidebarPlaces));
+}
+
+QVariant PlaceList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Place place = sidebarPlaces[index.row()];
+    switch (role) {
+        case NameRole: return text(name(place));
+        case TitleRole: return text(title(place));
+        case IconRole: return text(icon(place));
+        default: return {};
+    }
+}
+
+QHash<int, QByteArray> PlaceList::roleNames() const {
+    return {{NameRole, "name"}, {TitleRole, "title"}, {IconRole, "icon"}};
+}
+
+CommandList::CommandList(std::vector<Command> commands, QObject* parent)
+    : QAbstractListModel(parent), commands_(std::move(commands)) {}
+
+int CommandList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(commands_.size()); }
+
+QVariant CommandList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Command& command = commands_[std::size_t(index.row())];
+    switch (role) {
+        case IdRole: return text(command.id);
+        case MenuRole: return text(command.menu);
+        case TitleRole: return text(command.title);
+        case ShortcutRole: return text(command.shortcut);
+        default: return {};
+    }
+}
+
+QHash<int, QByteArray> CommandList::roleNames() const {
+    return {{IdRole, "id"}, {MenuRole, "menu"}, {TitleRole, "title"}, {ShortcutRole, "shortcut"}};
+}
+
+ModelBridge::ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent)
+    : QObject(parent),
+      model_(&model),
+      alerts_(std::move(alerts)),
+      places_(this),
+      commands_(new CommandList(menuCommands(model), this)) {
+    // Every published value of the model may change what the windows show,
+    // so each one's change signal is passed on as one.
+    const QMetaObject* meta = model.metaObject();
+    const QMetaMethod changedSignal = QMetaMethod::fromSignal(&ModelBridge::changed);
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal()) connect(&model, property.notifySignal(), this, changedSignal);
+    }
+}
+
+QString ModelBridge::place() const { return model_ ? text(name(model_->place())) : QString(); }
+
+QString ModelBridge::placeTitle() const { return model_ ? text(title(model_->place())) : QString(); }
+
+bool ModelBridge::rail() const { return model_ && ::rail(*model_); }
+
+bool ModelBridge::onboarding() const { return model_ && model_->onboarding().has_value(); }
+
+int ModelBridge::onboardingStep() const { return model_ ? model_->onboarding().value_or(0) : 0; }
+
+QString ModelBridge::titleLine() const {
+    if (!model_ || !model_->smart().isScanning() || !::rail(*model_)) return {};
+    return placeTitle();
+}
+
+MainButtonView ModelBridge::mainButton() const {
+    MainButtonView view;
+    if (!model_ || model_->onboarding()) return view;
+    const std::optional<MainButton> button = ::mainButton(*model_);
+    if (!button) return view;
+    view.shown = true;
+    view.title = QString::fromStdString(button->title);
+    view.hasProgress = button->progress.has_value();
+    view.progress = button->progress.value_or(0);
+    view.enabled = button->enabled;
+    view.busy = button->busy || button->progress.has_value();
+    return view;
+}
+
+bool ModelBridge::canStartOver() const {
+    return model_ && !model_->onboarding() && backAction(*model_, *alerts_).has_value();
+}
+
+bool ModelBridge::menuOn() const {
+    if (!model_) return true;
+    const QVariant stored = model_->settings().value(QStringLiteral("menuEnabled"));
+    return !stored.isValid() || stored.toBool();
+}
+
+void ModelBridge::setMenuOn(bool on) {
+    if (!model_ || (menuOn() == on && model_->settings().stored(QStringLiteral("menuEnabled")))) return;
+    model_->settings().set(QStringLiteral("menuEnabled"), on);
+    emit menuOnChanged();
+}
+
+void ModelBridge::go(const QString& place) {
+    if (!model_) return;
+    if (const auto target = ::place(place.toStdString())) model_->go(*target);
+}
+
+void ModelBridge::pressMain() {
+    if (!model_ || model_->onboarding()) return;
+    if (const auto button = ::mainButton(*model_); button && button->enabled) button->action();
+}
+
+void ModelBridge::startOver() {
+    if (!model_ || model_->onboarding()) return;
+    if (const auto action = backAction(*model_, *alerts_)) (*action)();
+}
+
+void ModelBridge::stopAll() {
+    if (model_) model_->stopAll();
+}
+
+bool ModelBridge::run(const QString& id) { return runCommand(commands_->commands(), id.toStdString()); }
+
+QVariantList ModelBridge::announcements() const {
+    QVariantList list;
+    if (!model_) return list;
+    for (const RemoteConfig::Announcement& each : model_->remote().announcements) {
+        QVariantMap entry{{"id", text(each.id)}, {"title", pair(each.title)}, {"body", pair(each.body)}};
+        if (each.place) entry["place"] = text(*each.place);
+        if (each.icon) entry["icon"] = text(*each.icon);
+        list.append(entry);
+    }
+    return list;
+}
+
+QStringList ModelBridge::readNews() const {
+    QStringList read;
+    if (model_)
+        for (const std::string& id : model_->readNews()) read.append(text(id));
+    return read;
+}
+
+bool ModelBridge::sounds() const { return model_ && model_->settings().flag(QStringLiteral("sounds")); }
+
+bool ModelBridge::themes() const { return model_ && model_->settings().flag(QStringLiteral("themes")); }
+
+QDateTime ModelBridge::now() const { return model_ ? model_->now() : QDateTime(); }
+
+void ModelBridge::markRead(const QString& id) {
+    if (model_) model_->markRead(id.toStdString());
+}
+
+void ModelBridge::play(const QString& sound) {
+    if (!model_) return;
+    for (const auto& [name, which] : soundNames)
+        if (sound == text(name)) return model_->sounds().play(which);
+}
+
+QVariantMap ModelBridge::fda() const {
+    if (!model_) return {};
+    return {{"granted", model_->fda().granted}, {"unreadable", model_->fda().unreadable}};
+}
+
+QStringList ModelBridge::scanModes() const {
+    QStringList modes;
+    for (ScanMode mode : allScanModes) modes.append(text(name(mode)));
+    return modes;
+}
+
+QString ModelBridge::gradeWord(int score) const { return QString::fromStdString(word(gradeOf(score))); }
+
+void ModelBridge::openPlace(const QString& place) {
+    emit mainWindowRequested();
+    go(place);
+}
+
+void ModelBridge::openSettings(int tab) {
+    if (!model_) return;
+    model_->setSettingsTab(tab);
+    emit settingsRequested();
+}
+
+void ModelBridge::settingChanged(const QString& key) {
+    if (key == QStringLiteral("menuEnabled")) emit menuOnChanged();
+    emit changed();
+}
+
+void ModelBridge::showSettings() { emit settingsRequested(); }
+
+QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
+    if (!model_) return nullptr;
+    if (place == QStringLiteral("apps")) return new AppsPresenter(model_.data(), {}, {}, {}, page);
+    if (place == QStringLiteral("spaceLens")) return new SpaceLensPresenter(model_.data(), {}, page);
+    if (place == QStringLiteral("cloud")) return new CloudPresenter(model_.data(), page);
+    return nullptr;
+}

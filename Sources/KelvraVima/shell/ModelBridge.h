@@ -1,0 +1,172 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "shell/Commands.h"
+
+class Alerts;
+#include "model/AppModel.h"
+class Settings;
+
+// The main button as QML draws it: absent when `shown` is false.
+class MainButtonView {
+    Q_GADGET
+    QML_VALUE_TYPE(mainButtonView)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool hasProgress MEMBER hasProgress)
+    Q_PROPERTY(double progress MEMBER progress)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(bool busy MEMBER busy)
+public:
+    bool shown = false;
+    QString title;
+    bool hasProgress = false;
+    double progress = 0;
+    bool enabled = false;
+    // Every button with a ring looks busy too.
+    bool busy = false;
+    bool operator==(const MainButtonView&) const = default;
+};
+
+// The places of the sidebar and the View menu, in their order.
+class PlaceList : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { NameRole = Qt::UserRole + 1, TitleRole, IconRole };
+    explicit PlaceList(QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+// The menu commands, for the windows to draw as menus.
+class CommandList : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { IdRole = Qt::UserRole + 1, MenuRole, TitleRole, ShortcutRole };
+    CommandList(std::vector<Command> commands, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    const std::vector<Command>& commands() const { return commands_; }
+
+private:
+    std::vector<Command> commands_;
+};
+
+// What the windows read of the one application model and what they ask of
+// it. Every value here is worked out from the model; each change of the
+// model tells QML through `changed`, and QML keeps only per-visit view
+// state. The screens extend this one object with their own values.
+class ModelBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Model)
+    QML_UNCREATABLE("made by the application")
+
+    Q_PROPERTY(QString place READ place NOTIFY changed)
+    Q_PROPERTY(QString placeTitle READ placeTitle NOTIFY changed)
+    Q_PROPERTY(bool rail READ rail NOTIFY changed)
+    Q_PROPERTY(bool onboarding READ onboarding NOTIFY changed)
+    Q_PROPERTY(int onboardingStep READ onboardingStep NOTIFY changed)
+    // The place's name over the card while Smart Vima scans; empty otherwise.
+    Q_PROPERTY(QString titleLine READ titleLine NOTIFY changed)
+    Q_PROPERTY(MainButtonView mainButton READ mainButton NOTIFY changed)
+    Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY changed)
+    Q_PROPERTY(PlaceList* places READ places CONSTANT)
+    Q_PROPERTY(CommandList* commands READ commands CONSTANT)
+    // Whether the menu-bar extra is shown; unset reads as shown.
+    Q_PROPERTY(bool menuOn READ menuOn WRITE setMenuOn NOTIFY menuOnChanged)
+    // The maker's announcements, each with "id", "title" and "body" ({en,
+    // ko}) and maybe "place" and "icon"; the ids already read.
+    Q_PROPERTY(QVariantList announcements READ announcements NOTIFY changed)
+    Q_PROPERTY(QStringList readNews READ readNews NOTIFY changed)
+    // The "sounds" and "themes" settings, read afresh at each change.
+    Q_PROPERTY(bool sounds READ sounds NOTIFY changed)
+    Q_PROPERTY(bool themes READ themes NOTIFY changed)
+    // The model's time of day.
+    Q_PROPERTY(QDateTime now READ now NOTIFY changed)
+    // Full Disk Access as last probed: "granted" and "unreadable".
+    Q_PROPERTY(QVariantMap fda READ fda NOTIFY changed)
+    // The raw names of the threat-scan modes, in their order.
+    Q_PROPERTY(QStringList scanModes READ scanModes CONSTANT)
+    // The model itself, for the screens that read it directly.
+    Q_PROPERTY(QObject* appModel READ appModel CONSTANT)
+
+public:
+    ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent = nullptr);
+
+    QString place() const;
+    QString placeTitle() const;
+    bool rail() const;
+    bool onboarding() const;
+    int onboardingStep() const;
+    QString titleLine() const;
+    MainButtonView mainButton() const;
+    bool canStartOver() const;
+    PlaceList* places() { return &places_; }
+    CommandList* commands() { return commands_; }
+    bool menuOn() const;
+    void setMenuOn(bool on);
+    QVariantList announcements() const;
+    QStringList readNews() const;
+    bool sounds() const;
+    bool themes() const;
+    QDateTime now() const;
+    QVariantMap fda() const;
+    QStringList scanModes() const;
+    QObject* appModel() const { return model_.data(); }
+
+    AppModel* model() const { return model_.data(); }
+
+    Q_INVOKABLE void go(const QString& place);
+    // What a click on the main button does; nothing while it is disabled.
+    Q_INVOKABLE void pressMain();
+    Q_INVOKABLE void startOver();
+    Q_INVOKABLE void stopAll();
+    // Runs a menu command by id; false when there is none.
+    Q_INVOKABLE bool run(const QString& id);
+    Q_INVOKABLE void markRead(const QString& id);
+    // The word of the grade of a score, in the user's language.
+    Q_INVOKABLE QString gradeWord(int score) const;
+    // Shows `place` in the main window from another window: the main
+    // window is opened and brought forward first.
+    Q_INVOKABLE void openPlace(const QString& place);
+    // Opens the settings window at a tab (0 General to 5 Ignore List).
+    Q_INVOKABLE void openSettings(int tab);
+    // Shows the settings window at the tab the model holds.
+    Q_INVOKABLE void showSettings();
+    // The presenter of the page of `place` ("apps", "spaceLens", "cloud"),
+    // made for one visit and owned by `page`; none for another place.
+    Q_INVOKABLE QObject* pagePresenter(const QString& place, QObject* page);
+    // A setting was written: what is read from the settings is read again.
+    Q_INVOKABLE void settingChanged(const QString& key);
+    // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.
+    Q_INVOKABLE void play(const QString& sound);
+
+signals:
+    void changed();
+    void menuOnChanged();
+    // For the application, which owns the windows.
+    void mainWindowRequested();
+    void settingsRequested();
+
+private:
+    QPointer<AppModel> model_;
+    std::shared_ptr<Alerts> alerts_;
+    PlaceList places_;
+    CommandList* commands_;
+};

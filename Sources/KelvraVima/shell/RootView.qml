@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Window
+import KelvraVima.Native
+import KelvraVima.Design
+import KelvraVima.Bridge
+import KelvraVima.Cleanup
+import KelvraVima.Apps
+import KelvraVima.SpaceLens
+import KelvraVima.Cloud
+import KelvraVima.Protection
+
+// The whole surface of the main window: the card with the sidebar and the
+// page of the current place, the ornaments over it, Start Over, and the main
+// button hanging over the card's lower edge. Everything comes from the model.
+Item {
+    id: root
+    required property Model m
+
+    readonly property bool rail: m.rail
+    readonly property real sidebarWidth: rail ? 84 : 220
+    // The page is built anew on each entry into a place, so that its own
+    // view state lasts one visit only.
+    readonly property string shownPlace: m.place
+    onShownPlaceChanged: {
+        page.active = false
+        page.active = true
+    }
+
+    implicitWidth: 1200
+    implicitHeight: 752
+
+    Rectangle {
+        id: card
+        objectName: "card"
+        width: 1200
+        height: 720
+        radius: 12
+        clip: true
+        color: "transparent"
+
+        // The frameless window moves when its background is dragged.
+        DragHandler {
+            target: null
+            onActiveChanged: if (active && root.Window.window) root.Window.window.startSystemMove()
+        }
+
+        ModuleBackground {
+            id: ground
+            anchors.fill: parent
+            radius: card.radius
+            place: root.m.onboarding ? "overview" : root.m.place
+            now: root.m.now
+            themes: root.m.themes
+        }
+
+        Item {
+            id: onboardingArea
+            objectName: "onboarding"
+            anchors.fill: parent
+            visible: root.m.onboarding
+        }
+
+        Item {
+            id: main
+            anchors.fill: parent
+            visible: !root.m.onboarding
+
+            Sidebar {
+                id: sidebar
+                objectName: "sidebar"
+                rail: root.rail
+                current: root.m.place
+                width: root.sidebarWidth
+                height: parent.height
+                onGo: place => root.m.go(place)
+                Behavior on width {
+                    enabled: !Motion.reduce
+                    NumberAnimation { duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+                }
+            }
+
+            Loader {
+                id: page
+                objectName: "page"
+                x: sidebar.width
+                width: parent.width - sidebar.width
+                height: parent.height
+                // Places whose screen is not built yet show their name.
+                sourceComponent: ({
+                    settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
+                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage
+                })[root.m.place] || placePage
+
+                Component {
+                    id: placePage
+                    PlacePage { title: root.m.placeTitle }
+                }
+                Component {
+                    id: settingsPage
+                    SettingsPage { m: root.m }
+                }
+                Component {
+                    id: cleanupPage
+                    CleanupView { model: root.m.appModel }
+                }
+                Component {
+                    id: clutterPage
+                    CleanupView { model: root.m.appModel; clutter: true }
+                }
+                Component {
+                    id: checkupPage
+                    CheckupView {
+                        model: root.m.appModel
+                        onSettingsRequested: root.m.showSettings()
+                    }
+                }
+                Component {
+                    id: appsPage
+                    AppsView { id: apps; presenter: root.m.pagePresenter("apps", apps) }
+                }
+                Component {
+                    id: lensPage
+                    SpaceLensView { id: lens; presenter: root.m.pagePresenter("spaceLens", lens) }
+                }
+                Component {
+                    id: cloudPage
+                    CloudView { id: cloud; presenter: root.m.pagePresenter("cloud", cloud) }
+                }
+            }
+
+            Text {
+                objectName: "titleLine"
+                visible: root.m.titleLine !== ""
+                text: root.m.titleLine
+                font: KV.font(13, Font.DemiBold)
+                color: KV.color.ink2
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 12
+            }
+
+            Pill {
+                id: startOver
+                objectName: "startOver"
+                kind: "outline"
+                visible: root.m.canStartOver
+                x: root.sidebarWidth + 16
+                y: 14
+                text: Lang.t("Start Over", "처음부터")
+                contentItem: Row {
+                    spacing: 4
+                    Icon {
+                        name: "chevron-left"
+                        size: 14
+                        color: KV.color.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: startOver.text
+                        font: KV.font(13, Font.DemiBold)
+                        color: KV.color.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                onClicked: root.m.startOver()
+            }
+
+            NewsPill {
+                objectName: "news"
+                announcements: root.m.announcements
+                readNews: root.m.readNews
+                anchors.right: parent.right
+                anchors.rightMargin: 9
+                y: 8
+                onMarkRead: id => root.m.markRead(id)
+                onGo: place => root.m.go(place)
+            }
+
+            Signature {
+                objectName: "signature"
+                visible: !root.rail
+                anchors.right: parent.right
+                anchors.rightMargin: 25
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 26
+            }
+        }
+    }
+
+    // Centred on the page area at y = 703, so that it overhangs the card.
+    RoundButton {
+        id: mainButton
+        objectName: "mainButton"
+        readonly property var button: root.m.mainButton
+        visible: !root.m.onboarding && button.shown
+        title: button.title
+        progress: button.hasProgress ? button.progress : null
+        enabled: button.enabled
+        busy: button.busy
+        tint: KV.color.accent
+        sounds: root.m.sounds
+        perform: () => root.m.pressMain()
+        onSound: name => root.m.play(name)
+        width: 95
+        height: 95
+        x: root.sidebarWidth + (1200 - root.sidebarWidth) / 2 - width / 2
+        y: 703 - height / 2
+        Behavior on x {
+            enabled: !Motion.reduce
+            NumberAnimation { duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+        }
+    }
+}

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ShellFixture.h"
+#include "shell/MainButton.h"
+
+namespace {
+
+struct Shown {
+    std::string title;
+    std::optional<double> progress;
+    bool enabled = true;
+    bool busy = false;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const std::optional<Shown>& shown) {
+    if (!shown) return out << "no button";
+    out << '"' << shown->title << '"';
+    if (shown->progress) out << " progress " << *shown->progress;
+    return out << (shown->enabled ? " enabled" : " disabled") << (shown->busy ? " busy" : "");
+}
+
+std::optional<Shown> shown(AppModel& model) {
+    const auto button = mainButton(model);
+    if (!button) return std::nullopt;
+    return Shown{button->title, button->progress, button->enabled, button->busy};
+}
+
+Shown titled(const char* title) { return Shown{title, std::nullopt, true, false}; }
+
+HealthReport reportWithThreats(const std::vector<std::string>& paths) {
+    HealthReport report;
+    ThreatScan scan;
+    for (const std::string& path : paths) scan.matches.push_back(ThreatMatch{"Evil", ThreatKind::malware, "Evil", "", path, {}});
+    report.apply({}, scan);
+    return report;
+}
+
+const Shown scan = titled("Scan");
+const Shown stopBusy{"Stop", std::nullopt, true, true};
+
+struct Case {
+    const char* what;
+    Place place;
+    std::function<void(AppModel&, ShellFixture&)> set;
+    std::optional<Shown> expected;
+};
+
+void none(AppModel&, ShellFixture&) {}
+
+const Case cases[] = {
+    {"Smart Vima scanning its third card", Place::overview,
+     [](AppModel& m, ShellFixture&) { m.setSmart(SmartStage::scanning(2)); }, Shown{"Stop", 0.4, true, false}},
+    {"Smart Vima before a scan", Place::overview, none, scan},
+    {"Smart Vima with results", Place::overview,
+     [](AppModel& m, ShellFixture&) { m.setSmart({SmartStage::Kind::results}); }, titled("Run")},
+    {"Smart Vima while it cleans", Place::overview,
+     [](AppModel& m, ShellFixture&) { m.setSmart({SmartStage::Kind::running}); }, std::nullopt},
+    {"Smart Vima done", Place::overview, [](AppModel& m, ShellFixture&) { m.setSmart({SmartStage::Kind::done}); },
+     titled("Done")},
+
+    {"Cleanup scanning", Place::cleanup, [](AppModel& m, ShellFixture&) { m.setScanning(true); }, stopBusy},
+    {"Cleanup with junk ticked", Place::cleanup,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("caches", {item("/c/a")})});
+         m.setTicked({"/c/a"});
+     },
+     titled("Clean")},
+    {"Cleanup with results and nothing ticked", Place::cleanup,
+     [](AppModel& m, ShellFixture&) { m.setCategories({category("caches", {item("/c/a")})}); }, scan},
+    {"Cleanup with only clutter ticked", Place::cleanup,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("caches", {item("/c/a")}), category("large", {item("/l/a")})});
+         m.setTicked({"/l/a"});
+     },
+     scan},
+    {"Cleanup with only a report-only category's item ticked", Place::cleanup,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("trash", {item("/t/a")}, true)});
+         m.setTicked({"/t/a"});
+     },
+     scan},
+    {"My Clutter with clutter ticked", Place::clutter,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("caches", {item("/c/a")}), category("large", {item("/l/a")})});
+         m.setTicked({"/l/a"});
+     },
+     titled("Remove")},
+    {"My Clutter with only junk ticked", Place::clutter,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("caches", {item("/c/a")}), category("large", {item("/l/a")})});
+         m.setTicked({"/c/a"});
+     },
+     scan},
+    {"My Clutter scanning", Place::clutter, [](AppModel& m, ShellFixture&) { m.setScanning(true); }, stopBusy},
+
+    {"Protection during a checkup", Place::checkup,
+     [](AppModel& m, ShellFixture&) {
+         m.setChecking(true);
+         m.setChecked(int(m.pack()->rules.size()) / 2);
+     },
+     std::nullopt /* filled in below: depends on the bundled rule pack */},
+    {"Protection with threats in the home folder", Place::checkup,
+     [](AppModel& m, ShellFixture& f) { m.setReport(reportWithThreats({(f.home / "Downloads/evil").string()})); },
+     titled("Remove")},
+    {"Protection with a threat outside the home folder only", Place::checkup,
+     [](AppModel& m, ShellFixture&) { m.setReport(reportWithThreats({"/Library/evil"})); }, scan},
+    {"Protection before a checkup", Place::checkup, none, scan},
+
+    {"Performance scanning the startup items", Place::performance,
+     [](AppModel& m, ShellFixture&) { m.setStartupScanning(true); }, stopBusy},
+    {"Performance during maintenance", Place::performance, [](AppModel& m, ShellFixture&) { m.setMaintBusy(true); },
+     Shown{"Running", std::nullopt, false, false}},
+    {"Performance with startup items and tasks ticked", Place::performance,
+     [](AppModel& m, ShellFixture&) { m.setBackground(BackgroundScan{}); }, titled("Run")},
+    {"Performance with startup items and no task ticked", Place::performance,
+     [](AppModel& m, ShellFixture&) {
+         m.setBackground(BackgroundScan{});
+         m.setMaintTicked({});
+     },
+     scan},
+    {"Performance before a scan", Place::performance, none, scan},
+
+    {"Applications with leftovers ticked", Place::apps,
+     [](AppModel& m, ShellFixture&) {
+         m.setAppSection(AppSection::leftovers);
+         m.setOrphans({item("/o/a")});
+         m.setExtraTicked({"/o/a"});
+         m.setApps({AppInfo{}});
+     },
+     titled("Remove")},
+    {"Applications with an application's files ticked", Place::apps,
+     [](AppModel& m, ShellFixture&) {
+         m.setApps({AppInfo{}});
+         m.setSelectedApp(AppInfo{});
+         m.setLeftovers({item("/a/a")});
+         m.setAppTicked({"/a/a"});
+     },
+     titled("Uninstall")},
+    {"Applications with one selected and nothing ticked", Place::apps,
+     [](AppModel& m, ShellFixture&) {
+         m.setApps({AppInfo{}});
+         m.setSelectedApp(AppInfo{});
+         m.setLeftovers({item("/a/a")});
+     },
+     std::nullopt},
+    {"Applications not listed yet", Place::apps, none, scan},
+    {"Applications while the list loads", Place::apps, [](AppModel& m, ShellFixture&) { m.setLoadingApps(true); },
+     Shown{"Scan", std::nullopt, false, false}},
+
+    {"Durer Oded listing", Place::spaceLens, [](AppModel& m, ShellFixture&) { m.setLensBusy(true); }, stopBusy},
+    {"Durer Oded with an entry ticked", Place::spaceLens,
+     [](AppModel& m, ShellFixture&) {
+         m.setLensFolder(std::filesystem::path("/h"));
+         m.setLensTicked({"/h/a"});
+     },
+     titled("Remove")},
+    {"Durer Oded showing a folder, nothing ticked", Place::spaceLens,
+     [](AppModel& m, ShellFixture&) { m.setLensFolder(std::filesystem::path("/h")); }, std::nullopt},
+    {"Durer Oded before a scan", Place::spaceLens, none, scan},
+
+    {"Cloud Cleanup scanning", Place::cloud, [](AppModel& m, ShellFixture&) { m.setCloudBusy(true); }, stopBusy},
+    {"Cloud Cleanup with files ticked", Place::cloud, [](AppModel& m, ShellFixture&) { m.setCloudTicked({"/f"}); },
+     titled("Unsync")},
+    {"Cloud Cleanup with an empty result", Place::cloud,
+     [](AppModel& m, ShellFixture&) { m.setCloud(std::vector<CloudProvider>{}); }, scan},
+
+    {"My Tools", Place::tools, none, std::nullopt},
+    {"My Activity", Place::activity, none, std::nullopt},
+    {"Settings", Place::settings, none, std::nullopt},
+};
+
+}  // namespace
+
+TEST(MainButton, FollowsThePlaceAndTheModel) {
+    for (const Case& c : cases) {
+        ShellFixture f;
+        auto model = f.make();
+        model->go(c.place);
+        c.set(*model, f);
+        std::optional<Shown> expected = c.expected;
+        if (std::string(c.what) == "Protection during a checkup") {
+            ASSERT_TRUE(model->pack() && model->pack()->rules.size() >= 2);
+            const double rules = double(model->pack()->rules.size());
+            expected = Shown{"Stop", int(rules) / 2 / rules, true, false};
+        }
+        EXPECT_EQ(shown(*model), expected) << c.what;
+    }
+}
+
+TEST(MainButton, AcheckupWithoutARulePackStopsWithoutARingOrTheBusyLook) {
+    ShellFixture f;
+    ModelWiring w = f.wiring();
+    w.env.resources = f.scratch / "no-resources";
+    AppModel model(std::move(w));
+    ASSERT_FALSE(model.pack());
+    model.go(Place::checkup);
+    model.setChecking(true);
+    model.setChecked(3);
+    EXPECT_EQ(shown(model), (Shown{"Stop", std::nullopt, true, false}));
+}
+
+TEST(MainButton, TitlesAreInKorean) {
+    ShellFixture f;
+    Lang::setForced(std::string("ko"));
+    auto model = f.make();
+    EXPECT_EQ(mainButton(*model)->title, "스캔");
+    model->setSmart({SmartStage::Kind::done});
+    EXPECT_EQ(mainButton(*model)->title, "완료");
+    model->go(Place::cloud);
+    model->setCloudTicked({"/f"});
+    EXPECT_EQ(mainButton(*model)->title, "동기화 해제");
+}
+
+TEST(MainButton, StopStopsEveryScanAndDoneReturnsSmartVimaToItsIntro) {
+    ShellFixture f;
+    auto model = f.make();
+    model->setSmart(SmartStage::scanning(1));
+    mainButton(*model)->action();
+    EXPECT_EQ(model->smart(), SmartStage{});
+
+    model->setSmart({SmartStage::Kind::done});
+    mainButton(*model)->action();
+    EXPECT_EQ(model->smart(), SmartStage{});
+}
+
+TEST(MainButton, RemoveOnProtectionTrashesEveryThreatInTheHomeFolder) {
+    ShellFixture f;
+    auto model = f.make();
+    const auto first = f.home.file("Downloads/evil-one", 64);
+    const auto second = f.home.file("Library/Application Support/Evil/agent", 64);
+    model->go(Place::checkup);
+    model->setReport(reportWithThreats({first.string(), second.string()}));
+
+    mainButton(*model)->action();
+
+    // Each removal applies the report again: the list walked over must not
+    // be the one that changes underneath.
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(model->smartThreats().empty());
+    EXPECT_EQ(shown(*model), scan);
+}
+
+TEST(MainButton, RemoveOnMyClutterHandsOnlyItsOwnTickedItemsToTheClean) {
+    ShellFixture f;
+    auto model = f.make();
+    model->setCategories({category("caches", {item("/c/a"), item("/c/b")}), category("large", {item("/l/a")}),
+                          category("trash", {item("/t/a")}, true), category("duplicates", {item("/d/a")})});
+    model->setTicked({"/c/a", "/l/a", "/t/a", "/d/a"});
+    EXPECT_EQ(placeTicked(*model, Place::clutter), (std::vector<CleanItem>{item("/l/a"), item("/d/a")}));
+    EXPECT_EQ(placeTicked(*model, Place::cleanup), (std::vector<CleanItem>{item("/c/a")}));
+}
+
+TEST(MainButton, TheRailIsShownOnSmartVimaPastItsIntroOnly) {
+    ShellFixture f;
+    auto model = f.make();
+    EXPECT_FALSE(rail(*model));
+    for (SmartStage stage : {SmartStage::scanning(0), SmartStage{SmartStage::Kind::results},
+                             SmartStage{SmartStage::Kind::running}, SmartStage{SmartStage::Kind::done}}) {
+        model->setSmart(stage);
+        EXPECT_TRUE(rail(*model));
+    }
+    model->go(Place::cleanup);
+    EXPECT_FALSE(rail(*model));
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "ShellFixture.h"
+#include "shell/KelvraVimaApp.h"
+#include "shell/ModelBridge.h"
+
+namespace {
+
+struct App {
+    ShellFixture f;
+    KelvraVimaApp app{f.wiring(), [](AppModel&) {}};
+    ModelBridge& bridge() { return app.bridge(); }
+    AppModel& model() { return app.model(); }
+};
+
+}  // namespace
+
+TEST(ModelBridge, TellsEveryChangeOfThePublishedValues) {
+    App a;
+    int changes = 0;
+    QObject::connect(&a.bridge(), &ModelBridge::changed, [&] { ++changes; });
+    a.model().setCloudNote(std::string("note"));
+    a.model().go(Place::cleanup);
+    a.model().setScanning(true);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(a.bridge().place(), "cleanup");
+    EXPECT_EQ(a.bridge().placeTitle(), "Cleanup");
+}
+
+TEST(ModelBridge, ListsThePlacesWithTheirNamesTitlesAndIcons) {
+    App a;
+    PlaceList& places = *a.bridge().places();
+    ASSERT_EQ(places.rowCount(), 10);
+    const QHash<int, QByteArray> roles = places.roleNames();
+    EXPECT_EQ(roles.value(PlaceList::NameRole), "name");
+    EXPECT_EQ(places.index(0).data(PlaceList::NameRole), "overview");
+    EXPECT_EQ(places.index(6).data(PlaceList::TitleRole), "Durer Oded");
+    EXPECT_EQ(places.index(9).data(PlaceList::IconRole), "chart-line");
+    EXPECT_EQ(a.bridge().commands()->rowCount(), 11);
+    EXPECT_EQ(a.bridge().commands()->index(0).data(CommandList::ShortcutRole), "Ctrl+R");
+}
+
+TEST(ModelBridge, GivesTheGradeWordOfAScore) {
+    App a;
+    const std::pair<int, const char*> cases[] = {
+        {100, "Excellent"}, {90, "Excellent"}, {89, "Good"}, {60, "Good"},
+        {40, "Fair"},       {1, "Requires Attention"},        {0, "Critical"},
+    };
+    for (const auto& [score, word] : cases) EXPECT_EQ(a.bridge().gradeWord(score), word) << score;
+    Lang::setForced(std::string("ko"));
+    EXPECT_EQ(a.bridge().gradeWord(95), "매우 좋음");
+}
+
+TEST(ModelBridge, GivesTheScanModesDiskAccessAnnouncementsAndReadNews) {
+    App a;
+    EXPECT_EQ(a.bridge().scanModes(), (QStringList{"quick", "balanced", "deep"}));
+    a.model().setFda(DiskAccess::Status{false, 2});
+    EXPECT_EQ(a.bridge().fda(), (QVariantMap{{"granted", false}, {"unreadable", 2}}));
+
+    RemoteConfig remote;
+    remote.announcements = {{"n1", {"New", "새"}, {"Body", "본문"}, std::string("cleanup"), std::nullopt}};
+    a.model().setRemote(remote);
+    const QVariantList news = a.bridge().announcements();
+    ASSERT_EQ(news.size(), 1);
+    const QVariantMap first = news[0].toMap();
+    EXPECT_EQ(first["id"], "n1");
+    EXPECT_EQ(first["title"].toMap()["ko"], "새");
+    EXPECT_EQ(first["place"], "cleanup");
+    EXPECT_FALSE(first.contains("icon"));
+    a.bridge().markRead("n1");
+    EXPECT_EQ(a.bridge().readNews(), QStringList{"n1"});
+}
+
+TEST(ModelBridge, OpensThePlaceInTheMainWindowAndTheSettingsAtATab) {
+    App a;
+    a.bridge().openPlace("activity");
+    ASSERT_TRUE(a.app.mainWindow());
+    EXPECT_TRUE(a.app.mainWindow()->isVisible());
+    EXPECT_EQ(a.model().place(), Place::activity);
+
+    a.bridge().openSettings(4);
+    EXPECT_EQ(a.model().settingsTab(), 4);
+    ASSERT_TRUE(a.app.settingsWindow());
+    EXPECT_TRUE(a.app.settingsWindow()->isVisible());
+    EXPECT_EQ(a.app.settingsWindow()->width(), 720);
+}
+
+TEST(ModelBridge, AClickOnTheMainButtonRunsItsAction) {
+    App a;
+    ASSERT_TRUE(a.app.showMain());
+    a.model().setSmart({SmartStage::Kind::done});
+    auto* button = a.app.mainWindow()->findChild<QQuickItem*>(QStringLiteral("mainButton"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("title").toString(), "Done");
+    QMetaObject::invokeMethod(button, "fire");
+    EXPECT_EQ(a.model().smart(), SmartStage{});
+    EXPECT_EQ(button->property("title").toString(), "Scan");
+}
+
+TEST(ModelBridge, TheMenuBarPopoverOpensOverTheSameModelAndClosesAgain) {
+    App a;
+    QQuickWindow* popover = a.app.togglePopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 320);
+    EXPECT_EQ(a.app.togglePopover(), popover);
+    EXPECT_FALSE(popover->isVisible());
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "ShellFixture.h"
+#include "shell/KelvraVimaApp.h"
+#include "shell/ModelBridge.h"
+
+namespace {
+
+// The sidebar's entries by place, found in the visual tree: a Repeater's
+// delegates are not the QObject children of the items they sit in.
+void collectEntries(QQuickItem* item, std::map<QString, QQuickItem*>& entries) {
+    const QVariantMap data = item->property("modelData").toMap();
+    if (data.contains(QStringLiteral("name"))) entries[data[QStringLiteral("name")].toString()] = item;
+    for (QQuickItem* child : item->childItems()) collectEntries(child, entries);
+}
+
+struct Window {
+    ShellFixture f;
+    std::unique_ptr<KelvraVimaApp> app;
+    int startUps = 0;
+
+    Window() { open(); }
+    void open() {
+        app = std::make_unique<KelvraVimaApp>(f.wiring(), [this](AppModel&) { ++startUps; });
+        EXPECT_TRUE(app->showMain());
+    }
+    AppModel& model() { return app->model(); }
+    QQuickItem* item(const char* name) {
+        auto* found = app->mainWindow()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QPointF centre(const char* name) {
+        QQuickItem* it = item(name);
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    }
+    QQuickItem* page() { return item("page")->property("item").value<QQuickItem*>(); }
+    // From the page on show: a page left behind is deleted only later.
+    QString pageTitle() {
+        auto* title = page()->findChild<QQuickItem*>(QStringLiteral("placeTitle"));
+        return title ? title->property("text").toString() : QString();
+    }
+};
+
+}  // namespace
+
+TEST(RootView, TheWindowIsFramelessAndOfFixedSize) {
+    Window w;
+    QQuickWindow* window = w.app->mainWindow();
+    EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->size(), QSize(1200, 752));
+    EXPECT_EQ(window->minimumSize(), QSize(1200, 752));
+    EXPECT_EQ(window->maximumSize(), QSize(1200, 752));
+    EXPECT_EQ(w.item("card")->size(), QSizeF(1200, 720));
+}
+
+TEST(RootView, EachShowingRunsTheStartUpAndClosingAppliesTheDockPolicy) {
+    Window w;
+    EXPECT_EQ(w.startUps, 1);
+    w.f.dock->regular.reset();
+    w.app->mainWindow()->close();
+    EXPECT_EQ(w.f.dock->regular, false);
+    EXPECT_TRUE(w.app->showMain());
+    EXPECT_EQ(w.startUps, 2);
+    w.app->mainWindow()->hide();
+    w.f.settings->set(QStringLiteral("keepInDock"), true);
+    w.app->showMain();
+    w.app->mainWindow()->hide();
+    EXPECT_EQ(w.f.dock->regular, true);
+}
+
+TEST(RootView, TheSidebarShowsEveryPlaceAndGoesThere) {
+    Window w;
+    QQuickItem* sidebar = w.item("sidebar");
+    std::map<QString, QQuickItem*> entries;
+    collectEntries(sidebar, entries);
+    EXPECT_EQ(entries.size(), 10u);
+    ASSERT_TRUE(entries.contains("cloud"));
+    QMetaObject::invokeMethod(entries["cloud"], "clicked");
+    EXPECT_EQ(w.model().place(), Place::cloud);
+    EXPECT_EQ(sidebar->property("current").toString(), "cloud");
+}
+
+TEST(RootView, SmartVimaScanningTurnsTheSidebarIntoTheRailAndMovesTheButton) {
+    Window w;
+    EXPECT_EQ(w.item("sidebar")->width(), 220);
+    EXPECT_EQ(w.centre("mainButton"), QPointF(710, 703));
+    EXPECT_TRUE(w.item("mainButton")->isVisible());
+    EXPECT_FALSE(w.item("titleLine")->isVisible());
+    EXPECT_TRUE(w.item("signature")->isVisible());
+    EXPECT_EQ(w.pageTitle(), "Smart Vima");
+
+    w.model().setSmart(SmartStage::scanning(0));
+    EXPECT_EQ(w.item("sidebar")->width(), 84);
+    EXPECT_EQ(w.centre("mainButton"), QPointF(642, 703));
+    EXPECT_TRUE(w.item("titleLine")->isVisible());
+    EXPECT_EQ(w.item("titleLine")->property("text").toString(), "Smart Vima");
+    EXPECT_FALSE(w.item("signature")->isVisible());
+    EXPECT_EQ(w.app->bridge().mainButton().title, "Stop");
+    EXPECT_TRUE(w.app->bridge().mainButton().busy);
+
+    // The rail belongs to Smart Vima only.
+    w.model().setSmart({SmartStage::Kind::results});
+    w.model().go(Place::cleanup);
+    EXPECT_EQ(w.item("sidebar")->width(), 220);
+}
+
+TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
+    Window w;
+    QQuickItem* page = w.page();
+    w.model().go(Place::cleanup);
+    QQuickItem* cleanup = w.page();
+    EXPECT_NE(cleanup, page);
+    EXPECT_FALSE(cleanup->property("clutter").toBool());
+    // A change of the model that keeps the place keeps the page.
+    w.model().setScanning(true);
+    w.model().setScanning(false);
+    EXPECT_EQ(w.page(), cleanup);
+    w.model().go(Place::clutter);
+    EXPECT_TRUE(w.page()->property("clutter").toBool());
+    w.model().go(Place::cleanup);
+    EXPECT_NE(w.page(), cleanup);
+    // Places whose screen is still to come show their name.
+    w.model().go(Place::tools);
+    EXPECT_EQ(w.pageTitle(), "My Tools");
+    for (Place place : {Place::apps, Place::spaceLens, Place::cloud}) {
+        w.model().go(place);
+        EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
+    }
+}
+
+TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackAction) {
+    Window w;
+    QQuickItem* startOver = w.item("startOver");
+    EXPECT_FALSE(startOver->isVisible());
+    w.model().setSmart({SmartStage::Kind::done});
+    EXPECT_TRUE(startOver->isVisible());
+    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(100, 14));
+    w.model().setSmart({SmartStage::Kind::intro});
+    w.model().go(Place::cloud);
+    w.model().setCloud(std::vector<CloudProvider>{});
+    EXPECT_TRUE(startOver->isVisible());
+    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(236, 14));
+    w.app->bridge().startOver();
+    EXPECT_FALSE(w.model().cloud());
+    EXPECT_FALSE(startOver->isVisible());
+}
+
+TEST(RootView, MyToolsMyActivityAndSettingsShowNeitherButton) {
+    Window w;
+    for (Place place : {Place::tools, Place::activity, Place::settings}) {
+        w.model().go(place);
+        EXPECT_FALSE(w.item("mainButton")->isVisible()) << name(place);
+        EXPECT_FALSE(w.item("startOver")->isVisible()) << name(place);
+    }
+}
+
+TEST(RootView, TheSettingsPlaceShowsTheSettingsOfTheSameModel) {
+    Window w;
+    w.model().setSettingsTab(4);
+    w.model().go(Place::settings);
+    auto* panes = w.page()->findChild<QQuickItem*>(QStringLiteral("panes"));
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->property("currentIndex").toInt(), 4);
+}
+
+TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
+    Window w;
+    w.f.settings->set(QStringLiteral("onboarded"), false);
+    w.open();
+    EXPECT_TRUE(w.item("onboarding")->isVisible());
+    EXPECT_FALSE(w.item("sidebar")->isVisible());
+    EXPECT_FALSE(w.item("page")->isVisible());
+    EXPECT_FALSE(w.item("mainButton")->isVisible());
+    EXPECT_FALSE(w.app->bridge().mainButton().shown);
+    w.model().go(Place::performance);
+    EXPECT_FALSE(w.item("mainButton")->isVisible());
+
+    w.model().setOnboarding(std::nullopt);
+    EXPECT_FALSE(w.item("onboarding")->isVisible());
+    EXPECT_TRUE(w.item("mainButton")->isVisible());
+    EXPECT_EQ(w.pageTitle(), "Performance");
+}
+
+TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {
+    Window w;
+    EXPECT_TRUE(w.app->bridge().menuOn());
+    // As the settings window writes it, telling what it wrote.
+    int told = 0;
+    QObject::connect(&w.app->bridge(), &ModelBridge::menuOnChanged, [&] { ++told; });
+    w.f.settings->set(QStringLiteral("menuEnabled"), false);
+    w.app->bridge().settingChanged(QStringLiteral("menuEnabled"));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(w.app->bridge().menuOn());
+    w.app->bridge().setMenuOn(false);
+    EXPECT_FALSE(w.app->bridge().menuOn());
+    EXPECT_FALSE(w.f.settings->value(QStringLiteral("menuEnabled")).toBool());
+    w.app->bridge().setMenuOn(true);
+    EXPECT_TRUE(w.app->bridge().menuOn());
+}
