@@ -126,9 +126,9 @@ TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
     w.model().go(Place::cleanup);
     EXPECT_NE(w.page(), cleanup);
     // Places whose screen is still to come show their name.
-    w.model().go(Place::tools);
-    EXPECT_EQ(w.pageTitle(), "My Tools");
-    for (Place place : {Place::apps, Place::spaceLens, Place::cloud}) {
+    w.model().go(Place::performance);
+    EXPECT_EQ(w.pageTitle(), "Performance");
+    for (Place place : {Place::apps, Place::spaceLens, Place::cloud, Place::tools, Place::activity}) {
         w.model().go(place);
         EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
     }

@@ -6,9 +6,12 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "protection/HealthReport.h"
+#include "screens/activity/ActivityPresenter.h"
 #include "screens/apps/AppsPresenter.h"
 #include "screens/cloud/CloudPresenter.h"
 #include "screens/spacelens/SpaceLensPresenter.h"
+#include "screens/tools/ScreenCleaning.h"
+#include "screens/tools/ToolsPresenter.h"
 #include "protection/ThreatTargets.h"
 #include "shell/MainButton.h"
 
@@ -224,5 +227,22 @@ QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
     if (place == QStringLiteral("apps")) return new AppsPresenter(model_.data(), {}, {}, {}, page);
     if (place == QStringLiteral("spaceLens")) return new SpaceLensPresenter(model_.data(), {}, page);
     if (place == QStringLiteral("cloud")) return new CloudPresenter(model_.data(), page);
+    if (place == QStringLiteral("tools")) {
+        auto* tools = new ToolsPresenter(page);
+        tools->setModel(model_.data());
+        connect(tools, &ToolsPresenter::screenCleaningRequested, this, [this] {
+            if (!cleaning_) {
+                cleaning_ = new ScreenCleaning(this);
+                cleaning_->setModel(model_.data());
+            }
+            cleaning_->start();
+        });
+        return tools;
+    }
+    if (place == QStringLiteral("activity")) {
+        auto* activity = new ActivityPresenter(page);
+        activity->setModel(model_.data());
+        return activity;
+    }
     return nullptr;
 }

@@ -17,6 +17,8 @@
 
 class Alerts;
 #include "model/AppModel.h"
+
+class ScreenCleaning;
 class Settings;
 
 // The main button as QML draws it: absent when `shown` is false.
@@ -166,6 +168,8 @@ signals:
 
 private:
     QPointer<AppModel> model_;
+    // Made when My Tools first asks for it.
+    ScreenCleaning* cleaning_ = nullptr;
     std::shared_ptr<Alerts> alerts_;
     PlaceList places_;
     CommandList* commands_;

@@ -8,6 +8,8 @@ import KelvraVima.Apps
 import KelvraVima.SpaceLens
 import KelvraVima.Cloud
 import KelvraVima.Protection
+import KelvraVima.Tools
+import KelvraVima.Activity
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -88,7 +90,7 @@ Item {
                 // Places whose screen is not built yet show their name.
                 sourceComponent: ({
                     settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
-                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage
+                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage
                 })[root.m.place] || placePage
 
                 Component {
@@ -125,6 +127,14 @@ Item {
                 Component {
                     id: cloudPage
                     CloudView { id: cloud; presenter: root.m.pagePresenter("cloud", cloud) }
+                }
+                Component {
+                    id: toolsPage
+                    ToolsView { id: tools; presenter: root.m.pagePresenter("tools", tools) }
+                }
+                Component {
+                    id: activityPage
+                    ActivityView { id: activity; presenter: root.m.pagePresenter("activity", activity) }
                 }
             }
 
