@@ -174,6 +174,10 @@ TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
     w.f.settings->set(QStringLiteral("onboarded"), false);
     w.open();
     EXPECT_TRUE(w.item("onboarding")->isVisible());
+    // The first run starts at the terms.
+    auto* flow = qvariant_cast<QQuickItem*>(w.item("onboarding")->property("item"));
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->property("page").toString(), QStringLiteral("terms"));
     EXPECT_FALSE(w.item("sidebar")->isVisible());
     EXPECT_FALSE(w.item("page")->isVisible());
     EXPECT_FALSE(w.item("mainButton")->isVisible());

@@ -1,5 +1,6 @@
 #include "shell/ModelBridge.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
 
@@ -9,6 +10,7 @@
 #include "screens/activity/ActivityPresenter.h"
 #include "screens/apps/AppsPresenter.h"
 #include "screens/cloud/CloudPresenter.h"
+#include "screens/onboarding/OnboardingPresenter.h"
 #include "screens/spacelens/SpaceLensPresenter.h"
 #include "screens/tools/ScreenCleaning.h"
 #include "screens/tools/ToolsPresenter.h"
@@ -238,6 +240,11 @@ QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
             cleaning_->start();
         });
         return tools;
+    }
+    if (place == QStringLiteral("onboarding")) {
+        auto* flow = new OnboardingPresenter(model_.data(), {}, page);
+        connect(flow, &OnboardingPresenter::quitRequested, QCoreApplication::instance(), &QCoreApplication::quit);
+        return flow;
     }
     if (place == QStringLiteral("activity")) {
         auto* activity = new ActivityPresenter(page);

@@ -10,6 +10,7 @@ import KelvraVima.Cloud
 import KelvraVima.Protection
 import KelvraVima.Tools
 import KelvraVima.Activity
+import KelvraVima.Onboarding
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -55,11 +56,16 @@ Item {
             themes: root.m.themes
         }
 
-        Item {
+        // The first-run flow, made while it runs and gone once it ends.
+        Loader {
             id: onboardingArea
             objectName: "onboarding"
             anchors.fill: parent
+            active: root.m.onboarding
             visible: root.m.onboarding
+            sourceComponent: Component {
+                OnboardingView { id: flow; presenter: root.m.pagePresenter("onboarding", flow) }
+            }
         }
 
         Item {
