@@ -1,12 +1,12 @@
-# Quick start: `make demo` shows both headless reports on a sample Mac home
-# (`make demo WINDOW=1` then opens the window on it);
+# Quick start: `make demo` shows both headless reports on a sample Mac home,
+# then opens the window on it when there is a display (WINDOW=0: never);
 # `make test` installs what is missing, builds and runs every test.
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 # COLD=1: `make bench` also times with the page cache dropped (root only).
 COLD        ?=
-# WINDOW=1: `make demo` also opens the application's window on the sample home.
+# WINDOW=0: `make demo` never opens the window; 1: always tries; unset: when there is a display.
 WINDOW      ?=
 
 .PHONY: deps test build demo bench fuzz clean screenshots
