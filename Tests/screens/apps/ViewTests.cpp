@@ -74,6 +74,18 @@ TEST(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     std::sort(widths.begin(), widths.end());
     EXPECT_EQ(widths, (std::vector<double>{1, 3}));
 
+    // A short path below the home folder is written whole, Back beside it;
+    // the row lays its parts out on whole points and must not clip it.
+    for (const char* below : {"Movies", "Music", "Pictures", "Library/Caches"}) {
+        model->setLensFolder(model->home() / below);
+        page.draw();
+        const auto titles = page.all("folderTitle");
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0]->property("text").toString(), QStringLiteral("~/") + QString::fromLatin1(below));
+        EXPECT_FALSE(titles[0]->property("truncated").toBool()) << below;
+        EXPECT_EQ(page.all("back").size(), 1u);
+    }
+
     presenter.setBubbles(false);
     page.draw();
     for (QQuickItem* bar : page.all("bar")) EXPECT_GE(bar->width(), 2);

@@ -153,6 +153,7 @@ Item {
                     color: KV.color.rule
                 }
                 DetailColumn {
+                    objectName: "detailColumn"
                     // Its own width follows the row's, never the reverse.
                     Layout.preferredWidth: 1
                     Layout.fillWidth: true

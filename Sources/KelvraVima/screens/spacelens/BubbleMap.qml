@@ -21,6 +21,7 @@ Item {
         model: root.presenter.circles
         delegate: Item {
             objectName: "bubble"
+            readonly property string path: model.path
             x: model.x
             y: model.y
             width: model.d

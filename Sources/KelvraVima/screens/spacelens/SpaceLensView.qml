@@ -61,7 +61,10 @@ Item {
                     Text {
                         objectName: "folderTitle"
                         Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        // The row places its parts on whole points: a width
+                        // rounded down would cut a path that fits.
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
                         text: root.presenter.title
                         font: KV.type.heading
                         color: KV.color.ink
