@@ -18,12 +18,11 @@
 #include <QKeySequence>
 #include <QSystemTrayIcon>
 
-#include "cli/ProcessEntry.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
-#include "model/ServiceSocket.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
+#include "screens/shortcut/UninstallShortcut.h"
 #include "shell/ModelBridge.h"
 #include "shell/WindowAlerts.h"
 
@@ -227,13 +226,14 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     QApplication app(argc, argv.data());
     QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
 
-    const std::optional<std::string> uninstall = ProcessEntry::valueAfter(args, "--uninstall");
+    // Made absolute here: the running instance has a working folder of its own.
+    const std::optional<std::string> uninstall = UninstallEntry::target(QApplication::arguments());
     if (uninstall) {
         // A running instance takes the request and comes to the front.
-        if (auto answer = ServiceSocket::send(ServiceSocket::standardPath(), {*uninstall})) {
-            if (!answer->empty()) std::cerr << *answer << "\n";
-            return answer->empty() ? 0 : 1;
-        }
+        const UninstallEntry::Forwarded sent = UninstallEntry::forward(*uninstall);
+        if (sent.outcome == UninstallEntry::Outcome::refused) std::cerr << sent.reason << "\n";
+        if (sent.outcome != UninstallEntry::Outcome::noInstance)
+            return sent.outcome == UninstallEntry::Outcome::forwarded ? 0 : 1;
     }
 
     loadBundledFonts();

@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -5,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
@@ -22,12 +25,12 @@ struct FlowView {
     QQuickView view;
     QQuickItem* root = nullptr;
 
-    explicit FlowView(int step) {
+    explicit FlowView(int step, std::filesystem::path videoFolder = VIMA_RESOURCE_DIR) {
         model = f.make();
         model->setOnboarding(step);
         presenter = std::make_unique<OnboardingPresenter>(
             model.get(), OnboardingPresenter::Wiring{.timer = [](auto, auto) { return Running(); },
-                                                     .videoFolders = {VIMA_RESOURCE_DIR},
+                                                     .videoFolders = {std::move(videoFolder)},
                                                      .updater = {}});
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine());
@@ -128,6 +131,24 @@ TEST(OnboardingView, TheNewsletterNoteShowsOnlyWithANoteAndSubscribeWaitsForAnAd
     EXPECT_FALSE(subscribe->isEnabled());
     v.presenter->setEmail(QStringLiteral("me@example.com"));
     EXPECT_TRUE(subscribe->isEnabled());
+}
+
+// A film the player cannot decode (a missing codec looks the same to it)
+// fails while its page is being made: the flow moves on at the error, not at
+// the watchdog (which never fires here), and the page shown follows.
+TEST(OnboardingView, AFilmThatCannotBePlayedMovesOnAtTheError) {
+    ScratchFolder films{"films"};
+    std::ofstream(films / "Intro.mp4") << "not a film, only its name";
+    FlowView v(3, films.path());
+    v.draw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.model->onboarding() == std::optional<int>(4); }, 30000));
+    EXPECT_EQ(v.presenter->page(), QStringLiteral("consent"));
+    // What the flow's Loader shows, not only what the model says.
+    auto shows = [&] {
+        auto* page = v.named("pages")->property("item").value<QQuickItem*>();
+        return page ? page->objectName() : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows() == QStringLiteral("consent"); }, 5000)) << shows().toStdString();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ OnboardFrame {
         Layout.preferredWidth: 520
         spacing: KV.space.s3
         TickBox {
+            objectName: row.objectName + "Box"
             Layout.alignment: Qt.AlignTop
             label: row.title
             checked: row.checked

@@ -12,13 +12,18 @@ Rectangle {
 
     MediaPlayer {
         id: player
+        objectName: "player"
         source: page.presenter ? page.presenter.video : ""
         videoOutput: output
+        // A file the player cannot open fails at once, while this page is
+        // still being made; a step change then would not reach the flow's
+        // Loader and leave a black page. So the flow moves on from the event
+        // loop.
         onMediaStatusChanged: {
-            if (mediaStatus === MediaPlayer.EndOfMedia) page.presenter.videoEnded()
-            else if (mediaStatus === MediaPlayer.InvalidMedia) page.presenter.videoFailed()
+            if (mediaStatus === MediaPlayer.EndOfMedia) Qt.callLater(page.presenter.videoEnded)
+            else if (mediaStatus === MediaPlayer.InvalidMedia) Qt.callLater(page.presenter.videoFailed)
         }
-        onErrorOccurred: page.presenter.videoFailed()
+        onErrorOccurred: Qt.callLater(page.presenter.videoFailed)
     }
     VideoOutput {
         id: output

@@ -16,6 +16,7 @@ Item {
 
     Loader {
         id: pages
+        objectName: "pages"
         anchors.fill: parent
         focus: true
         sourceComponent: ({
