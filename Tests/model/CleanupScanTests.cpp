@@ -127,6 +127,20 @@ TEST(CleanupScan, TheConsentSentenceNamesTheFolderInKorean) {
     EXPECT_EQ(notes[0], "macOS가 다운로드 폴더에 대해 묻고 있습니다. 그 창에서 허용 또는 허용 안 함을 고르세요.");
 }
 
+TEST(CleanupScan, TheConsentSentenceNamesTheFolderInAFurtherLanguage) {
+    ScanFixture f;
+    Lang::setForced(std::string("de"));
+    auto model = f.model();
+    model->setIncludeFolders(true);
+    std::vector<OptionalText> notes;
+    QObject::connect(model.get(), &AppModel::scanNoteChanged, [&] { notes.push_back(model->scanNote()); });
+    QCoro::waitFor(model->scanCleanup());
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[1], "macOS fragt nach deinem Ordner „Schreibtisch“. Wähle in seinem Fenster „Erlauben“ oder „Nicht "
+                        "erlauben“.");
+    Lang::setForced(std::nullopt);
+}
+
 TEST(CleanupScan, FullDiskAccessLeavesNothingOutAndAsksNothing) {
     ScanFixture f;
     auto model = f.model();

@@ -151,6 +151,16 @@ TEST(ThreatRemoval, TheRefusalIsExplainedInKorean) {
               "놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
 }
 
+TEST(ThreatRemoval, TheRefusalReadsWhollyInAFurtherLanguage) {
+    Actions f;
+    Lang::setForced(std::string("de"));
+    const std::string path = f.home.file("Library/Keychains/evil", 10).string();
+    f.model->trashThreat(match("A", ThreatKind::malware, path));
+    EXPECT_EQ(f.model->threatNote(),
+              "Nicht bewegt: es ist in einem Ordner, den Kelvra Vima nie ändert. Wähle „Im Finder zeigen“ und zieh es "
+              "in den Papierkorb; der Finder fragt nach einem Administratorpasswort, falls eines nötig ist.");
+}
+
 TEST(ThreatRemoval, ARefusalKeepsTheEarlierBatchToUndo) {
     Actions f;
     const std::string first = f.home.file("Library/Application Support/Evil/first", 10).string();

@@ -132,6 +132,8 @@ TEST(PopoverRows, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {
     Language ko("ko");
     EXPECT_EQ(lines(r)[2].value, "양호(WPA2 Personal)");
     EXPECT_EQ(lines(r)[3].value, "정상");
+    Language de("de");
+    EXPECT_EQ(lines(r)[2].value, "Gut (WPA2 Personal)");
 }
 
 TEST(PopoverRows, SmallDrivesAreHiddenOnlyWhileBigDisksOnlyIsOn) {
@@ -183,6 +185,11 @@ TEST(PopoverRows, EveryIssueComesOnceInItsOrderWithItsSentence) {
     Language ko("ko");
     EXPECT_EQ(sentence(Issue::trashSize, limits), "휴지통이 5GB를 넘었습니다.");
     EXPECT_EQ(sentence(Issue::lowDiskSpace, limits), "디스크 여유 공간이 100GB 미만입니다.");
+    // Each sentence is one text, so a further language orders its own words.
+    Language de("de");
+    EXPECT_EQ(sentence(Issue::trashSize, limits), "Der Papierkorb enthält mehr als 5 GB.");
+    EXPECT_EQ(sentence(Issue::lowDiskSpace, limits), "Weniger als 100 GB Speicherplatz sind frei.");
+    EXPECT_EQ(days(3 * 86400), "3 T.");
 }
 
 TEST(PopoverRows, TheTrashLimitIsExclusiveAndOnlyTheCheckupCountsMalware) {

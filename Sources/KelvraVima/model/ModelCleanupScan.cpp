@@ -76,7 +76,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     } else if (includeFolders_) {
         // One folder at a time, so that macOS shows one consent window at a time.
         for (const std::string& folder : CacheScanner::consentFolders) {
-            setScanNote(T("macOS is asking about your " + folder +
+            setScanNote(T("macOS is asking about your " + folderName(folder) +
                               " folder. Choose Allow or Don't Allow in its window.",
                           "macOS가 " + folderName(folder) +
                               " 폴더에 대해 묻고 있습니다. 그 창에서 허용 또는 허용 안 함을 고르세요."));

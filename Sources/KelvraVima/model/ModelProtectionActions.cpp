@@ -35,7 +35,8 @@ const Explanation& explanationFor(std::optional<Refusal> refusal) {
 }
 
 std::string notMovedNote(const Explanation& why) {
-    return T(std::string("Not moved: ") + why.english +
+    // The reason is a text of its own, so that it reads in the same language.
+    return T("Not moved: " + T(why.english, why.korean) +
                  ". Choose Show in Finder and drag it to the Trash; Finder asks for an administrator's password if "
                  "one is needed.",
              std::string("옮기지 못했습니다: ") + why.korean +

@@ -107,6 +107,10 @@ TEST_F(English, TilesSumEveryItemAndSkipEmptyOnes) {
     Lang::setForced("ko");
     EXPECT_EQ(tileHeadline(0, 2'000'000), "시스템 정크 2 MB 발견");
     EXPECT_EQ(tileHeadline(5, 3'000'000'000), "휴지통 3 GB");
+    // A further language translates the headline whole, the total in its place.
+    Lang::setForced("de");
+    EXPECT_EQ(tileHeadline(0, 2'000'000), "2 MB Systemmüll gefunden");
+    EXPECT_EQ(tileHeadline(5, 3'000'000'000), "3 GB in Papierkörben");
 }
 
 TEST(CleanupTiles, ReviewLeavesOnlyTheTilesCardsOpen) {

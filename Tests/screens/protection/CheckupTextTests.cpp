@@ -330,6 +330,9 @@ TEST(CheckupText, ThreatCardTexts) {
                [&] { return matchSentence(malware); });
     expectBoth({"A tool that can read private data: Family Chainbreaker", "개인 데이터를 읽을 수 있는 도구: Family Chainbreaker"},
                [&] { return matchSentence(tool); });
+    Lang::setForced("de");
+    EXPECT_EQ(matchSentence(malware), "Entspricht bekannter Mac-Schadsoftware: Family OSX_Atomic");
+    Lang::setForced(std::nullopt);
     expectBoth({"Pattern OSX_Atomic, from BinaryAlert.", "패턴 OSX_Atomic, 출처 BinaryAlert."},
                [&] { return patternLine(malware); });
     HomepageFinding finding;

@@ -90,7 +90,7 @@ Item {
                 visible: !line.reportOnly
                 checked: line.allTicked
                 enabled: line.hasVisible
-                label: Lang.korean ? line.title + " 전체 선택" : "Select everything in " + line.title
+                label: Lang.t("Select everything in " + line.title, line.title + " 전체 선택")
                 onToggled: line.screen.tickCard(line.category, checked)
             }
             Item {

@@ -17,18 +17,18 @@ namespace CleanupRules {
 namespace {
 
 const std::vector<Tile> tileTable{
-    {{"caches", "logs", "system", "devtools"}, " of System Junk Found", "시스템 정크 ",
+    {{"caches", "logs", "system", "devtools"}, "{0} of System Junk Found", "시스템 정크 ",
      "Files your system and apps make and no longer need.", "시스템과 앱이 만들고 더는 쓰지 않는 파일입니다.",
      "disc-3"},
-    {{"xcode"}, " of Xcode Junk Found", "Xcode 정크 ", "Build data Xcode makes again on the next build.",
+    {{"xcode"}, "{0} of Xcode Junk Found", "Xcode 정크 ", "Build data Xcode makes again on the next build.",
      "다음 빌드 때 Xcode가 다시 만드는 빌드 데이터입니다.", "wrench"},
-    {{"aitools"}, " of AI Clutter Found", "AI 잔존 파일 ", "Caches, logs and old versions of AI tools, and local models.",
+    {{"aitools"}, "{0} of AI Clutter Found", "AI 잔존 파일 ", "Caches, logs and old versions of AI tools, and local models.",
      "AI 도구의 캐시, 로그, 이전 버전과 로컬 모델입니다.", "bot"},
-    {{"backups"}, " of iOS Backups Found", "iOS 백업 ", "Older device backups that are unlikely to be needed again.",
+    {{"backups"}, "{0} of iOS Backups Found", "iOS 백업 ", "Older device backups that are unlikely to be needed again.",
      "다시 쓸 일이 거의 없는 오래된 기기 백업입니다.", "monitor-smartphone"},
-    {{"mail"}, " of Mail Attachments Found", "메일 첨부파일 ", "Local copies; the attachments stay in your mail online.",
+    {{"mail"}, "{0} of Mail Attachments Found", "메일 첨부파일 ", "Local copies; the attachments stay in your mail online.",
      "로컬 사본입니다. 첨부파일은 온라인 메일에 남습니다.", "mail"},
-    {{"trash"}, " in Trash Bins", "휴지통 ", "Emptying the Trash frees the space for good.",
+    {{"trash"}, "{0} in Trash Bins", "휴지통 ", "Emptying the Trash frees the space for good.",
      "휴지통을 비우면 공간이 완전히 비워집니다.", "trash-2"},
 };
 // The Korean headline of the Trash tile ends with the total.
@@ -123,7 +123,9 @@ std::int64_t tileTotal(const Categories& categories, const Tile& tile) {
 std::string tileHeadline(std::size_t tile, std::int64_t total) {
     const Tile& row = tileTable.at(tile);
     const std::string size = fileSize(total);
-    return T(size + std::string(row.ending),
+    std::string english(row.headline);
+    english.replace(english.find("{0}"), 3, size);
+    return T(english,
              std::string(row.beginning) + size + (tile == trashTile ? "" : " 발견"));
 }
 

@@ -38,7 +38,7 @@ Face face(const Categories& categories, const std::optional<Ids>& only, bool rev
 
 struct Tile {
     std::vector<std::string_view> ids;
-    std::string_view ending;     // after the total, English
+    std::string_view headline;   // English, {0} standing for the total
     std::string_view beginning;  // before the total, Korean
     std::string_view sentence;
     std::string_view sentenceKo;

@@ -28,8 +28,9 @@ std::string percent(double share) { return whole(share * 100) + "%"; }
 
 std::string days(double seconds) {
     const std::int64_t d = static_cast<std::int64_t>(std::trunc(seconds / 86400));
-    if (d >= 1) return std::to_string(d) + T(" d", "일");
-    return whole(seconds / 3600) + T(" h", "시간");
+    if (d >= 1) return T(std::to_string(d) + " d", std::to_string(d) + "일");
+    const std::string h = whole(seconds / 3600);
+    return T(h + " h", h + "시간");
 }
 
 std::string pressure(const std::string& level) {
@@ -72,7 +73,8 @@ std::vector<Row> lines(const Reading& r) {
     if (r.wifiSecurity) {
         const std::string& s = *r.wifiSecurity;
         rows.push_back(line("wifi", "wifi", T("Wi-Fi security", "와이파이 보안"),
-                            Monitor::wifiWeak(s) ? T("Weak (", "약함(") + s + ")" : T("Good (", "양호(") + s + ")"));
+                            Monitor::wifiWeak(s) ? T("Weak (" + s + ")", "약함(" + s + ")")
+                                                 : T("Good (" + s + ")", "양호(" + s + ")")));
     }
     if (r.smartOK) {
         rows.push_back(line("smart", "hard-drive", T("Disk health (SMART)", "디스크 상태(SMART)"),
@@ -116,11 +118,11 @@ std::string sentence(Monitor::Issue issue, const Limits& limits) {
     case Issue::batteryDrain: return T("Battery is low and not charging.", "배터리가 부족하고 충전 중이 아닙니다.");
     case Issue::trashSize: {
         const std::string gb = std::to_string(limits.trashGB);
-        return T("The Trash holds more than ", "휴지통이 ") + gb + T(" GB.", "GB를 넘었습니다.");
+        return T("The Trash holds more than " + gb + " GB.", "휴지통이 " + gb + "GB를 넘었습니다.");
     }
     case Issue::lowDiskSpace: {
         const std::string gb = std::to_string(limits.spaceGB);
-        return T("Less than ", "디스크 여유 공간이 ") + gb + T(" GB of disk space is left.", "GB 미만입니다.");
+        return T("Less than " + gb + " GB of disk space is left.", "디스크 여유 공간이 " + gb + "GB 미만입니다.");
     }
     case Issue::count_: break;
     }

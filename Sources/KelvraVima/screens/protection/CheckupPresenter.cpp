@@ -259,7 +259,7 @@ void CheckupPresenter::rebuildReport() {
                     {"tagTone", malware ? "warn" : "ink2"},
                     {"typeDetail", q(detail(type))},
                     {"advice", q(CheckupText::matchAdvice(match.kind))},
-                    {"startsFrom", match.item ? q(T("Starts from: ", "시작 위치: ") + *match.item) : QString()},
+                    {"startsFrom", match.item ? q(T("Starts from: " + *match.item, "시작 위치: " + *match.item)) : QString()},
                     {"path", q(match.path)},
                     {"patternLine", q(CheckupText::patternLine(match))},
                 });

@@ -290,8 +290,9 @@ std::string patternList(std::int64_t rules) {
 
 std::string matchSentence(const ThreatMatch& match) {
     return match.kind == ThreatKind::malware
-               ? T("Matches known Mac malware: ", "알려진 맥 악성 프로그램과 일치: ") + match.family
-               : T("A tool that can read private data: ", "개인 데이터를 읽을 수 있는 도구: ") + match.family;
+               ? T("Matches known Mac malware: " + match.family, "알려진 맥 악성 프로그램과 일치: " + match.family)
+               : T("A tool that can read private data: " + match.family,
+                   "개인 데이터를 읽을 수 있는 도구: " + match.family);
 }
 
 std::string matchAdvice(ThreatKind kind) {

@@ -39,7 +39,8 @@ bool SpaceLensPresenter::busy() const { return model_ && model_->lensBusy(); }
 
 QString SpaceLensPresenter::purgeable() const {
     if (!purgeable_) return {};
-    return q(T("Purgeable: ", "퍼지 가능 공간: ") + fileSize(*purgeable_));
+    const std::string size = fileSize(*purgeable_);
+    return q(T("Purgeable: " + size, "퍼지 가능 공간: " + size));
 }
 
 void SpaceLensPresenter::setBubbles(bool on) {
