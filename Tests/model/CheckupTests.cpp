@@ -114,6 +114,22 @@ TEST_F(Checkup, RunsEveryStageAndPublishesInOrder) {
     EXPECT_EQ(*std::next(limit), "1800");
 }
 
+// The matcher reports a file once per way it was named: a startup program
+// in a folder that is read too would count twice on the page.
+TEST_F(Checkup, AStartupProgramInAFolderThatIsReadMatchesOnce) {
+    const auto program = f.home.text("Users/me/Downloads/helper", kPlanted);
+    launchAgent(f.home, "Users/me/Library/LaunchAgents/com.bad.helper.plist", "com.bad.helper", program.string());
+    make();
+    model->setFda({true, 0});
+    QCoro::waitFor(model->runCheckup());
+
+    ASSERT_TRUE(model->report() && model->report()->threats);
+    const auto& found = model->report()->threats->matches;
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [&](const ThreatMatch& match) { return match.path == program.string(); }),
+              1);
+}
+
 // A checkup that is stopped keeps what the window showed and says so; the
 // next one runs to its end again.
 TEST_F(Checkup, StoppedHalfWayKeepsThePreviousResults) {

@@ -246,6 +246,25 @@ TEST(MainButton, RemoveOnProtectionTrashesEveryThreatInTheHomeFolder) {
     EXPECT_EQ(shown(*model), scan);
 }
 
+TEST(MainButton, RemoveOnProtectionTakesAFileMatchedByTwoRulesOnce) {
+    ShellFixture f;
+    auto model = f.make();
+    const auto file = f.home.file("Library/Application Support/Evil/agent", 64);
+    HealthReport report = reportWithThreats({file.string()});
+    ThreatScan scan = *report.threats;
+    scan.matches.push_back(ThreatMatch{"Other", ThreatKind::malware, "Other", "", file.string(), {}});
+    report.apply({}, scan);
+    model->go(Place::checkup);
+    model->setReport(report);
+
+    mainButton(*model)->action();
+
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // The note tells of the move, not of a second try at a file already gone.
+    EXPECT_EQ(model->threatNote(),
+              "Moved to the Trash. A program that was already running stops when you restart the Mac.");
+}
+
 TEST(MainButton, RemoveOnMyClutterHandsOnlyItsOwnTickedItemsToTheClean) {
     ShellFixture f;
     auto model = f.make();

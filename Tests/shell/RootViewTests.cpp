@@ -2,8 +2,12 @@
 
 #include <map>
 
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
@@ -206,4 +210,46 @@ TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {
     EXPECT_FALSE(w.f.settings->value(QStringLiteral("menuEnabled")).toBool());
     w.app->bridge().setMenuOn(true);
     EXPECT_TRUE(w.app->bridge().menuOn());
+}
+
+TEST(RootView, ReturnOnAProtectionReportPressesTheHerosButtonAndRemovesNothing) {
+    Window w;
+    const auto threat = w.f.home.file("Downloads/evil", 64);
+    HealthReport report;
+    ThreatScan scan;
+    scan.matches.push_back(ThreatMatch{"Evil", ThreatKind::malware, "Evil", "", threat.string(), {}});
+    report.apply({}, scan);
+    w.model().setReport(report);
+    w.model().go(Place::checkup);
+    // The page left behind goes first, as it does once the event loop runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w.app->bridge().mainButton().title, "Remove");
+    auto* again = w.page()->findChild<QQuickItem*>(QStringLiteral("again"));
+    ASSERT_NE(again, nullptr);
+    // A timer started by the hero's clicked() records the press; it never
+    // runs out during the test.
+    QTimer pressed;
+    pressed.setInterval(std::chrono::hours(1));
+    QObject::connect(again, SIGNAL(clicked()), &pressed, SLOT(start()));
+
+    w.app->mainWindow()->requestActivate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), w.app->mainWindow());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.app->mainWindow(), &down);
+    QCoreApplication::sendEvent(w.app->mainWindow(), &up);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(pressed.isActive());
+    EXPECT_TRUE(std::filesystem::exists(threat));
+    EXPECT_FALSE(w.model().canUndo());
+    // The checkup it started ends before the window goes.
+    QEventLoop loop;
+    QObject::connect(&w.model(), &AppModel::checkingChanged, &loop, [&] {
+        if (!w.model().checking()) loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (w.model().checking()) loop.exec();
+    EXPECT_FALSE(w.model().checking());
 }

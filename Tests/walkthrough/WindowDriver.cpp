@@ -1,5 +1,6 @@
 #include "WindowDriver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -104,6 +105,25 @@ QString pageTitle(QQuickWindow& window) {
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
+
+bool bringIntoView(QQuickItem* item) {
+    if (!item) return false;
+    QQuickItem* flick = item->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+    if (!flick) return false;
+    auto* content = flick->property("contentItem").value<QQuickItem*>();
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal room = flick->property("contentHeight").toReal() - flick->height();
+    // A third of the way down, so that what opens under it shows too.
+    flick->setProperty("contentY", std::clamp(top - flick->height() / 3, 0.0, std::max(0.0, room)));
+    QTest::qWait(50);
+    return true;
+}
+
+QQuickItem* shownPage(QQuickWindow& window) {
+    auto* page = findItem(window, QStringLiteral("page"));
+    return page ? page->property("item").value<QQuickItem*>() : nullptr;
+}
 
 // window_walkthrough SCENARIO OUT_DIR
 // Runs one scenario on the Mac home in $HOME, on a real display, saving a

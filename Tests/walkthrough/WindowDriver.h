@@ -62,6 +62,12 @@ QString pageTitle(QQuickWindow& window);
 // Waits (the event loop running) until `done` holds, at most `ms`.
 bool waitFor(const std::function<bool()>& done, int ms = 30000);
 
+// Scrolls the scrolling view that holds `item` until the item shows, as the
+// wheel would; false when no view holds it.
+bool bringIntoView(QQuickItem* item);
+// The page the window shows for the current place.
+QQuickItem* shownPage(QQuickWindow& window);
+
 // A named scenario, registered by a static object in its own file; the
 // program runs the one named on its command line.
 using Scenario = std::function<void(Walk&)>;

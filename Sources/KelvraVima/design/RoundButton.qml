@@ -20,6 +20,9 @@ T.AbstractButton {
     property bool reduce: Motion.reduce
     // Lets the catalogue show the hovered look without a pointer.
     property bool previewOver: false
+    // Off while the page shown has its own default action: two buttons
+    // answering Return would leave the key to neither, or to the wrong one.
+    property bool takesReturn: true
 
     readonly property bool over: (hovered || previewOver) && enabled
     property bool breathe: false
@@ -70,7 +73,7 @@ T.AbstractButton {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: control.enabled && control.visible
+        enabled: control.enabled && control.visible && control.takesReturn
         onActivated: control.fire()
     }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <coroutine>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -143,6 +144,11 @@ ThreatScan scanThreats(const ThreatWork& work) {
             break;
         }
     }
+    // A startup program inside a folder that is read too, or two files of
+    // one archive, reach the matcher twice: one file, one rule, one match,
+    // or the page would count the file twice.
+    std::set<std::pair<std::string, std::string>> seen;
+    std::erase_if(scan.matches, [&](const ThreatMatch& match) { return !seen.insert({match.rule, match.path}).second; });
     unpacked.close();
     return scan;
 }

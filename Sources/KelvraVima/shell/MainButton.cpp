@@ -1,6 +1,7 @@
 #include "shell/MainButton.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QPointer>
 
@@ -69,9 +70,13 @@ std::optional<MainButton> checkup(AppModel& model) {
     if (!model.smartThreats().empty()) {
         return button(T("Remove", "제거"), on(model, [](AppModel& m) {
                           // A copy: each removal applies the report again, and
-                          // with it the list of threats.
+                          // with it the list of threats. Several rules can match
+                          // one file and one removal takes them all: a second try
+                          // would only say the file could not be moved.
                           const std::vector<ThreatMatch> threats = m.smartThreats();
-                          for (const ThreatMatch& threat : threats) m.trashThreat(threat);
+                          std::set<std::string> removed;
+                          for (const ThreatMatch& threat : threats)
+                              if (removed.insert(threat.path).second) m.trashThreat(threat);
                       }));
     }
     return scanButton(model, [](AppModel& m) { (void)m.runCheckup(); });

@@ -212,6 +212,8 @@ Item {
         progress: button.hasProgress ? button.progress : null
         enabled: button.enabled
         busy: button.busy
+        // A page whose own button answers Return keeps the key.
+        takesReturn: !(page.item && page.item.takesReturn === true)
         tint: KV.color.accent
         sounds: root.m.sounds
         perform: () => root.m.pressMain()

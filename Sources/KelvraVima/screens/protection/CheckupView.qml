@@ -77,7 +77,7 @@ Item {
             note: presenter.stopNote
             onDismiss: presenter.dismissStopNote()
         }
-        CheckupHero { presenter: presenter }
+        CheckupHero { objectName: "hero"; presenter: presenter }
         ThreatsCard {
             id: threatsCard
             objectName: "threats"

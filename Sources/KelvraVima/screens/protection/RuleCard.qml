@@ -14,6 +14,7 @@ Card {
     property bool updates: false
     property var rows
 
+    objectName: "ruleCard"
     padding: KV.space.s5
     RowLayout {
         Layout.fillWidth: true

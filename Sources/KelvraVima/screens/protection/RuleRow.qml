@@ -14,6 +14,7 @@ FindingRow {
     // The row's record: the roles of the presenter's rule lists.
     property var row
 
+    objectName: "rule-" + row.key
     icon: row.icon
     color: Tones.color(row.tone)
     sentence: row.sentence

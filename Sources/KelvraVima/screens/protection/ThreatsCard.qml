@@ -64,6 +64,7 @@ Card {
             required property var model
             required property int index
             readonly property bool malware: model.kind === "malware"
+            objectName: model.key
             icon: model.icon
             color: Tones.color(model.tone)
             sentence: model.sentence
