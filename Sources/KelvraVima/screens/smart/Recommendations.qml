@@ -6,15 +6,15 @@ import KelvraVima.Smart
 
 // What would raise the Mac's health score, best first, each with the points
 // it costs and one button to the fix.
-ColumnLayout {
+Column {
     id: root
     property SmartPresenter presenter
 
     objectName: "recommendations"
-    visible: presenter && presenter.recommendations.count > 0
-    Layout.preferredWidth: 420
-    Layout.topMargin: KV.space.s3
+    visible: presenter !== null && presenter.recommendations.count > 0
     width: 420
+    Layout.preferredWidth: 420
+    topPadding: KV.space.s3
     spacing: KV.space.s2
 
     Text {
@@ -27,7 +27,7 @@ ColumnLayout {
         delegate: RowLayout {
             required property var model
             objectName: "advice-" + model.factor
-            Layout.fillWidth: true
+            width: root.width
             Text {
                 Layout.fillWidth: true
                 text: Lang.words(model.sentence)

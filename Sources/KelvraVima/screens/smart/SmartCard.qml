@@ -126,37 +126,50 @@ Item {
 
             readonly property bool showsValue: root.card.on === true && root.card.finished === true
                                                && root.card.hasValue === true
-            Text {
-                objectName: "figure"
+            // A card of the short row has no height for the button under
+            // the line: it sits beside them there.
+            GridLayout {
                 visible: parent.showsValue
                 Layout.fillWidth: true
-                text: root.card.figure || ""
-                font: KV.type.title
-                color: KV.color.ink
-                // One line: smaller first, cut only below 0.6 of the size.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.ceil(KV.type.title.pixelSize * 0.6)
-                maximumLineCount: 1
-                elide: Text.ElideRight
-            }
-            Text {
-                objectName: "line"
-                visible: parent.showsValue && text !== ""
-                Layout.fillWidth: true
-                text: Lang.words(root.card.line || "")
-                font: KV.font(13, Font.Normal)
-                color: Ref.ink2
-                wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-            }
-            Pill {
-                objectName: "review"
-                visible: parent.showsValue && root.card.review === true
-                Layout.topMargin: KV.space.s1
-                kind: "outline"
-                text: Lang.t("Review", "검토")
-                onClicked: root.presenter.review(root.index)
+                columns: root.height < 2 * KV.size.statCard ? 2 : 1
+                columnSpacing: KV.space.s3
+                rowSpacing: 6
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        objectName: "figure"
+                        Layout.fillWidth: true
+                        text: root.card.figure || ""
+                        font: KV.type.title
+                        color: KV.color.ink
+                        // One line: smaller first, cut only below 0.6 of the size.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Math.ceil(KV.type.title.pixelSize * 0.6)
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "line"
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        text: Lang.words(root.card.line || "")
+                        font: KV.font(13, Font.Normal)
+                        color: Ref.ink2
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                Pill {
+                    objectName: "review"
+                    visible: root.card.review === true
+                    Layout.topMargin: KV.space.s1
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+                    kind: "outline"
+                    text: Lang.t("Review", "검토")
+                    onClicked: root.presenter.review(root.index)
+                }
             }
         }
     }

@@ -103,7 +103,7 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
     {"scanning-1",
      [](AppModel& m) {
          m.setCategories({category("caches", {item("/a", 2'452'000'000)})});
-         m.setChecked(37);
+         m.setChecked(12);
          m.setSmart(SmartStage::scanning(1));
      }},
     {"scanning-2",
