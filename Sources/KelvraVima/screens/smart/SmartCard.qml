@@ -16,6 +16,7 @@ Item {
 
     readonly property bool wide: card.wide === true
     readonly property bool running: card.running === true
+    readonly property bool compact: height < 2 * KV.size.statCard
 
     objectName: "card-" + (card.place || "")
     Accessible.role: Accessible.Grouping
@@ -29,8 +30,10 @@ Item {
         color: root.running ? KV.color.accentSoft : KV.color.card
         clip: true
 
+        // The short row has no room for the art: there it would cover the
+        // headline and the line under it.
         Item {
-            visible: root.running
+            visible: root.running && !root.compact
             anchors.fill: parent
             anchors.topMargin: 10
             ModuleArt {
@@ -131,7 +134,7 @@ Item {
             GridLayout {
                 visible: parent.showsValue
                 Layout.fillWidth: true
-                columns: root.height < 2 * KV.size.statCard ? 2 : 1
+                columns: root.compact ? 2 : 1
                 columnSpacing: KV.space.s3
                 rowSpacing: 6
                 ColumnLayout {
