@@ -384,6 +384,8 @@ TEST(SmartVima, RunCleansAndRemovesThenTellsThisRunsTotals) {
     ModelFixture f;
     auto model = f.make();
     const std::string home = f.home.root().string();
+    f.home.file("one", 10);
+    f.home.file("two", 10);
     model->setSmart(results);
     model->setReport(reportWith({match(home + "/one"), match(home + "/two", ThreatKind::malware, "Other")}));
     // An earlier clean's outcome is not this Run's.
@@ -406,12 +408,62 @@ TEST(SmartVima, RunDoesNothingWhileTheCardsScanOrAnotherRunCleans) {
     }
 }
 
-TEST(SmartVima, FinishingCountsEveryThreatAndTakesTheBytesOfTheClean) {
+TEST(SmartVima, FinishingCountsTheThreatsRemovedAndTakesTheBytesOfTheClean) {
     ModelFixture f;
     auto model = f.make();
     model->setResult(CleanResult{2, 4096, {}, std::nullopt, 0});
     const std::string home = f.home.root().string();
-    model->finishSmart({match(home + "/missing-one"), match(home + "/missing-two")});
+    f.home.file("Downloads/evil.dmg", 10);
+    // Two rules on one file: both go with it.
+    const std::vector<ThreatMatch> threats{match(home + "/Downloads/evil.dmg"), match(home + "/missing-one"),
+                                           match(home + "/Downloads/evil.dmg", ThreatKind::malware, "Other")};
+    model->setReport(reportWith(threats));
+    model->finishSmart(threats);
     EXPECT_EQ(model->smartRan(), (SmartRun{4096, 2}));
     EXPECT_EQ(model->smart(), done);
+    EXPECT_FALSE(std::filesystem::exists(f.home.root() / "Downloads/evil.dmg"));
+    // The one that could not be moved is still there to review.
+    EXPECT_EQ(model->smartThreats(), std::vector<ThreatMatch>{match(home + "/missing-one")});
+}
+
+TEST(SmartVima, AThreatTheTrashRefusesIsNotCountedAsRemoved) {
+    ModelFixture f;
+    auto model = f.make();
+    const std::string home = f.home.root().string();
+    const std::vector<ThreatMatch> threats{match(home + "/missing-one"), match(home + "/missing-two")};
+    model->setReport(reportWith(threats));
+    model->finishSmart(threats);
+    EXPECT_EQ(model->smartRan(), (SmartRun{0, 0}));
+    EXPECT_EQ(model->smartThreats(), threats);
+}
+
+// The factors of a report go stale: the Trash gets emptied, the Mac
+// restarted. Gathering them again drops what no longer holds.
+TEST(SmartVima, RefreshingTheFactorsDropsTheOnesThatNoLongerHold) {
+    ModelFixture f;
+    f.home.text("proc/uptime", "1000.5 10.5\n");
+    auto wiring = f.wiring();
+    const QDateTime today = QDateTime::fromString(QStringLiteral("2026-12-14T12:00:00Z"), Qt::ISODate);
+    wiring.clock = [today] { return today; };
+    wiring.capacity = [](const std::filesystem::path&) {
+        return HealthSource::Capacity{500'000'000'000, std::nullopt};
+    };
+    auto model = std::make_unique<AppModel>(std::move(wiring));
+    model->setFda({true, 0});
+    f.settings->set(QStringLiteral("lastSmartVima"), today.addDays(-1));
+    HealthReport report = reportWith({});
+    report.results = {result("firewall", CheckStatus::fail)};
+    report.factors = std::set<Factor>{Factor::trashOverfill, Factor::uptime};
+    report.apply({}, report.threats);
+    model->setReport(report);
+
+    QCoro::waitFor(model->refreshFactors());
+    ASSERT_TRUE(model->report());
+    EXPECT_EQ(model->report()->factors, std::set<Factor>{});
+    EXPECT_EQ(model->report()->failed, 1);
+
+    // Without a report there is nothing to refresh, and none is made.
+    model->setReport(std::nullopt);
+    QCoro::waitFor(model->refreshFactors());
+    EXPECT_EQ(model->report(), std::nullopt);
 }

@@ -97,7 +97,10 @@ TEST(RootView, SmartVimaScanningTurnsTheSidebarIntoTheRailAndMovesTheButton) {
     EXPECT_TRUE(w.item("mainButton")->isVisible());
     EXPECT_FALSE(w.item("titleLine")->isVisible());
     EXPECT_TRUE(w.item("signature")->isVisible());
-    EXPECT_EQ(w.pageTitle(), "Smart Vima");
+    // The Smart Vima page, on its intro.
+    QQuickItem* intro = w.page()->findChild<QQuickItem*>(QStringLiteral("smartIntro"));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(intro->isVisible());
 
     w.model().setSmart(SmartStage::scanning(0));
     EXPECT_EQ(w.item("sidebar")->width(), 84);

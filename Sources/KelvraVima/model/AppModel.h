@@ -414,6 +414,9 @@ public:
     std::vector<ThreatMatch> smartThreats() const;
     void runSmartTasks();
     void finishSmart(const std::vector<ThreatMatch>& threats);
+    // Smart Vima screen (ModelSmart.cpp): the health factors of the report
+    // gathered again, for a recommendations card that appears.
+    QCoro::Task<> refreshFactors();
 
     // Start-up (ModelStartup.cpp), run each time the main window appears;
     // safe to run again and to overlap with itself.

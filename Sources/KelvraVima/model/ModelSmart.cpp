@@ -1,6 +1,7 @@
 // Smart Vima: the five scans in one run and their combined result.
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <set>
 #include <string_view>
 
@@ -178,9 +179,34 @@ void AppModel::runSmartTasks() {
 void AppModel::finishSmart(const std::vector<ThreatMatch>& threats) {
     // Several rules can match one file, and one removal takes all its
     // matches: a second try at the same file would only report it missing.
+    std::set<std::string> tried;
     std::set<std::string> removed;
-    for (const ThreatMatch& threat : threats)
-        if (removed.insert(threat.path).second) trashThreat(threat);
-    setSmartRan(SmartRun{result_ ? result_->bytes : 0, static_cast<int>(threats.size())});
+    for (const ThreatMatch& threat : threats) {
+        if (!tried.insert(threat.path).second) continue;
+        std::error_code error;
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(threat.path, error));
+        trashThreat(threat);
+        // Only a file that was there and is gone counts as removed: one the
+        // Trash refused is still a threat on this Mac.
+        if (there && !std::filesystem::exists(std::filesystem::symlink_status(threat.path, error)))
+            removed.insert(threat.path);
+    }
+    const auto count = std::count_if(threats.begin(), threats.end(),
+                                     [&](const ThreatMatch& threat) { return removed.contains(threat.path); });
+    setSmartRan(SmartRun{result_ ? result_->bytes : 0, static_cast<int>(count)});
     setSmart(SmartStage{SmartStage::Kind::done});
+}
+
+QCoro::Task<> AppModel::refreshFactors() {
+    if (!report_) co_return;
+    QPointer<AppModel> self = this;
+    QCoro::Task<std::set<Factor>> gathering = factors();
+    const std::set<Factor> found = co_await gathering;
+    // The report published meanwhile (a threat removed, a new checkup) is
+    // the one to update, not an older copy.
+    if (!self || !report_) co_return;
+    HealthReport updated = *report_;
+    updated.factors = found;
+    updated.apply(ignoredChecks_, updated.threats);
+    setReport(updated);
 }

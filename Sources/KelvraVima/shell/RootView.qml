@@ -11,6 +11,7 @@ import KelvraVima.Protection
 import KelvraVima.Tools
 import KelvraVima.Activity
 import KelvraVima.Onboarding
+import KelvraVima.Smart
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -96,12 +97,17 @@ Item {
                 // Places whose screen is not built yet show their name.
                 sourceComponent: ({
                     settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
-                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage
+                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
+                    overview: overviewPage
                 })[root.m.place] || placePage
 
                 Component {
                     id: placePage
                     PlacePage { title: root.m.placeTitle }
+                }
+                Component {
+                    id: overviewPage
+                    SmartVimaView { model: root.m.appModel }
                 }
                 Component {
                     id: settingsPage

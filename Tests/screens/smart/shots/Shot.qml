@@ -1,0 +1,13 @@
+import QtQuick
+import KelvraVima.Design
+import KelvraVima.Smart
+
+// The page on the window's ground, as the root view shows it.
+Rectangle {
+    property alias model: view.model
+    color: KV.color.groundSubtle
+    SmartVimaView {
+        id: view
+        anchors.fill: parent
+    }
+}
