@@ -52,11 +52,6 @@ bool under(const std::string& path, const std::string& folder) {
     return path == folder || path.starts_with(folder + "/");
 }
 
-QQuickItem* shownPage(QQuickWindow& window) {
-    auto* page = findItem(window, QStringLiteral("page"));
-    return page ? page->property("item").value<QQuickItem*>() : nullptr;
-}
-
 bool pressMain(QQuickWindow& window, KelvraVimaApp& shell, const QString& title) {
     return shell.bridge().mainButton().title == title && click(window, findItem(window, QStringLiteral("mainButton")));
 }
