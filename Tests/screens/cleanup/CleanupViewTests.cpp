@@ -174,3 +174,31 @@ TEST_F(Page, TheNoticesAboveTheCardsShowWhole) {
     ASSERT_TRUE(bar->isVisible());
     EXPECT_GE(bar->mapToScene(QPointF(0, 0)).y(), cards->mapToScene(QPointF(0, 0)).y());
 }
+
+TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
+    std::vector<CleanItem> many;
+    for (int i = 0; i < 60; ++i) many.push_back(item("/c/" + std::to_string(i), 1));
+    model->setCategories({category("caches", many)});
+    model->setReviewing(true);
+    show(false);
+    QQuickItem* cards = find("cards");
+    ASSERT_NE(cards, nullptr);
+    QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+    QCoreApplication::processEvents();
+    ASSERT_GT(cards->property("contentY").toReal() - cards->property("originY").toReal(), 100);
+
+    model->setCanUndo(true);
+    CleanResult cleaned;
+    cleaned.moved = 1;
+    cleaned.bytes = 1;
+    model->setResult(cleaned);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QQuickItem* undo = find("undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isVisible());
+    const QPointF top = cards->mapToScene(QPointF(0, 0));
+    const QPointF at = undo->mapToScene(QPointF(0, 0));
+    EXPECT_GE(at.y(), top.y());
+    EXPECT_LE(at.y() + undo->height(), top.y() + cards->height());
+}

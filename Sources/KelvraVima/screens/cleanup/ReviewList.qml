@@ -38,8 +38,12 @@ ColumnLayout {
             // it grow (a sentence wrapping, a result arriving): while any of
             // them was in view, show them whole.
             property real was: 0
+            // A clean is started far down the list as often as not: its
+            // outcome and its Undo are brought into view, and kept there as
+            // the notices settle, until the user scrolls.
+            property bool pinned: false
             onHeightChanged: {
-                if (list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
+                if (pinned || list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
                 was = height
             }
             ColumnLayout {
@@ -64,6 +68,11 @@ ColumnLayout {
                 }
                 ResultCard {
                     visible: root.screen.hasResult
+                    onVisibleChanged: {
+                        if (!visible) return
+                        list.headerItem.pinned = true
+                        Qt.callLater(list.positionViewAtBeginning)
+                    }
                     result: root.screen.result
                     canUndo: root.screen.canUndo
                     batch: root.screen.resultBatch
@@ -78,6 +87,7 @@ ColumnLayout {
             }
         }
         footer: Item { width: list.width; height: KV.space.s5 }
+        onMovementStarted: if (headerItem) headerItem.pinned = false
 
         delegate: CategoryLine {
             width: list.width
