@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <QAnimationDriver>
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -201,4 +203,66 @@ TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
     const QPointF at = undo->mapToScene(QPointF(0, 0));
     EXPECT_GE(at.y(), top.y());
     EXPECT_LE(at.y() + undo->height(), top.y() + cards->height());
+}
+
+namespace {
+
+// The page's animations move only when the test steps them. The time counts
+// from the moment animations start running again.
+class SteppedTime : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return at_; }
+    void start() override {
+        at_ = 0;
+        QAnimationDriver::start();
+    }
+    void step(qint64 ms) {
+        at_ += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    qint64 at_ = 0;
+};
+
+}  // namespace
+
+struct CardMotion : Page, testing::WithParamInterface<bool> {
+    ~CardMotion() override { qputenv("KELVRA_VIMA_REDUCE_MOTION", "1"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cleanup, CardMotion, testing::Bool());
+
+// An opening card's lines fade in, sliding down from just above their place
+// unless Reduce Motion is on.
+TEST_P(CardMotion, ACardOpensWithAFadeAndASlideUnlessMotionIsReduced) {
+    const bool reduce = GetParam();
+    qputenv("KELVRA_VIMA_REDUCE_MOTION", reduce ? "1" : "0");
+    SteppedTime time;
+    time.install();
+    model->setCategories({category("caches", {item("/c/a", 1), item("/c/b", 2)})});
+    model->setReviewing(true);
+    show(false);
+    screen()->toggle(QStringLiteral("caches"));
+    // A frame lays the list out, starting its transitions.
+    (void)view.grabWindow();
+    time.step(1000);
+    ASSERT_EQ(find("itemRow"), nullptr);
+
+    screen()->toggle(QStringLiteral("caches"));
+    (void)view.grabWindow();
+    time.step(0);
+    QQuickItem* row = find("itemRow");
+    ASSERT_NE(row, nullptr);
+    auto* content = find("cards")->property("contentItem").value<QQuickItem*>();
+    QQuickItem* line = row;
+    while (line && line->parentItem() != content) line = line->parentItem();
+    ASSERT_NE(line, nullptr);
+    const qreal startY = line->y(), startOpacity = line->opacity();
+    time.step(1000);
+    EXPECT_LT(startOpacity, 0.5);
+    EXPECT_EQ(line->opacity(), 1);
+    EXPECT_EQ(line->y() - startY, reduce ? 0 : 8);
+    time.uninstall();
 }

@@ -95,12 +95,14 @@ ColumnLayout {
         }
 
         // The open part of a card fades in, sliding down from just above it
-        // unless Reduce Motion is on; the cards below make room.
+        // unless Reduce Motion is on; the cards below make room. A line's
+        // place is known to the transition, not to its animations.
         add: Transition {
+            id: opening
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
             NumberAnimation {
                 property: "y"
-                from: ViewTransition.destination.y - (Motion.reduce ? 0 : KV.space.s2)
+                from: opening.ViewTransition.destination.y - (Motion.reduce ? 0 : KV.space.s2)
                 duration: Motion.reduce ? 0 : Motion.base
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: Motion.curve
