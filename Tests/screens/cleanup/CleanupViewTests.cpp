@@ -244,14 +244,15 @@ TEST_P(CardMotion, ACardOpensWithAFadeAndASlideUnlessMotionIsReduced) {
     model->setCategories({category("caches", {item("/c/a", 1), item("/c/b", 2)})});
     model->setReviewing(true);
     show(false);
+    // Laying the list out starts its transitions.
+    const auto layOut = [&] { QMetaObject::invokeMethod(find("cards"), "forceLayout"); };
     screen()->toggle(QStringLiteral("caches"));
-    // A frame lays the list out, starting its transitions.
-    (void)view.grabWindow();
+    layOut();
     time.step(1000);
     ASSERT_EQ(find("itemRow"), nullptr);
 
     screen()->toggle(QStringLiteral("caches"));
-    (void)view.grabWindow();
+    layOut();
     time.step(0);
     QQuickItem* row = find("itemRow");
     ASSERT_NE(row, nullptr);
