@@ -31,6 +31,7 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
         header: Item {
+            id: notices
             width: list.width
             implicitHeight: top.implicitHeight + (top.implicitHeight > 0 ? KV.space.s4 : 0)
             height: implicitHeight
@@ -69,9 +70,8 @@ ColumnLayout {
                 ResultCard {
                     visible: root.screen.hasResult
                     onVisibleChanged: {
-                        if (!visible) return
-                        list.headerItem.pinned = true
-                        Qt.callLater(list.positionViewAtBeginning)
+                        notices.pinned = visible
+                        if (visible) Qt.callLater(list.positionViewAtBeginning)
                     }
                     result: root.screen.result
                     canUndo: root.screen.canUndo
