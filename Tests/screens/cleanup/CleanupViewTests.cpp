@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <QAnimationDriver>
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -173,4 +175,95 @@ TEST_F(Page, TheNoticesAboveTheCardsShowWhole) {
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_GE(bar->mapToScene(QPointF(0, 0)).y(), cards->mapToScene(QPointF(0, 0)).y());
+}
+
+TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
+    std::vector<CleanItem> many;
+    for (int i = 0; i < 60; ++i) many.push_back(item("/c/" + std::to_string(i), 1));
+    model->setCategories({category("caches", many)});
+    model->setReviewing(true);
+    show(false);
+    QQuickItem* cards = find("cards");
+    ASSERT_NE(cards, nullptr);
+    QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+    QCoreApplication::processEvents();
+    ASSERT_GT(cards->property("contentY").toReal() - cards->property("originY").toReal(), 100);
+
+    model->setCanUndo(true);
+    CleanResult cleaned;
+    cleaned.moved = 1;
+    cleaned.bytes = 1;
+    model->setResult(cleaned);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QQuickItem* undo = find("undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isVisible());
+    const QPointF top = cards->mapToScene(QPointF(0, 0));
+    const QPointF at = undo->mapToScene(QPointF(0, 0));
+    EXPECT_GE(at.y(), top.y());
+    EXPECT_LE(at.y() + undo->height(), top.y() + cards->height());
+}
+
+namespace {
+
+// The page's animations move only when the test steps them. The time counts
+// from the moment animations start running again.
+class SteppedTime : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return at_; }
+    void start() override {
+        at_ = 0;
+        QAnimationDriver::start();
+    }
+    void step(qint64 ms) {
+        at_ += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    qint64 at_ = 0;
+};
+
+}  // namespace
+
+struct CardMotion : Page, testing::WithParamInterface<bool> {
+    ~CardMotion() override { qputenv("KELVRA_VIMA_REDUCE_MOTION", "1"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cleanup, CardMotion, testing::Bool());
+
+// An opening card's lines fade in, sliding down from just above their place
+// unless Reduce Motion is on.
+TEST_P(CardMotion, ACardOpensWithAFadeAndASlideUnlessMotionIsReduced) {
+    const bool reduce = GetParam();
+    qputenv("KELVRA_VIMA_REDUCE_MOTION", reduce ? "1" : "0");
+    SteppedTime time;
+    time.install();
+    model->setCategories({category("caches", {item("/c/a", 1), item("/c/b", 2)})});
+    model->setReviewing(true);
+    show(false);
+    // Laying the list out starts its transitions.
+    const auto layOut = [&] { QMetaObject::invokeMethod(find("cards"), "forceLayout"); };
+    screen()->toggle(QStringLiteral("caches"));
+    layOut();
+    time.step(1000);
+    ASSERT_EQ(find("itemRow"), nullptr);
+
+    screen()->toggle(QStringLiteral("caches"));
+    layOut();
+    time.step(0);
+    QQuickItem* row = find("itemRow");
+    ASSERT_NE(row, nullptr);
+    auto* content = find("cards")->property("contentItem").value<QQuickItem*>();
+    QQuickItem* line = row;
+    while (line && line->parentItem() != content) line = line->parentItem();
+    ASSERT_NE(line, nullptr);
+    const qreal startY = line->y(), startOpacity = line->opacity();
+    time.step(1000);
+    EXPECT_LT(startOpacity, 0.5);
+    EXPECT_EQ(line->opacity(), 1);
+    EXPECT_EQ(line->y() - startY, reduce ? 0 : 8);
+    time.uninstall();
 }

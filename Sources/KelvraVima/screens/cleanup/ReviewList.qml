@@ -31,6 +31,7 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
         header: Item {
+            id: notices
             width: list.width
             implicitHeight: top.implicitHeight + (top.implicitHeight > 0 ? KV.space.s4 : 0)
             height: implicitHeight
@@ -38,8 +39,12 @@ ColumnLayout {
             // it grow (a sentence wrapping, a result arriving): while any of
             // them was in view, show them whole.
             property real was: 0
+            // A clean is started far down the list as often as not: its
+            // outcome and its Undo are brought into view, and kept there as
+            // the notices settle, until the user scrolls.
+            property bool pinned: false
             onHeightChanged: {
-                if (list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
+                if (pinned || list.contentY - list.originY < was + 1) Qt.callLater(list.positionViewAtBeginning)
                 was = height
             }
             ColumnLayout {
@@ -64,6 +69,10 @@ ColumnLayout {
                 }
                 ResultCard {
                     visible: root.screen.hasResult
+                    onVisibleChanged: {
+                        notices.pinned = visible
+                        if (visible) Qt.callLater(list.positionViewAtBeginning)
+                    }
                     result: root.screen.result
                     canUndo: root.screen.canUndo
                     batch: root.screen.resultBatch
@@ -78,6 +87,7 @@ ColumnLayout {
             }
         }
         footer: Item { width: list.width; height: KV.space.s5 }
+        onMovementStarted: if (headerItem) headerItem.pinned = false
 
         delegate: CategoryLine {
             width: list.width
@@ -85,12 +95,14 @@ ColumnLayout {
         }
 
         // The open part of a card fades in, sliding down from just above it
-        // unless Reduce Motion is on; the cards below make room.
+        // unless Reduce Motion is on; the cards below make room. A line's
+        // place is known to the transition, not to its animations.
         add: Transition {
+            id: opening
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
             NumberAnimation {
                 property: "y"
-                from: ViewTransition.destination.y - (Motion.reduce ? 0 : KV.space.s2)
+                from: opening.ViewTransition.destination.y - (Motion.reduce ? 0 : KV.space.s2)
                 duration: Motion.reduce ? 0 : Motion.base
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: Motion.curve
