@@ -11,6 +11,7 @@ import KelvraVima.Protection
 import KelvraVima.Tools
 import KelvraVima.Activity
 import KelvraVima.Onboarding
+import KelvraVima.Performance
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -96,7 +97,8 @@ Item {
                 // Places whose screen is not built yet show their name.
                 sourceComponent: ({
                     settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
-                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage
+                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
+                    performance: performancePage
                 })[root.m.place] || placePage
 
                 Component {
@@ -137,6 +139,10 @@ Item {
                 Component {
                     id: toolsPage
                     ToolsView { id: tools; presenter: root.m.pagePresenter("tools", tools) }
+                }
+                Component {
+                    id: performancePage
+                    PerformanceView { model: root.m.appModel }
                 }
                 Component {
                     id: activityPage

@@ -34,8 +34,10 @@ Item {
             Layout.fillWidth: true
             spacing: KV.space.s2
             Text {
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                // Its full width while there is room; cut in the middle
+                // once the tags and buttons need the space.
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: Math.min(implicitWidth, KV.space.s16)
                 text: root.row.label
                 font: KV.type.label
                 color: KV.color.ink
