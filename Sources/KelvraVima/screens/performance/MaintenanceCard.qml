@@ -18,6 +18,7 @@ Card {
         Heading { Layout.fillWidth: true; text: Lang.t("Maintenance Tasks", "유지보수 작업") }
         Busy {
             objectName: "maintSpinner"
+            Layout.fillWidth: false
             visible: root.presenter.maintBusy
             sentence: ""
         }
