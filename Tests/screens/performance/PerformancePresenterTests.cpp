@@ -223,4 +223,10 @@ TEST(PerformancePresenter, ScanProtectionAgainStartsNothingWhenGoingThereAskedAb
     const QDeadlineTimer deadline(60000);
     while (p.model->checking() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(p.model->checking());
+    // This copy carries no outside lister: the card says so.
+    ASSERT_TRUE(p.model->background());
+    EXPECT_EQ(p.model->background()->otherPlaces, KnockKnock::State::missing);
+    EXPECT_EQ(p.presenter.otherPlacesReason(),
+              "KnockKnock, the program that lists shell start-up files, extensions, plugins and scripts, is not in this "
+              "copy of Kelvra Vima.");
 }

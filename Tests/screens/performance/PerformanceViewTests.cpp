@@ -88,6 +88,30 @@ TEST(PerformanceView, IntroThenOverviewThenThePaneATileOpens) {
     EXPECT_FALSE(v.shown("maintenance"));
 }
 
+TEST(PerformanceView, OurAnchorOpensTheItemsCardAndScrollsToIt) {
+    View v;
+    std::vector<BackgroundItem> many;
+    for (int i = 0; i < 12; ++i) many.push_back(startupItem(Scope::userAgent, "com.a" + std::to_string(i), "/bin/a"));
+    v.model->setBackground(scanOf(many));
+    v.model->setPerfOpen("maint");
+    v.show();
+    v.model->setOpenFindings({"scope-userAgent"});
+    v.model->setPerfOpen(std::nullopt);
+    v.model->setScrollTo(std::string("background"));
+    v.settle();
+    QQuickItem* card = v.find("background");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    QQuickItem* page = v.find("panePage");
+    ASSERT_NE(page, nullptr);
+    auto* flick = qvariant_cast<QQuickItem*>(page->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    // The card's top is brought to the top of the pane, past the Back button.
+    const qreal y = card->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    EXPECT_GT(y, 0);
+    EXPECT_EQ(flick->property("contentY").toReal(), y);
+}
+
 TEST(PerformanceView, AStoppedRescanIsNotedOnTheOverview) {
     View v;
     v.model->setBackground(scanOf({}));
@@ -157,4 +181,26 @@ TEST(PerformanceView, KoreanPaneKeepsItsTextsWithinTheWidth) {
         EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << said.toStdString();
     }
     EXPECT_GT(checked, 15);
+}
+
+TEST(PerformanceView, RowsOpenedWhileThePaneWasClosedTakeTheirFullHeight) {
+    View v;
+    const BackgroundItem agent = startupItem(Scope::userAgent, "com.a", "/bin/a");
+    std::vector<BackgroundItem> many{agent};
+    for (int i = 0; i < 11; ++i) many.push_back(startupItem(Scope::userAgent, "com.b" + std::to_string(i), "/bin/b"));
+    v.model->setBackground(scanOf(many));
+    v.model->setPerfOpen("maint");
+    v.show();
+    v.model->setOpenFindings({"scope-userAgent"});
+    v.model->setPerfOpen("items");
+    for (int i = 0; i < 10; ++i) v.settle();
+    QQuickItem* row = v.find("item-" + QString::fromStdString(agent.id()));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GT(row->height(), 0);
+    QQuickItem* card = v.find("background");
+    EXPECT_GT(row->mapToItem(card, QPointF(0, 0)).y(), 0);
+    EXPECT_LT(row->mapToItem(card, QPointF(0, 0)).y(), card->height());
+
+    EXPECT_GT(card->height(), 12 * row->height());
 }

@@ -31,65 +31,86 @@ Item {
         presenter: presenter
     }
 
-    // The pane sits clear of the window's title line above and of the round
+    // The open pane, built each time it opens: rows opened or lists
+    // replaced while a pane was hidden would otherwise keep the sizes they
+    // had before.
+    component PanePage: Page {
+        property PerformancePresenter presenter
+        objectName: "panePage"
+        StopNote {
+            objectName: "paneStopNote"
+            Layout.fillWidth: true
+            note: presenter.stopNote
+            onDismiss: presenter.dismissStopNote()
+        }
+        Pill {
+            objectName: "back"
+            kind: "outline"
+            text: Lang.t("Back", "뒤로")
+            onClicked: presenter.back()
+        }
+    }
+
+    // It sits clear of the window's title line above and of the round
     // button below.
-    Item {
+    Loader {
         objectName: "pane"
         anchors.fill: parent
         anchors.topMargin: KV.space.s16
         anchors.bottomMargin: KV.space.s16 + KV.space.s2
-        visible: presenter.face === "pane"
+        active: root.presenter.face === "pane"
+        sourceComponent: root.presenter.pane === "maint" ? maintPane : itemsPane
+    }
 
-        Page {
+    Component {
+        id: maintPane
+        PanePage {
+            presenter: root.presenter
+            MaintenanceCard {
+                objectName: "maintenance"
+                presenter: root.presenter
+            }
+        }
+    }
+
+    Component {
+        id: itemsPane
+        PanePage {
             id: page
-            anchors.fill: parent
+            presenter: root.presenter
 
             property bool pending: false
             function request() {
-                if (presenter.scrollTarget === "" || !parent.visible) return
+                if (root.presenter.scrollTarget === "") return
                 pending = true
                 Qt.callLater(scrollNow)
             }
-            // Lays the card out first: a request made as the pane appears
-            // would otherwise scroll to offsets from before it was placed.
+            // The card's rows are laid out after the page: until the content
+            // is tall enough to bring the card to the top, each new height
+            // scrolls again.
             function scrollNow() {
                 if (!pending) return
-                pending = false
-                if (!startupCard.visible) return
                 startupCard.parent.ensurePolished()
                 const flick = page.contentItem
                 const y = startupCard.mapToItem(flick.contentItem, 0, 0).y
                 flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+                pending = y > flick.contentHeight - flick.height
             }
             Connections {
-                target: presenter
+                target: page.contentItem
+                function onContentHeightChanged() { page.scrollNow() }
+                function onMovementStarted() { page.pending = false }
+            }
+            Connections {
+                target: root.presenter
                 function onScrollTargetChanged() { page.request() }
             }
-            onVisibleChanged: request()
             Component.onCompleted: request()
 
-            StopNote {
-                objectName: "paneStopNote"
-                Layout.fillWidth: true
-                note: presenter.stopNote
-                onDismiss: presenter.dismissStopNote()
-            }
-            Pill {
-                objectName: "back"
-                kind: "outline"
-                text: Lang.t("Back", "뒤로")
-                onClicked: presenter.back()
-            }
-            MaintenanceCard {
-                objectName: "maintenance"
-                visible: presenter.pane === "maint"
-                presenter: presenter
-            }
             StartupCard {
                 id: startupCard
                 objectName: "background"
-                visible: presenter.pane === "items" && presenter.face === "pane"
-                presenter: presenter
+                presenter: root.presenter
             }
         }
     }

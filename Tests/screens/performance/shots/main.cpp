@@ -167,6 +167,13 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          itemsPane(m, scan);
      }},
     {"items-actions", [](AppModel& m) { itemsPane(m, listing(everyKind())); }},
+    // Opened by another screen's request to show the card.
+    {"items-anchor",
+     [](AppModel& m) {
+         itemsPane(m, listing(everyKind()));
+         m.setPerfOpen(std::nullopt);
+         m.setScrollTo(std::string("background"));
+     }},
     {"items-long",
      [](AppModel& m) {
          BackgroundItem longer = item(Scope::userAgent,
