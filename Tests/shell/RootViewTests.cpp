@@ -132,10 +132,7 @@ TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
     EXPECT_TRUE(w.page()->property("clutter").toBool());
     w.model().go(Place::cleanup);
     EXPECT_NE(w.page(), cleanup);
-    // Places whose screen is still to come show their name.
-    w.model().go(Place::performance);
-    EXPECT_EQ(w.pageTitle(), "Performance");
-    for (Place place : {Place::apps, Place::spaceLens, Place::cloud, Place::tools, Place::activity}) {
+    for (Place place : {Place::apps, Place::spaceLens, Place::cloud, Place::tools, Place::activity, Place::performance}) {
         w.model().go(place);
         EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
     }
@@ -195,7 +192,7 @@ TEST(RootView, OnboardingHidesTheSidebarThePageAndTheButton) {
     w.model().setOnboarding(std::nullopt);
     EXPECT_FALSE(w.item("onboarding")->isVisible());
     EXPECT_TRUE(w.item("mainButton")->isVisible());
-    EXPECT_EQ(w.pageTitle(), "Performance");
+    EXPECT_TRUE(w.page()->property("presenter").value<QObject*>());
 }
 
 TEST(RootView, TheMenuBarExtraFollowsItsSettingUnsetMeaningShown) {

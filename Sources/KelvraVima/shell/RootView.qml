@@ -12,6 +12,7 @@ import KelvraVima.Tools
 import KelvraVima.Activity
 import KelvraVima.Onboarding
 import KelvraVima.Smart
+import KelvraVima.Performance
 
 // The whole surface of the main window: the card with the sidebar and the
 // page of the current place, the ornaments over it, Start Over, and the main
@@ -98,7 +99,8 @@ Item {
                 sourceComponent: ({
                     settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
                     apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
-                    overview: overviewPage
+                    overview: overviewPage,
+                    performance: performancePage
                 })[root.m.place] || placePage
 
                 Component {
@@ -143,6 +145,10 @@ Item {
                 Component {
                     id: toolsPage
                     ToolsView { id: tools; presenter: root.m.pagePresenter("tools", tools) }
+                }
+                Component {
+                    id: performancePage
+                    PerformanceView { model: root.m.appModel }
                 }
                 Component {
                     id: activityPage

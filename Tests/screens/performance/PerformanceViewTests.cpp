@@ -1,0 +1,206 @@
+// The Performance page's views, rendered offscreen over a fixture model.
+#include <future>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include "ActionsFixture.h"
+#include "Scene.h"
+#include "StartupFixtures.h"
+
+using Scope = BackgroundItem::Scope;
+
+namespace {
+
+struct View : Actions {
+    QQuickView view;
+
+    void show() {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Performance/PerformanceView.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+        view.resize(980, 720);
+        view.show();
+        settle();
+    }
+    // A few turns of the event loop, so that frames are drawn; bounded by
+    // count, not by time.
+    void settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // Searched through the visual tree: a Repeater's delegates are not the
+    // children of the item they sit in.
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) {
+        QQuickItem* root = under ? under : view.rootObject();
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = find(name, child)) return found;
+        return nullptr;
+    }
+    bool shown(const QString& name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+};
+
+BackgroundScan scanOf(std::vector<BackgroundItem> items) {
+    BackgroundScan scan;
+    scan.items = std::move(items);
+    return scan;
+}
+
+}  // namespace
+
+TEST(PerformanceView, IntroThenOverviewThenThePaneATileOpens) {
+    View v;
+    v.show();
+    EXPECT_TRUE(v.shown("intro"));
+    EXPECT_FALSE(v.shown("busy"));
+    v.model->setStartupScanning(true);
+    v.settle();
+    EXPECT_TRUE(v.shown("busy"));
+    expectDrawn(v.view);
+
+    v.model->setStartupScanning(false);
+    v.model->setBackground(scanOf({startupItem(Scope::loginItem, "Notes", "/Applications/Notes.app")}));
+    v.settle();
+    EXPECT_TRUE(v.shown("overview"));
+    EXPECT_FALSE(v.shown("intro"));
+    QQuickItem* review = v.find("review-maint");
+    ASSERT_NE(review, nullptr);
+    QMetaObject::invokeMethod(review, "clicked");
+    v.settle();
+    EXPECT_TRUE(v.shown("maintenance"));
+    EXPECT_FALSE(v.shown("background"));
+    expectDrawn(v.view);
+
+    QMetaObject::invokeMethod(v.find("back"), "clicked");
+    v.settle();
+    EXPECT_TRUE(v.shown("overview"));
+    QMetaObject::invokeMethod(v.find("review-login"), "clicked");
+    v.settle();
+    EXPECT_TRUE(v.shown("background"));
+    EXPECT_FALSE(v.shown("maintenance"));
+}
+
+TEST(PerformanceView, OurAnchorOpensTheItemsCardAndScrollsToIt) {
+    View v;
+    std::vector<BackgroundItem> many;
+    for (int i = 0; i < 12; ++i) many.push_back(startupItem(Scope::userAgent, "com.a" + std::to_string(i), "/bin/a"));
+    v.model->setBackground(scanOf(many));
+    v.model->setPerfOpen("maint");
+    v.show();
+    v.model->setOpenFindings({"scope-userAgent"});
+    v.model->setPerfOpen(std::nullopt);
+    v.model->setScrollTo(std::string("background"));
+    v.settle();
+    QQuickItem* card = v.find("background");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    QQuickItem* page = v.find("panePage");
+    ASSERT_NE(page, nullptr);
+    auto* flick = qvariant_cast<QQuickItem*>(page->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    // The card's top is brought to the top of the pane, past the Back button.
+    const qreal y = card->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    EXPECT_GT(y, 0);
+    EXPECT_EQ(flick->property("contentY").toReal(), y);
+}
+
+TEST(PerformanceView, AStoppedRescanIsNotedOnTheOverview) {
+    View v;
+    v.model->setBackground(scanOf({}));
+    v.show();
+    EXPECT_FALSE(v.shown("overviewStopNote"));
+    v.model->setStopNote(std::string("The scan was stopped. Nothing was changed."));
+    v.settle();
+    EXPECT_TRUE(v.shown("overviewStopNote"));
+}
+
+TEST(PerformanceView, ASwitchShowsTheModelsStateAndMovesOnlyWhenTheModelRepublishes) {
+    View v;
+    BackgroundItem daemon = startupItem(Scope::systemDaemon, "com.example.d", "/usr/libexec/d");
+    daemon.path = "/Library/LaunchDaemons/com.example.d.plist";
+    v.model->setBackground(scanOf({daemon}));
+    v.model->setPerfOpen("items");
+    v.model->setOpenFindings({"scope-systemDaemon"});
+    // The model's answer waits until the test has seen the switch.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    v.beforeAdmin = [released] { released.wait(); };
+    v.show();
+
+    QQuickItem* row = v.find("item-" + QString::fromStdString(daemon.id()));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* toggle = v.find("switch", row);
+    ASSERT_NE(toggle, nullptr);
+    // Unknown counts as on.
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    v.settle();
+    EXPECT_TRUE(toggle->property("checked").toBool());
+
+    release.set_value();
+    const QDeadlineTimer deadline(30000);
+    while (v.model->background()->items[0].enabled != false && !deadline.hasExpired()) v.settle();
+    v.settle();
+    ASSERT_EQ(v.administrator.lines.size(), 1u);
+    row = v.find("item-" + QString::fromStdString(daemon.id()));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(v.find("switch", row)->property("checked").toBool());
+}
+
+TEST(PerformanceView, KoreanPaneKeepsItsTextsWithinTheWidth) {
+    View v;
+    Lang::setForced("ko");
+    BackgroundItem agent = startupItem(Scope::userAgent, "com.example.agent", "/Users/mina/.Trash/A.app/a", true);
+    BackgroundScan scan = scanOf({agent, startupItem(Scope::insideApps, "helper", std::nullopt)});
+    scan.managed = true;
+    scan.otherPlaces = KnockKnock::State::timedOut;
+    scan.unreadable = {"/x"};
+    v.model->setBackground(scan);
+    v.model->setPerfOpen("items");
+    v.model->setOpenFindings({"mdm", "kk-off", "btm", "scope-userAgent", "scope-insideApps"});
+    v.show();
+    // Below the fold is fine: the pane scrolls. Across the width is not.
+    const qreal width = v.view.width();
+    int checked = 0;
+    for (QQuickItem* text : texts(v.view.rootObject())) {
+        const QString said = text->property("text").toString();
+        if (said.isEmpty() || !text->isVisible()) continue;
+        ++checked;
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.left(), -0.5) << said.toStdString();
+        EXPECT_LE(box.right(), width + 0.5) << said.toStdString();
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << said.toStdString();
+    }
+    EXPECT_GT(checked, 15);
+}
+
+TEST(PerformanceView, RowsOpenedWhileThePaneWasClosedTakeTheirFullHeight) {
+    View v;
+    const BackgroundItem agent = startupItem(Scope::userAgent, "com.a", "/bin/a");
+    std::vector<BackgroundItem> many{agent};
+    for (int i = 0; i < 11; ++i) many.push_back(startupItem(Scope::userAgent, "com.b" + std::to_string(i), "/bin/b"));
+    v.model->setBackground(scanOf(many));
+    v.model->setPerfOpen("maint");
+    v.show();
+    v.model->setOpenFindings({"scope-userAgent"});
+    v.model->setPerfOpen("items");
+    for (int i = 0; i < 10; ++i) v.settle();
+    QQuickItem* row = v.find("item-" + QString::fromStdString(agent.id()));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GT(row->height(), 0);
+    QQuickItem* card = v.find("background");
+    EXPECT_GT(row->mapToItem(card, QPointF(0, 0)).y(), 0);
+    EXPECT_LT(row->mapToItem(card, QPointF(0, 0)).y(), card->height());
+
+    EXPECT_GT(card->height(), 12 * row->height());
+}
