@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "ModelFixture.h"
+#include "ModelShot.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 
@@ -191,16 +192,14 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    useOffscreen();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: performance-shot STATE OUT.png [HEIGHT]\n");
         return 2;
     }
-    loadBundledFonts();
-    if (const QString lang = qEnvironmentVariable("KELVRA_VIMA_LANG"); !lang.isEmpty()) Lang::setForced(lang.toStdString());
+    prepareShot();
 
     ModelFixture fixture;
     std::unique_ptr<AppModel> model = fixture.make();
@@ -211,28 +210,6 @@ int main(int argc, char** argv) {
     }
     found->second(*model);
 
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(Qt::transparent);
-    view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PERFORMANCE_SHOT_PAGE)));
-    if (view.status() != QQuickView::Ready || !view.rootObject()) {
-        for (const auto& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return 1;
-    }
-    const int width = 980;
-    const int height = args.size() > 3 ? args[3].toInt() : 720;
-    view.rootObject()->setSize(QSizeF(width, height));
-    view.resize(width, height);
-    view.show();
-
-    int status = 1;
-    QTimer::singleShot(400, &app, [&] {
-        const QImage image = view.grabWindow();
-        status = image.save(args[2]) ? 0 : 1;
-        if (status) std::fprintf(stderr, "performance-shot: cannot write %s\n", qPrintable(args[2]));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    const QSize size(980, args.size() > 3 ? args[3].toInt() : 720);
+    return renderModelPage(app, "performance-shot", model.get(), QStringLiteral(PERFORMANCE_SHOT_PAGE), size, args[2]);
 }

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "ModelFixture.h"
+#include "ModelShot.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 
@@ -232,16 +233,14 @@ void osState(AppModel& m, OSUpdateState state, std::string installed, std::optio
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    useOffscreen();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: protection-shot STATE OUT.png [HEIGHT]\n");
         return 2;
     }
-    loadBundledFonts();
-    if (const QString lang = qEnvironmentVariable("KELVRA_VIMA_LANG"); !lang.isEmpty()) Lang::setForced(lang.toStdString());
+    prepareShot();
 
     ModelFixture fixture;
     std::unique_ptr<AppModel> model = fixture.make();
@@ -261,29 +260,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(Qt::transparent);
-    view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PROTECTION_SHOT_PAGE)));
-    if (view.status() != QQuickView::Ready || !view.rootObject()) {
-        for (const auto& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return 1;
-    }
-    const int width = 980;
-    const int height = args.size() > 3 ? args[3].toInt() : 720;
-    view.rootObject()->setSize(QSizeF(width, height));
-    view.resize(width, height);
-    view.show();
-
-    int status = 1;
-    // A few frames: the page lays out, then scrolls to its card.
-    QTimer::singleShot(400, &app, [&] {
-        const QImage image = view.grabWindow();
-        status = image.save(args[2]) ? 0 : 1;
-        if (status) std::fprintf(stderr, "protection-shot: cannot write %s\n", qPrintable(args[2]));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    const QSize size(980, args.size() > 3 ? args[3].toInt() : 720);
+    return renderModelPage(app, "protection-shot", model.get(), QStringLiteral(PROTECTION_SHOT_PAGE), size, args[2]);
 }

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "ModelFixture.h"
+#include "ModelShot.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/Settings.h"
@@ -155,16 +156,14 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    useOffscreen();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: smart-shot STATE OUT.png [WIDTH]\n");
         return 2;
     }
-    loadBundledFonts();
-    if (const QString lang = qEnvironmentVariable("KELVRA_VIMA_LANG"); !lang.isEmpty()) Lang::setForced(lang.toStdString());
+    prepareShot();
 
     ModelFixture fixture;
     // The intro gathers the factors again from the Mac: this one has run for
@@ -184,28 +183,6 @@ int main(int argc, char** argv) {
     }
     found->second(*model);
 
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(Qt::transparent);
-    view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(SMART_SHOT_PAGE)));
-    if (view.status() != QQuickView::Ready || !view.rootObject()) {
-        for (const auto& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return 1;
-    }
-    const int width = args.size() > 3 ? args[3].toInt() : 1116;
-    const int height = 720;
-    view.rootObject()->setSize(QSizeF(width, height));
-    view.resize(width, height);
-    view.show();
-
-    int status = 1;
-    QTimer::singleShot(400, &app, [&] {
-        const QImage image = view.grabWindow();
-        status = image.save(args[2]) ? 0 : 1;
-        if (status) std::fprintf(stderr, "smart-shot: cannot write %s\n", qPrintable(args[2]));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    const QSize size(args.size() > 3 ? args[3].toInt() : 1116, 720);
+    return renderModelPage(app, "smart-shot", model.get(), QStringLiteral(SMART_SHOT_PAGE), size, args[2]);
 }
