@@ -95,7 +95,7 @@ Item {
                 x: sidebar.width
                 width: parent.width - sidebar.width
                 height: parent.height
-                // Places whose screen is not built yet show their name.
+                // A place without a page of its own names itself.
                 sourceComponent: ({
                     settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
                     apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
