@@ -12,12 +12,11 @@
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
 #include "support/Unprivileged.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t MiB = 1 << 20;
 
 std::string binaryPlist() {
     plist_t dict = plist_new_dict();

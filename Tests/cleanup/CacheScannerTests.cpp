@@ -10,12 +10,12 @@
 #include "base/StopFlag.h"
 #include "platform/DocumentVersions.h"
 #include "support/Unprivileged.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t KiB = 1024;
 constexpr std::int64_t largeFrom = 100'000'000;
 constexpr std::int64_t movieBytes = 150'000'000;
 

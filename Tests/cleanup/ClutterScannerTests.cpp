@@ -16,13 +16,12 @@
 #include "base/StopFlag.h"
 #include "fixtures/FakeHome.h"
 #include "support/Unprivileged.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 using Date = ClutterScanner::Date;
 
 namespace {
-
-constexpr std::int64_t MiB = 1048576;
 
 // Reproducible bytes that differ from seed to seed.
 std::string content(std::size_t size, unsigned seed) {

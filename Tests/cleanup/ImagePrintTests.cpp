@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace SyntheticPhotos;
 
 // The threshold the clutter scan is given for similar images.
-constexpr float kThreshold = 0.45f;
+constexpr float kScanThreshold = 0.45f;
 
 std::optional<float> distanceBetween(const fs::path& a, const fs::path& b) {
     auto pa = ImagePrint::make(a);
@@ -130,7 +130,7 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
     int truePositive = 0, falseNegative = 0, falsePositive = 0, trueNegative = 0;
     int retakes = 0, retakesUnder = 0;
     auto count = [&](bool similar, float d) {
-        bool under = d < kThreshold;
+        bool under = d < kScanThreshold;
         (similar ? (under ? truePositive : falseNegative) : (under ? falsePositive : trueNegative))++;
     };
     std::vector<fs::path> originals;
@@ -157,7 +157,7 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
             ASSERT_TRUE(d);
             count(false, *d);
             ++retakes;
-            retakesUnder += *d < kThreshold;
+            retakesUnder += *d < kScanThreshold;
         }
     }
     std::vector<ImagePrint::Print> prints;
@@ -168,7 +168,7 @@ TEST(ImagePrint, ThresholdSeparatesCopiesFromOtherPhotos) {
     double precision = static_cast<double>(truePositive) / (truePositive + falsePositive);
     double recall = static_cast<double>(truePositive) / (truePositive + falseNegative);
     std::printf("similar-image prints at %.2f: precision %.3f, recall %.3f (%d copies, %d retakes of which %d under, %d other pairs)\n",
-                kThreshold, precision, recall, truePositive + falseNegative, retakes, retakesUnder,
+                kScanThreshold, precision, recall, truePositive + falseNegative, retakes, retakesUnder,
                 trueNegative + falsePositive - retakes);
     RecordProperty("precision", std::to_string(precision));
     RecordProperty("recall", std::to_string(recall));

@@ -21,12 +21,11 @@
 #include "support/FreshRun.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t KiB = 1024;
 
 enum Field { label = 1, group = 2, note = 4 };
 

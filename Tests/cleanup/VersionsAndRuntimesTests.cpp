@@ -7,12 +7,11 @@
 #include "platform/DocumentVersions.h"
 #include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t KiB = 1024;
 
 // A version store kept in memory: each document's other versions are files
 // of the fixture; the calls are recorded.

@@ -5,14 +5,9 @@
 #include "design/DisplayText.h"
 #include "design/InsightText.h"
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
-
-class LanguageScope {
-public:
-    explicit LanguageScope(const std::string& code) { Lang::setForced(code); }
-    ~LanguageScope() { Lang::setForced(std::nullopt); }
-};
 
 CleanResult clean(int moved, std::int64_t bytes, int skipped) {
     CleanResult result;
@@ -31,7 +26,7 @@ CleanResult undo(int restored, int notRestored) {
 }
 
 TEST(ResultCardTextTest, CleanOutcomes) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     struct Case {
         const char* name;
         CleanResult result;
@@ -87,7 +82,7 @@ TEST(ResultCardTextTest, UndoIsOfferedOnlyForTheResultsOwnBatch) {
 }
 
 TEST(ResultCardTextTest, UndoOutcomes) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     const ResultCardText some = resultCardText(undo(9, 3), true, true);
     EXPECT_EQ(some.icon, "undo-2");
     EXPECT_FALSE(some.warning);
@@ -107,7 +102,7 @@ TEST(ResultCardTextTest, UndoOutcomes) {
 }
 
 TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {
-    LanguageScope korean("ko");
+    ForcedLanguage korean("ko");
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).title, "4개 항목, 1 KB를 청소했습니다.");
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).more, "그 밖에 1개를 건너뛰었습니다.");
     EXPECT_EQ(resultCardText(undo(9, 0), false, false).title, "9개 항목을 원래 자리로 되돌렸습니다.");
@@ -115,7 +110,7 @@ TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {
 }
 
 TEST(CleaningTextTest, SelectionSummaryWritesZeroAsANumber) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     EXPECT_EQ(selectionSummary(0, 0), "Selected: 0 bytes in 0 items");
     EXPECT_EQ(selectionSummary(3, 735251999), "Selected: 735.3 MB in 3 items");
 }
@@ -160,7 +155,7 @@ TEST(InsightTextTest, HomeBecomesTildeOnlyAsTheLeadingComponent) {
 }
 
 TEST(InsightTextTest, FactsReadFiveLinesAndMissingFactsAreUnknown) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     FileFacts facts;
     facts.size = 1500000;
     facts.type = "application/x-apple-diskimage";
@@ -176,10 +171,10 @@ TEST(InsightTextTest, InstructionsAskForKoreanOnlyInKorean) {
     const std::pair<const char*, const char*> cases[] = {{"ko", "Answer in Korean."}, {"en", "Answer in English."},
                                                          {"de", "Answer in English."}};
     for (const auto& [code, phrase] : cases) {
-        LanguageScope scope(code);
+        ForcedLanguage scope(code);
         EXPECT_NE(insightInstructions().find(phrase), std::string::npos) << code;
     }
-    LanguageScope korean("ko");
+    ForcedLanguage korean("ko");
     EXPECT_EQ(insightFallback(), "이 맥에서 Apple Intelligence를 쓸 수 없어 스마트 인사이트가 이 파일을 설명하지 못합니다.");
 }
 

@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
 
 const std::string J = "\u2060";
-
-class LanguageScope {
-public:
-    explicit LanguageScope(const std::string& code) { Lang::setForced(code); }
-    ~LanguageScope() { Lang::setForced(std::nullopt); }
-};
 
 struct WordsCase {
     const char* language;
@@ -37,7 +32,7 @@ TEST(WordsTest, JoinsOnlyNeighboursWithoutWhiteSpaceInKorean) {
         {"ko", "\u1100\u1161\u11A8x", "\u1100\u1161\u11A8" + J + "x"},
     };
     for (const auto& c : cases) {
-        LanguageScope scope(c.language);
+        ForcedLanguage scope(c.language);
         EXPECT_EQ(words(c.input), c.expected) << c.language << " " << c.input;
     }
 }
@@ -54,13 +49,13 @@ TEST(DayTest, UsesKoreanLayoutInKoreanAndUsEnglishElsewhere) {
         {"ko", "2026. 12. 14."},
     };
     for (const auto& c : cases) {
-        LanguageScope scope(c.language);
+        ForcedLanguage scope(c.language);
         EXPECT_EQ(day(noon, false), c.expected) << c.language;
     }
 }
 
 TEST(DayTest, AddsTheTimeOfDayOnlyWhenAsked) {
-    LanguageScope scope("en");
+    ForcedLanguage scope("en");
     const auto midnight = noon - std::chrono::hours(12);
     EXPECT_EQ(day(midnight, false).find(':'), std::string::npos);
     const std::string withTime = day(noon, true);

@@ -7,14 +7,9 @@
 #include "Scene.h"
 #include "design/InsightRequest.h"
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
-
-class LanguageScope {
-public:
-    explicit LanguageScope(const std::string& code) { Lang::setForced(code); }
-    ~LanguageScope() { Lang::setForced(std::nullopt); }
-};
 
 QQuickItem* child(QQuickItem* root, const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 
@@ -47,7 +42,7 @@ const char* const skips =
     "{path:'/c/three',reason:'r'},{path:'/d/four',reason:'r'},{path:'/e/five',reason:'r'},{path:'/f/six',reason:'r'}]";
 
 TEST(WidgetTest, EachWidgetDrawsAndItsTextFits) {
-    LanguageScope korean("ko");
+    ForcedLanguage korean("ko");
     struct Case {
         QString component;
         int width;
@@ -80,7 +75,7 @@ TEST(WidgetTest, EachWidgetDrawsAndItsTextFits) {
 }
 
 TEST(WidgetTest, ResultCardWarnsWhenNothingWasCleanedAndOffersOnlyItsOwnUndo) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     struct Case {
         const char* fields;
         const char* icon;
@@ -173,7 +168,7 @@ TEST(WidgetTest, RoundButtonNeverBreathesUnderReduceMotion) {
 }
 
 TEST(WidgetTest, NewsPillFeaturesTheFirstUnreadAndOpensValidPlacesOnly) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     const QString news = QStringLiteral(
         "announcements: [{ id: 'a', title: { en: 'First', ko: '첫째' }, body: { en: 'b', ko: 'b' }, place: 'cloud' }, "
         "{ id: 'b', title: { en: 'Second', ko: '둘째' }, body: { en: 'b', ko: 'b' }, place: 'nowhere' }]; "
@@ -231,7 +226,7 @@ TEST(WidgetTest, StopNoteShowsItsSentenceUntilDismissed) {
 }
 
 TEST(WidgetTest, SidebarRailKeepsTitlesAndMarksTheCurrentPlace) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     for (const bool rail : {false, true}) {
         Scene scene = show(QStringLiteral("Sidebar { objectName: 'c'; current: 'checkup'; rail: %1; property var went: []; "
                                           "onGo: (p) => went.push(p) }").arg(rail ? "true" : "false"));
@@ -290,7 +285,7 @@ TEST(WidgetTest, SnowFollowsTheInjectedDateTheSettingAndReduceMotion) {
 }
 
 TEST(WidgetTest, ConfirmBarNamesACountOfZero) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     Scene scene = show("ConfirmBar { objectName: 'c'; items: [] }", 500);
     ASSERT_NE(scene.item, nullptr);
     EXPECT_EQ(child(scene.item, "summary")->property("text").toString(), "Selected: 0 bytes in 0 items");
@@ -358,7 +353,7 @@ TEST(InsightRequestTest, AnAnswerForAnEarlierPathIsDropped) {
 }
 
 TEST(InsightRequestTest, ThisSystemAnswersWithTheFallback) {
-    LanguageScope english("en");
+    ForcedLanguage english("en");
     InsightRequest request;
     request.setPath(QStringLiteral("/nonexistent/file"));
     request.ask();

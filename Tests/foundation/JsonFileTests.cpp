@@ -37,6 +37,23 @@ TEST(JsonFile, IntegersAreWholeNumbersWithinSixtyFourBitsAndNeverWrap) {
     for (const Case& c : cases) EXPECT_EQ(JsonFile::integer(json::parse(c.text)), c.value) << c.text;
 }
 
+TEST(JsonFile, TextIsAStringUnderTheKeyOfAnObject) {
+    struct Case {
+        const char* document;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {R"({"name": "Tool"})", "Tool"},
+        {R"({"name": ""})", ""},
+        {R"({"other": "Tool"})", std::nullopt},
+        {R"({"name": 7})", std::nullopt},
+        {R"({"name": null})", std::nullopt},
+        {R"(["name"])", std::nullopt},
+        {R"("name")", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JsonFile::text(json::parse(c.document), "name"), c.text) << c.document;
+}
+
 TEST(JsonFile, TextThatIsNotUtf8IsNeverEncodedAsAnotherText) {
     const json bad = {{"path", "/Users/a/caf\xe9"}};
     EXPECT_EQ(JsonFile::encode(bad), std::nullopt);

@@ -6,14 +6,11 @@
 #include "CleaningFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Restore {
-    ~Restore() { Lang::setForced(std::nullopt); }
-};
 
 CleanItem item(const fs::path& path, std::int64_t bytes, LeftoverKind kind = LeftoverKind::other) {
     CleanItem made;
@@ -26,7 +23,7 @@ CleanItem item(const fs::path& path, std::int64_t bytes, LeftoverKind kind = Lef
 }
 
 struct CleanFixture : CleaningFixture {
-    Restore restore;
+    ForcedLanguage restore;
     ScriptedRunner runner;
     CleanFixture() { Lang::setForced(std::string("en")); }
     std::unique_ptr<AppModel> model() {

@@ -4,6 +4,7 @@
 #include "CleaningFixture.h"
 #include "HeldPool.h"
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace fs = std::filesystem;
 
@@ -12,12 +13,8 @@ namespace {
 const std::vector<std::string> junkIds{"caches", "logs",    "system",     "xcode", "backups", "mail",
                                        "devtools", "aitools", "installers", "large", "trash"};
 
-struct Restore {
-    ~Restore() { Lang::setForced(std::nullopt); }
-};
-
 struct ScanFixture : CleaningFixture {
-    Restore restore;
+    ForcedLanguage restore;
     ScanFixture() {
         Lang::setForced(std::string("en"));
         home.file("Users/me/Library/Caches/com.a/blob", 8192);
@@ -251,7 +248,7 @@ TEST(CleanupScan, IncludingTheUserFoldersStoresTheChoiceAndScansAgain) {
 }
 
 TEST(CleanupScan, FolderNamesInTheUsersLanguage) {
-    Restore restore;
+    ForcedLanguage restore;
     struct Case {
         const char* lang;
         std::vector<std::string> names;

@@ -18,14 +18,14 @@ namespace {
 
 const char* const kEvents = "/orvel/v1/events";
 
-struct Fixture {
+struct ConsentFlowFixture {
     ModelFixture f;
     std::shared_ptr<RecordingCenter> center = std::make_shared<RecordingCenter>();
     LoopbackServer server;
     bool serviceUp = true;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-    Fixture() {
+    ConsentFlowFixture() {
         server.on("POST", kEvents, [this](const LoopbackServer::Request&) {
             return serviceUp ? Reply(200, R"({"ok":true})") : Reply(503, R"({"error":"unavailable"})");
         });
@@ -49,7 +49,7 @@ struct Fixture {
 
 TEST(ConsentFlow, EachChoiceIsAppliedStoredAndRemembered) {
     for (const bool on : {true, false}) {
-        Fixture x;
+        ConsentFlowFixture x;
         auto model = x.make();
         const Consent record{on, on, on, on};
 
@@ -70,7 +70,7 @@ TEST(ConsentFlow, EachChoiceIsAppliedStoredAndRemembered) {
 }
 
 TEST(ConsentFlow, TurningTheReminderOffRemovesTheLoginItemAndThePendingReminder) {
-    Fixture x;
+    ConsentFlowFixture x;
     auto model = x.make();
     model->applyConsent({true, false, true, false});
     model->applyConsent({false, false, false, false});
@@ -79,7 +79,7 @@ TEST(ConsentFlow, TurningTheReminderOffRemovesTheLoginItemAndThePendingReminder)
 }
 
 TEST(ConsentFlow, FinishingOnboardingShowsThePlacesFromNowOn) {
-    Fixture x;
+    ConsentFlowFixture x;
     auto model = x.make();
     ASSERT_EQ(model->onboarding(), 1);
 
@@ -92,7 +92,7 @@ TEST(ConsentFlow, FinishingOnboardingShowsThePlacesFromNowOn) {
 }
 
 TEST(ConsentFlow, UsageIsSentAtMostOnceADayAndOnlyWithConsent) {
-    Fixture x;
+    ConsentFlowFixture x;
     auto model = x.make();
     // Without consent nothing is counted or sent.
     model->applyConsent({false, false, false, false});
@@ -131,7 +131,7 @@ TEST(ConsentFlow, UsageIsSentAtMostOnceADayAndOnlyWithConsent) {
 }
 
 TEST(ConsentFlow, WhatCouldNotBeSentIsAddedToTheNextUpload) {
-    Fixture x;
+    ConsentFlowFixture x;
     Consent{false, false, false, true}.save(*x.f.settings);
     auto model = x.make();
     x.serviceUp = false;
@@ -156,7 +156,7 @@ TEST(ConsentFlow, WhatCouldNotBeSentIsAddedToTheNextUpload) {
 }
 
 TEST(ConsentFlow, PendingCountsThatAreNotAllNumbersCountAsNone) {
-    Fixture x;
+    ConsentFlowFixture x;
     Consent{false, false, false, true}.save(*x.f.settings);
     x.f.settings->set(QStringLiteral("statsPending"), QVariantMap{{"hang", 4}, {"open.apps", QStringLiteral("two")}});
     x.f.settings->set(QStringLiteral("statsSent"), QStringLiteral("yesterday"));

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Fixture {
+struct FinderServiceFixture {
     FakeHome home;
     ScratchFolder scratch{"finder"};
     std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
@@ -32,7 +32,7 @@ struct Fixture {
 };
 
 TEST(FinderService, HandsTheFirstSelectedAppToTheUninstallAfterAnsweringTheRequest) {
-    Fixture f;
+    FinderServiceFixture f;
     auto model = f.model();
     FinderService service(model.get(), f.recorder());
     EXPECT_EQ(service.uninstallApp({"/Users/me/notes.txt", "/Applications/Tool.app", "/Applications/Other.app"}),
@@ -50,7 +50,7 @@ TEST(FinderService, HandsTheFirstSelectedAppToTheUninstallAfterAnsweringTheReque
 }
 
 TEST(FinderService, ARequestForAModelThatIsGoneChangesNothing) {
-    Fixture f;
+    FinderServiceFixture f;
     auto model = f.model();
     FinderService service(model.get(), f.recorder());
     EXPECT_EQ(service.uninstallApp({"/Applications/Tool.app"}), std::nullopt);

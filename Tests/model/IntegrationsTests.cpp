@@ -35,7 +35,7 @@ void touch(const fs::path& file) {
     std::ofstream(file) << "x";
 }
 
-struct Fixture {
+struct IntegrationsFixture {
     FakeHome home;
     ScratchFolder scratch{"integrations"};
     std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
@@ -49,7 +49,7 @@ struct Fixture {
     Volumes volumes;
     std::unique_ptr<AppModel> model;
 
-    Fixture() {
+    IntegrationsFixture() {
         Lang::setForced(std::string("en"));
         fs::create_directories(volume);
         volumes.mounts = Volumes::parse("36 25 8:17 / " + (scratch / "media").string() +
@@ -68,7 +68,7 @@ struct Fixture {
         w.volumes = [this] { return volumes; };
         model = std::make_unique<AppModel>(std::move(w));
     }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    ~IntegrationsFixture() { Lang::setForced(std::nullopt); }
 };
 
 TEST(Integrations, RemoteKnowledgeExtendsTheHijackerDomainsAndTheAliases) {
@@ -99,7 +99,7 @@ TEST(Integrations, TheDockIconStaysWhileAskedOrWhileTheMainWindowIsVisible) {
                                   {false, {{true, 360}, {true, 1200}}, true},
                                   {false, {{false, 1200}}, false}};
     for (const auto& c : cases) {
-        Fixture f;
+        IntegrationsFixture f;
         f.settings->set("keepInDock", c.keep);
         f.dock->open = c.windows;
         f.model->applyDock();
@@ -108,7 +108,7 @@ TEST(Integrations, TheDockIconStaysWhileAskedOrWhileTheMainWindowIsVisible) {
 }
 
 TEST(Integrations, EjectingTidiesOnlyTheVolumeAndTellsOfAFailure) {
-    Fixture f;
+    IntegrationsFixture f;
     const fs::path outside = f.scratch / "outside";
     touch(outside / "._kept");
     touch(f.volume / ".Trashes" / std::to_string(getuid()) / "old.jpg");
@@ -141,7 +141,7 @@ TEST(Integrations, EjectingTidiesOnlyTheVolumeAndTellsOfAFailure) {
 }
 
 TEST(Integrations, TidyingRefusesWhatIsNotAnExternalVolumesMountPoint) {
-    Fixture f;
+    IntegrationsFixture f;
     touch(f.volume / "album" / "._inner.jpg");
     Volumes internal = f.volumes;
     internal.mounts[0].source = "tmpfs";
@@ -156,7 +156,7 @@ TEST(Integrations, TidyingRefusesWhatIsNotAnExternalVolumesMountPoint) {
 }
 
 TEST(Integrations, AddressesOpenOnlyWhenTheyAreAddressesAndHowTosAnswerOk) {
-    Fixture f;
+    IntegrationsFixture f;
     f.model->open("not an address");
     f.model->open("https://example.com/help");
     f.model->open("x-apple.systempreferences:com.apple.preference.security");

@@ -45,13 +45,13 @@ private:
     }
 };
 
-struct Fixture {
+struct MoveToApplicationsFixture {
     ScratchFolder scratch{"move"};
     std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
     AnsweringAlerts alerts;
     FakePlacement placement;
-    Fixture() { Lang::setForced(std::string("en")); }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    MoveToApplicationsFixture() { Lang::setForced(std::string("en")); }
+    ~MoveToApplicationsFixture() { Lang::setForced(std::nullopt); }
     void offer(const std::string& from) {
         placement.from = from;
         MoveToApplications::offerIfNeeded(*settings, alerts, placement);
@@ -61,7 +61,7 @@ struct Fixture {
 TEST(MoveToApplications, IsNotOfferedInsideAnApplicationsFolderOrWithoutABundle) {
     for (const char* from : {"/Applications/Kelvra Vima.app", "/Users/me/Applications/Kelvra Vima.app",
                              "/home/me/build/kelvra-vima"}) {
-        Fixture f;
+        MoveToApplicationsFixture f;
         f.offer(from);
         EXPECT_TRUE(f.alerts.asked.empty()) << from;
         EXPECT_TRUE(f.placement.steps.empty()) << from;
@@ -69,7 +69,7 @@ TEST(MoveToApplications, IsNotOfferedInsideAnApplicationsFolderOrWithoutABundle)
 }
 
 TEST(MoveToApplications, TheMoveReplacesAnOlderCopyAndLeavesADiskImageInPlace) {
-    Fixture f;
+    MoveToApplicationsFixture f;
     f.placement.present = {"/Applications/Kelvra Vima.app"};
     f.offer("/Volumes/Kelvra Vima/Kelvra Vima.app");
     ASSERT_EQ(f.alerts.asked.size(), 1U);
@@ -83,7 +83,7 @@ TEST(MoveToApplications, TheMoveReplacesAnOlderCopyAndLeavesADiskImageInPlace) {
                                         "copy /Volumes/Kelvra Vima/Kelvra Vima.app /Applications/Kelvra Vima.app",
                                         "open -n /Applications/Kelvra Vima.app", "terminate"}));
 
-    Fixture downloads;
+    MoveToApplicationsFixture downloads;
     downloads.offer("/Users/me/Downloads/Kelvra Vima.app");
     EXPECT_EQ(downloads.placement.steps,
               (std::vector<std::string>{"copy /Users/me/Downloads/Kelvra Vima.app /Applications/Kelvra Vima.app",
@@ -92,7 +92,7 @@ TEST(MoveToApplications, TheMoveReplacesAnOlderCopyAndLeavesADiskImageInPlace) {
 }
 
 TEST(MoveToApplications, DecliningIsRememberedAndAFailedCopyAsksAgainNextTime) {
-    Fixture f;
+    MoveToApplicationsFixture f;
     f.alerts.answer = 1;
     f.offer("/Users/me/Downloads/Kelvra Vima.app");
     EXPECT_TRUE(f.settings->flag("moveDeclined"));
@@ -100,7 +100,7 @@ TEST(MoveToApplications, DecliningIsRememberedAndAFailedCopyAsksAgainNextTime) {
     EXPECT_EQ(f.alerts.asked.size(), 1U);
     EXPECT_TRUE(f.placement.steps.empty());
 
-    Fixture failing;
+    MoveToApplicationsFixture failing;
     failing.placement.failing = {"copy /Users/me/Downloads/Kelvra Vima.app /Applications/Kelvra Vima.app"};
     failing.offer("/Users/me/Downloads/Kelvra Vima.app");
     ASSERT_EQ(failing.alerts.asked.size(), 2U);
@@ -113,7 +113,7 @@ TEST(MoveToApplications, DecliningIsRememberedAndAFailedCopyAsksAgainNextTime) {
 }
 
 TEST(MoveToApplications, ThisSystemNeverOffersTheMove) {
-    Fixture f;
+    MoveToApplicationsFixture f;
     auto running = AppPlacement::running();
     MoveToApplications::offerIfNeeded(*f.settings, f.alerts, *running);
     EXPECT_TRUE(f.alerts.asked.empty());

@@ -34,18 +34,18 @@ public:
     void play(const std::string& name) override { played.push_back(name); }
 };
 
-struct Fixture {
+struct NotifierFixture {
     ScratchFolder scratch{"notifier"};
     std::shared_ptr<Settings> settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
     std::shared_ptr<RecordingCenter> center = std::make_shared<RecordingCenter>();
     QDateTime now = QDateTime::fromSecsSinceEpoch(2'000'000'000);
     Notifier notifier{settings, center, [this] { return now; }};
 
-    Fixture() {
+    NotifierFixture() {
         Pref::registerDefaults(*settings);
         Lang::setForced(std::string("en"));
     }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    ~NotifierFixture() { Lang::setForced(std::nullopt); }
 };
 
 Reading lowMemory() {
@@ -57,7 +57,7 @@ Reading lowMemory() {
 TEST(Notifier, TheReminderRepeatsEveryChosenNumberOfDaysAndAtLeastDaily) {
     const std::vector<std::pair<int, std::int64_t>> cases{{0, 86'400}, {1, 86'400}, {2, 172'800}, {14, 1'209'600}};
     for (const auto& [every, seconds] : cases) {
-        Fixture f;
+        NotifierFixture f;
         f.settings->set("remindSmartVima", true);
         f.settings->set("remindEvery", every);
         f.notifier.scheduleReminder();
@@ -66,7 +66,7 @@ TEST(Notifier, TheReminderRepeatsEveryChosenNumberOfDaysAndAtLeastDaily) {
         EXPECT_EQ(f.center->pending.at("smartvima").first.title, "Time to look after your Mac");
         EXPECT_FALSE(f.center->pending.at("smartvima").first.sound);
     }
-    Fixture f;
+    NotifierFixture f;
     f.settings->set("remindSmartVima", true);
     f.notifier.scheduleReminder();
     f.settings->set("remindSmartVima", false);
@@ -75,7 +75,7 @@ TEST(Notifier, TheReminderRepeatsEveryChosenNumberOfDaysAndAtLeastDaily) {
 }
 
 TEST(Notifier, AnIssueIsNotifiedAtMostOncePerDayAndItsTimeIsKept) {
-    Fixture f;
+    NotifierFixture f;
     const QString key = "notified.lowRAM";
     f.settings->set(key, f.now.addSecs(-23 * 3600));
     f.notifier.issues(lowMemory());
@@ -91,7 +91,7 @@ TEST(Notifier, AnIssueIsNotifiedAtMostOncePerDayAndItsTimeIsKept) {
     EXPECT_EQ(f.settings->value(key).toDateTime(), f.now);
 
     // With its switch off nothing is posted and nothing is stored.
-    Fixture off;
+    NotifierFixture off;
     off.settings->set("lowRAMAlert", false);
     off.notifier.issues(lowMemory());
     EXPECT_TRUE(off.center->posted.empty());
@@ -99,7 +99,7 @@ TEST(Notifier, AnIssueIsNotifiedAtMostOncePerDayAndItsTimeIsKept) {
 }
 
 TEST(Notifier, IssueBodiesListTheDevicesAndDrivesTheyNameAndTheLimitsComeFromTheSettings) {
-    Fixture f;
+    NotifierFixture f;
     f.settings->set("trashGB", 5);
     f.settings->set("spaceGB", 20);
     Reading reading;
@@ -119,7 +119,7 @@ TEST(Notifier, IssueBodiesListTheDevicesAndDrivesTheyNameAndTheLimitsComeFromThe
 }
 
 TEST(Notifier, FixedNotificationsCarryTheirIdentifiersAndFollowTheSoundSetting) {
-    Fixture f;
+    NotifierFixture f;
     f.notifier.scanDone(0);
     f.settings->set("sounds", false);
     f.notifier.threats(3);
@@ -135,7 +135,7 @@ TEST(Notifier, FixedNotificationsCarryTheirIdentifiersAndFollowTheSoundSetting) 
 }
 
 TEST(Sounds, PlayOnlyWhileTheSoundsSettingIsOn) {
-    Fixture f;
+    NotifierFixture f;
     auto player = std::make_shared<RecordingPlayer>();
     Sounds sounds(f.settings, player);
     sounds.play(Sound::purr);

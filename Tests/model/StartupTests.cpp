@@ -48,7 +48,7 @@ public:
 };
 
 // Sends from a worker while this thread serves, as a second start would.
-std::optional<std::string> sendServed(const QString& path, const std::vector<std::string>& paths) {
+std::optional<std::string> sendWhileServing(const QString& path, const std::vector<std::string>& paths) {
     QFuture<std::optional<std::string>> answer =
         QtConcurrent::run([path, paths] { return ServiceSocket::send(path, paths); });
     while (!answer.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -82,7 +82,7 @@ struct Service {
     }
 };
 
-struct Fixture {
+struct StartupFixture {
     ModelFixture f;
     Service service;
     ManualTimers timers;
@@ -91,12 +91,12 @@ struct Fixture {
     QString socket = QString::fromStdString((f.scratch / "services").string());
     std::string base = service.server.base();
 
-    Fixture() {
+    StartupFixture() {
         Lang::setForced(std::string("en"));
         f.home.folder("Library/LaunchAgents");
         f.home.folder(".Trash");
     }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    ~StartupFixture() { Lang::setForced(std::nullopt); }
 
     std::unique_ptr<AppModel> make(QStringList arguments = {}) {
         ModelWiring w = f.wiring(std::move(arguments));
@@ -114,7 +114,7 @@ const double kStartupWatch = 2;
 const double kTrashWatch = 3;
 
 TEST(Startup, RunsEachStepAgainstTheServiceAndTheFixtureHome) {
-    Fixture x;
+    StartupFixture x;
     x.service.rules = "2026.12.2";
     x.f.settings->set(QStringLiteral("onboarded"), true);
     Consent{false, false, false, true}.save(*x.f.settings);
@@ -154,11 +154,11 @@ TEST(Startup, RunsEachStepAgainstTheServiceAndTheFixtureHome) {
     EXPECT_EQ(json::parse(uploads[0].body)["events"], json({{"open.cleanup", 1}}));
 
     // A second start of the program reaches this one's Finder service.
-    EXPECT_EQ(sendServed(x.socket, {"/Users/me/notes.txt", "/Applications/Tool.app"}), "");
+    EXPECT_EQ(sendWhileServing(x.socket, {"/Users/me/notes.txt", "/Applications/Tool.app"}), "");
 }
 
 TEST(Startup, ARepeatedStartArmsTheTimerAndObserverOnceAndRebuildsTheWatches) {
-    Fixture x;
+    StartupFixture x;
     auto model = x.make();
     const fs::path shipped = model->threatScanner()->rulesFile;
 
@@ -178,11 +178,12 @@ TEST(Startup, ARepeatedStartArmsTheTimerAndObserverOnceAndRebuildsTheWatches) {
     EXPECT_EQ(x.service.requests("/orvel/v1/rules/vima-mac").size(), 2U);
     EXPECT_EQ(model->threatScanner()->rulesFile, shipped);
     // The service provider was replaced and answers from the current settings.
-    EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "Finder integration is off in Kelvra Vima's Settings.");
+    EXPECT_EQ(sendWhileServing(x.socket, {"/Applications/Tool.app"}),
+              "Finder integration is off in Kelvra Vima's Settings.");
 }
 
 TEST(Startup, StartUpsThatOverlapLeaveOneOfEachWatcher) {
-    Fixture x;
+    StartupFixture x;
     x.service.rules = "2026.12.4";
     auto model = x.make();
 
@@ -199,11 +200,11 @@ TEST(Startup, StartUpsThatOverlapLeaveOneOfEachWatcher) {
         EXPECT_EQ(running, 1) << latency;
     }
     EXPECT_EQ(model->threatScanner()->rulesFile, x.f.support() / "rules/threat-rules.yar");
-    EXPECT_EQ(sendServed(x.socket, {"/Applications/Tool.app"}), "");
+    EXPECT_EQ(sendWhileServing(x.socket, {"/Applications/Tool.app"}), "");
 }
 
 TEST(Startup, AStartUpWhoseModelIsGoneEndsWithoutTouchingIt) {
-    Fixture x;
+    StartupFixture x;
     x.service.rules = "2026.12.5";
     x.f.settings->set(QStringLiteral("onboarded"), true);
     Consent{false, false, false, true}.save(*x.f.settings);
@@ -227,7 +228,7 @@ TEST(Startup, WithoutAnAnswerInTimeItGoesOnWithTheCachedOrBuiltInConfiguration) 
     const Case cases[] = {
         {"no network", false, false}, {"no network, cached", false, true}, {"slow server", true, true}};
     for (const Case& c : cases) {
-        Fixture x;
+        StartupFixture x;
         if (c.slow)
             x.service.flagsDelay = std::chrono::milliseconds(1500);
         else
@@ -258,7 +259,7 @@ TEST(Startup, NewRulesTurnNoEngineOnWhenItWasSwitchedOff) {
     };
     const Case cases[] = {{{}, true}, {{"--no-engine"}, false}};
     for (const Case& c : cases) {
-        Fixture x;
+        StartupFixture x;
         x.service.rules = "2026.12.3";
         auto model = x.make(c.arguments);
 

@@ -7,17 +7,14 @@
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
+#include "support/ForcedLanguage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Restore {
-    ~Restore() { Lang::setForced(std::nullopt); }
-};
-
 struct UndoFixture : CleaningFixture {
-    Restore restore;
+    ForcedLanguage restore;
     ScriptedRunner runner;
     fs::path first = home.text("Users/me/Library/Application Support/Old App/a", "first");
     fs::path second = home.text("Users/me/Library/Application Support/Old Tool/b", "second");

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kAgentsFolder = "Users/me/Library/LaunchAgents";
 
-struct Fixture {
+struct WatchersFixture {
     ModelFixture f;
     ManualTimers timers;
     KeptWatches watches;
@@ -25,14 +25,14 @@ struct Fixture {
     Volumes volumes;
     fs::path home = f.home.folder("Users/me");
 
-    Fixture() {
+    WatchersFixture() {
         Lang::setForced(std::string("en"));
         f.home.folder(kAgentsFolder);
         f.home.folder("Library/LaunchAgents");
         f.home.folder("Library/LaunchDaemons");
         f.home.folder("Users/me/.Trash");
     }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    ~WatchersFixture() { Lang::setForced(std::nullopt); }
 
     std::unique_ptr<AppModel> make(const std::function<void(ModelWiring&)>& change = {}) {
         ModelWiring w = f.wiring();
@@ -63,7 +63,7 @@ std::string infoPlist(const std::string& id, const std::string& name) {
 
 // Rules in the updated-rules folder, which the model's scanner takes over
 // the shipped ones: one malware rule named Evil.
-void writeRules(const Fixture& x) {
+void writeRules(const WatchersFixture& x) {
     ASSERT_TRUE(FileIO::writeAtomically(x.f.support() / "rules/threat-rules.yar", "rule Evil { condition: false }"));
     ASSERT_TRUE(FileIO::writeAtomically(
         x.f.support() / "rules/threat-rules.json",
@@ -71,7 +71,7 @@ void writeRules(const Fixture& x) {
 }
 
 TEST(Watchers, TheIssueCheckIsArmedOnceAndTicksEveryTenMinutes) {
-    Fixture x;
+    WatchersFixture x;
     x.f.settings->set(QStringLiteral("trashGB"), 0);
     x.f.home.file("Users/me/.Trash/old.zip", 4096);
     auto model = x.make();
@@ -102,7 +102,7 @@ TEST(Watchers, LaunchItemsInTheStartupFoldersAreAnnounced) {
         {"neither", false, false, true, false, false},
     };
     for (const Case& c : cases) {
-        Fixture x;
+        WatchersFixture x;
         x.f.settings->set(QStringLiteral("backgroundDetect"), c.background);
         x.f.settings->set(QStringLiteral("malwareMonitor"), c.malware);
         auto model = x.make();
@@ -145,7 +145,7 @@ TEST(Watchers, LaunchItemsInTheStartupFoldersAreAnnounced) {
 TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
     if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
     for (bool monitor : {true, false}) {
-        Fixture x;
+        WatchersFixture x;
         writeRules(x);
         const fs::path evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload");
         ScriptedRunner yara;
@@ -172,7 +172,7 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
 
 TEST(Watchers, ReArmingTheWatchStopsAScanStillRunning) {
     if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
-    Fixture x;
+    WatchersFixture x;
     writeRules(x);
     const std::string evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload").string();
     std::atomic<bool> scanning{false};
@@ -203,7 +203,7 @@ TEST(Watchers, ReArmingTheWatchStopsAScanStillRunning) {
 }
 
 TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
-    Fixture x;
+    WatchersFixture x;
     x.f.home.text("Users/me/.Trash/Editor.app/Contents/Info.plist", infoPlist("com.example.Editor", "Editor"));
     x.f.home.text("Users/me/.Trash/Lonely.app/Contents/Info.plist", infoPlist("com.example.Lonely", "Lonely"));
     x.f.home.text("Users/me/.Trash/Outer.app/Contents/Helpers/Inner.app/Contents/Info.plist",
@@ -235,7 +235,7 @@ TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
 }
 
 TEST(Watchers, OnlyAnExternalDriveIsAnnouncedWhenItIsMounted) {
-    Fixture x;
+    WatchersFixture x;
     const fs::path media = x.f.scratch / "media";
     fs::create_directories(media / "USB Stick");
     fs::create_directories(media / "ram");
@@ -299,7 +299,7 @@ TEST(Watchers, TheKernelsMountTableTellsOfANewMount) {
 }
 
 TEST(Watchers, ARealFolderWatchDeliversANewLaunchItem) {
-    Fixture x;
+    WatchersFixture x;
     auto model = x.make([](ModelWiring& w) {
         // The engine's own watch, with a short gathering time.
         w.folderWatch = [](const std::vector<std::string>& paths, double, FolderWatch::Handler handler) {

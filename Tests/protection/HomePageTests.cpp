@@ -18,7 +18,7 @@ std::string safariPlist(const std::string& homePage) {
            "<key>HomePage</key><string>" + homePage + "</string><key>AutoFillPasswords</key><true/></dict></plist>\n";
 }
 
-constexpr const char* chrome = "Library/Application Support/Google/Chrome";
+constexpr const char* chromeFolder = "Library/Application Support/Google/Chrome";
 
 json chromePreferences() {
     return json{
@@ -76,10 +76,10 @@ TEST(Homepage, ScanFindsEveryHijackedSettingInOrder) {
     home.text("Library/Containers/com.apple.Safari/Data/Library/Preferences/com.apple.Safari.plist",
               safariPlist("http://searchmarquis.com/"));
     home.text("Library/Preferences/com.apple.Safari.plist", safariPlist("https://www.apple.com/"));
-    home.text(std::string(chrome) + "/Default/Preferences", chromePreferences().dump(2));
-    home.text(std::string(chrome) + "/Profile/Preferences", chromePreferences().dump());
-    home.text(std::string(chrome) + "/Guest Profile/Preferences", chromePreferences().dump());
-    home.text(std::string(chrome) + "/Profile 2/Preferences", "{not json");
+    home.text(std::string(chromeFolder) + "/Default/Preferences", chromePreferences().dump(2));
+    home.text(std::string(chromeFolder) + "/Profile/Preferences", chromePreferences().dump());
+    home.text(std::string(chromeFolder) + "/Guest Profile/Preferences", chromePreferences().dump());
+    home.text(std::string(chromeFolder) + "/Profile 2/Preferences", "{not json");
     home.text("Library/Application Support/Microsoft Edge/Profile 1/Preferences",
               json{{"homepage", 7}, {"session", {{"startup_urls", {"https://trovi.com", 3}}}}}.dump());
     // The privacy scan reads Arc; its settings hold no home page to check.
@@ -89,7 +89,7 @@ TEST(Homepage, ScanFindsEveryHijackedSettingInOrder) {
               "user_pref(\"browser.startup.homepage_override\", \"https://trovi.com\");\n"
               "user_pref(\"browser.startup.homepage\");\n");
 
-    const std::string preferences = home.path(std::string(chrome) + "/Default/Preferences");
+    const std::string preferences = home.path(std::string(chromeFolder) + "/Default/Preferences");
     const std::string prefs = home.path("Library/Application Support/Firefox/Profiles/x1.default/prefs.js");
     const std::vector<HomepageFinding> expected = {
         {"Safari", "com.apple.Safari", "homepage", "http://searchmarquis.com/", "searchmarquis.com",
@@ -109,7 +109,7 @@ TEST(Homepage, ScanFindsEveryHijackedSettingInOrder) {
 TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
     FakeHome home;
     FakeHome scratch;
-    const fs::path file = home.text(std::string(chrome) + "/Default/Preferences", chromePreferences().dump(2));
+    const fs::path file = home.text(std::string(chromeFolder) + "/Default/Preferences", chromePreferences().dump(2));
     const std::string original = *FileIO::read(file);
     auto finding = [&](const char* field, const char* value) {
         return HomepageFinding{"Google Chrome", "com.google.Chrome", field, value, "weknow.ac", file.string()};
@@ -149,7 +149,7 @@ TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
 TEST(Homepage, NothingChangesWithoutAKeptBackup) {
     FakeHome home;
     FakeHome scratch;
-    const fs::path file = home.text(std::string(chrome) + "/Default/Preferences", chromePreferences().dump(2));
+    const fs::path file = home.text(std::string(chromeFolder) + "/Default/Preferences", chromePreferences().dump(2));
     const std::string original = *FileIO::read(file);
     const HomepageFinding finding{"Google Chrome", "com.google.Chrome", "homepage", "x", "searchbaron.com", file.string()};
 
@@ -203,7 +203,7 @@ TEST(Homepage, SafariRepairWritesAnEmptyHomePage) {
 TEST(Homepage, TheStandardKeeperPutsTheCopyInTheTrash) {
     FakeHome home;
     FakeHome scratch;
-    const fs::path file = home.text(std::string(chrome) + "/Default/Preferences", chromePreferences().dump());
+    const fs::path file = home.text(std::string(chromeFolder) + "/Default/Preferences", chromePreferences().dump());
     const HomepageFinding finding{"Google Chrome", "com.google.Chrome", "homepage", "x", "searchbaron.com", file.string()};
     ASSERT_TRUE(Homepage::fix(finding, Homepage::trashKeeper(home.root()),
                               home.environment().runnerFor, scratch.root()));

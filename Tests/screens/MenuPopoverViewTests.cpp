@@ -10,10 +10,9 @@
 #include "model/ModelFixture.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
+#include "support/ByteUnits.h"
 
 namespace {
-
-constexpr std::int64_t GB = 1'000'000'000;
 
 // The popover view on a presenter fed fixture values, rendered offscreen.
 struct PopoverView {

@@ -10,12 +10,11 @@
 #include "foundation/Localization.h"
 #include "model/ModelFixture.h"
 #include "screens/menubar/MonitorModel.h"
+#include "support/ByteUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t GB = 1'000'000'000;
 
 void touch(const fs::path& file) {
     fs::create_directories(file.parent_path());

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
+#include "support/ByteUnits.h"
 
 using namespace Popover;
 using Issue = Monitor::Issue;
 
 namespace {
-
-constexpr std::int64_t GB = 1'000'000'000;
 
 struct Language {
     explicit Language(const char* code) { Lang::setForced(std::string(code)); }

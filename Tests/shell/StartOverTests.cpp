@@ -12,14 +12,14 @@ const Alert question{"Start over and clear these results?",
                      "These results are not kept, so you will need a new scan to find the items again.",
                      {"Start Over", "Cancel"}};
 
-struct Case {
+struct StartOverCase {
     const char* what;
     Place place;
     std::function<void(AppModel&)> set;
     bool offered;
 };
 
-const Case cases[] = {
+const StartOverCase startOverCases[] = {
     {"Smart Vima before a scan", Place::overview, [](AppModel&) {}, false},
     {"Smart Vima scanning", Place::overview, [](AppModel& m) { m.setSmart(SmartStage::scanning(0)); }, false},
     {"Smart Vima with results", Place::overview, [](AppModel& m) { m.setSmart({SmartStage::Kind::results}); }, true},
@@ -57,7 +57,7 @@ const Case cases[] = {
 }  // namespace
 
 TEST(StartOver, IsOfferedWhereThePlaceHasResultsToThrowAway) {
-    for (const Case& c : cases) {
+    for (const StartOverCase& c : startOverCases) {
         ShellFixture f;
         auto model = f.make();
         model->go(c.place);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using Scope = BackgroundItem::Scope;
 using Strings = std::vector<std::string>;
 
-constexpr const char* user = "11111111-2222-3333-4444-555555555555";
+constexpr const char* userUuid = "11111111-2222-3333-4444-555555555555";
 
 // A property list from (key, value) pairs, written in either form.
 struct Key {
@@ -66,7 +66,7 @@ struct Mac : ::testing::Test {
     void storeFile(const std::function<std::vector<ArchiveBuilder::Uid>(ArchiveBuilder&)>& records) {
         ArchiveBuilder b;
         auto list = b.array(records(b));
-        fake.text("var/db/btm/BackgroundItems-v9-" + std::string(user) + ".btm",
+        fake.text("var/db/btm/BackgroundItems-v9-" + std::string(userUuid) + ".btm",
                   b.bytes("userStore", b.object("BTMUserStore", {{"records", ArchiveBuilder::ref(list)}})));
     }
     static ArchiveBuilder::Uid record(ArchiveBuilder& b, const std::string& name, std::int64_t type,
@@ -85,7 +85,7 @@ struct Mac : ::testing::Test {
     void SetUp() override {
         scanner.runnerFor = tools.maker();
         scanner.btmFolder = root / "var/db/btm";
-        scanner.btmUser = user;
+        scanner.btmUser = userUuid;
         scanner.signer = [](const std::string& path) -> std::optional<std::string> {
             if (path == "/bin/sh") return "Apple";
             if (path.ends_with("/MacOS/Tool")) return "TOOLTEAM01";

@@ -15,8 +15,6 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kStoreQuery = "?entity=macSoftware&bundleId=";
-constexpr std::string_view kSecureScheme = "https://";
-constexpr std::string_view kStoreScheme = "macappstore://";
 // A look-up answer is a few kilobytes; an update feed with years of release
 // notes a few megabytes.
 constexpr std::size_t kMaxLookupBytes = 1u << 20;
@@ -83,7 +81,8 @@ std::optional<AppUpdate> fromStore(const AppInfo& app, const Sources& sources) {
                      app.name,
                      *app.version,
                      latest,
-                     offered(replacedAll(textOr(first, "trackViewUrl"), kSecureScheme, kStoreScheme)),
+                     offered(replacedAll(textOr(first, "trackViewUrl"), UpdateRequest::secureScheme,
+                                         UpdateRequest::storeScheme)),
                      vital(textOr(first, "releaseNotes"))};
 }
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::string_view kStoreScheme = "macappstore://";
-constexpr std::string_view kSecureScheme = "https://";
 constexpr std::array<std::string_view, 4> kLoopbackHosts = {"localhost", "::1", "[::1]", "0:0:0:0:0:0:0:1"};
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -52,8 +50,8 @@ namespace UpdateRequest {
 bool askable(std::string_view url) { return HttpTransfer::isSecureUrl(url) || isLoopbackHttp(url); }
 
 bool offerable(std::string_view url) {
-    if (startsWith(url, kStoreScheme))
-        return HttpTransfer::isSecureUrl(std::string(kSecureScheme) + std::string(url.substr(kStoreScheme.size())));
+    if (startsWith(url, storeScheme))
+        return HttpTransfer::isSecureUrl(std::string(secureScheme) + std::string(url.substr(storeScheme.size())));
     return HttpTransfer::isSecureUrl(url);
 }
 

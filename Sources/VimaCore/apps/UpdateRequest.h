@@ -10,6 +10,10 @@
 // and the maker's cask feed.
 namespace UpdateRequest {
 
+inline constexpr std::string_view secureScheme = "https://";
+// The store's own scheme, which opens an application's page in the store.
+inline constexpr std::string_view storeScheme = "macappstore://";
+
 // Whether an address may be asked: https, or plain http to this machine's
 // loopback, where nothing on the way can read or change the reply.
 bool askable(std::string_view url);

@@ -53,12 +53,12 @@ static_assert(headBytes % bufferBytes == 0 && 2 * probeBytes <= bufferBytes);
 constexpr std::size_t followersPerTask = 16;
 
 constexpr std::string_view duplicatesId = "duplicates";
-constexpr std::string_view titleEn = "Duplicates";
-constexpr std::string_view titleKo = "중복 파일";
-constexpr std::string_view detailEn =
+constexpr std::string_view duplicatesTitleEn = "Duplicates";
+constexpr std::string_view duplicatesTitleKo = "중복 파일";
+constexpr std::string_view duplicatesDetailEn =
     "Files that are exactly the same. One copy of each stays, chosen by the copy number, name length, "
     "age and place.";
-constexpr std::string_view detailKo = "내용이 완전히 같은 파일입니다. 사본 번호, 이름 길이, 날짜, 위치로 고른 하나는 남깁니다.";
+constexpr std::string_view duplicatesDetailKo = "내용이 완전히 같은 파일입니다. 사본 번호, 이름 길이, 날짜, 위치로 고른 하나는 남깁니다.";
 constexpr std::string_view keeperEn = "The copy to keep";
 constexpr std::string_view keeperKo = "남길 사본";
 
@@ -410,8 +410,8 @@ std::size_t ClutterScanner::keeper(const std::vector<std::string>& paths, const 
 CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     CacheCategory category;
     category.id = std::string(duplicatesId);
-    category.title = T(titleEn, titleKo);
-    category.detail = T(detailEn, detailKo);
+    category.title = T(duplicatesTitleEn, duplicatesTitleKo);
+    category.detail = T(duplicatesDetailEn, duplicatesDetailKo);
 
     const std::vector<FoundFile> found = files(minBytes, std::nullopt, &category.unreadable);
     auto stopped = [&] { return stop && stop->stopped(); };

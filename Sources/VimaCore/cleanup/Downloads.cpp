@@ -20,10 +20,10 @@ namespace {
 
 constexpr std::string_view downloadsId = "downloads";
 constexpr std::string_view downloadsFolder = "Downloads";
-constexpr std::string_view titleEn = "Downloads";
-constexpr std::string_view titleKo = "다운로드";
-constexpr std::string_view detailEn = "Everything in Downloads, by the app it came from. Nothing is ticked.";
-constexpr std::string_view detailKo = "다운로드 폴더의 모든 것을 받은 앱별로 보여 줍니다. 아무것도 선택하지 않습니다.";
+constexpr std::string_view downloadsTitleEn = "Downloads";
+constexpr std::string_view downloadsTitleKo = "다운로드";
+constexpr std::string_view downloadsDetailEn = "Everything in Downloads, by the app it came from. Nothing is ticked.";
+constexpr std::string_view downloadsDetailKo = "다운로드 폴더의 모든 것을 받은 앱별로 보여 줍니다. 아무것도 선택하지 않습니다.";
 constexpr std::string_view otherEn = "Other";
 constexpr std::string_view otherKo = "기타";
 
@@ -94,8 +94,8 @@ std::string ClutterScanner::source(const fs::path& file) {
 CacheCategory ClutterScanner::downloads() const {
     CacheCategory category;
     category.id = std::string(downloadsId);
-    category.title = T(titleEn, titleKo);
-    category.detail = T(detailEn, detailKo);
+    category.title = T(downloadsTitleEn, downloadsTitleKo);
+    category.detail = T(downloadsDetailEn, downloadsDetailKo);
     if (leaveOut.contains(std::string(downloadsFolder))) {
         category.leftOut = {std::string(downloadsFolder)};
         return category;

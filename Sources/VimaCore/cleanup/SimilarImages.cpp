@@ -12,12 +12,12 @@
 namespace {
 
 constexpr std::string_view similarId = "similar";
-constexpr std::string_view titleEn = "Similar Images";
-constexpr std::string_view titleKo = "유사 이미지";
-constexpr std::string_view detailEn =
+constexpr std::string_view similarTitleEn = "Similar Images";
+constexpr std::string_view similarTitleKo = "유사 이미지";
+constexpr std::string_view similarDetailEn =
     "Photos that look almost the same, such as bursts and retakes. The largest, sharpest one of each group is "
     "marked best to keep; nothing is ticked.";
-constexpr std::string_view detailKo =
+constexpr std::string_view similarDetailKo =
     "연사나 다시 찍은 사진처럼 거의 같은 사진입니다. 묶음마다 가장 크고 선명한 사진을 남기기 좋은 사진으로 "
     "표시하며, 아무것도 선택하지 않습니다.";
 constexpr std::string_view groupEn = "Group ";
@@ -80,8 +80,8 @@ CleanItem itemOf(const ImagePrintOf& image, const std::string& group, bool best)
 CacheCategory ClutterScanner::similarImages(float threshold, int limit) const {
     CacheCategory category;
     category.id = std::string(similarId);
-    category.title = T(titleEn, titleKo);
-    category.detail = T(detailEn, detailKo);
+    category.title = T(similarTitleEn, similarTitleKo);
+    category.detail = T(similarDetailEn, similarDetailKo);
 
     const std::vector<FoundFile> found = files(minImageBytes, imageExtensions, &category.unreadable);
     std::vector<const FoundFile*> images;

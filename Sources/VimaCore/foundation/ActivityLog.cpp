@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr EnumNames<ActivityEntry::Kind> kindNames{
+constexpr EnumNames<ActivityEntry::Kind> activityKindNames{
     {ActivityEntry::Kind::checkup, "checkup"},
     {ActivityEntry::Kind::cleanup, "cleanup"},
     {ActivityEntry::Kind::undo, "undo"},
@@ -75,9 +75,9 @@ ActivityEntry::ActivityEntry(std::chrono::system_clock::time_point date, Kind ki
                              std::int64_t bytes)
     : id(newUuid()), date(date), kind(kind), count(count), bytes(bytes) {}
 
-std::string_view name(ActivityEntry::Kind kind) { return kindNames.name(kind); }
+std::string_view name(ActivityEntry::Kind kind) { return activityKindNames.name(kind); }
 
-std::optional<ActivityEntry::Kind> activityKind(std::string_view raw) { return kindNames.parse(raw); }
+std::optional<ActivityEntry::Kind> activityKind(std::string_view raw) { return activityKindNames.parse(raw); }
 
 std::vector<ActivityEntry> ActivityLog::load() const {
     json document;

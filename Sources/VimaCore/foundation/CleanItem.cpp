@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr EnumNames<LeftoverKind> kindNames{
+constexpr EnumNames<LeftoverKind> leftoverKindNames{
     {LeftoverKind::application, "application"},
     {LeftoverKind::appSupport, "appSupport"},
     {LeftoverKind::preferences, "preferences"},
@@ -87,9 +87,9 @@ const KindRow& row(LeftoverKind kind) { return kindRows[static_cast<std::size_t>
 
 }  // namespace
 
-std::string_view name(LeftoverKind kind) { return kindNames.name(kind); }
+std::string_view name(LeftoverKind kind) { return leftoverKindNames.name(kind); }
 
-std::optional<LeftoverKind> leftoverKind(std::string_view raw) { return kindNames.parse(raw); }
+std::optional<LeftoverKind> leftoverKind(std::string_view raw) { return leftoverKindNames.parse(raw); }
 
 namespace LeftoverKinds {
 

@@ -78,6 +78,13 @@ std::optional<std::int64_t> integer(const json& value) {
     return std::nullopt;
 }
 
+std::optional<std::string> text(const json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 bool write(const std::filesystem::path& file, const json& document, bool createParent) {
     const std::optional<std::string> text = encode(document);
     return text && FileIO::writeAtomically(file, *text, createParent);

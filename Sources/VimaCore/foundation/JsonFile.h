@@ -46,6 +46,10 @@ std::string display(const nlohmann::json& document);
 // anything else. Numbers beyond the range never wrap.
 std::optional<std::int64_t> integer(const nlohmann::json& value);
 
+// The text under `key` of an object; nothing when the key is missing or holds
+// anything but a string, or when `object` is not an object.
+std::optional<std::string> text(const nlohmann::json& object, const char* key);
+
 // Compact JSON written atomically, missing parent folders made first unless
 // `createParent` is false; a new file gets the permissions the user's umask
 // leaves. False when encoding or writing failed, the previous file then left

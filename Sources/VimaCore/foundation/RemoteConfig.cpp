@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kFlagsPath = "orvel/v1/flags";
 // The service's document is a few kilobytes: a reply or a cache beyond these
 // bounds is no configuration, and must not hold up the start for long.
-constexpr std::size_t kMaxReplyBytes = 1u << 20;
+constexpr std::size_t kMaxConfigBytes = 1u << 20;
 constexpr std::size_t kMaxDepth = 16;
 constexpr std::size_t kMaxValues = 65536;
 constexpr double kLongestWait = 86400;
@@ -208,7 +208,7 @@ std::future<RemoteConfig> RemoteConfig::load(const std::string& base, const std:
     HttpTransfer::Request request;
     request.url = HttpTransfer::appendingPath(base, kFlagsPath);
     request.timeout = wait;
-    request.maxReplyBytes = kMaxReplyBytes;
+    request.maxReplyBytes = kMaxConfigBytes;
     return HttpTransfer::sendThen<RemoteConfig>(
         std::move(request), [product, cache, deadline](const HttpTransfer::Response& response) {
             if (response.arrived() && response.status == 200) {

@@ -18,7 +18,7 @@ constexpr const char* kNotAnObject = "bad_response";
 constexpr int kPositionAfterSeconds = 19;  // "YYYY-MM-DDTHH:MM:SS" is 19 characters
 // The service answers with a small object; anything far larger or deeper is
 // no answer of it and is not read.
-constexpr std::size_t kMaxReplyBytes = 64u << 10;
+constexpr std::size_t kMaxServiceReplyBytes = 64u << 10;
 constexpr JsonFile::Bounds kReplyBounds{16, 4096, std::nullopt};
 
 ServiceReply failed(ServiceError error) { return ServiceReply{{}, std::move(error)}; }
@@ -55,7 +55,7 @@ std::future<Result> postThen(const ServiceClient& client, const std::string& pat
     request.url = HttpTransfer::appendingPath(client.base, path);
     request.headers = {{"Content-Type", "application/json"}};
     request.timeout = client.timeout;
-    request.maxReplyBytes = kMaxReplyBytes;
+    request.maxReplyBytes = kMaxServiceReplyBytes;
     std::optional<std::string> text = JsonFile::encode(body);
     if (!text) {
         std::promise<Result> unsent;

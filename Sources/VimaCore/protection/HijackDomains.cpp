@@ -5,6 +5,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/Text.h"
+
 namespace {
 
 // Documented browser hijackers and search redirectors: adware that sets
@@ -32,12 +34,6 @@ Table& table() {
     return shared;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 namespace HijackDomains {
@@ -52,7 +48,7 @@ std::set<std::string> current() {
 void add(const std::vector<std::string>& domains) {
     std::vector<std::string> lowered;
     for (const std::string& domain : domains)
-        if (!domain.empty()) lowered.push_back(lowercased(domain));
+        if (!domain.empty()) lowered.push_back(Text::lowercased(domain));
     std::unique_lock guard(table().lock);
     table().domains.insert(lowered.begin(), lowered.end());
 }

@@ -37,12 +37,6 @@ constexpr double defaultsTimeout = 15;
 // Chromium's start-up choice "open the New Tab page".
 constexpr int restoreNewTab = 5;
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::optional<std::string> utf8Text(const fs::path& file) {
     auto text = FileIO::read(file);
     if (!text || !Text::wellFormedUtf8(*text)) return std::nullopt;
@@ -236,7 +230,7 @@ std::optional<std::string> host(std::string_view address) {
         return std::nullopt;
     char* part = nullptr;
     if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK || !part) return std::nullopt;
-    std::string name = lowercased(part);
+    std::string name = Text::lowercased(part);
     curl_free(part);
     if (name.empty()) return std::nullopt;
     return name;

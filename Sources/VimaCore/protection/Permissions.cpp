@@ -108,7 +108,7 @@ std::string appName(const std::string& client, const LaunchServices::Lookup& loo
     return stem.empty() ? bundle : stem;
 }
 
-std::string lowercased(const std::string& text) {
+std::string lowercasedUnicode(const std::string& text) {
     std::string out;
     icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(out);
     return out;
@@ -276,7 +276,7 @@ PermissionScan read(const fs::path& user, const fs::path& system, const LaunchSe
     }
     std::stable_sort(scan.grants.begin(), scan.grants.end(), [](const AppPermission& a, const AppPermission& b) {
         if (a.service != b.service) return a.service < b.service;
-        return lowercased(a.appName) < lowercased(b.appName);
+        return lowercasedUnicode(a.appName) < lowercasedUnicode(b.appName);
     });
     scan.state = PermissionScan::State::read;
     return scan;

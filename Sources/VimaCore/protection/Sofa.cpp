@@ -16,7 +16,8 @@ using namespace StrictJson;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kStateNames{"upToDate", "updateAvailable", "newerThanFeed", "unknown"};
+constexpr std::array<std::string_view, 4> kOSUpdateStateNames{"upToDate", "updateAvailable", "newerThanFeed",
+                                                              "unknown"};
 constexpr const char* kFeedPath = "/orvel/v1/macos-feed";
 // The public feed lists every release of a few majors with their security
 // notes: a few megabytes at most. Anything larger or deeper is no feed.
@@ -71,8 +72,10 @@ std::vector<Release> releases(const json& feed) {
 
 }  // namespace
 
-std::string_view name(OSUpdateState state) { return kStateNames[static_cast<std::size_t>(state)]; }
-std::optional<OSUpdateState> osUpdateState(std::string_view raw) { return caseNamed<OSUpdateState>(kStateNames, raw); }
+std::string_view name(OSUpdateState state) { return kOSUpdateStateNames[static_cast<std::size_t>(state)]; }
+std::optional<OSUpdateState> osUpdateState(std::string_view raw) {
+    return caseNamed<OSUpdateState>(kOSUpdateStateNames, raw);
+}
 
 void to_json(json& j, const OSUpdateStatus& status) {
     j = {{"state", name(status.state)}, {"installed", status.installed}};

@@ -18,7 +18,7 @@ using namespace StrictJson;
 namespace {
 
 constexpr std::array<std::string_view, 2> kKindNames{"malware", "tool"};
-constexpr std::array<std::string_view, 5> kStateNames{"ran", "noEngine", "failed", "stopped", "timedOut"};
+constexpr std::array<std::string_view, 5> kScanStateNames{"ran", "noEngine", "failed", "stopped", "timedOut"};
 constexpr std::array<std::string_view, 18> kTypeNames{
     "adware", "backdoor", "miner",   "ransomware", "spyware",   "worm",     "keylogger", "pua",     "botnet",
     "rootkit", "browserHijacker", "dropper", "exploit", "installer", "riskware", "stealer", "trojan", "other"};
@@ -269,9 +269,9 @@ ThreatScan RecordReaders::threatScan(const json& value) {
     return out;
 }
 
-std::string_view name(ThreatScan::State state) { return kStateNames[static_cast<std::size_t>(state)]; }
+std::string_view name(ThreatScan::State state) { return kScanStateNames[static_cast<std::size_t>(state)]; }
 std::optional<ThreatScan::State> threatScanState(std::string_view raw) {
-    return caseNamed<ThreatScan::State>(kStateNames, raw);
+    return caseNamed<ThreatScan::State>(kScanStateNames, raw);
 }
 
 void to_json(json& j, const ThreatRule& rule) {

@@ -57,12 +57,6 @@ std::optional<json> readJsonObject(const fs::path& file) {
     return value;
 }
 
-std::optional<std::string> textAt(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 // A locale comes from the extension's own manifest and becomes part of a
 // path: only a plain name ("en", "pt_BR") may name a folder.
 bool plainLocale(std::string_view locale) {
@@ -79,7 +73,7 @@ std::optional<std::string> localizedMessage(const fs::path& versionFolder, const
     const std::string wanted = Text::lowercased(key);
     for (const auto& [entryKey, entry] : messages->items()) {
         if (Text::lowercased(entryKey) != wanted) continue;
-        if (entry.is_object()) return textAt(entry, "message");
+        if (entry.is_object()) return JsonFile::text(entry, "message");
         return std::nullopt;
     }
     return std::nullopt;
@@ -131,13 +125,14 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
         if (addons == document->end() || !addons->is_array()) continue;
         if (!std::all_of(addons->begin(), addons->end(), [](const json& a) { return a.is_object(); })) continue;
         for (const auto& addon : *addons) {
-            if (textAt(addon, "type") != "extension" || textAt(addon, "location") != "app-profile") continue;
+            if (JsonFile::text(addon, "type") != "extension" || JsonFile::text(addon, "location") != "app-profile")
+                continue;
             std::optional<std::string> name;
             if (auto locale = addon.find("defaultLocale"); locale != addon.end() && locale->is_object()) {
-                name = textAt(*locale, "name");
+                name = JsonFile::text(*locale, "name");
             }
-            if (!name) name = textAt(addon, "id");
-            auto path = textAt(addon, "path");
+            if (!name) name = JsonFile::text(addon, "id");
+            auto path = JsonFile::text(addon, "path");
             // The file system would end the path at the NUL and read another file.
             if (path && path->find('\0') != std::string::npos) continue;
             BackgroundItem item;
@@ -186,13 +181,13 @@ namespace BrowserExtensions {
 std::optional<std::string> chromiumName(const fs::path& versionFolder) {
     auto manifest = readJsonObject(versionFolder / "manifest.json");
     if (!manifest) return std::nullopt;
-    auto name = textAt(*manifest, "name");
+    auto name = JsonFile::text(*manifest, "name");
     if (!name) return std::nullopt;
     if (!name->starts_with(messagePrefix) || !name->ends_with(messageSuffix)) return name;
     std::string key = name->size() >= messagePrefix.size() + messageSuffix.size()
                           ? name->substr(messagePrefix.size(), name->size() - messagePrefix.size() - messageSuffix.size())
                           : "";
-    std::string first = textAt(*manifest, "default_locale").value_or(std::string(fallbackLocale));
+    std::string first = JsonFile::text(*manifest, "default_locale").value_or(std::string(fallbackLocale));
     for (const std::string& locale : {first, std::string(fallbackLocale)}) {
         if (auto message = localizedMessage(versionFolder, locale, key)) return message;
     }

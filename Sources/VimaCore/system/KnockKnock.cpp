@@ -55,16 +55,10 @@ bool isExecutableFile(const fs::path& path) {
     return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> textAt(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 // The file system ends a path at its first NUL, so a path holding one would
 // be checked, signed and removed as another file: it counts as no path.
 std::optional<std::string> pathAt(const nlohmann::json& object, const char* key) {
-    auto text = textAt(object, key);
+    auto text = JsonFile::text(object, key);
     if (text && text->find('\0') != std::string::npos) return std::nullopt;
     return text;
 }
@@ -138,7 +132,7 @@ std::optional<std::vector<BackgroundItem>> parse(std::string_view bytes, const E
 
             BackgroundItem item;
             item.path = registration.value_or(*path);
-            item.label = textAt(entry, "name").value_or(std::string(Text::lastComponent(*path)));
+            item.label = JsonFile::text(entry, "name").value_or(std::string(Text::lastComponent(*path)));
             item.program = *path;
             item.scope = BackgroundItem::Scope::other;
             item.programMissing = !present;

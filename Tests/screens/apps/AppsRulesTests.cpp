@@ -15,7 +15,7 @@ namespace {
 
 const system_clock::time_point now = system_clock::from_time_t(1'800'000'000);
 
-AppInfo app(std::string name, std::string id, std::int64_t bytes = 0) {
+AppInfo appSized(std::string name, std::string id, std::int64_t bytes = 0) {
     AppInfo a;
     a.name = std::move(name);
     a.bundleID = std::move(id);
@@ -38,9 +38,9 @@ struct LangScope {
 }  // namespace
 
 TEST(AppsRules, TheFaceFollowsTheListingAndTheSection) {
-    AppInfo system = app("Safari", "com.apple.Safari");
+    AppInfo system = appSized("Safari", "com.apple.Safari");
     system.isProtected = true;
-    const AppInfo editor = app("Editor", "com.example.editor");
+    const AppInfo editor = appSized("Editor", "com.example.editor");
     struct Case {
         std::vector<AppInfo> apps;
         bool loading;
@@ -67,18 +67,18 @@ TEST(AppsRules, TheFaceFollowsTheListingAndTheSection) {
 }
 
 TEST(AppsRules, EachSectionListsAndOrdersItsApplications) {
-    AppInfo system = app("Finder", "com.apple.finder");
+    AppInfo system = appSized("Finder", "com.apple.finder");
     system.isProtected = true;
-    AppInfo old = app("Old", "com.example.old", 10);
+    AppInfo old = appSized("Old", "com.example.old", 10);
     old.lastUsed = now - hours(24 * 181);
-    AppInfo recent = app("Recent", "com.example.recent", 30);
+    AppInfo recent = appSized("Recent", "com.example.recent", 30);
     recent.lastUsed = now - hours(24 * 179);
-    AppInfo never = app("never", "org.never", 20);
-    AppInfo legacy = app("Legacy", "com.legacy.tool", 30);
+    AppInfo never = appSized("never", "org.never", 20);
+    AppInfo legacy = appSized("Legacy", "com.legacy.tool", 30);
     legacy.archs = {7};  // 32-bit Intel
-    AppInfo store = app("Store", "com.example.store", 5);
+    AppInfo store = appSized("Store", "com.example.store", 5);
     store.isAppStore = true;
-    AppInfo twin = app("Old", "net.twin.old", 10);  // the same name as `old`
+    AppInfo twin = appSized("Old", "net.twin.old", 10);  // the same name as `old`
     const std::vector<AppInfo> apps = {system, old, recent, never, legacy, store, twin};
     // Everything but Legacy and Store carries its signature.
     const std::set<std::string> unsignedApps = {legacy.path, store.path};
@@ -118,10 +118,10 @@ TEST(AppsRules, EachSectionListsAndOrdersItsApplications) {
 }
 
 TEST(AppsRules, SubtitlesAndSentencesInBothLanguages) {
-    AppInfo signedApp = app("Editor", "com.example.editor");
-    AppInfo legacy = app("Legacy", "com.legacy.tool", 2'500'000);
+    AppInfo signedApp = appSized("Editor", "com.example.editor");
+    AppInfo legacy = appSized("Legacy", "com.legacy.tool", 2'500'000);
     legacy.archs = {7};
-    AppInfo store = app("Store", "store");
+    AppInfo store = appSized("Store", "store");
     store.isAppStore = true;
     struct Case {
         const char* lang;

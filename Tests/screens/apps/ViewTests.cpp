@@ -23,7 +23,7 @@ struct English {
     ~English() { Lang::setForced(std::nullopt); }
 };
 
-AppInfo app(std::string name, std::string id) {
+AppInfo appNamed(std::string name, std::string id) {
     AppInfo a;
     a.name = std::move(name);
     a.bundleID = std::move(id);
@@ -40,7 +40,7 @@ TEST(AppsView, TheUpdaterShowsTheVitalTagAndTheSelectedAppItsRunningWarning) {
     auto running = std::make_shared<ScriptedApps>();
     running->running = {RunningApp{"com.example.editor", "Editor", std::nullopt, true, {1}}};
     AppsPresenter presenter(model.get(), running);
-    model->setApps({app("Editor", "com.example.editor")});
+    model->setApps({appNamed("Editor", "com.example.editor")});
     model->setAppSection(AppSection::updates);
     model->setUpdates({AppUpdate{"/Applications/Editor.app", "Editor", "1", "2", "https://example.com", true}});
     PageView page("KelvraVima.Apps", "AppsView", &presenter);

@@ -7,7 +7,7 @@
 
 namespace {
 
-CleanItem item(std::string path, std::int64_t bytes, bool byDefault = true) {
+CleanItem screenItem(std::string path, std::int64_t bytes, bool byDefault = true) {
     CleanItem made;
     made.label = path.substr(path.rfind('/') + 1);
     made.path = std::move(path);
@@ -16,7 +16,7 @@ CleanItem item(std::string path, std::int64_t bytes, bool byDefault = true) {
     return made;
 }
 
-CacheCategory category(std::string id, std::vector<CleanItem> items, bool reportOnly = false) {
+CacheCategory screenCategory(std::string id, std::vector<CleanItem> items, bool reportOnly = false) {
     CacheCategory made;
     made.title = id;
     made.id = std::move(id);
@@ -32,10 +32,11 @@ struct Screen : testing::Test {
 
     Screen() {
         Lang::setForced("en");
-        model->setCategories({category("caches", {item("/c/apple", 10), item("/c/banana", 20), item("/c/cherry", 30)}),
-                              category("logs", {item("/l/one", 5)}),
-                              category("trash", {item("/t/old", 99)}, true),
-                              category("large", {item("/h/film.mov", 500, false)})});
+        model->setCategories({screenCategory("caches", {screenItem("/c/apple", 10), screenItem("/c/banana", 20),
+                                                        screenItem("/c/cherry", 30)}),
+                              screenCategory("logs", {screenItem("/l/one", 5)}),
+                              screenCategory("trash", {screenItem("/t/old", 99)}, true),
+                              screenCategory("large", {screenItem("/h/film.mov", 500, false)})});
         screen.setModel(model.get());
     }
     ~Screen() override { Lang::setForced(std::nullopt); }
@@ -113,7 +114,7 @@ TEST_F(Screen, MyClutterShowsItsIntroUntilItsOwnScan) {
     EXPECT_EQ(screen.face(), "intro");
     EXPECT_EQ(screen.introTitle(), "My Clutter");
     Categories categories = model->categories();
-    categories.push_back(category("duplicates", {}));
+    categories.push_back(screenCategory("duplicates", {}));
     model->setCategories(categories);
     EXPECT_EQ(screen.face(), "review");
     EXPECT_EQ(kinds(), (std::vector<std::string>{"header:large", "/h/film.mov", "header:duplicates", "5"}));

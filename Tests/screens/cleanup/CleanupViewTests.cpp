@@ -15,7 +15,7 @@
 
 namespace {
 
-CleanItem item(std::string path, std::int64_t bytes) {
+CleanItem viewItem(std::string path, std::int64_t bytes) {
     CleanItem made;
     made.label = path.substr(path.rfind('/') + 1);
     made.path = std::move(path);
@@ -24,7 +24,7 @@ CleanItem item(std::string path, std::int64_t bytes) {
     return made;
 }
 
-CacheCategory category(std::string id, std::vector<CleanItem> items, bool reportOnly = false) {
+CacheCategory viewCategory(std::string id, std::vector<CleanItem> items, bool reportOnly = false) {
     CacheCategory made;
     made.title = id;
     made.id = std::move(id);
@@ -79,7 +79,8 @@ TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
     show(false, GetParam());
     EXPECT_EQ(face(), "intro");
     expectDrawn(view);
-    model->setCategories({category("caches", {item("/c/a", 2'000'000)}), category("trash", {item("/t/a", 5)}, true)});
+    model->setCategories(
+        {viewCategory("caches", {viewItem("/c/a", 2'000'000)}), viewCategory("trash", {viewItem("/t/a", 5)}, true)});
     QCoreApplication::processEvents();
     EXPECT_EQ(face(), "tiles");
     ASSERT_NE(find("tile0"), nullptr);
@@ -92,7 +93,7 @@ TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
     EXPECT_EQ(face(), "review");
     expectDrawn(view);
     expectTextFits(page);
-    model->setCategories({category("caches", {}), category("trash", {item("/t/a", 5)}, true)});
+    model->setCategories({viewCategory("caches", {}), viewCategory("trash", {viewItem("/t/a", 5)}, true)});
     QCoreApplication::processEvents();
     EXPECT_EQ(face(), "nothing");
     expectDrawn(view);
@@ -102,8 +103,9 @@ TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
 INSTANTIATE_TEST_SUITE_P(Cleanup, EachLanguage, testing::Values("en", "ko"));
 
 TEST_F(Page, TheKindPickerIsMyClutters) {
-    model->setCategories({category("caches", {item("/c/a", 1)}), category("large", {item("/h/a.mov", 9)}),
-                          category("duplicates", {item("/h/b.jpg", 3)})});
+    model->setCategories({viewCategory("caches", {viewItem("/c/a", 1)}),
+                          viewCategory("large", {viewItem("/h/a.mov", 9)}),
+                          viewCategory("duplicates", {viewItem("/h/b.jpg", 3)})});
     show(true, "ko");
     EXPECT_EQ(face(), "review");
     ASSERT_NE(find("kind"), nullptr);
@@ -112,7 +114,7 @@ TEST_F(Page, TheKindPickerIsMyClutters) {
 }
 
 TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
-    model->setCategories({category("caches", {item("/c/apple", 1), item("/c/pear", 2)})});
+    model->setCategories({viewCategory("caches", {viewItem("/c/apple", 1), viewItem("/c/pear", 2)})});
     model->setReviewing(true);
     show(false);
     screen()->setQuery(QStringLiteral("pear"));
@@ -132,8 +134,8 @@ TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
     for (int c = 0; c < 40; ++c) {
         std::vector<CleanItem> items;
         for (int i = 0; i < 125; ++i)
-            items.push_back(item("/c" + std::to_string(c) + "/item" + std::to_string(i), 1000 + i));
-        categories.push_back(category("cat" + std::to_string(c), items));
+            items.push_back(viewItem("/c" + std::to_string(c) + "/item" + std::to_string(i), 1000 + i));
+        categories.push_back(viewCategory("cat" + std::to_string(c), items));
     }
     model->setCategories(categories);
     model->setReviewing(true);
@@ -157,8 +159,8 @@ TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
 
 TEST_F(Page, TheNoticesAboveTheCardsShowWhole) {
     std::vector<CleanItem> many;
-    for (int i = 0; i < 30; ++i) many.push_back(item("/c/" + std::to_string(i), 1));
-    Categories categories{category("caches", many)};
+    for (int i = 0; i < 30; ++i) many.push_back(viewItem("/c/" + std::to_string(i), 1));
+    Categories categories{viewCategory("caches", many)};
     categories[0].leftOut = {"Downloads"};
     model->setCategories(categories);
     model->setReviewing(true);

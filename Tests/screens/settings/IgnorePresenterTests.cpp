@@ -8,12 +8,12 @@
 
 namespace {
 
-struct Fixture {
+struct IgnorePresenterFixture {
     ModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
     IgnorePresenter presenter;
 
-    Fixture() { presenter.setModel(model.get()); }
+    IgnorePresenterFixture() { presenter.setModel(model.get()); }
 
     std::vector<std::string> rows() const {
         std::vector<std::string> paths;
@@ -32,7 +32,7 @@ using Paths = std::vector<std::string>;
 }  // namespace
 
 TEST(IgnorePresenter, ListsTheSelectedCategoryInStoredOrderByLastComponent) {
-    Fixture x;
+    IgnorePresenterFixture x;
     EXPECT_EQ(x.presenter.category(), 0);
     EXPECT_EQ(x.rows(), Paths{});
     EXPECT_FALSE(x.presenter.canReset());
@@ -55,7 +55,7 @@ TEST(IgnorePresenter, ListsTheSelectedCategoryInStoredOrderByLastComponent) {
 }
 
 TEST(IgnorePresenter, RemoveTakesThePathOutOfEveryCategoryWithAllItsCopies) {
-    Fixture x;
+    IgnorePresenterFixture x;
     x.model->ignorePath("/a/one", IgnoreCategory::systemJunk);
     x.model->ignorePath("/a/one", IgnoreCategory::systemJunk);
     x.model->ignorePath("/b/one", IgnoreCategory::systemJunk);
@@ -74,7 +74,7 @@ TEST(IgnorePresenter, RemoveTakesThePathOutOfEveryCategoryWithAllItsCopies) {
 }
 
 TEST(IgnorePresenter, ResetEmptiesOnlyTheSelectedCategory) {
-    Fixture x;
+    IgnorePresenterFixture x;
     x.model->ignorePath("/a/one", IgnoreCategory::duplicates);
     x.model->ignorePath("/a/two", IgnoreCategory::duplicates);
     x.model->ignorePath("/a/three", IgnoreCategory::similar);
@@ -88,7 +88,7 @@ TEST(IgnorePresenter, ResetEmptiesOnlyTheSelectedCategory) {
 }
 
 TEST(IgnorePresenter, AnUnreadableStoreReadsEmpty) {
-    Fixture x;
+    IgnorePresenterFixture x;
     std::filesystem::create_directories(x.f.support());
     FILE* file = std::fopen((x.f.support() / "ignored-paths.json").c_str(), "w");
     std::fputs("{ not json", file);

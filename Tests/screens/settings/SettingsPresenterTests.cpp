@@ -24,18 +24,18 @@ public:
 
 constexpr std::int64_t kDay = 86'400;
 
-struct Fixture {
+struct SettingsPresenterFixture {
     ModelFixture f;
     std::shared_ptr<Reminders> reminders = std::make_shared<Reminders>();
     KeptWatches watches;
     std::unique_ptr<AppModel> model;
     SettingsPresenter presenter;
 
-    Fixture() {
+    SettingsPresenterFixture() {
         Lang::setForced(std::string("en"));
         f.home.folder("Library/LaunchAgents");
     }
-    ~Fixture() { Lang::setForced(std::nullopt); }
+    ~SettingsPresenterFixture() { Lang::setForced(std::nullopt); }
 
     SettingsPresenter& make() {
         ModelWiring w = f.wiring();
@@ -53,7 +53,7 @@ struct Fixture {
 }  // namespace
 
 TEST(SettingsPresenter, TickBoxesReadTheirSettingAndWritesTakeEffectAtTheNextRead) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     // Unregistered, so ticked until the user says otherwise.
     EXPECT_TRUE(p.flag("menuEnabled"));
@@ -81,7 +81,7 @@ TEST(SettingsPresenter, TickBoxesReadTheirSettingAndWritesTakeEffectAtTheNextRea
 }
 
 TEST(SettingsPresenter, TheTabIsTheModels) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     EXPECT_EQ(p.tab(), 0);
     p.setTab(4);
@@ -95,7 +95,7 @@ TEST(SettingsPresenter, TheTabIsTheModels) {
 }
 
 TEST(SettingsPresenter, TheDockBoxAppliesTheDockPolicy) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     p.setFlag("keepInDock", true);
     ASSERT_TRUE(x.f.dock->regular.has_value());
@@ -110,7 +110,7 @@ TEST(SettingsPresenter, TheDockBoxAppliesTheDockPolicy) {
 }
 
 TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     p.setFlag("malwareMonitor", false);
     ASSERT_TRUE(x.watching());
@@ -126,7 +126,7 @@ TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
 }
 
 TEST(SettingsPresenter, UntickingTheReminderStopsThePendingOneAndKeepsTheConsentInStep) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     x.model->applyConsent({.menuAtLogin = false, .autoUpdate = false, .smartVimaReminder = true, .statistics = false});
     ASSERT_EQ(x.reminders->pending.count("smartvima"), 1U);
@@ -152,7 +152,7 @@ TEST(SettingsPresenter, UntickingTheReminderStopsThePendingOneAndKeepsTheConsent
 }
 
 TEST(SettingsPresenter, AReminderSettingWrittenOutsideTheRecordWinsOverIt) {
-    Fixture x;
+    SettingsPresenterFixture x;
     // A record stored before the two were kept in step.
     Consent{.menuAtLogin = false, .autoUpdate = false, .smartVimaReminder = true, .statistics = false}.save(
         *x.f.settings);
@@ -166,7 +166,7 @@ TEST(SettingsPresenter, AReminderSettingWrittenOutsideTheRecordWinsOverIt) {
 }
 
 TEST(SettingsPresenter, ChangingTheIntervalReschedulesTheReminder) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     struct Case {
         int every;
@@ -181,7 +181,7 @@ TEST(SettingsPresenter, ChangingTheIntervalReschedulesTheReminder) {
 }
 
 TEST(SettingsPresenter, LoadingTheGeneralPaneAppliesNothing) {
-    Fixture x;
+    SettingsPresenterFixture x;
     const Consent chosen{.menuAtLogin = true, .autoUpdate = true, .smartVimaReminder = false, .statistics = true};
     chosen.save(*x.f.settings);
     SettingsPresenter& p = x.make();
@@ -207,7 +207,7 @@ TEST(SettingsPresenter, LoadingTheGeneralPaneAppliesNothing) {
 }
 
 TEST(SettingsPresenter, WithoutAnUpdaterTheUpdateChoiceCannotChange) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     EXPECT_FALSE(p.hasUpdater());
     p.load();
@@ -234,7 +234,7 @@ TEST(SettingsPresenter, FullDiskAccessLine) {
         {"ko", false, "Kelvra Vima의 전체 디스크 접근이 꺼져 있음"},
     };
     for (const Case& c : cases) {
-        Fixture x;
+        SettingsPresenterFixture x;
         Lang::setForced(std::string(c.lang));
         SettingsPresenter& p = x.make();
         if (c.granted) x.f.home.folder("Library/Mail");
@@ -247,7 +247,7 @@ TEST(SettingsPresenter, FullDiskAccessLine) {
 }
 
 TEST(SettingsPresenter, LinksOpenTheirAddresses) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     p.turnOnAccess();
     p.openPrivacyPolicy();
@@ -262,7 +262,7 @@ TEST(SettingsPresenter, LinksOpenTheirAddresses) {
 }
 
 TEST(SettingsPresenter, TheNoticesOpenOnlyWhenShipped) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     p.setResources(QString::fromStdString(x.f.scratch.path().string()));
     p.openNotices();
@@ -275,7 +275,7 @@ TEST(SettingsPresenter, TheNoticesOpenOnlyWhenShipped) {
 }
 
 TEST(SettingsPresenter, TheModeGridFollowsTheStoredMode) {
-    Fixture x;
+    SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     struct Case {
         const char* stored;
@@ -300,7 +300,7 @@ TEST(SettingsPresenter, TheModeGridFollowsTheStoredMode) {
 }
 
 TEST(SettingsPresenter, SmartVimaCardsInCardOrder) {
-    Fixture x;
+    SettingsPresenterFixture x;
     const QVariantList cards = SettingsPresenter::smartCards();
     const char* keys[] = {"smart.cleanup", "smart.checkup", "smart.performance", "smart.apps", "smart.clutter"};
     const char* icons[] = {"disc-3", "hand", "zap", "app-window", "folder"};

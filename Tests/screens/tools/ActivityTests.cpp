@@ -9,17 +9,13 @@
 #include "model/ModelFixture.h"
 #include "screens/activity/ActivityPresenter.h"
 #include "screens/activity/ActivityText.h"
+#include "support/ForcedLanguage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Kind = ActivityEntry::Kind;
-
-struct Language {
-    explicit Language(const char* code) { Lang::setForced(std::string(code)); }
-    ~Language() { Lang::setForced(std::nullopt); }
-};
 
 ActivityEntry entry(Kind kind, std::int64_t count, std::int64_t bytes, std::string id = {}) {
     ActivityEntry e(std::chrono::system_clock::time_point{}, kind, count, bytes);
@@ -59,10 +55,10 @@ TEST(ActivityTotals, TimeSavedInMinutesThenHours) {
     };
     for (const Case& c : cases) {
         {
-            Language en("en");
+            ForcedLanguage en("en");
             EXPECT_EQ(ActivityText::time(c.minutes), c.english);
         }
-        Language ko("ko");
+        ForcedLanguage ko("ko");
         EXPECT_EQ(ActivityText::time(c.minutes), c.korean);
     }
 }
@@ -84,11 +80,11 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
     };
     for (const Case& c : cases) {
         {
-            Language en("en");
+            ForcedLanguage en("en");
             EXPECT_EQ(ActivityText::sentence(c.entry), c.english);
         }
         if (c.korean) {
-            Language ko("ko");
+            ForcedLanguage ko("ko");
             EXPECT_EQ(ActivityText::sentence(c.entry), c.korean);
         }
     }
@@ -123,7 +119,7 @@ TEST(ActivityUndo, OnlyTheRowOfTheBatchUndoWouldTakeBack) {
 }
 
 TEST(ActivityPresenter, EmptyUntilTheModelHasHistory) {
-    Language en("en");
+    ForcedLanguage en("en");
     ModelFixture m;
     auto model = m.make();
     ActivityPresenter presenter;
@@ -155,7 +151,7 @@ TEST(ActivityPresenter, ScanThisMacGoesToSmartVima) {
 }
 
 TEST(ActivityPresenter, UndoSitsOnTheCleanupItWouldTakeBackAndGoesWithTheUndo) {
-    Language en("en");
+    ForcedLanguage en("en");
     CleaningFixture f;
     ScriptedRunner runner;
     ModelWiring w = f.cleaningWiring();

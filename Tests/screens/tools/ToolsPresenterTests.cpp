@@ -8,13 +8,9 @@
 #include "model/ModelFixture.h"
 #include "screens/tools/ToolCatalog.h"
 #include "screens/tools/ToolsPresenter.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
-
-struct Language {
-    explicit Language(const char* code) { Lang::setForced(std::string(code)); }
-    ~Language() { Lang::setForced(std::nullopt); }
-};
 
 struct Started {
     Tools::Operation operation;
@@ -60,7 +56,7 @@ const std::vector<std::string> catalogueOrder = {
 }  // namespace
 
 TEST(ToolCatalogue, SeventeenToolsWithUniqueIdentitiesInTheirOrder) {
-    Language en("en");
+    ForcedLanguage en("en");
     const std::vector<Tool> tools = Tools::catalogue();
     ASSERT_EQ(tools.size(), 17u);
     std::set<std::string> ids;
@@ -79,7 +75,7 @@ TEST(ToolCatalogue, SeventeenToolsWithUniqueIdentitiesInTheirOrder) {
 }
 
 TEST(ToolCatalogue, KoreanTextsAndTheNameThatStaysTheSame) {
-    Language ko("ko");
+    ForcedLanguage ko("ko");
     const std::vector<Tool> tools = Tools::catalogue();
     EXPECT_EQ(tools[0].name, "시스템 정크");
     EXPECT_EQ(tools[0].verb, "스캔");
@@ -108,7 +104,7 @@ TEST(ToolFavourites, ToggledTextsAreSortedJoinedByOneCommaAndKeepUnknownItems) {
 }
 
 TEST(ToolsPresenter, FavouritesComeFirstInCatalogueOrderAndAreStoredSorted) {
-    Language en("en");
+    ForcedLanguage en("en");
     ToolsPage p;
     EXPECT_EQ(p.names(), catalogueOrder);
     p.presenter.toggleFav("monitortools");
@@ -146,20 +142,20 @@ TEST(ToolsPresenter, SearchLooksAtNamesOnlyIgnoringCase) {
         {"ko", "Durer", {"Durer Oded"}},
     };
     for (const Case& c : cases) {
-        Language language(c.language);
+        ForcedLanguage language(c.language);
         ToolsPage p;
         p.presenter.setQuery(QString::fromStdString(c.query));
         EXPECT_EQ(p.names(), c.expected) << c.query;
     }
     // Used as typed: a lone space finds the names with a space in them.
-    Language en("en");
+    ForcedLanguage en("en");
     ToolsPage p;
     p.presenter.setQuery(" ");
     EXPECT_EQ(p.names().size(), 13u);
 }
 
 TEST(ToolsPresenter, CrossPromotionCardsFollowTheRemoteFlagAndIgnoreTheSearch) {
-    Language en("en");
+    ForcedLanguage en("en");
     struct Case {
         std::optional<RemoteConfig::FlagValue> flag;
         std::size_t cards;
@@ -190,12 +186,12 @@ TEST(ToolsPresenter, CardsSpeakKoreanOnlyInKoreanAndOpenOnlyAWebAddress) {
     p.model->setRemote(remote);
     const QModelIndex first = p.presenter.cards()->index(0);
     {
-        Language ja("ja");
+        ForcedLanguage ja("ja");
         EXPECT_EQ(first.data(CardList::TitleRole).toString(), "Kelvra one");
         EXPECT_EQ(first.data(CardList::BodyRole).toString(), "A product of ours.");
     }
     {
-        Language ko("ko");
+        ForcedLanguage ko("ko");
         EXPECT_EQ(first.data(CardList::TitleRole).toString(), "케이 one");
     }
     p.presenter.learnMore("two");

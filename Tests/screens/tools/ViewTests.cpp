@@ -13,13 +13,9 @@
 #include "model/ModelFixture.h"
 #include "screens/activity/ActivityPresenter.h"
 #include "screens/tools/ToolsPresenter.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
-
-struct Language {
-    explicit Language(const char* code) { Lang::setForced(std::string(code)); }
-    ~Language() { Lang::setForced(std::nullopt); }
-};
 
 QQuickItem* itemNamed(QQuickItem* item, const QString& name);
 
@@ -102,7 +98,7 @@ bool has(const std::vector<std::string>& all, const std::string& text) {
 }  // namespace
 
 TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
-    Language ko("ko");
+    ForcedLanguage ko("ko");
     ModelFixture m;
     auto model = m.make();
     RemoteConfig remote;
@@ -126,7 +122,7 @@ TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
 }
 
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
-    Language en("en");
+    ForcedLanguage en("en");
     ModelFixture m;
     auto model = m.make();
     ActivityPresenter presenter;

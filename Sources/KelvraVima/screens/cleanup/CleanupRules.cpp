@@ -57,7 +57,7 @@ const Ids agedCategories{"large", "installers"};
 // Made by every junk scan, so not a sign that My Clutter was scanned.
 const Ids everyScanMakes{"large"};
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QCollator collator() {
     QCollator collator(QLocale(Lang::isKorean() ? QStringLiteral("ko_KR") : QStringLiteral("en_US")));
@@ -221,10 +221,10 @@ std::vector<const CleanItem*> visible(const CacheCategory& category, const View&
     for (const CleanItem& item : category.items) items.push_back(&item);
 
     if (!view.query.empty()) {
-        const QString query = q(view.query);
+        const QString query = qString(view.query);
         std::erase_if(items, [&](const CleanItem* item) {
-            return !q(item->label).contains(query, Qt::CaseInsensitive) &&
-                   !q(item->group.value_or("")).contains(query, Qt::CaseInsensitive);
+            return !qString(item->label).contains(query, Qt::CaseInsensitive) &&
+                   !qString(item->group.value_or("")).contains(query, Qt::CaseInsensitive);
         });
     }
     if (view.oldOnly && agedCategories.contains(category.id)) {
@@ -248,7 +248,7 @@ std::vector<const CleanItem*> visible(const CacheCategory& category, const View&
     } else if (view.sort == byName) {
         const QCollator order = collator();
         std::stable_sort(items.begin(), items.end(), [&](const CleanItem* a, const CleanItem* b) {
-            return order.compare(q(a->label), q(b->label)) < 0;
+            return order.compare(qString(a->label), qString(b->label)) < 0;
         });
     }
     return items;
