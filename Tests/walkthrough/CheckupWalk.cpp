@@ -30,16 +30,11 @@ constexpr const char* kSample =
     "exit 0\n";
 constexpr const char* kSampleRule = "SnakeTurla_Installd_SH";
 
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 fs::path plant(const fs::path& home) {
     const fs::path sample = home / "Library/Application Support/Installd/installd.sh";
-    write(sample, kSample);
+    writeFile(sample, kSample);
     fs::permissions(sample, fs::perms::owner_all);
-    write(home / "Library/LaunchAgents/com.example.installd.plist",
+    writeFile(home / "Library/LaunchAgents/com.example.installd.plist",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
           "  <key>Label</key><string>com.example.installd</string>\n"
           "  <key>ProgramArguments</key><array><string>" +
@@ -69,7 +64,7 @@ private:
 };
 
 ModelWiring withTwoChecks(ModelWiring wiring, const fs::path& root) {
-    for (const char* tool : {"usr/bin/defaults", "usr/bin/grep"}) write(root / tool, "");
+    for (const char* tool : {"usr/bin/defaults", "usr/bin/grep"}) writeFile(root / tool, "");
     wiring.env.root = root;
     wiring.env.runnerFor = [inner = wiring.env.runnerFor](double timeout, std::shared_ptr<StopFlag> stop) {
         return std::make_shared<const TwoChecksAnswered>(inner(timeout, std::move(stop)));

@@ -34,24 +34,19 @@ public:
     std::vector<std::string> opened;
 };
 
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
 // An application of the user's own with a cache and preferences left
 // behind, all of which the uninstaller would list.
 fs::path fixtureApp(const fs::path& home) {
     const fs::path app = home / "Applications/Walkthrough.app";
-    write(app / "Contents/Info.plist",
+    writeFile(app / "Contents/Info.plist",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
           "  <key>CFBundleIdentifier</key><string>com.kelvra.walkthrough</string>\n"
           "  <key>CFBundleName</key><string>Walkthrough</string>\n"
           "  <key>CFBundleExecutable</key><string>walkthrough</string>\n"
           "</dict></plist>\n");
-    write(app / "Contents/MacOS/walkthrough", "#!/bin/sh\n");
-    write(home / "Library/Caches/com.kelvra.walkthrough/cache.db", std::string(4096, 'c'));
-    write(home / "Library/Preferences/com.kelvra.walkthrough.plist", "<plist/>\n");
+    writeFile(app / "Contents/MacOS/walkthrough", "#!/bin/sh\n");
+    writeFile(home / "Library/Caches/com.kelvra.walkthrough/cache.db", std::string(4096, 'c'));
+    writeFile(home / "Library/Preferences/com.kelvra.walkthrough.plist", "<plist/>\n");
     return app;
 }
 
@@ -221,7 +216,7 @@ void walkOnboarding(Walk& walk) {
     const fs::path app = fixtureApp(home);
     const fs::path mail = home / "Library/Mail";
     fs::remove_all(mail);
-    write(mail, "not a folder\n");
+    writeFile(mail, "not a folder\n");
 
     // The newsletter service: the first sign-up refused, the second held
     // until the walk lets it through (and let through at the latest when the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 #include <QApplication>
@@ -102,6 +103,11 @@ QString pageTitle(QQuickWindow& window) {
     auto* shown = page ? page->property("item").value<QQuickItem*>() : nullptr;
     auto* title = shown ? findItem(window, QStringLiteral("placeTitle"), shown) : nullptr;
     return title ? title->property("text").toString() : QString();
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }

@@ -2,7 +2,9 @@
 // What every walkthrough scenario uses to drive the real window: the
 // standard wiring for a generated home, finding items in the visual tree,
 // clicking them as a user would, and pictures that must show something.
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <map>
 
 #include <QDir>
@@ -59,6 +61,8 @@ std::map<QString, QQuickItem*> sidebarEntries(QQuickWindow& window);
 bool goTo(QQuickWindow& window, KelvraVimaApp& shell, const QString& place);
 // The title the shown page gives itself, empty when it has none.
 QString pageTitle(QQuickWindow& window);
+// Writes `text` to `file`, making its folders.
+void writeFile(const std::filesystem::path& file, const std::string& text);
 // Waits (the event loop running) until `done` holds, at most `ms`.
 bool waitFor(const std::function<bool()>& done, int ms = 30000);
 

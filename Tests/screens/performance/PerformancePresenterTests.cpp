@@ -12,9 +12,9 @@ using Scope = BackgroundItem::Scope;
 
 namespace {
 
-struct Page : Actions {
+struct Page : ::Actions {
     PerformancePresenter presenter;
-    explicit Page(bool adminAnswer = true) : Actions(adminAnswer) { presenter.setModel(model.get()); }
+    explicit Page(bool adminAnswer = true) : ::Actions(adminAnswer) { presenter.setModel(model.get()); }
 };
 
 QStringList column(RowsModel& rows, const char* role) {
@@ -27,12 +27,6 @@ RowsModel* itemsOf(RowsModel& scopes, const QString& key) {
     for (int i = 0; i < scopes.count(); ++i)
         if (scopes.at(i, "key").toString() == key) return qobject_cast<RowsModel*>(scopes.at(i, "items").value<QObject*>());
     return nullptr;
-}
-
-BackgroundScan scanOf(std::vector<BackgroundItem> items) {
-    BackgroundScan scan;
-    scan.items = std::move(items);
-    return scan;
 }
 
 }  // namespace

@@ -15,12 +15,6 @@ struct Language {
     ~Language() { Lang::setForced(std::nullopt); }
 };
 
-BackgroundScan scanOf(std::vector<BackgroundItem> items) {
-    BackgroundScan scan;
-    scan.items = std::move(items);
-    return scan;
-}
-
 }  // namespace
 
 TEST(PerformanceText, FaceFollowsTheListThePaneAndOnlyOurOwnAnchor) {
@@ -166,7 +160,7 @@ TEST(PerformanceText, EachRowOffersTheActionsOfItsKind) {
     scheduled.path = "crontab:3";
     struct Case {
         BackgroundItem item;
-        Actions want;
+        PerformanceText::Actions want;
     } const cases[] = {
         {agent, {.toggle = true, .remove = true, .trash = false, .reveal = true}},
         {missingAgent, {.toggle = true, .remove = false, .trash = true, .reveal = true}},

@@ -16,7 +16,7 @@ using Scope = BackgroundItem::Scope;
 
 namespace {
 
-struct View : Actions {
+struct View : ::Actions {
     QQuickView view;
 
     void show() {
@@ -47,12 +47,6 @@ struct View : Actions {
         return item && item->isVisible();
     }
 };
-
-BackgroundScan scanOf(std::vector<BackgroundItem> items) {
-    BackgroundScan scan;
-    scan.items = std::move(items);
-    return scan;
-}
 
 }  // namespace
 

@@ -18,3 +18,10 @@ inline BackgroundItem startupItem(BackgroundItem::Scope scope, std::string label
     item.signer = std::move(signer);
     return item;
 }
+
+// A finished listing of just these items.
+inline BackgroundScan scanOf(std::vector<BackgroundItem> items) {
+    BackgroundScan scan;
+    scan.items = std::move(items);
+    return scan;
+}
