@@ -5,6 +5,12 @@
 
 #include "shell/Plugins.h"
 
+// Font configuration and the graphics stack keep caches for the whole run;
+// a window that has drawn leaves them behind.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Qml\nleak:libQt6Quick\nleak:libglib\n";
+}
+
 // The windows render offscreen, with motion off so that every position is
 // final as soon as it is set.
 int main(int argc, char** argv) {
