@@ -56,6 +56,21 @@ void expectTextFits(QQuickItem* root) {
     }
 }
 
+void expectTextFitsAcross(QQuickItem* root) {
+    const QRectF page = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+    for (QQuickItem* text : texts(root)) {
+        const QString shown = text->property("text").toString();
+        if (shown.isEmpty() || text->opacity() == 0) continue;
+        const std::string label = shown.toStdString();
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.left(), page.left() - 0.5) << label;
+        EXPECT_LE(box.right(), page.right() + 0.5) << label;
+        if (text->property("elidable").toBool()) continue;
+        EXPECT_FALSE(text->property("truncated").toBool()) << label;
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << label;
+    }
+}
+
 void expectDrawn(QQuickView& view) {
     const QImage image = view.grabWindow();
     ASSERT_FALSE(image.isNull());

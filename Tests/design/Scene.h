@@ -24,6 +24,11 @@ std::vector<QQuickItem*> texts(QQuickItem* root);
 // not wrap is as wide as it needs.
 void expectTextFits(QQuickItem* root);
 
+// As expectTextFits, for a page anywhere in its window and scrolled as it
+// is: every shown text lies across within `root`, and only a text marked
+// `elidable` (one line by design, its whole text in a tooltip) may be cut.
+void expectTextFitsAcross(QQuickItem* root);
+
 // The page is more than its background.
 void expectDrawn(QQuickView& view);
 

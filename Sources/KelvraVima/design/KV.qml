@@ -73,6 +73,8 @@ QtObject {
         readonly property int statCard: 127
         readonly property int cardIcon: 42
         readonly property int cta: 52
+        // The least width of a pop-up menu; a longer choice widens it.
+        readonly property int picker: 170
     }
 
     // Seconds, as the tokens are written; Motion gives milliseconds.

@@ -46,7 +46,8 @@ Item {
         width: 412
         spacing: 0
 
-        Text {
+        // One line: a long title first shrinks, then is cut.
+        Elided {
             objectName: "title"
             Layout.fillWidth: true
             text: root.title
@@ -54,8 +55,6 @@ Item {
             color: KV.color.ink
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: Math.ceil(43 * 0.7)
-            elide: Text.ElideRight
-            maximumLineCount: 1
         }
         Text {
             objectName: "line"

@@ -1,13 +1,18 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import QtQuick.Templates as T
 import KelvraVima.Native
 
 // The button look of the application: kind "solid", "outline" or "accent",
-// regular or large. The label keeps its natural width on one line.
+// regular or large. The label keeps its natural width on one line, unless
+// the pill `shrinks`: then, in a row short of room, it narrows and cuts its
+// label, which shows whole on hover.
 T.Button {
     id: control
     property string kind: "solid"
     property bool large: false
+    property bool shrinks: false
     // Lets the catalogue show the hovered look without a pointer.
     property bool previewHot: false
     readonly property bool hot: (hovered || previewHot) && enabled
@@ -35,14 +40,25 @@ T.Button {
     }
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // Whole points: a row rounds the widths it gives down.
+    Layout.fillWidth: shrinks
+    Layout.preferredWidth: shrinks ? Math.ceil(implicitWidth) : -1
+    Layout.maximumWidth: shrinks ? Math.ceil(implicitWidth) : Number.POSITIVE_INFINITY
+    Layout.minimumWidth: shrinks ? implicitHeight * 2 : 0
+    ToolTip.text: text
+    ToolTip.visible: shrinks && hovered && label.truncated
+    ToolTip.delay: 600
 
     contentItem: Text {
+        id: label
+        readonly property bool elidable: control.shrinks
         text: control.text
         font: control.font
         color: control.kind === "solid" ? KV.color.onSolid : KV.color.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
+        elide: control.shrinks ? Text.ElideRight : Text.ElideNone
     }
 
     background: Rectangle {

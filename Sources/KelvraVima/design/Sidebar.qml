@@ -68,6 +68,8 @@ Item {
                     color: entry.selected ? KV.color.accent : KV.color.ink2
                 }
                 Text {
+                    // The entry's tooltip shows the whole title.
+                    readonly property bool elidable: true
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !root.rail
                     width: Math.min(implicitWidth, 188 - 20 - 24 - 14 - 8)

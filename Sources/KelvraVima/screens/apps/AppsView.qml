@@ -105,8 +105,13 @@ Item {
                         onTextChanged: root.presenter.query = text
                     }
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: KV.space.s2
-                        SectionPicker { presenter: root.presenter }
+                        SectionPicker {
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            presenter: root.presenter
+                        }
                         Chip {
                             title: Lang.t("Largest", "큰 순서")
                             selected: root.presenter.largest

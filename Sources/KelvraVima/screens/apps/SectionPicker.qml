@@ -8,7 +8,18 @@ ComboBox {
     id: root
     property QtObject presenter
 
-    implicitWidth: 170
+    // As wide as its longest section, so that a longer language shows it
+    // whole where there is room; where there is not, the row narrows it.
+    FontMetrics { id: metrics; font: root.font }
+    readonly property real widest: {
+        let most = 0
+        for (const section of root.model) most = Math.max(most, metrics.advanceWidth(section))
+        return Math.ceil(most)
+    }
+    // The shown section as the text lays it out, which can be a little
+    // wider than its measure; whole points, as the row rounds widths down.
+    implicitWidth: Math.ceil(Math.max(KV.size.picker, widest + KV.space.s3 + leftPadding + rightPadding,
+                                      implicitContentWidth + leftPadding + rightPadding))
     implicitHeight: KV.size.controlSm
     model: presenter ? presenter.sections : []
     currentIndex: presenter ? presenter.section : 0
@@ -21,12 +32,11 @@ ComboBox {
         border.width: 1
         border.color: KV.color.ruleStrong
     }
-    contentItem: Text {
+    contentItem: Elided {
         leftPadding: KV.space.s3
         text: root.displayText
         font: root.font
         color: KV.color.ink
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
     }
 }

@@ -31,6 +31,8 @@ Item {
             line: Lang.words(presenter.introLine)
             rows: presenter.introRows
             ColumnLayout {
+                // The column's width, so that a long progress sentence wraps.
+                width: parent.width
                 spacing: KV.space.s3
                 Busy {
                     objectName: "introBusy"

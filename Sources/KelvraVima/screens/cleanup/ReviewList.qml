@@ -12,13 +12,22 @@ ColumnLayout {
     required property QtObject screen
     spacing: 0
 
-    ReviewToolbar {
+    // The toolbar sits in a plain item: a row inside this column would not
+    // lay itself out again when it hides an item for want of room, and it
+    // never widens the list.
+    Item {
         Layout.fillWidth: true
         Layout.topMargin: KV.space.s12 + KV.space.s3
         Layout.leftMargin: KV.space.s8
         Layout.rightMargin: KV.space.s8
         Layout.bottomMargin: KV.space.s4
-        screen: root.screen
+        implicitWidth: toolbar.implicitWidth
+        implicitHeight: toolbar.implicitHeight
+        ReviewToolbar {
+            id: toolbar
+            anchors.fill: parent
+            screen: root.screen
+        }
     }
     ListView {
         id: list

@@ -11,6 +11,19 @@ RowLayout {
     required property QtObject screen
     spacing: KV.space.s3
 
+    // Short of room for every item at its width (the longer languages), the
+    // pickers' captions go first, the pickers still name what they sort and
+    // filter; then the filter chip narrows.
+    readonly property real natural: {
+        let sum = -spacing
+        for (let i = 0; i < children.length; ++i) {
+            const item = children[i]
+            if (item !== kindCaption && item !== kindPicker || screen.clutter) sum += item.implicitWidth + spacing
+        }
+        return sum
+    }
+    readonly property bool tight: width > 0 && natural > width
+
     component Picker: ComboBox {
         id: picker
         font: KV.type.label
@@ -57,6 +70,8 @@ RowLayout {
         field.onTextEdited: root.screen.query = field.text
     }
     Text {
+        id: sortCaption
+        visible: !root.tight
         text: Lang.t("Sort by", "정렬")
         font: KV.type.label
         color: KV.color.ink2
@@ -91,17 +106,20 @@ RowLayout {
     }
     Chip {
         objectName: "oldOnly"
+        shrinks: true
         title: Lang.t("Not opened in a year", "1년간 안 연 파일")
         selected: root.screen.oldOnly
         onClicked: root.screen.oldOnly = !root.screen.oldOnly
     }
     Text {
-        visible: root.screen.clutter
+        id: kindCaption
+        visible: root.screen.clutter && !root.tight
         text: Lang.t("Kind", "종류")
         font: KV.type.label
         color: KV.color.ink2
     }
     Picker {
+        id: kindPicker
         objectName: "kind"
         visible: root.screen.clutter
         model: root.screen.kinds

@@ -100,7 +100,7 @@ ColumnLayout {
         }
         SettingsPicker {
             objectName: "mode"
-            implicitWidth: KV.settings.modePicker
+            implicitWidth: Math.max(KV.settings.modePicker, widest)
             label: Lang.t("Scan mode:", "스캔 모드:")
             choices: pane.presenter.modes
             current: pane.presenter.modeIndex

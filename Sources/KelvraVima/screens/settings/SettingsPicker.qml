@@ -12,6 +12,13 @@ ComboBox {
     property string label
     signal picked(var value)
 
+    // The width that shows the longest choice whole.
+    FontMetrics { id: metrics; font: picker.font }
+    readonly property real widest: {
+        let most = 0
+        for (const choice of picker.choices) most = Math.max(most, metrics.advanceWidth(choice.label))
+        return Math.ceil(most) + leftPadding + rightPadding
+    }
     implicitHeight: KV.settings.picker
     model: choices
     textRole: "label"
