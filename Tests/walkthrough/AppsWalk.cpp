@@ -2,7 +2,6 @@
 // example application is chosen with the mouse and uninstalled with its
 // ticked leftovers by the main button, the home folder is measured and one
 // of its bubbles entered and left, and the cloud folders are looked for.
-
 #include <QTest>
 
 #include "Steps.h"

@@ -16,7 +16,7 @@ void walkSmart(Walk& walk) {
     QQuickWindow& window = *shell.mainWindow();
     walk.check(QTest::qWaitForWindowExposed(&window), "the main window is never shown");
     AppModel& model = shell.model();
-    const steps::SmartRun run = steps::smartScan(walk, shell, window);
+    const steps::SmartOffer run = steps::smartScan(walk, shell, window);
     steps::smartRun(walk, shell, window, run);
     walk.check(findItem(window, QStringLiteral("viewLog")) && findItem(window, QStringLiteral("viewLog"))->isVisible(),
                "the done page has no View Log");

@@ -133,7 +133,6 @@ bool showing(QQuickWindow& window, const char* name) {
     return item && item->isVisible();
 }
 
-
 void onboardTerms(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     walk.check(waitForItem(window, QStringLiteral("terms")), "a first launch does not show the terms");
     walk.check(!showing(window, "sidebar"), "the sidebar shows during the first-run flow");
@@ -284,8 +283,8 @@ QString cardText(QQuickWindow& window, const QString& place, const QString& name
     return text && text->isVisible() ? text->property("text").toString() : QString();
 }
 
-SmartRun smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
-    SmartRun run;
+SmartOffer smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
+    SmartOffer run;
     walk.check(goTo(window, shell, QStringLiteral("overview")), "the sidebar does not show Smart Vima");
     QQuickItem* intro = findItem(window, QStringLiteral("smartIntro"));
     walk.check(intro && intro->isVisible(), "Smart Vima does not open on its intro");
@@ -309,7 +308,9 @@ SmartRun smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
                "the cleanup card does not say what its figure is");
     for (const CleanItem& item : model.smartJunk()) {
         run.offeredBytes += item.bytes;
-        if (there(item.path)) run.junk.push_back(item.path);
+        if (!there(item.path)) continue;
+        run.junk.push_back(item.path);
+        if (!TrashManager::removesDirectly(item)) run.trashed.push_back(item.path);
     }
     walk.check(!run.junk.empty(), "Smart Vima found no junk on the generated home");
     for (const ThreatMatch& match : model.smartThreats()) run.threats.push_back(match.path);
@@ -317,7 +318,7 @@ SmartRun smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     return run;
 }
 
-void smartRun(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const SmartRun& run) {
+void smartRun(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const SmartOffer& run) {
     AppModel& model = shell.model();
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Run"), "the results do not offer Run");
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is gone");

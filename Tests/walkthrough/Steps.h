@@ -101,17 +101,19 @@ bool showing(QQuickWindow& window, const char* name);
 // ---- Smart Vima
 
 // What Run was offered and what it removed.
-struct SmartRun {
+struct SmartOffer {
     QString offered;
     std::int64_t offeredBytes = 0;
     std::vector<std::string> junk;
+    // Those of `junk` that go to the Trash rather than being removed outright.
+    std::vector<std::string> trashed;
     std::vector<std::string> threats;
 };
 // From the intro through the scan to the results; what Run would remove.
-SmartRun smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
+SmartOffer smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
 // Run with the main button to the done page; what was offered is gone from
 // its place.
-void smartRun(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const SmartRun& run);
+void smartRun(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const SmartOffer& run);
 // The text of the item named `name` inside the shown card of `place`.
 QString cardText(QQuickWindow& window, const QString& place, const QString& name);
 

@@ -69,6 +69,22 @@ void keep(const std::vector<std::string>& paths, const fs::path& home, const fs:
     }
 }
 
+// Whether the Trash of `home` holds an entry named as `copy` (or with a
+// number added) with the same contents.
+bool inTrash(const fs::path& home, const fs::path& copy) {
+    std::error_code error;
+    const bool file = fs::is_regular_file(fs::symlink_status(copy, error));
+    const std::string stem = copy.stem().string();
+    for (fs::directory_iterator it(home / ".Trash", error), end; !error && it != end; it.increment(error)) {
+        if (!it->path().filename().string().starts_with(stem)) continue;
+        std::error_code sized;
+        if (file ? it->is_regular_file(sized) && it->file_size(sized) == fs::file_size(copy, sized)
+                 : it->is_directory(sized) && steps::tree(it->path()) == steps::tree(copy))
+            return true;
+    }
+    return false;
+}
+
 // Copies what `keep` kept back to its places under `home`.
 bool putBack(const fs::path& folder, const fs::path& home) {
     std::error_code error;
@@ -102,7 +118,7 @@ void walkTour(Walk& walk) {
     firstRun.walkThrough(walk, shell, window);
 
     // Smart Vima: what Run removed is all that left the home.
-    const steps::SmartRun run = steps::smartScan(walk, shell, window);
+    const steps::SmartOffer run = steps::smartScan(walk, shell, window);
     const fs::path kept = home.parent_path() / "junk-kept";
     keep(run.junk, home, kept);
     steps::Tree before = steps::tree(home);
@@ -110,6 +126,9 @@ void walkTour(Walk& walk) {
     std::vector<std::string> moved = run.junk;
     moved.insert(moved.end(), run.threats.begin(), run.threats.end());
     steps::checkOnlyMoved(walk, home, before, steps::tree(home), moved);
+    for (const std::string& path : run.trashed)
+        walk.check(inTrash(home, kept / fs::path(path).lexically_relative(home)),
+                   "a file Smart Vima cleaned is not whole in the Trash");
     // The day goes on and the applications write their caches and logs
     // again, so that Cleanup has something to review.
     walk.check(putBack(kept, home), "the junk cleaned by Smart Vima cannot be written again");
