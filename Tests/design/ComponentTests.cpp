@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 #include "foundation/Localization.h"
@@ -188,6 +189,29 @@ TEST(ComponentTest, ShadowWithoutLevelShowsNothing) {
         EXPECT_DOUBLE_EQ(scene.item->property("opacityNow").toReal(), c.opacity) << c.appearance << " " << c.level;
         EXPECT_EQ(scene.item->isVisible(), c.opacity > 0) << c.appearance << " " << c.level;
     }
+}
+
+// Blurring a tall card's whole shadow took seconds at each change of its
+// height; only a patch the size of its corners is drawn, then stretched.
+TEST(ComponentTest, ATallShadowDrawsASmallPatchAndStretchesIt) {
+    Scene scene = show(QStringLiteral("Item { implicitWidth: 300; implicitHeight: 4000; "
+                                      "KVShadow { objectName: 'c'; anchors.fill: parent; level: 'card'; radius: 14 } }"));
+    ASSERT_NE(scene.item, nullptr);
+    auto* parts = scene.item->findChild<QQuickItem*>(QStringLiteral("parts"));
+    ASSERT_NE(parts, nullptr);
+    QQuickItem* canvas = nullptr;
+    for (QQuickItem* child : scene.item->childItems())
+        if (child->inherits("QQuickCanvasItem")) canvas = child;
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !parts->property("source").toUrl().isEmpty(); }, 5000));
+    EXPECT_LT(canvas->height(), 200);
+    EXPECT_TRUE(parts->isVisible());
+    EXPECT_DOUBLE_EQ(parts->height(), scene.item->height() + 2 * scene.item->property("reach").toReal());
+
+    // A small shape is drawn whole, as before.
+    scene.item->parentItem()->setSize(QSizeF(24, 24));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !parts->isVisible(); }, 5000));
+    EXPECT_DOUBLE_EQ(canvas->height(), 24 + 2 * scene.item->property("reach").toReal());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -49,7 +50,7 @@ inline int renderModelPage(QGuiApplication& app, const char* program, AppModel* 
 
     int status = 1;
     QTimer::singleShot(400, &app, [&] {
-        status = view.grabWindow().save(out) ? 0 : 1;
+        status = grabSettled(view).save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "%s: cannot write %s\n", program, qPrintable(out));
         app.quit();
     });

@@ -1,3 +1,4 @@
+#include "design/Grab.h"
 #include "WindowDriver.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void Walk::check(bool holds, const char* what) {
 
 void Walk::shot(QQuickWindow& window, const QString& name) {
     QTest::qWait(50);
-    const QImage image = window.grabWindow();
+    const QImage image = grabSettled(window);
     image.save(out_.filePath(QStringLiteral("%1-%2.png").arg(step_++).arg(name)));
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)

@@ -4,6 +4,12 @@ import KelvraVima.Native
 // The drop shadow of a card ("card") or a raised disc ("raised"), drawn behind
 // the shape it fills; without a level nothing shows. Drawn on a canvas rather
 // than with a shader effect so that the software renderer draws it too.
+//
+// Blurring costs in proportion to the area blurred, and a tall card's shadow
+// took seconds to draw each time the card changed height. So a shape larger
+// than its corners and blur draws the shadow of a small shape only, just big
+// enough that its middle row and column are plain, and stretches that as a
+// nine-part image; a small shape is drawn whole.
 Item {
     id: root
     property string level: ""
@@ -12,6 +18,11 @@ Item {
     readonly property var values: level === "raised" ? KV.shadow.raised : KV.shadow.card
     readonly property real opacityNow: level === "" ? 0 : (KV.dark ? values.opacityDark : values.opacity)
     readonly property real reach: values.radius + values.y
+    readonly property real corner: Math.max(0, Math.min(radius, width / 2, height / 2))
+    // The part of each side that the corner and the blur shape.
+    readonly property int margin: Math.ceil(Math.max(corner, values.radius))
+    readonly property int patch: 2 * margin + 2
+    readonly property bool stretched: width > patch && height > patch
 
     z: -1
     visible: opacityNow > 0
@@ -20,23 +31,62 @@ Item {
         id: canvas
         x: -root.reach
         y: -root.reach
-        width: root.width + 2 * root.reach
-        height: root.height + 2 * root.reach
+        width: (root.stretched ? root.patch : root.width) + 2 * root.reach
+        height: (root.stretched ? root.patch : root.height) + 2 * root.reach
+        // Only the drawing of the stretched image is wanted then.
+        opacity: root.stretched ? 0 : 1
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
+            const w = width - 2 * root.reach
+            const h = height - 2 * root.reach
             ctx.shadowColor = Qt.rgba(0, 0, 0, root.opacityNow)
             ctx.shadowBlur = root.values.radius
             ctx.shadowOffsetX = 0
             ctx.shadowOffsetY = root.values.y
             ctx.fillStyle = Qt.rgba(0, 0, 0, 1)
-            const r = Math.min(root.radius, root.width / 2, root.height / 2)
+            const r = Math.min(root.corner, w / 2, h / 2)
             ctx.beginPath()
-            ctx.roundedRect(root.reach, root.reach, root.width, root.height, r, r)
+            ctx.roundedRect(root.reach, root.reach, w, h, r, r)
             ctx.fill()
         }
+        // The picture is taken once the drawing is done, outside it; taking
+        // it draws the canvas again, which says it painted.
+        property bool taking: false
+        function take() {
+            taking = true
+            parts.source = root.stretched ? toDataURL() : ""
+            taking = false
+        }
+        onPainted: if (!taking) later.restart()
+        // A timer of its own rather than a call queued for later, which
+        // could outlive the shadow.
+        Timer {
+            id: later
+            interval: 0
+            onTriggered: canvas.take()
+        }
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
     }
-    onWidthChanged: canvas.requestPaint()
-    onHeightChanged: canvas.requestPaint()
+
+    BorderImage {
+        id: parts
+        objectName: "parts"
+        visible: root.stretched
+        x: -root.reach
+        y: -root.reach
+        width: root.width + 2 * root.reach
+        height: root.height + 2 * root.reach
+        border.left: root.reach + root.margin
+        border.right: root.reach + root.margin
+        border.top: root.reach + root.margin
+        border.bottom: root.reach + root.margin
+        cache: false
+        smooth: false
+    }
+
     onOpacityNowChanged: canvas.requestPaint()
+    onRadiusChanged: canvas.requestPaint()
+    onStretchedChanged: canvas.requestPaint()
 }

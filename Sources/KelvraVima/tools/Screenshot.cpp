@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     // Give the scene two turns of the event loop to lay out, load its images
     // and paint its canvases before it is read back.
     QTimer::singleShot(200, &app, [&] {
-        const QImage image = view.grabWindow();
+        const QImage image = grabSettled(view);
         status = image.save(args[2]) ? 0 : 1;
         if (status) std::fprintf(stderr, "kv-shot: cannot write %s\n", qPrintable(args[2]));
         app.quit();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/Settings.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(200, &settle, &QEventLoop::quit);
         settle.exec();
         const QString file = out.filePath(name + QStringLiteral(".png"));
-        if (!shell.mainWindow()->grabWindow().save(file)) {
+        if (!grabSettled(*shell.mainWindow()).save(file)) {
             std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
             status = 1;
         }

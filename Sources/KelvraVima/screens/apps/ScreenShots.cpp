@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -284,7 +285,7 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
     view.show();
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
-        status = view.grabWindow().save(out) ? 0 : 1;
+        status = grabSettled(view).save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "kelvra-vima-apps-shots: cannot write %s\n", qPrintable(out));
         app.quit();
     });

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -160,7 +161,7 @@ ModelWiring scratchWiring(const QTemporaryDir& scratch) {
 int grabWhenDrawn(QApplication& app, QQuickView& view, const QString& out) {
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
-        const QImage image = view.grabWindow();
+        const QImage image = grabSettled(view);
         status = image.save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "kelvra-vima-monitor: cannot write %s\n", qPrintable(out));
         app.quit();
@@ -224,7 +225,7 @@ int live(QApplication& app, const QString& out) {
         if (!live.presenter.hasReading()) return;
         // One more turn for the tiles to lay out.
         QTimer::singleShot(300, &app, [&] {
-            status = view->grabWindow().save(out) ? 0 : 1;
+            status = grabSettled(*view).save(out) ? 0 : 1;
             app.quit();
         });
     };

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -168,7 +169,7 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
     view->show();
     int status = 1;
     auto grab = [&] {
-        const QImage image = view->grabWindow();
+        const QImage image = grabSettled(*view);
         status = image.save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "kelvra-vima-onboarding: cannot write %s\n", qPrintable(out));
         app.quit();
@@ -241,7 +242,7 @@ int walk(QGuiApplication& app, const QString& out) {
     QStringList seen;
     auto fail = [&](const QString& why) {
         std::fprintf(stderr, "kelvra-vima-onboarding: %s (pages: %s)\n", qPrintable(why), qPrintable(seen.join(' ')));
-        view->grabWindow().save(out);
+        grabSettled(*view).save(out);
         app.quit();
     };
     // One action per page, run a moment after the page is shown.
@@ -251,7 +252,7 @@ int walk(QGuiApplication& app, const QString& out) {
         if (!model.onboarding()) {
             status = model.settings().flag(QStringLiteral("onboarded")) ? 0 : 1;
             std::printf("kelvra-vima-onboarding: onboarded through %s\n", qPrintable(seen.join(' ')));
-            view->grabWindow().save(out);
+            grabSettled(*view).save(out);
             app.quit();
             return;
         }

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "base/FileIO.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
@@ -154,7 +155,7 @@ const std::vector<State>& states() {
 int grabWhenDrawn(QGuiApplication& app, QQuickView& view, const QString& out) {
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
-        status = view.grabWindow().save(out) ? 0 : 1;
+        status = grabSettled(view).save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "kelvra-vima-tools: cannot write %s\n", qPrintable(out));
         app.quit();
     });
@@ -227,7 +228,7 @@ bool check(bool holds, const char* what) {
 }
 
 void save(QQuickView& view, const QString& dir, const char* step) {
-    (void)view.grabWindow().save(dir + QLatin1Char('/') + QLatin1String(step) + QStringLiteral(".png"));
+    (void)grabSettled(view).save(dir + QLatin1Char('/') + QLatin1String(step) + QStringLiteral(".png"));
 }
 
 int walkthrough(const QString& dir) {

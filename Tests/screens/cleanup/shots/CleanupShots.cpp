@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "design/Grab.h"
 #include "ModelFixture.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(200, &app, &QCoreApplication::quit);
         app.exec();
         const QString out = QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(argv[1]), state.name, suffix);
-        if (!view.grabWindow().save(out)) {
+        if (!grabSettled(view).save(out)) {
             std::fprintf(stderr, "cleanup-shots: cannot write %s\n", qPrintable(out));
             status = 1;
         }
