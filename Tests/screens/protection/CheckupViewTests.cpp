@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
@@ -100,6 +101,9 @@ TEST(CheckupView, ReturnPressesTheHerosButtonOnlyWhileItIsShown) {
     press(v.view, Qt::Key_Return);
     EXPECT_TRUE(pressed.isActive());
 
+    // The press started a checkup of the fixture home: once it has ended it
+    // can no longer end the one shown next.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.model->checking(); }, 30000));
     pressed.stop();
     v.model->setChecking(true);
     v.settle();
