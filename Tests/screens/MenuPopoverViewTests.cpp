@@ -6,6 +6,7 @@
 #include <QQuickView>
 #include <gtest/gtest.h>
 
+#include "Scene.h"
 #include "foundation/Localization.h"
 #include "model/ModelFixture.h"
 #include "screens/menubar/MonitorModel.h"
@@ -58,18 +59,9 @@ bool shown(const QQuickItem* item) {
     return true;
 }
 
-void collect(QQuickItem* item, std::vector<QQuickItem*>& texts) {
-    for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible()) continue;
-        if (child->inherits("QQuickText")) texts.push_back(child);
-        collect(child, texts);
-    }
-}
-
 // The shown texts, each checked to lie inside the popover without being cut.
 std::vector<std::string> fittingTexts(QQuickItem* root) {
-    std::vector<QQuickItem*> items;
-    collect(root, items);
+    const std::vector<QQuickItem*> items = texts(root);
     std::vector<std::string> found;
     const QRectF page(0, 0, root->width(), root->height());
     for (QQuickItem* text : items) {

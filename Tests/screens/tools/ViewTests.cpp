@@ -9,6 +9,7 @@
 #include <QQuickView>
 #include <gtest/gtest.h>
 
+#include "Scene.h"
 #include "foundation/Localization.h"
 #include "model/ModelFixture.h"
 #include "screens/activity/ActivityPresenter.h"
@@ -64,18 +65,9 @@ bool shown(const QQuickItem* item) {
     return true;
 }
 
-void collect(QQuickItem* item, std::vector<QQuickItem*>& texts) {
-    for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible()) continue;
-        if (child->inherits("QQuickText")) texts.push_back(child);
-        collect(child, texts);
-    }
-}
-
 // The shown texts, each checked not to be cut.
-std::vector<std::string> texts(QQuickItem* root) {
-    std::vector<QQuickItem*> items;
-    collect(root, items);
+std::vector<std::string> fittingTexts(QQuickItem* root) {
+    const std::vector<QQuickItem*> items = texts(root);
     std::vector<std::string> found;
     for (QQuickItem* text : items) {
         QString shownText = text->property("text").toString();
@@ -109,7 +101,7 @@ TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
     PageView page("KelvraVima.Tools", "ToolsView", presenter);
     ASSERT_TRUE(page.root);
     page.draw();
-    const auto all = texts(page.root);
+    const auto all = fittingTexts(page.root);
     for (const char* expected : {"도구함", "시스템 정크", "화면 청소", "Kelvra 노트", "Kelvra 제품", "자세히 보기", "새 기능", "시작"})
         EXPECT_TRUE(has(all, expected)) << expected;
     ASSERT_NE(page.named("tool-monitortools"), nullptr);
@@ -132,7 +124,7 @@ TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     page.draw();
     EXPECT_TRUE(shown(page.named("empty")));
     EXPECT_FALSE(shown(page.named("page")));
-    EXPECT_TRUE(has(texts(page.root), "No activity yet"));
+    EXPECT_TRUE(has(fittingTexts(page.root), "No activity yet"));
 
     model->setActivity({ActivityEntry({}, ActivityEntry::Kind::cleanup, 3, 100),
                         ActivityEntry({}, ActivityEntry::Kind::cleanup, 2, 50),
@@ -143,7 +135,7 @@ TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     page.draw();
     EXPECT_FALSE(shown(page.named("empty")));
     EXPECT_TRUE(shown(page.named("page")));
-    const auto all = texts(page.root);
+    const auto all = fittingTexts(page.root);
     for (const char* expected : {"1 h 20 min", "150 bytes", "2", "Moved 3 items (100 bytes) to the Trash.",
                                  "Checkup finished with a score of 87 (Good).", "Ran 4 maintenance tasks."})
         EXPECT_TRUE(has(all, expected)) << expected;
