@@ -12,6 +12,7 @@
 #include "base/UniqueFd.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
+#include "foundation/Localization.h"
 #include "platform/FileMove.h"
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"
@@ -104,6 +105,12 @@ bool inside(const fs::path& path, const fs::path& folder) {
     return p == f || p.starts_with(f + "/");
 }
 
+std::string partlyMovedText() {
+    return T("Partly moved to the Trash: what changed while it was being moved, or could not be removed, is still "
+             "here.",
+             "일부만 휴지통으로 옮겼습니다: 옮기는 동안 바뀌었거나 지울 수 없던 항목은 그대로 있습니다.");
+}
+
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
 bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
 
@@ -187,10 +194,17 @@ void TrashManager::finishInterruptedMoves() const {
             UniqueFd copyRoot;
             if (reach(back ? original : trashed, copy) == 0)
                 copyRoot = UniqueFd(::openat(copy.folder.fd, copy.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            // The copy kept each file's size and modification time: a file
+            // written to after it was copied differs and stays.
             auto inCopy = [&](const std::string& relative, const struct stat& entry) {
                 struct stat there {};
-                return ::fstatat(copyRoot.fd, relative.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       (there.st_mode & S_IFMT) == (entry.st_mode & S_IFMT);
+                const int flags = AT_SYMLINK_NOFOLLOW | (relative.empty() ? AT_EMPTY_PATH : 0);
+                if (::fstatat(copyRoot.fd, relative.c_str(), &there, flags) != 0 ||
+                    (there.st_mode & S_IFMT) != (entry.st_mode & S_IFMT))
+                    return false;
+                return S_ISDIR(entry.st_mode) ||
+                       (there.st_size == entry.st_size && there.st_mtim.tv_sec == entry.st_mtim.tv_sec &&
+                        there.st_mtim.tv_nsec == entry.st_mtim.tv_nsec);
             };
             if (copyRoot.fd >= 0 && reach(back ? trashed : original, remnant) == 0 &&
                 isObject(remnant.identity, record, "sourceDevice", "sourceInode"))
@@ -285,9 +299,10 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         };
         Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
         if (!result.ok()) {
-            outcome.skipped.push_back({item.path, result.error});
             // The copy is whole in the Trash and stays listed; what is left
-            // at the item's place is not the mover's to remove any more.
+            // at the item's place (what changed while it was copied, or could
+            // not be removed) is not the mover's to remove any more.
+            outcome.skipped.push_back({item.path, copied.is_null() ? result.error : partlyMovedText()});
             if (!copied.is_null()) {
                 for (const char* key : movingKeys) copied.erase(key);
                 unfinished.push_back(std::move(copied));
