@@ -35,8 +35,9 @@ json encode(const CleanupBatch& batch) {
 // record with these added fields, so that the next cleanup or undo can take
 // it back or finish it:
 // "copying" / "restoring": the copy is being made under "partial" (the
-//   object "copyDevice"/"copyInode") to arrive at "trashed" / "original";
-//   the source is whole.
+//   object "copyDevice"/"copyInode", or, before that is known, whatever
+//   empty entry stands there) to arrive at "trashed" / "original"; the
+//   source is whole.
 // "copied" / "restored": the copy is whole at "trashed" / "original"; the
 //   source ("sourceDevice"/"sourceInode") may be partly removed.
 constexpr const char* copyingState = "copying";
@@ -50,6 +51,12 @@ json annotated(json record, const char* state, const fs::path& partial, const st
     record["partial"] = partial.string();
     record["copyDevice"] = static_cast<std::uint64_t>(copy.st_dev);
     record["copyInode"] = static_cast<std::uint64_t>(copy.st_ino);
+    return record;
+}
+
+json annotated(json record, const char* state, const fs::path& partial) {
+    record["state"] = state;
+    record["partial"] = partial.string();
     return record;
 }
 
@@ -149,11 +156,26 @@ int TrashManager::openFolder(const fs::path& folder, UniqueFd& out, fs::path& op
     return SafeTree::makeFolder(opened, out);
 }
 
-// Removes the entry at `path` when it is still the object the record names.
+// Removes the entry at `path` when it is still the object the record names;
+// when the record names none yet (a kill came as the entry was made), only
+// an entry with nothing in it goes: an empty folder or file, or a link.
 void TrashManager::removeIfRecorded(const std::string& path, const json& record, const char* device,
                                     const char* inode) const {
     SafeTree::Entry entry;
-    if (path.empty() || reach(path, entry) != 0 || !isObject(entry.identity, record, device, inode)) return;
+    if (path.empty() || reach(path, entry) != 0) return;
+    if (number(record, inode) == 0) {
+        if (!entry.name.starts_with(".moving-")) return;
+        const mode_t type = entry.identity.st_mode & S_IFMT;
+        bool empty = type == S_IFLNK || (type == S_IFREG && entry.identity.st_size == 0);
+        if (type == S_IFDIR) {
+            UniqueFd folder(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const auto names = folder.fd >= 0 ? SafeTree::names(folder.fd) : std::nullopt;
+            empty = names && names->empty();
+        }
+        if (empty) SafeTree::remove(entry);
+        return;
+    }
+    if (!isObject(entry.identity, record, device, inode)) return;
     SafeTree::remove(entry);
 }
 
@@ -180,10 +202,12 @@ void TrashManager::finishInterruptedMoves() const {
         const bool originalAllowed = !guardrail.refusal(original) && !guardrail.reachedThroughLink(original);
         if (*state == copyingState || *state == restoringState) {
             // The source was never touched: what there is of the copy goes.
+            const bool madeCopy = number(record, "copyInode") != 0;
             if (back ? originalAllowed && fs::path(partial).parent_path() == fs::path(original).parent_path()
                      : Trash::holds(partial, guardrail.home))
                 removeIfRecorded(partial, record, "copyDevice", "copyInode");
-            if (back ? originalAllowed : Trash::holds(trashed, guardrail.home))
+            // Before its copy was known nothing can have arrived.
+            if (madeCopy && (back ? originalAllowed : Trash::holds(trashed, guardrail.home)))
                 removeIfRecorded(back ? original : trashed, record, "copyDevice", "copyInode");
         } else if (back ? Trash::holds(trashed, guardrail.home)
                         : originalAllowed && Trash::holds(trashed, guardrail.home) && FileIO::entryExists(trashed)) {
@@ -285,6 +309,9 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         }
         json copied;
         FileMove::Steps steps;
+        steps.preparing = [&](const fs::path& partial, const fs::path& to) {
+            return writeBatch(annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copyingState, partial));
+        };
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
             const json record = encode(TrashRecord{item.path, to.string(), item.bytes});
             return writeBatch(annotated(record, copyingState, partial, copy));
@@ -363,6 +390,9 @@ UndoResult TrashManager::undoLast() const {
             noted["records"][i] = std::move(annotatedRecord);
             rewritten = true;
             return JsonFile::write(manifest, noted);
+        };
+        steps.preparing = [&](const fs::path& partial, const fs::path&) {
+            return note(annotated(encode(record), restoringState, partial));
         };
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
             return note(annotated(encode(record), restoringState, partial, copy));

@@ -224,6 +224,7 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
     const std::string partial = ".moving-" + newUuid();
     const fs::path partialPath = toFolderPath / partial;
     const fs::path finalPath = toFolderPath / name;
+    if (steps.preparing && !steps.preparing(partialPath, finalPath)) return ECANCELED;
     TreeCopier copier(sourceMount, [&](const struct stat& copy) {
         return !steps.copying || steps.copying(partialPath, copy, finalPath);
     });
