@@ -67,6 +67,18 @@ json annotated(json record, const char* state, const struct stat& source) {
     return record;
 }
 
+// Which object a record's item is in the Trash: its device and inode, and
+// for a folder its change time too, since a number freed by emptying the
+// Trash may be given to a folder made later. A manifest written before these
+// were kept holds none, and its items are taken by their names as then.
+json identified(json record, const struct stat& trashed) {
+    record["device"] = static_cast<std::uint64_t>(trashed.st_dev);
+    record["inode"] = static_cast<std::uint64_t>(trashed.st_ino);
+    if (S_ISDIR(trashed.st_mode))
+        record["changed"] = static_cast<std::int64_t>(trashed.st_ctim.tv_sec) * 1'000'000'000 + trashed.st_ctim.tv_nsec;
+    return record;
+}
+
 std::uint64_t number(const json& record, const char* key) {
     auto it = record.find(key);
     return it != record.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
@@ -80,6 +92,18 @@ std::string text(const json& record, const char* key) {
 bool isObject(const struct stat& st, const json& record, const char* device, const char* inode) {
     return number(record, inode) != 0 && static_cast<std::uint64_t>(st.st_dev) == number(record, device) &&
            static_cast<std::uint64_t>(st.st_ino) == number(record, inode);
+}
+
+// Whether what now stands at a record's place in the Trash is the item that
+// went there.
+bool isTrashedItem(const struct stat& st, const json& record) {
+    if (!record.is_object() || !record.contains("inode")) return true;
+    if (!isObject(st, record, "device", "inode")) return false;
+    auto changed = record.find("changed");
+    if (changed == record.end()) return !S_ISDIR(st.st_mode);
+    const auto ns = JsonFile::integer(*changed);
+    return S_ISDIR(st.st_mode) && ns &&
+           *ns == static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
 }
 
 // Every key is required; anything else makes the manifest unreadable.
@@ -256,6 +280,8 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
     // Moves across file systems whose source could not be removed whole:
     // their copies stay in the Trash, listed.
     json unfinished = json::array();
+    // The records of `outcome.moved` as the manifest holds them.
+    json movedRecords = json::array();
     // The manifest as it was, for when a move that rewrote it came to nothing.
     const std::optional<std::string> before = FileIO::read(manifest);
     json earlier;
@@ -268,7 +294,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         if (earlier.is_null() || !outcome.moved.empty() || !unfinished.empty() || current.is_null())
             document = {{"date", iso8601(std::chrono::system_clock::now())}, {"records", json::array()}};
         json& records = document["records"];
-        for (const TrashRecord& r : outcome.moved) records.push_back(encode(r));
+        for (const json& r : movedRecords) records.push_back(r);
         for (const json& r : unfinished) records.push_back(r);
         if (!current.is_null()) records.push_back(current);
         rewritten = true;
@@ -332,10 +358,18 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
             outcome.skipped.push_back({item.path, copied.is_null() ? result.error : partlyMovedText()});
             if (!copied.is_null()) {
                 for (const char* key : movingKeys) copied.erase(key);
+                struct stat arrived {};
+                const std::string trashed = text(copied, "trashed");
+                if (::lstat(trashed.c_str(), &arrived) == 0) copied = identified(std::move(copied), arrived);
                 unfinished.push_back(std::move(copied));
             }
         } else {
             outcome.moved.push_back({item.path, result.resultingItem ? result.resultingItem->string() : "", item.bytes});
+            json record = encode(outcome.moved.back());
+            struct stat arrived {};
+            if (result.resultingItem && ::lstat(result.resultingItem->c_str(), &arrived) == 0)
+                record = identified(std::move(record), arrived);
+            movedRecords.push_back(std::move(record));
         }
     }
     if (!outcome.moved.empty() || !unfinished.empty()) {
@@ -362,13 +396,14 @@ std::optional<CleanupBatch> TrashManager::lastBatch() const {
 UndoResult TrashManager::undoLast() const {
     finishInterruptedMoves();
     UndoResult result;
-    const std::optional<CleanupBatch> batch = lastBatch();
-    if (!batch) return result;
     // The manifest as read: a partial undo leaves it so, and a move back
     // across file systems notes its steps in a copy of it.
     const std::optional<std::string> before = FileIO::read(manifest);
     json document;
-    if (!before || !JsonFile::read(manifest, document)) return result;
+    if (!before || !JsonFile::parse(*before, document)) return result;
+    const std::optional<CleanupBatch> batch = decode(document);
+    if (!batch) return result;
+    const json records = document["records"];
     bool rewritten = false;
     for (std::size_t i = batch->records.size(); i-- > 0;) {
         const TrashRecord& record = batch->records[i];
@@ -392,14 +427,16 @@ UndoResult TrashManager::undoLast() const {
             return JsonFile::write(manifest, noted);
         };
         steps.preparing = [&](const fs::path& partial, const fs::path&) {
-            return note(annotated(encode(record), restoringState, partial));
+            return note(annotated(records[i], restoringState, partial));
         };
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
-            return note(annotated(encode(record), restoringState, partial, copy));
+            return note(annotated(records[i], restoringState, partial, copy));
         };
-        steps.copied = [&](const fs::path&) { return note(annotated(encode(record), restoredState, from.identity)); };
+        steps.copied = [&](const fs::path&) { return note(annotated(records[i], restoredState, from.identity)); };
+        // Only the item that went to the Trash comes back, not another that
+        // has taken its name since.
         if (!original.has_filename() || reach(record.trashed, from) != 0 ||
-            openFolder(original.parent_path(), folder, folderPath) != 0 ||
+            !isTrashedItem(from.identity, records[i]) || openFolder(original.parent_path(), folder, folderPath) != 0 ||
             FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) {
             result.failed.push_back(record.original);
             continue;
