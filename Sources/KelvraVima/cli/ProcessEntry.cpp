@@ -6,6 +6,7 @@
 
 #include "cli/Headless.h"
 #include "foundation/Environment.h"
+#include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceClient.h"
 #include "platform/SystemIdentity.h"
@@ -17,19 +18,6 @@ namespace {
 constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
 constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
 constexpr std::string_view kMacOSVersionVariable = "KELVRA_VIMA_MACOS_VERSION";
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// Only a feed on this machine may be asked in the clear.
-bool isLoopbackHttp(std::string_view base) {
-    constexpr std::string_view hosts[] = {"http://127.0.0.1", "http://localhost", "http://[::1]"};
-    for (auto host : hosts) {
-        if (!startsWith(base, host)) continue;
-        auto rest = base.substr(host.size());
-        if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-    }
-    return false;
-}
 
 bool isPlainDottedVersion(std::string_view text) {
     bool digitBefore = false;
@@ -68,10 +56,7 @@ std::string forcedLanguage(std::string_view asked) {
 }
 
 std::string serviceBase(const char* overridden) {
-    if (overridden) {
-        std::string_view base = overridden;
-        if (startsWith(base, "https://") || isLoopbackHttp(base)) return std::string(base);
-    }
+    if (overridden && HttpTransfer::askable(overridden)) return std::string(overridden);
     return ServiceClient::defaultBase();
 }
 

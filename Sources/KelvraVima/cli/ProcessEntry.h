@@ -16,9 +16,9 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& args, std:
 // The language "--lang" asks for: a supported code exactly as written, else "en".
 std::string forcedLanguage(std::string_view asked);
 
-// The service base address from KELVRA_VIMA_SERVICE_BASE when it is https, or
-// http to this machine only (tests run a feed on the loopback); else the one
-// fixed in the build.
+// The service base address from KELVRA_VIMA_SERVICE_BASE when the program may
+// ask it (https, or http to this machine only, never with a user name; tests
+// run a feed on the loopback); else the one fixed in the build.
 std::string serviceBase(const char* overridden);
 
 // The installed macOS: KELVRA_VIMA_MACOS_VERSION when it is a plain dotted
