@@ -51,6 +51,8 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& ex
         ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     else
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // jdupes says on standard error that it found nothing.
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
