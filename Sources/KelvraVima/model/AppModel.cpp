@@ -91,7 +91,9 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     shared_ = this;
 }
 
-AppModel::~AppModel() = default;
+// Quitting: the work under way ends by itself once its flag is up; the
+// application gives it a short while before the process ends.
+AppModel::~AppModel() { running_.stopAll(); }
 
 AppModel* AppModel::shared() { return shared_.data(); }
 
@@ -148,16 +150,7 @@ void AppModel::go(Place target) {
     emit placeChanged();
 }
 
-void AppModel::armScan(const std::shared_ptr<StopFlag>& stop) {
-    std::erase_if(runningScans_, [](const std::weak_ptr<StopFlag>& flag) { return flag.expired(); });
-    runningScans_.push_back(stop);
-    scanStop_ = stop;
-}
-
 void AppModel::stopAll() {
-    if (checkStop_) checkStop_->stop();
-    if (scanStop_) scanStop_->stop();
-    for (const std::weak_ptr<StopFlag>& flag : runningScans_)
-        if (const std::shared_ptr<StopFlag> running = flag.lock()) running->stop();
+    running_.stopAll();
     if (smart_.isScanning()) setSmart(SmartStage{});
 }
