@@ -430,10 +430,12 @@ public:
     QCoro::Task<> start();
 
     // Watchers (ModelWatchers.cpp). The issue check and the mount observer
-    // are armed once; the two folder watches are rebuilt at each call.
+    // are armed once; the two folder watches are rebuilt at each call, armed
+    // off the main thread and in place when the call ends; a later call
+    // supersedes one still arming.
     void watchIssues();
-    void watchThreats();
-    void watchTrash();
+    QCoro::Task<> watchThreats();
+    QCoro::Task<> watchTrash();
     void watchDrives();
 
     // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
@@ -523,6 +525,13 @@ private:
     Running mountObserver_;
     std::shared_ptr<FolderWatch> trashWatch_;
     std::unique_ptr<StoppingWatch> watch_;
+    // Numbers the armings of each folder watch, so that only the latest
+    // call's watch is kept.
+    int trashArming_ = 0;
+    int threatArming_ = 0;
+    // Tells of one newly mounted external drive, its free space read off
+    // the main thread.
+    QCoro::Task<> announceDrive(Mounted mount);
     // My Activity: which history entry belongs to the last cleanup batch,
     // the only cleanup Undo can take back.
 public:
