@@ -20,9 +20,14 @@ std::optional<RulePack> loadPack(const Environment& env) {
 }
 
 // A list of texts only: anything else stored under the key reads as none.
+// A lone text is a list of one as an earlier version stored it.
 TextSet storedTextSet(const Settings& settings, const QString& key) {
     const QVariant stored = settings.value(key);
     TextSet texts;
+    if (stored.typeId() == QMetaType::QString) {
+        if (!stored.toString().isEmpty()) texts.insert(stored.toString().toStdString());
+        return texts;
+    }
     if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QVariantList) return texts;
     for (const QVariant& item : stored.toList()) {
         if (item.typeId() != QMetaType::QString) return {};
