@@ -521,6 +521,7 @@ private:
     std::shared_ptr<ServiceSocket> serviceSocket_;
     std::shared_ptr<Monitor> monitor_;
     bool readingIssues_ = false;
+    bool uploadingStats_ = false;
     Running issueTimer_;
     Running mountObserver_;
     std::shared_ptr<FolderWatch> trashWatch_;
