@@ -214,6 +214,10 @@ std::map<std::string, std::string> processes(std::string_view list) {
     return out;
 }
 
+std::map<std::string, std::string> processes(const Environment& env) {
+    return processes(env.running ? env.running() : std::string());
+}
+
 Unpacked::Unpacked(Unpacked&& other) noexcept { *this = std::move(other); }
 
 Unpacked& Unpacked::operator=(Unpacked&& other) noexcept {

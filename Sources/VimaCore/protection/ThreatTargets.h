@@ -61,6 +61,9 @@ std::vector<std::string> folders(const Options& options, const std::filesystem::
 
 // The executables kept from the process list (one per line): path to label.
 std::map<std::string, std::string> processes(std::string_view list);
+// The executables kept from what runs in `env` (its `running` list; nothing
+// when it has none).
+std::map<std::string, std::string> processes(const Environment& env);
 
 // Bounds on what the archives of one unpacking may unfold into.
 struct UnpackLimits {
