@@ -30,6 +30,7 @@ test: build
 # The component catalogue and the main window's states, light and dark, at
 # scale 1 and 2, for people to look at.
 screenshots: build
+	cmake --build $(BUILD)/test -j $(JOBS) --target screenshot_programs
 	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots \
 	  $(BUILD)/test/Sources/KelvraVima/kv-window-shot
 
@@ -54,7 +55,7 @@ fuzz:
 	scripts/install-deps fuzz
 	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMA_TESTS=OFF -DVIMA_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
