@@ -79,6 +79,19 @@ public:
             return watch;
         };
     }
+    // Whether the newest watch of this reach still runs, and how many were
+    // made; safe while the model arms others.
+    bool newestRuns(FolderWatch::Reach reach) const {
+        std::lock_guard lock(lock_);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (it->reach == reach) return it->running();
+        return false;
+    }
+    std::size_t count(FolderWatch::Reach reach) const {
+        std::lock_guard lock(lock_);
+        return static_cast<std::size_t>(
+            std::count_if(made.begin(), made.end(), [&](const Made& each) { return each.reach == reach; }));
+    }
     // The watches made with this latency, oldest first.
     std::vector<Made> with(double latency) const {
         std::vector<Made> found;
@@ -89,7 +102,7 @@ public:
 
 private:
     ScratchFolder quiet_{"quiet"};
-    std::mutex lock_;
+    mutable std::mutex lock_;
 };
 
 class ManualMounts {

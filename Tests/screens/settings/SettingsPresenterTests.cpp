@@ -45,9 +45,10 @@ struct SettingsPresenterFixture {
         presenter.setModel(model.get());
         return presenter;
     }
-    bool watching() const {
-        return !watches.made.empty() && watches.made.back().running();
-    }
+    // The startup-folder watches only: the Trash's, armed beside them off the
+    // main thread, may be made after them and follows another setting.
+    std::size_t folderWatches() const { return watches.count(FolderWatch::Reach::tree); }
+    bool watching() const { return watches.newestRuns(FolderWatch::Reach::tree); }
 };
 
 }  // namespace
@@ -117,13 +118,13 @@ TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
     ASSERT_TRUE(settle([&] { return x.watching(); }));
     p.setFlag("backgroundDetect", false);
     EXPECT_FALSE(x.watching());
-    const std::size_t made = x.watches.made.size();
+    const std::size_t made = x.folderWatches();
     p.setFlag("backgroundDetect", true);
     EXPECT_TRUE(settle([&] { return x.watching(); }));
-    EXPECT_EQ(x.watches.made.size(), made + 1);
+    EXPECT_EQ(x.folderWatches(), made + 1);
     // Other boxes leave the watch alone.
     p.setFlag("scanUSB", false);
-    EXPECT_EQ(x.watches.made.size(), made + 1);
+    EXPECT_EQ(x.folderWatches(), made + 1);
 }
 
 TEST(SettingsPresenter, UntickingTheReminderStopsThePendingOneAndKeepsTheConsentInStep) {
