@@ -1,5 +1,9 @@
 #include "foundation/AdminTask.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
@@ -7,6 +11,7 @@
 #include "foundation/Environment.h"
 #include "foundation/Localization.h"
 #include "fixtures/FakeHome.h"
+#include "support/PrivateMounts.h"
 #include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
@@ -44,8 +49,17 @@ TEST(AdminTask, RemoveQuotesQualifyingPathsIntoOneLine) {
                                   env));
     EXPECT_TRUE(AdminTask::remove({"/private/var/log/a.log"}, env));
     EXPECT_FALSE(AdminTask::remove({"/Library/Preferences/a.plist", "/Library/Caches"}, env));
-    EXPECT_EQ(admin.lines, (std::vector<std::string>{R"(/bin/rm -rf '/Library/Caches/it'\''s' '/Library/Logs/x y')",
-                                                     "/bin/rm -rf '/private/var/log/a.log'"}));
+    ASSERT_EQ(admin.lines.size(), 2u);
+    // Each item deleted by its name from inside its folder, entered physically.
+    const std::string deletes[] = {R"x(( cd -P '/Library/Caches' && [ "$(pwd -P)" = '/Library/Caches' ] && )x",
+                                   R"x(/usr/bin/find './it'\''s' -xdev -delete ); )x",
+                                   R"x(( cd -P '/Library/Logs' && [ "$(pwd -P)" = '/Library/Logs' ] && )x",
+                                   R"x(/usr/bin/find './x y' -xdev -delete ); )x"};
+    for (const std::string& part : deletes) EXPECT_NE(admin.lines[0].find(part), std::string::npos) << part;
+    EXPECT_LT(admin.lines[0].find(deletes[1]), admin.lines[0].find(deletes[2]));
+    EXPECT_EQ(admin.lines[0].find("passwd"), std::string::npos);
+    EXPECT_EQ(admin.lines[0].find("etc"), std::string::npos);
+    EXPECT_NE(admin.lines[1].find(R"x(/usr/bin/find './a.log' -xdev -delete ); true)x"), std::string::npos);
 }
 
 // The standard closure hands the line to the system's prompt program,
@@ -110,7 +124,8 @@ TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
     EXPECT_FALSE(fs::exists(plist));
     ASSERT_EQ(admin.lines.size(), 1u);
     const auto movedTo = [](const fs::path& source, const std::string& destination) {
-        return "/bin/mv -n " + shellQuote(source) + " " + shellQuote("./" + fs::path(destination).filename().string());
+        return "/usr/bin/perl -e 'rename($ARGV[0], $ARGV[1]) or exit 1' -- " + shellQuote(source) + " " +
+               shellQuote("./" + fs::path(destination).filename().string());
     };
     EXPECT_NE(admin.lines[0].find(movedTo(plist, plistDestination) + " && "), std::string::npos);
     EXPECT_NE(admin.lines[0].find(movedTo(daemon, daemonDestination) + " && "), std::string::npos);
@@ -148,7 +163,7 @@ TEST_F(AdminTrashTest, APathGivenTwiceMovesOnce) {
     ASSERT_EQ(moved->size(), 1u);
     EXPECT_EQ(FileIO::read(moved->at(plist)), "a");
     ASSERT_EQ(admin.lines.size(), 1u);
-    EXPECT_EQ(admin.lines[0].find("/bin/mv "), admin.lines[0].rfind("/bin/mv "));
+    EXPECT_EQ(admin.lines[0].find("/usr/bin/perl "), admin.lines[0].rfind("/usr/bin/perl "));
 }
 
 TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
@@ -164,6 +179,97 @@ TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
     EXPECT_EQ(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, with(untouched)),
               std::nullopt);
     EXPECT_TRUE(untouched.lines.empty());
+}
+
+// A folder on the way to an item, swapped for a link while the prompt waits,
+// never takes the privileged line elsewhere.
+TEST_F(AdminTrashTest, AFolderSwappedForALinkWhileThePromptWaitsLeadsNowhere) {
+    fixture.text("Users/me/Documents/sub/report.txt", "precious");
+    struct Case {
+        bool trash;
+        const char* folder;
+    };
+    const Case cases[] = {{false, "Library/Caches/com.app"}, {true, "Library/Application Support/Vendor"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = fixture.folder(c.folder);
+        fixture.text(std::string(c.folder) + "/sub/junk", "junk");
+        const auto swapping = [&](const std::string& line) {
+            fs::rename(folder, folder.string() + " moved");
+            fs::create_directory_symlink(home / "Documents", folder);
+            return Shell::exec("/bin/sh", {"-c", line}, 30, nullptr).status == 0;
+        };
+        env.admin = swapping;
+        const std::string item = (folder / "sub").string();
+        if (c.trash)
+            EXPECT_EQ(AdminTask::trash({item}, env), std::nullopt);
+        else
+            AdminTask::remove({item}, env);
+        EXPECT_EQ(FileIO::read(home / "Documents/sub/report.txt"), "precious");
+        EXPECT_EQ(FileIO::read(folder.string() + " moved/sub/junk"), "junk");
+        EXPECT_EQ(FileIO::names(home / ".Trash")->size(), 0u);
+    }
+}
+
+// Whatever is mounted in an item, or the item itself when it is a mount, and
+// an item on another file system than the Trash: each stays whole at its
+// place, and nothing of the other file system is touched.
+TEST_F(AdminTrashTest, PrivilegedLinesNeverEnterAnotherFileSystem) {
+    const fs::path documents = fixture.folder("Users/me/Documents");
+    fixture.text("Users/me/Documents/report.txt", "precious");
+    struct Case {
+        bool trash;                 // moved to the Trash, or deleted
+        const char* item;           // the item given
+        const char* mount;          // where a file system is mounted, inside the item or at it
+        bool memory;                // a fresh memory file system there, or a second mount of Documents
+        const char* kept;           // a file of the item that must stay
+    };
+    const Case cases[] = {
+        {false, "Library/Caches/holder", "Library/Caches/holder/inner", false, "Library/Caches/holder/junk"},
+        {false, "Library/Caches/memory", "Library/Caches/memory/deep/inner", true, "Library/Caches/memory/junk"},
+        {false, "Library/Caches/mounted", "Library/Caches/mounted", true, "Library/Caches/mounted/junk"},
+        {true, "Library/Application Support/Vendor", "Library/Application Support/Vendor/inner", false,
+         "Library/Application Support/Vendor/junk"},
+        {true, "Library/LaunchAgents/com.mounted", "Library/LaunchAgents/com.mounted", false, nullptr},
+        // A whole root folder on another file system: only a copy could bring it to the Trash.
+        {true, "Library/Preferences/com.far.plist", "Library/Preferences", true, "Library/Preferences/com.far.plist"},
+    };
+    for (const Case& c : cases) fixture.folder(c.mount);
+    const fs::path plain = fixture.text("Library/Caches/plain/data", "x");
+    const fs::path near = fixture.text("Library/LaunchDaemons/com.near.plist", "x");
+
+    const int status = privateMountsStatus([&] {
+        for (const Case& c : cases) {
+            if (!(c.memory ? mountMemory(fixture / c.mount) : bindMount(documents, fixture / c.mount)))
+                _exit(cannotMount);
+            if (c.kept) fixture.text(c.kept, "junk");
+        }
+        std::vector<std::string> removed{plain.parent_path().string()}, trashed{near.string()};
+        for (const Case& c : cases) (c.trash ? trashed : removed).push_back(fixture.path(c.item));
+        RecordingAdmin admin;
+        admin.execute = true;
+        const bool ran = AdminTask::remove(removed, with(admin));
+        const auto moved = AdminTask::trash(trashed, with(admin));
+
+        bool ok = true;
+        auto expect = [&](bool holds, const std::string& what) {
+            if (!holds) std::fprintf(stderr, "not so: %s\n", what.c_str());
+            ok = ok && holds;
+        };
+        expect(ran, "the delete ran");
+        expect(!fs::exists(plain), "an item without a mount is deleted");
+        expect(moved && moved->size() == 1 && moved->contains(near.string()), "only the item without a mount moved");
+        expect(FileIO::read(documents / "report.txt") == "precious", "Documents kept its report");
+        for (const Case& c : cases) {
+            if (c.kept) expect(FileIO::read(fixture / c.kept) == "junk", std::string("stays whole: ") + c.kept);
+            expect(fs::exists(fixture / c.item), std::string("stays: ") + c.item);
+        }
+        expect(FileIO::names(home / ".Trash")->size() == 1, "nothing else arrived in the Trash");
+        return ok;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileIO::read(documents / "report.txt"), "precious");
 }
 
 }  // namespace

@@ -167,11 +167,12 @@ bool whole(const fs::path& folder) {
     return true;
 }
 
-enum class KillAt { copying, arrival, sourceRemoval, never };
+enum class KillAt { made, copying, arrival, sourceRemoval, never };
 
 // Follows the child's system calls and kills it at the chosen point of its
-// move: half-way through copying the files, right after the copy is renamed
-// into place, or half-way through removing the source. The child stops
+// move: as soon as the folder of its copy is made, half-way through copying
+// the files, right after the copy is renamed into place, or half-way through
+// removing the source. The child stops
 // itself first so that none of its calls is missed. False when the child
 // cannot be followed here.
 bool killAt(KillAt at, pid_t child) {
@@ -180,6 +181,7 @@ bool killAt(KillAt at, pid_t child) {
     if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return false;
     if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
     int sendfiles = 0, noReplaceRenames = 0, unlinks = 0;
+    bool made = false;
     int signal = 0;
     while (ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0 && waitpid(child, &status, 0) == child) {
         if (WIFEXITED(status) || WIFSIGNALED(status)) return true;
@@ -195,6 +197,8 @@ bool killAt(KillAt at, pid_t child) {
         // The first no-replace rename finds the other file system; the
         // second brings the finished copy into place: stop at the call after.
         if (noReplaceRenames == 2 && at == KillAt::arrival) break;
+        if (made && at == KillAt::made) break;
+        if (call == SYS_mkdirat) made = true;
         if (call == SYS_renameat2 && (info.entry.args[4] & RENAME_NOREPLACE)) ++noReplaceRenames;
         if (call == SYS_sendfile && ++sendfiles == folderSize / 2 && at == KillAt::copying) break;
         if (call == SYS_unlinkat && ++unlinks == folderSize / 2 && at == KillAt::sourceRemoval) break;
@@ -213,12 +217,15 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         bool undoNext;  // else a new cleanup comes next
     };
     const Case cases[] = {
+        {"cleanup killed as its copy is begun, then undo", false, KillAt::made, true},
+        {"cleanup killed as its copy is begun, then a cleanup", false, KillAt::made, false},
         {"cleanup killed while copying, then undo", false, KillAt::copying, true},
         {"cleanup killed while copying, then a cleanup", false, KillAt::copying, false},
         {"cleanup killed on arrival in the Trash, then undo", false, KillAt::arrival, true},
         {"cleanup killed while removing the source, then undo", false, KillAt::sourceRemoval, true},
         {"cleanup killed while removing the source, then a cleanup", false, KillAt::sourceRemoval, false},
         {"cleanup never killed", false, KillAt::never, true},
+        {"undo killed as its copy back is begun, then undo", true, KillAt::made, true},
         {"undo killed while copying back, then undo", true, KillAt::copying, true},
         {"undo killed on arrival back, then undo", true, KillAt::arrival, true},
         {"undo killed while removing from the Trash, then undo", true, KillAt::sourceRemoval, true},

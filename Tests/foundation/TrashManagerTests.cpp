@@ -15,6 +15,7 @@
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "fixtures/FakeHome.h"
+#include "platform/Trash.h"
 #include "support/PrivateMounts.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +178,49 @@ TEST_F(TrashManagerTest, UndoNeverOverwritesAndKeepsTheManifestUntilAllIsBack) {
     EXPECT_EQ(undo.failed, std::vector<std::string>{in("Documents/sub/b.txt")});
     EXPECT_EQ(FileIO::read(home / "Documents/a.txt"), "old a");
     EXPECT_TRUE(fs::exists(manifest));
+}
+
+// After a cleanup the user takes its item out of the Trash and trashes
+// another of the same name: undo leaves that one where the user put it, and
+// reports the item as no longer in the Trash.
+TEST_F(TrashManagerTest, UndoRestoresOnlyTheItemThatWentToTheTrash) {
+    struct Case {
+        const char* name;
+        bool folder;
+        bool reused;  // the same number given to a later folder: only its change time differs
+    };
+    const Case cases[] = {{"Foo.txt", false, false}, {"Foo", true, false}, {"Bar", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const auto make = [&](const std::string& relative, const char* content) {
+            if (c.folder) fixture.folder("home/" + relative);
+            fixture.text("home/" + relative + (c.folder ? "/inside.txt" : ""), content);
+        };
+        const auto contentOf = [&](const fs::path& at) { return FileIO::read(c.folder ? at / "inside.txt" : at); };
+        make("Documents/Cleaned/" + name, "cleaned");
+        const TrashOutcome outcome =
+            manager.trash({item(("Documents/Cleaned/" + name).c_str(), LeftoverKind::other, 1)});
+        ASSERT_EQ(outcome.moved.size(), 1u);
+        const fs::path trashed = outcome.moved[0].trashed;
+        ASSERT_EQ(trashed, home / ".Trash" / name);
+        if (c.reused) {
+            json document = json::parse(*FileIO::read(manifest));
+            document["records"][0]["changed"] = document["records"][0]["changed"].get<std::int64_t>() - 1;
+            FileIO::writeAtomically(manifest, document.dump());
+        } else {
+            fs::rename(trashed, fixture.folder("home/Desktop") / name);
+            make("Documents/Mine/" + name, "mine");
+            ASSERT_TRUE(Trash::moveToTrash(home / "Documents/Mine" / name, home).ok());
+        }
+
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 0);
+        EXPECT_EQ(undo.failed, std::vector<std::string>{in(("Documents/Cleaned/" + name).c_str())});
+        EXPECT_FALSE(present(("Documents/Cleaned/" + name).c_str()));
+        EXPECT_EQ(contentOf(trashed), c.reused ? "cleaned" : "mine");
+        fs::remove_all(home / ".Trash");
+    }
 }
 
 TEST_F(TrashManagerTest, UndoFailsRecordsWithoutATrashLocationAndDeletesAnEmptyBatch) {

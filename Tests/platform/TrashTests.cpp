@@ -1,11 +1,17 @@
 #include "platform/Trash.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +226,71 @@ TEST(Trash, WhatAppearsInAFolderWhileItIsCarriedAcrossStaysWhereItIs) {
     EXPECT_FALSE(fs::exists(other / "project/a.txt"));
     EXPECT_FALSE(fs::exists(other / "project/sub/b.txt"));
     EXPECT_EQ(FileIO::names(home / ".Trash")->size(), 1u);
+}
+
+// A writer keeps appending to a log while it moves to the Trash across file
+// systems: the log, changed after it was copied, stays at its place with
+// every byte, the move says it is incomplete, and what did not change is in
+// the Trash only.
+TEST(Trash, AFileAppendedToWhileItIsCarriedAcrossStaysWithEveryByte) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    // What moves: the folder holding the log, or the log itself.
+    for (const char* moved : {"project", "project/log.txt"}) {
+        SCOPED_TRACE(moved);
+        FakeHome home;
+        FakeHome other("/dev/shm");
+        const fs::path log = other.text("project/log.txt", "");
+        other.text("project/notes.txt", "n");
+        SafeTree::Entry item;
+        ASSERT_EQ(SafeTree::reach(other / moved, item), 0);
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string written;  // what the log must hold
+        int writes = 0;
+        bool ended = false;
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            for (int n = 1; !stop; ++n) {
+                char line[32];
+                std::snprintf(line, sizeof line, "line %d\n", n);
+                const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                if (fd < 0) break;
+                const bool whole = ::write(fd, line, std::strlen(line)) == static_cast<ssize_t>(std::strlen(line));
+                ::close(fd);
+                if (!whole) break;
+                std::lock_guard lock(mutex);
+                written += line;
+                ++writes;
+                changed.notify_all();
+            }
+            std::lock_guard lock(mutex);
+            ended = true;
+            changed.notify_all();
+        });
+        FileMove::Steps steps;
+        // The copy is complete: the writer appends again before the source goes.
+        steps.copied = [&](const fs::path&) {
+            std::unique_lock lock(mutex);
+            const int seen = writes;
+            // Two more, so that one began after the copy was complete.
+            changed.wait(lock, [&] { return writes > seen + 1 || ended; });
+            return true;
+        };
+        const Trash::Result result = Trash::moveToTrash(item, home.root(), steps);
+        stop = true;
+        writer.join();
+
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(FileIO::read(log), written);
+        const fs::path copy = home / ".Trash" / fs::path(moved).filename();
+        const fs::path copiedLog = fs::is_directory(copy) ? copy / "log.txt" : copy;
+        EXPECT_TRUE(fs::exists(copiedLog));
+        if (fs::is_directory(copy)) {
+            EXPECT_EQ(FileIO::read(copy / "notes.txt"), "n");
+            EXPECT_FALSE(fs::exists(other / "project/notes.txt"));
+        }
+    }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ std::string singleQuoted(const std::string& text) {
     return out + "'";
 }
 
+// How a privileged line moves an item: a rename and nothing else.
+const std::string renamed = "/usr/bin/perl -e 'rename($ARGV[0], $ARGV[1]) or exit 1' -- ";
+
 // Names that a split, an unquoted or a half-quoted line would reach instead.
 const std::vector<std::string> decoys = {"it",   "s",  "say",  "hi",    "semi",  "colon",     "pwned", "touch", "new",
                                          "line", "rf", "help", "outer", "space", "backslash", "star",  "tab",   "here"};
@@ -146,19 +149,20 @@ protected:
 
 TEST_F(AdminCommandLineTest, RemoveQuotesEachPathAndTheShellRemovesOnlyThose) {
     std::vector<std::string> paths;
-    std::string expected = "/bin/rm -rf";
+    std::vector<std::string> expected;
     for (const std::string& name : hostileNames()) {
         fixture.text("system root/Library/Caches/" + name + "/data", name);
         paths.push_back(system("/Library/Caches/" + name));
-        expected += " " + singleQuoted(paths.back());
+        expected.push_back("/usr/bin/find " + singleQuoted("./" + name) + " -xdev -delete ); ");
     }
     // A link goes as itself.
     fs::create_directory_symlink(home / "Documents", root / "Library/Caches/to-documents");
     paths.push_back(system("/Library/Caches/to-documents"));
-    expected += " " + singleQuoted(paths.back());
+    expected.push_back("/usr/bin/find " + singleQuoted("./to-documents") + " -xdev -delete ); ");
     ShellAdmin admin(fixture.root());
     EXPECT_TRUE(AdminTask::remove(paths, with(admin.closure())));
-    EXPECT_EQ(admin.lines, std::vector<std::string>{expected});
+    ASSERT_EQ(admin.lines.size(), 1u);
+    for (const std::string& part : expected) EXPECT_NE(admin.lines[0].find(part), std::string::npos) << part;
     expectOnlyDecoysIn("/Library/Caches");
 }
 
@@ -180,7 +184,7 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
         EXPECT_EQ(destination.parent_path(), home / ".Trash");
         EXPECT_TRUE(destination.filename().string().starts_with(name + " ")) << destination;
         EXPECT_EQ(FileIO::read(destination), name);
-        EXPECT_NE(admin.lines[0].find("/bin/mv -n " + singleQuoted(path) + " " +
+        EXPECT_NE(admin.lines[0].find(renamed + singleQuoted(path) + " " +
                                       singleQuoted("./" + destination.filename().string()) + " && "),
                   std::string::npos);
     }
@@ -367,7 +371,7 @@ TEST_F(AdminCommandLineTest, RemovingASystemItemMovesOnlyItsListIntoTheTrash) {
             if (FileIO::read(entry.path()) == name) arrived.push_back(entry.path());
         ASSERT_EQ(arrived.size(), 1u);
         EXPECT_TRUE(arrived[0].filename().string().starts_with(name + ".plist ")) << arrived[0];
-        const std::string moved = "/bin/mv -n " + singleQuoted(daemon.path) + " " +
+        const std::string moved = renamed + singleQuoted(daemon.path) + " " +
                                   singleQuoted("./" + arrived[0].filename().string());
         EXPECT_NE(admin.lines[0].find(moved), std::string::npos);
         expectOnlyDecoysIn("/Library/LaunchDaemons");

@@ -210,7 +210,10 @@ TEST(StartupSwitch, RemovingASystemDaemonMovesItsListAsAdministrator) {
                         "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
                         std::to_string(uid()) + " "),
               std::string::npos);
-    EXPECT_NE(line.find("/bin/mv -n '/Library/LaunchDaemons/com.vendor.d.plist' './com.vendor.d.plist "),
+    EXPECT_NE(line.find("( cd -P '/Library/LaunchDaemons' && [ \"$(pwd -P)\" = '/Library/LaunchDaemons' ] ) && "),
+              std::string::npos);
+    EXPECT_NE(line.find("/usr/bin/perl -e 'rename($ARGV[0], $ARGV[1]) or exit 1' -- "
+                        "'/Library/LaunchDaemons/com.vendor.d.plist' './com.vendor.d.plist "),
               std::string::npos);
 
     RecordingAdmin refused;

@@ -73,7 +73,8 @@ int remove(const Entry& entry);
 
 // Decides whether an entry met inside a folder being removed may go, given
 // its path relative to that folder ("a/b") and what it is; what may not
-// stays, and so do the folders holding it (ENOTEMPTY).
+// stays, and so do the folders holding it (ENOTEMPTY). An entry that is no
+// folder is asked about itself too, as "" (EBUSY when it stays).
 using MayGo = std::function<bool(const std::string& relative, const struct stat& entry)>;
 // The same, removing only the entries `mayGo` allows.
 int remove(const Entry& entry, const MayGo& mayGo);

@@ -44,15 +44,21 @@ std::vector<std::string> entryNames(int folder, int& error) {
 
 // What an entry is and the mount it lies on, in one call, without
 // following a link: the fields of `st` that removal needs (type, device,
-// inode) are filled.
+// inode, and for its callers' checks size, modification and change time)
+// are filled.
 int look(int folder, const std::string& name, struct stat& st, SafeTree::Mount& mount) {
     struct statx x {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    if (::statx(folder, name.c_str(), flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID, &x) != 0) return errno;
+    constexpr unsigned fields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME |
+                                STATX_MNT_ID;
+    if (::statx(folder, name.c_str(), flags, fields, &x) != 0) return errno;
     st = {};
     st.st_mode = x.stx_mode;
     st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
     st.st_ino = x.stx_ino;
+    st.st_size = static_cast<off_t>(x.stx_size);
+    st.st_mtim = {static_cast<time_t>(x.stx_mtime.tv_sec), static_cast<long>(x.stx_mtime.tv_nsec)};
+    st.st_ctim = {static_cast<time_t>(x.stx_ctime.tv_sec), static_cast<long>(x.stx_ctime.tv_nsec)};
     mount.device = st.st_dev;
     mount.id = (x.stx_mask & STATX_MNT_ID) ? x.stx_mnt_id : 0;
     return 0;
@@ -115,7 +121,12 @@ int removeReached(int folder, const std::string& name, const struct stat& st, co
     if (int error = SafeTree::mountOf(folder, "", parent)) return error;
     if (int error = SafeTree::mountOf(folder, name, item)) return error;
     if (!SafeTree::sameMount(parent, item)) return EXDEV;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) {
+        struct stat now {};
+        if (mayGo && (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !mayGo("", now)))
+            return EBUSY;
+        return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+    }
     int error = 0;
     {
         UniqueFd opened(::openat(folder, name.c_str(), walkFlags));

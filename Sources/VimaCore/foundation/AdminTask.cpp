@@ -92,15 +92,32 @@ AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const fs::path
     };
 }
 
+namespace {
+
+// Each item is deleted from inside its folder, entered by its physical path
+// and found to be the folder that was checked: a folder on the way swapped
+// for a link while the prompt waited cannot send the delete elsewhere. An
+// item that holds a mount, or is one, stays whole; find -xdev then keeps to
+// the item's own file system should a mount appear meanwhile. Each item's
+// failure stays its own, so the line's status tells only whether it ran.
+std::string removeLine(const std::string& path) {
+    const fs::path item = fs::path(path).lexically_normal();
+    const fs::path folder = SafetyGuard::resolved(item.parent_path());
+    const std::string f = shellQuote(folder.string());
+    return "( cd -P " + f + " && [ \"$(pwd -P)\" = " + f + " ] && " +
+           AdminPrompt::nothingMountedTest(folder / item.filename()) + " && /usr/bin/find " +
+           shellQuote("./" + item.filename().string()) + " -xdev -delete )";
+}
+
+}  // namespace
+
 bool remove(const std::vector<std::string>& paths, const Environment& env) {
     const AdminRunner& run = env.admin;
     const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots, env.root);
     if (kept.empty()) return false;
-    std::string line = "/bin/rm -rf";
-    for (const std::string& path : kept) {
-        line += ' ';
-        line += shellQuote(path);
-    }
+    std::string line;
+    for (const std::string& path : kept) line += removeLine(path) + "; ";
+    line += "true";
     return run(line);
 }
 
@@ -112,30 +129,39 @@ bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEn
 // physical path, checks in that same shell that it stands where the engine
 // expects and is a folder of the user (find does not follow the "." it is
 // given), and then names only entries relative to it: a Trash swapped for a
-// link afterwards cannot redirect the move. The fresh name must still be free
-// and `mv -n` does not replace. Left open is only a name the user makes in
-// their own Trash in the instant between that test and the rename: a file
-// there could be replaced where `mv -n` looks before it renames, and a link to
-// a folder there would take the item in. The line succeeds only when the item
-// left its place and the name is taken.
+// link afterwards cannot redirect the move. The item is named by the physical
+// path of its folder, which the line finds to be that folder first. The fresh
+// name must still be free. Left open is only a name the user makes in their
+// own Trash in the instant between that test and the rename: a file there
+// could be replaced, and a link to a folder there would take the item in.
+// Only a rename moves the item: mv would copy it across file systems and
+// then delete the source, and an item that holds a mount, or is one, stays
+// where it is. The line succeeds only when the item left its place and the
+// name is taken.
 TrashMove trashMove(const std::string& path, const fs::path& home) {
     const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
-    const std::string name = fs::path(Text::withoutTrailingSlashes(path)).filename().string();
+    const fs::path item = fs::path(std::string(Text::withoutTrailingSlashes(path))).lexically_normal();
+    const std::string name = item.filename().string();
+    const fs::path folder = SafetyGuard::resolved(item.parent_path());
     std::string fresh;
     for (int attempt = 0; attempt < 16; ++attempt) {
         fresh = name + " " + newUuid().substr(0, 4);
         if (!FileIO::entryExists(trash / fresh)) break;
     }
-    const std::string p = shellQuote(path);
+    const std::string f = shellQuote(folder.string());
+    const std::string p = shellQuote((folder / name).string());
     const std::string d = shellQuote("./" + fresh);
     const std::string t = shellQuote(trash.string());
     const std::string present = "{ [ -e " + p + " ] || [ -h " + p + " ]; }";
     const std::string gone = "[ ! -e " + p + " ] && [ ! -h " + p + " ]";
     const std::string trashIsTheUsers = "[ -n \"$(/usr/bin/find . -maxdepth 0 -type d -user " +
                                         std::to_string(::getuid()) + " 2>/dev/null)\" ]";
-    const std::string line = present + " && ( cd -P " + t + " && [ \"$(pwd -P)\" = " + t + " ] && " +
-                             trashIsTheUsers + " && [ ! -e " + d + " ] && [ ! -h " + d + " ] && /bin/mv -n " + p +
-                             " " + d + " && " + gone + " && { [ -e " + d + " ] || [ -h " + d + " ]; } )";
+    const std::string rename = "/usr/bin/perl -e 'rename($ARGV[0], $ARGV[1]) or exit 1' -- ";
+    const std::string line = present + " && ( cd -P " + f + " && [ \"$(pwd -P)\" = " + f + " ] ) && " +
+                             AdminPrompt::nothingMountedTest(folder / name) + " && ( cd -P " + t +
+                             " && [ \"$(pwd -P)\" = " + t + " ] && " + trashIsTheUsers + " && [ ! -e " + d +
+                             " ] && [ ! -h " + d + " ] && " + rename + p + " " + d + " && " + gone + " && { [ -e " +
+                             d + " ] || [ -h " + d + " ]; } )";
     return {line, (trash / fresh).string()};
 }
 

@@ -36,7 +36,10 @@ AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const std::fil
 
 // Deletes entries of the admin roots (under the environment's root) in one
 // privileged command line through the environment's administrator closure;
-// false without a prompt when no given path qualifies.
+// false without a prompt when no given path qualifies, else whether the line
+// ran. Each item is deleted only from inside its folder as the engine found
+// it physically, never beyond its own file system, and not at all when a
+// file system is mounted in it: what is gone afterwards is what was deleted.
 bool remove(const std::vector<std::string>& paths, const Environment& env);
 
 // True when `path` is absolute and each of its components is a name (none
@@ -47,7 +50,9 @@ bool namesEntry(std::string_view path);
 // One privileged move into the user's Trash.
 struct TrashMove {
     // The shell command, which fails without moving anything when the Trash is
-    // not the user's own folder or the item is gone.
+    // not the user's own folder, the item is gone, its folder is no longer
+    // the one found, it holds a mount, or it lies on another file system
+    // than the Trash (it is only ever renamed, never copied).
     std::string line;
     // Where the item is once the command succeeded.
     std::string destination;

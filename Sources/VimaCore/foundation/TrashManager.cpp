@@ -12,6 +12,7 @@
 #include "base/UniqueFd.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
+#include "foundation/Localization.h"
 #include "platform/FileMove.h"
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"
@@ -34,8 +35,9 @@ json encode(const CleanupBatch& batch) {
 // record with these added fields, so that the next cleanup or undo can take
 // it back or finish it:
 // "copying" / "restoring": the copy is being made under "partial" (the
-//   object "copyDevice"/"copyInode") to arrive at "trashed" / "original";
-//   the source is whole.
+//   object "copyDevice"/"copyInode", or, before that is known, whatever
+//   empty entry stands there) to arrive at "trashed" / "original"; the
+//   source is whole.
 // "copied" / "restored": the copy is whole at "trashed" / "original"; the
 //   source ("sourceDevice"/"sourceInode") may be partly removed.
 constexpr const char* copyingState = "copying";
@@ -52,10 +54,28 @@ json annotated(json record, const char* state, const fs::path& partial, const st
     return record;
 }
 
+json annotated(json record, const char* state, const fs::path& partial) {
+    record["state"] = state;
+    record["partial"] = partial.string();
+    return record;
+}
+
 json annotated(json record, const char* state, const struct stat& source) {
     record["state"] = state;
     record["sourceDevice"] = static_cast<std::uint64_t>(source.st_dev);
     record["sourceInode"] = static_cast<std::uint64_t>(source.st_ino);
+    return record;
+}
+
+// Which object a record's item is in the Trash: its device and inode, and
+// for a folder its change time too, since a number freed by emptying the
+// Trash may be given to a folder made later. A manifest written before these
+// were kept holds none, and its items are taken by their names as then.
+json identified(json record, const struct stat& trashed) {
+    record["device"] = static_cast<std::uint64_t>(trashed.st_dev);
+    record["inode"] = static_cast<std::uint64_t>(trashed.st_ino);
+    if (S_ISDIR(trashed.st_mode))
+        record["changed"] = static_cast<std::int64_t>(trashed.st_ctim.tv_sec) * 1'000'000'000 + trashed.st_ctim.tv_nsec;
     return record;
 }
 
@@ -72,6 +92,18 @@ std::string text(const json& record, const char* key) {
 bool isObject(const struct stat& st, const json& record, const char* device, const char* inode) {
     return number(record, inode) != 0 && static_cast<std::uint64_t>(st.st_dev) == number(record, device) &&
            static_cast<std::uint64_t>(st.st_ino) == number(record, inode);
+}
+
+// Whether what now stands at a record's place in the Trash is the item that
+// went there.
+bool isTrashedItem(const struct stat& st, const json& record) {
+    if (!record.is_object() || !record.contains("inode")) return true;
+    if (!isObject(st, record, "device", "inode")) return false;
+    auto changed = record.find("changed");
+    if (changed == record.end()) return !S_ISDIR(st.st_mode);
+    const auto ns = JsonFile::integer(*changed);
+    return S_ISDIR(st.st_mode) && ns &&
+           *ns == static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
 }
 
 // Every key is required; anything else makes the manifest unreadable.
@@ -102,6 +134,12 @@ bool inside(const fs::path& path, const fs::path& folder) {
     const std::string p = path.string();
     const std::string f = folder.string();
     return p == f || p.starts_with(f + "/");
+}
+
+std::string partlyMovedText() {
+    return T("Partly moved to the Trash: what changed while it was being moved, or could not be removed, is still "
+             "here.",
+             "일부만 휴지통으로 옮겼습니다: 옮기는 동안 바뀌었거나 지울 수 없던 항목은 그대로 있습니다.");
 }
 
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
@@ -142,11 +180,26 @@ int TrashManager::openFolder(const fs::path& folder, UniqueFd& out, fs::path& op
     return SafeTree::makeFolder(opened, out);
 }
 
-// Removes the entry at `path` when it is still the object the record names.
+// Removes the entry at `path` when it is still the object the record names;
+// when the record names none yet (a kill came as the entry was made), only
+// an entry with nothing in it goes: an empty folder or file, or a link.
 void TrashManager::removeIfRecorded(const std::string& path, const json& record, const char* device,
                                     const char* inode) const {
     SafeTree::Entry entry;
-    if (path.empty() || reach(path, entry) != 0 || !isObject(entry.identity, record, device, inode)) return;
+    if (path.empty() || reach(path, entry) != 0) return;
+    if (number(record, inode) == 0) {
+        if (!entry.name.starts_with(".moving-")) return;
+        const mode_t type = entry.identity.st_mode & S_IFMT;
+        bool empty = type == S_IFLNK || (type == S_IFREG && entry.identity.st_size == 0);
+        if (type == S_IFDIR) {
+            UniqueFd folder(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const auto names = folder.fd >= 0 ? SafeTree::names(folder.fd) : std::nullopt;
+            empty = names && names->empty();
+        }
+        if (empty) SafeTree::remove(entry);
+        return;
+    }
+    if (!isObject(entry.identity, record, device, inode)) return;
     SafeTree::remove(entry);
 }
 
@@ -173,10 +226,12 @@ void TrashManager::finishInterruptedMoves() const {
         const bool originalAllowed = !guardrail.refusal(original) && !guardrail.reachedThroughLink(original);
         if (*state == copyingState || *state == restoringState) {
             // The source was never touched: what there is of the copy goes.
+            const bool madeCopy = number(record, "copyInode") != 0;
             if (back ? originalAllowed && fs::path(partial).parent_path() == fs::path(original).parent_path()
                      : Trash::holds(partial, guardrail.home))
                 removeIfRecorded(partial, record, "copyDevice", "copyInode");
-            if (back ? originalAllowed : Trash::holds(trashed, guardrail.home))
+            // Before its copy was known nothing can have arrived.
+            if (madeCopy && (back ? originalAllowed : Trash::holds(trashed, guardrail.home)))
                 removeIfRecorded(back ? original : trashed, record, "copyDevice", "copyInode");
         } else if (back ? Trash::holds(trashed, guardrail.home)
                         : originalAllowed && Trash::holds(trashed, guardrail.home) && FileIO::entryExists(trashed)) {
@@ -187,10 +242,17 @@ void TrashManager::finishInterruptedMoves() const {
             UniqueFd copyRoot;
             if (reach(back ? original : trashed, copy) == 0)
                 copyRoot = UniqueFd(::openat(copy.folder.fd, copy.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            // The copy kept each file's size and modification time: a file
+            // written to after it was copied differs and stays.
             auto inCopy = [&](const std::string& relative, const struct stat& entry) {
                 struct stat there {};
-                return ::fstatat(copyRoot.fd, relative.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       (there.st_mode & S_IFMT) == (entry.st_mode & S_IFMT);
+                const int flags = AT_SYMLINK_NOFOLLOW | (relative.empty() ? AT_EMPTY_PATH : 0);
+                if (::fstatat(copyRoot.fd, relative.c_str(), &there, flags) != 0 ||
+                    (there.st_mode & S_IFMT) != (entry.st_mode & S_IFMT))
+                    return false;
+                return S_ISDIR(entry.st_mode) ||
+                       (there.st_size == entry.st_size && there.st_mtim.tv_sec == entry.st_mtim.tv_sec &&
+                        there.st_mtim.tv_nsec == entry.st_mtim.tv_nsec);
             };
             if (copyRoot.fd >= 0 && reach(back ? trashed : original, remnant) == 0 &&
                 isObject(remnant.identity, record, "sourceDevice", "sourceInode"))
@@ -218,6 +280,8 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
     // Moves across file systems whose source could not be removed whole:
     // their copies stay in the Trash, listed.
     json unfinished = json::array();
+    // The records of `outcome.moved` as the manifest holds them.
+    json movedRecords = json::array();
     // The manifest as it was, for when a move that rewrote it came to nothing.
     const std::optional<std::string> before = FileIO::read(manifest);
     json earlier;
@@ -230,7 +294,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         if (earlier.is_null() || !outcome.moved.empty() || !unfinished.empty() || current.is_null())
             document = {{"date", iso8601(std::chrono::system_clock::now())}, {"records", json::array()}};
         json& records = document["records"];
-        for (const TrashRecord& r : outcome.moved) records.push_back(encode(r));
+        for (const json& r : movedRecords) records.push_back(r);
         for (const json& r : unfinished) records.push_back(r);
         if (!current.is_null()) records.push_back(current);
         rewritten = true;
@@ -271,6 +335,9 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         }
         json copied;
         FileMove::Steps steps;
+        steps.preparing = [&](const fs::path& partial, const fs::path& to) {
+            return writeBatch(annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copyingState, partial));
+        };
         steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
             const json record = encode(TrashRecord{item.path, to.string(), item.bytes});
             return writeBatch(annotated(record, copyingState, partial, copy));
@@ -285,15 +352,24 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         };
         Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
         if (!result.ok()) {
-            outcome.skipped.push_back({item.path, result.error});
             // The copy is whole in the Trash and stays listed; what is left
-            // at the item's place is not the mover's to remove any more.
+            // at the item's place (what changed while it was copied, or could
+            // not be removed) is not the mover's to remove any more.
+            outcome.skipped.push_back({item.path, copied.is_null() ? result.error : partlyMovedText()});
             if (!copied.is_null()) {
                 for (const char* key : movingKeys) copied.erase(key);
+                struct stat arrived {};
+                const std::string trashed = text(copied, "trashed");
+                if (::lstat(trashed.c_str(), &arrived) == 0) copied = identified(std::move(copied), arrived);
                 unfinished.push_back(std::move(copied));
             }
         } else {
             outcome.moved.push_back({item.path, result.resultingItem ? result.resultingItem->string() : "", item.bytes});
+            json record = encode(outcome.moved.back());
+            struct stat arrived {};
+            if (result.resultingItem && ::lstat(result.resultingItem->c_str(), &arrived) == 0)
+                record = identified(std::move(record), arrived);
+            movedRecords.push_back(std::move(record));
         }
     }
     if (!outcome.moved.empty() || !unfinished.empty()) {
@@ -320,13 +396,14 @@ std::optional<CleanupBatch> TrashManager::lastBatch() const {
 UndoResult TrashManager::undoLast() const {
     finishInterruptedMoves();
     UndoResult result;
-    const std::optional<CleanupBatch> batch = lastBatch();
-    if (!batch) return result;
     // The manifest as read: a partial undo leaves it so, and a move back
     // across file systems notes its steps in a copy of it.
     const std::optional<std::string> before = FileIO::read(manifest);
     json document;
-    if (!before || !JsonFile::read(manifest, document)) return result;
+    if (!before || !JsonFile::parse(*before, document)) return result;
+    const std::optional<CleanupBatch> batch = decode(document);
+    if (!batch) return result;
+    const json records = document["records"];
     bool rewritten = false;
     for (std::size_t i = batch->records.size(); i-- > 0;) {
         const TrashRecord& record = batch->records[i];
@@ -349,12 +426,17 @@ UndoResult TrashManager::undoLast() const {
             rewritten = true;
             return JsonFile::write(manifest, noted);
         };
-        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
-            return note(annotated(encode(record), restoringState, partial, copy));
+        steps.preparing = [&](const fs::path& partial, const fs::path&) {
+            return note(annotated(records[i], restoringState, partial));
         };
-        steps.copied = [&](const fs::path&) { return note(annotated(encode(record), restoredState, from.identity)); };
+        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
+            return note(annotated(records[i], restoringState, partial, copy));
+        };
+        steps.copied = [&](const fs::path&) { return note(annotated(records[i], restoredState, from.identity)); };
+        // Only the item that went to the Trash comes back, not another that
+        // has taken its name since.
         if (!original.has_filename() || reach(record.trashed, from) != 0 ||
-            openFolder(original.parent_path(), folder, folderPath) != 0 ||
+            !isTrashedItem(from.identity, records[i]) || openFolder(original.parent_path(), folder, folderPath) != 0 ||
             FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) {
             result.failed.push_back(record.original);
             continue;

@@ -16,4 +16,10 @@ inline constexpr double timeout = 3600;
 // where there is none, nothing runs and the answer is false.
 bool run(const CommandRunner& runner, const std::filesystem::path& root, const std::string& commandLine,
          const std::string& prompt);
+
+// A shell test for a privileged line that holds when no file system is
+// mounted at the physical path `path` nor anywhere below it (a second mount
+// of a folder counts too), as the system sees it when the test runs; it
+// fails when that cannot be told.
+std::string nothingMountedTest(const std::filesystem::path& path);
 }  // namespace AdminPrompt

@@ -10,6 +10,22 @@ namespace {
 // The polkit prompt shows its own text, so the prompt given is not used.
 constexpr std::string_view promptProgram = "/usr/bin/pkexec";
 
+// A path as the mount table writes it: space, tab, line feed and backslash
+// as octal escapes.
+std::string mountTableForm(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        switch (c) {
+            case ' ': out += "\\040"; break;
+            case '\t': out += "\\011"; break;
+            case '\n': out += "\\012"; break;
+            case '\\': out += "\\134"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace AdminPrompt {
@@ -19,6 +35,15 @@ bool run(const CommandRunner& runner, const std::filesystem::path& root, const s
     const std::filesystem::path program = SystemPaths::under(root, promptProgram);
     if (::access(program.c_str(), X_OK) != 0) return false;
     return runner.run(program.string(), {"/bin/sh", "-c", commandLine}).status == 0;
+}
+
+std::string nothingMountedTest(const std::filesystem::path& path) {
+    // The fifth field of each mount is where it is mounted. The path goes
+    // in through the environment, which awk takes as it is (-v would read
+    // its backslashes as escapes); an unreadable table ends awk with 2.
+    return "P=" + shellQuote(mountTableForm(path.string())) +
+           " /usr/bin/awk 'BEGIN { p = ENVIRON[\"P\"] } $5 == p || index($5, p \"/\") == 1 { found = 1 } "
+           "END { exit found }' /proc/self/mountinfo";
 }
 
 }  // namespace AdminPrompt

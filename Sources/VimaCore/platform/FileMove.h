@@ -13,6 +13,10 @@ namespace FileMove {
 // What a move across file systems tells its caller on the way, so that a
 // record of it can be kept that survives a kill at any point.
 struct Steps {
+    // A copy is about to be made under the fresh name `partial` (nothing
+    // stands there yet) to arrive as `to`, so that a record of that name can
+    // be kept before anything is made. False stops the move untouched.
+    std::function<bool(const std::filesystem::path& partial, const std::filesystem::path& to)> preparing;
     // A fresh copy named `partial` (the object `copy`) has been started, to
     // arrive as `to`; the source is untouched. False stops the move, and the
     // copy is taken back.

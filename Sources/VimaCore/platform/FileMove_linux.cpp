@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +36,7 @@ public:
     int copy(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath) {
         struct stat st {};
         const int error = copyEntry(srcDir, name, dstDir, dstName, dstPath, st);
-        if (error == 0) carried_.insert({st.st_dev, st.st_ino});
+        if (error == 0) carried_.insert_or_assign({st.st_dev, st.st_ino}, Carried{st});
         return error;
     }
 
@@ -65,8 +64,22 @@ public:
     bool started() const { return started_; }
     // That entry, as made.
     const struct stat& root() const { return root_; }
-    // Whether a source entry was carried into the copy.
-    bool carried(const struct stat& st) const { return carried_.contains({st.st_dev, st.st_ino}); }
+    // Whether a source entry was carried into the copy as it is now, and so
+    // may go: a file or link written to, truncated or changed since it was
+    // copied may not. A folder's own times change with its entries, which
+    // answer for themselves. Once one name of a file went, the others see
+    // that removal in the change time.
+    bool mayGo(const struct stat& st) {
+        const auto it = carried_.find({st.st_dev, st.st_ino});
+        if (it == carried_.end()) return false;
+        Carried& then = it->second;
+        if (S_ISDIR(st.st_mode)) return true;
+        if (st.st_size != then.st.st_size || !sameTime(st.st_mtim, then.st.st_mtim) ||
+            (!then.going && !sameTime(st.st_ctim, then.st.st_ctim)))
+            return false;
+        then.going = true;
+        return true;
+    }
 
 private:
     SafeTree::Mount mount_;
@@ -74,7 +87,15 @@ private:
     bool started_ = false;
     struct stat root_ {};
     HardLinks linked_;
-    std::set<std::pair<dev_t, ino_t>> carried_;
+    struct Carried {
+        struct stat st;  // as it was when copied
+        bool going = false;
+    };
+    std::map<std::pair<dev_t, ino_t>, Carried> carried_;
+
+    static bool sameTime(const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
     int depth_ = 0;  // folders being copied, one inside the other
 
     // Called after each entry is created: the first one starts the copy.
@@ -203,6 +224,7 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
     const std::string partial = ".moving-" + newUuid();
     const fs::path partialPath = toFolderPath / partial;
     const fs::path finalPath = toFolderPath / name;
+    if (steps.preparing && !steps.preparing(partialPath, finalPath)) return ECANCELED;
     TreeCopier copier(sourceMount, [&](const struct stat& copy) {
         return !steps.copying || steps.copying(partialPath, copy, finalPath);
     });
@@ -221,9 +243,9 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
             SafeTree::removeAt(toFolder, name);
         return ECANCELED;
     }
-    // What appeared in the source while it was copied is not in the copy,
-    // so it stays where it is.
-    return SafeTree::remove(from, [&](const std::string&, const struct stat& entry) { return copier.carried(entry); });
+    // What appeared or changed in the source while it was copied is not (so)
+    // in the copy, so it stays where it is.
+    return SafeTree::remove(from, [&](const std::string&, const struct stat& entry) { return copier.mayGo(entry); });
 }
 
 }  // namespace
