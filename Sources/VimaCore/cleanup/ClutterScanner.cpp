@@ -317,9 +317,9 @@ ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
 std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
                                                              const std::optional<std::set<std::string>>& exts,
                                                              bool* partial) const {
-    std::vector<FoundFile> found;
     auto stopped = [&] { return stop && stop->stopped(); };
     const SafetyGuard guard(home, {});
+    std::vector<fs::path> roots;
     for (std::string_view folder : folders) {
         if (leaveOut.contains(std::string(folder))) continue;
         // The walk follows no link below the folder, so one look at the way
@@ -328,17 +328,25 @@ std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minByt
             if (partial && ScanSupport::exists(home / folder)) *partial = true;
             continue;
         }
-        auto part = TreeWalk::collect<FoundFile>(home / folder, [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
+        roots.push_back(home / folder);
+    }
+    TreeWalk::Options options;
+    // Only regular files can be found: the others, and files whose name has
+    // none of the extensions, are passed over without a look.
+    options.wanted = [&](std::string_view name, mode_t type) {
+        return (type == 0 || type == S_IFREG) && (!exts || exts->contains(lowercaseExtension(name)));
+    };
+    // The folders are walked as one: their top-level entries side by side.
+    return TreeWalk::collect<FoundFile>(
+        roots,
+        [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
             if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
             out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), FileIO::date(entry.st.st_mtim)});
             return true;
-        });
-        found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        if (stopped()) break;
-    }
-    return found;
+        },
+        options);
 }
 
 std::optional<std::string> ClutterScanner::digest(const fs::path& file, std::optional<std::int64_t> limit) {
