@@ -1,6 +1,7 @@
 #include "cli/ProcessEntry.h"
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,16 @@ TEST(ProcessEntry, TheServiceBaseMayOnlyBeMovedToHttpsOrThisMachine) {
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
         {"http://localhost:9/x", "http://localhost:9/x"},
         {"http://[::1]:80", "http://[::1]:80"},
+        {"http://127.3.2.1/feed", "http://127.3.2.1/feed"},
         {"http://example.test", fixed},
+        // A loopback name before "@" is a user name; the host is the other one.
+        {"http://localhost:8471@192.0.2.2:8471", fixed},
+        {"http://127.0.0.1@192.0.2.2", fixed},
+        {"http://me:secret@127.0.0.1:8080", fixed},
+        {"https://me:secret@feed.example.test", fixed},
+        {"http://[::1].example.test", fixed},
+        {"http://127.0.0.1:8080\n", fixed},
+        {"http://localhost.example.test", fixed},
         {"http://127.0.0.1.example.test", fixed},
         {"ftp://127.0.0.1", fixed},
         {"", fixed},
@@ -61,6 +71,32 @@ TEST(ProcessEntry, OnlyAPlainDottedVersionReplacesTheSystemsMacOS) {
     EXPECT_EQ(ProcessEntry::macOSVersion("15.x", std::nullopt), std::nullopt);
 }
 
+using Kind = ProcessEntry::Command::Kind;
+
+TEST(ProcessEntry, ACommandLineIsReadWholeAndAMistakeNamesItsCause) {
+    struct Case {
+        std::vector<std::string> args;
+        ProcessEntry::Command command;
+    };
+    const Case cases[] = {
+        {{"kv"}, {}},
+        {{"kv", "-platform", "xcb", "notes.txt"}, {}},
+        {{"kv", "--uninstall", "/Applications/Editor.app", "--no-engine"}, {}},
+        {{"kv", "--lang", "de", "--lang", "fr"}, {Kind::windows, "", "de", ""}},
+        {{"kv", "--clean-dry-run", "a.json", "--headless-report", "b.json"}, {Kind::report, "b.json", {}, ""}},
+        {{"kv", "--clean-dry-run", "./--lang", "--lang", "ko"}, {Kind::dryRun, "./--lang", "ko", ""}},
+        {{"kv", "--clean-dry-run", "a.json", "--clean-dry-run", "b.json"}, {Kind::dryRun, "a.json", {}, ""}},
+        {{"kv", "--headless-report", "r.json", "--help"}, {Kind::help, "", {}, ""}},
+        {{"kv", "--frobnicate"}, {Kind::mistake, "", {}, "unknown option --frobnicate"}},
+        {{"kv", "--help", "--lang=ko"}, {Kind::mistake, "", {}, "unknown option --lang=ko"}},
+        {{"kv", "--headless-report"}, {Kind::mistake, "", {}, "--headless-report needs a value"}},
+        {{"kv", "--clean-dry-run", "--lang", "ko"}, {Kind::mistake, "", {}, "--clean-dry-run needs a value"}},
+        {{"kv", "--lang"}, {Kind::mistake, "", {}, "--lang needs a value"}},
+        {{"kv", "--uninstall", "--no-engine"}, {Kind::mistake, "", {}, "--uninstall needs a value"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessEntry::parse(c.args), c.command) << c.args.back();
+}
+
 std::vector<std::string> handedOver;
 
 int windowedStandIn(const std::vector<std::string>& args) {
@@ -68,24 +104,70 @@ int windowedStandIn(const std::vector<std::string>& args) {
     return 7;
 }
 
-TEST(ProcessEntry, WithoutAHeadlessSwitchItHandsOverToTheWindowsOrSaysTheyAreMissing) {
-    const std::vector<std::vector<std::string>> lines = {
-        {"kelvra-vima"}, {"kelvra-vima", "--headless-report"}, {"kelvra-vima", "--clean-dry-run"},
-        {"kelvra-vima", "--uninstall", "/Applications/Editor.app"}};
-    for (const auto& args : lines) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ProcessEntry::run(args), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "
-                  "FILE.\n");
-    }
+ProcessEntry::Variables session(std::map<std::string, std::string, std::less<>> set) {
+    return [set = std::move(set)](std::string_view name) -> std::optional<std::string> {
+        const auto found = set.find(name);
+        if (found == set.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithADisplay) {
     ProcessEntry::setWindowed(&windowedStandIn);
-    for (const auto& args : lines) {
+    const std::vector<std::string> line = {"kelvra-vima", "--uninstall", "/Applications/Editor.app", "-style", "x"};
+    for (const auto& display : {session({{"DISPLAY", ":7"}}), session({{"WAYLAND_DISPLAY", "wayland-1"}}),
+                                session({{"QT_QPA_PLATFORM", "offscreen"}})}) {
         handedOver.clear();
-        EXPECT_EQ(ProcessEntry::run(args), 7);
-        EXPECT_EQ(handedOver, args);
+        EXPECT_EQ(ProcessEntry::run(line, display), 7);
+        EXPECT_EQ(handedOver, line);
     }
+    for (const auto& none : {session({}), session({{"DISPLAY", ""}}), session({{"QT_QPA_PLATFORM", "xcb"}})}) {
+        handedOver.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ProcessEntry::run(line, none), 1);
+        EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with(
+            "kelvra-vima: the window needs a display, and this session has none"));
+        EXPECT_TRUE(handedOver.empty());
+    }
+    handedOver.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ProcessEntry::run({"kelvra-vima", "--no-engine", "--uninstall"}, session({{"DISPLAY", ":7"}})), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvra-vima: --uninstall needs a value\n" + ProcessEntry::usage());
+    EXPECT_TRUE(handedOver.empty());
     ProcessEntry::setWindowed(nullptr);
+}
+
+// The real program: a mistake is answered before anything else runs, and
+// never by a file written under a switch's name.
+TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
+    FakeHome home;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string errStart;
+    };
+    const std::string usage = ProcessEntry::usage();
+    const Case cases[] = {
+        {{"--frobnicate"}, 2, "", "kelvra-vima: unknown option --frobnicate\n" + usage},
+        {{"--headless-report"}, 2, "", "kelvra-vima: --headless-report needs a value\n" + usage},
+        {{"--clean-dry-run"}, 2, "", "kelvra-vima: --clean-dry-run needs a value\n" + usage},
+        {{"--clean-dry-run", "--lang", "ko"}, 2, "", "kelvra-vima: --clean-dry-run needs a value\n" + usage},
+        {{"--help"}, 0, usage, ""},
+        {{}, 1, "", "kelvra-vima: the window needs a display"},
+        {{"--uninstall", "/Applications/Editor.app"}, 1, "", "kelvra-vima: the window needs a display"},
+    };
+    for (const auto& c : cases) {
+        const auto run = ProgramRun::of(home.root(), c.args, {}, 300, home.root());
+        EXPECT_EQ(run.result.status, c.status) << testing::PrintToString(c.args) << run.result.stderrText;
+        EXPECT_EQ(run.result.stdoutText, c.out);
+        EXPECT_TRUE(run.result.stderrText.starts_with(c.errStart)) << run.result.stderrText;
+        if (c.errStart.empty()) {
+            EXPECT_EQ(run.result.stderrText, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "--lang"));
 }
 
 }  // namespace

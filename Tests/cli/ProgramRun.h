@@ -8,17 +8,21 @@
 
 #include "base/Shell.h"
 
-// Runs the real kelvra-vima program with HOME at a fixture home and a fixed
-// language, so that nothing of the machine's own user leaks in.
+// Runs the real kelvra-vima program with HOME at a fixture home, a fixed
+// language and no display, so that nothing of the machine's own user or
+// session leaks in; `folder` is its working folder when given.
 struct ProgramRun {
     ShellResult result;
     std::vector<std::string> lines;  // standard output, one entry per line
 
     static ProgramRun of(const std::filesystem::path& home, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& variables = {}, double timeout = 300) {
+                         const std::map<std::string, std::string>& variables = {}, double timeout = 300,
+                         const std::filesystem::path& folder = {}) {
         std::vector<std::string> command = {"-u", "KELVRA_SCAN_MODE", "-u", "KELVRA_VIMA_SERVICE_BASE",
                                             "-u", "KELVRA_VIMA_MACOS_VERSION", "-u", "LC_ALL", "-u", "LC_MESSAGES",
+                                            "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
                                             "HOME=" + home.string(), "LANGUAGE=en", "LANG=C.UTF-8"};
+        if (!folder.empty()) command.insert(command.begin(), {"-C", folder.string()});
         for (const auto& [name, value] : variables) command.push_back(name + "=" + value);
         command.push_back(VIMA_CLI_PROGRAM);
         command.insert(command.end(), args.begin(), args.end());

@@ -16,7 +16,7 @@ namespace {
 
 using Lists = std::map<std::string, std::vector<std::string>>;
 
-json stored(const fs::path& file) { return json::parse(FileIO::read(file).value_or("null")); }
+json storedList(const fs::path& file) { return json::parse(FileIO::read(file).value_or("null")); }
 
 TEST(IgnoreCategory, NamesTitlesAndTheFilingOfCleanupCategories) {
     expectNamesRoundTrip<IgnoreCategory>(ignoreCategory);
@@ -55,13 +55,13 @@ TEST(PathIgnoreList, AddsRemovesAndResetsLists) {
     list.add("/a", IgnoreCategory::largeFiles);
     list.add("/c", IgnoreCategory::largeFiles);
     EXPECT_EQ(list.paths(IgnoreCategory::duplicates), (std::vector<std::string>{"/a", "/b", "/a"}));
-    EXPECT_EQ(stored(list.file), json::parse(R"({"duplicates":["/a","/b","/a"],"largeFiles":["/a","/c"]})"));
+    EXPECT_EQ(storedList(list.file), json::parse(R"({"duplicates":["/a","/b","/a"],"largeFiles":["/a","/c"]})"));
 
     list.remove("/a");
     list.remove("/b");
     EXPECT_EQ(list.load(), (Lists{{"duplicates", {}}, {"largeFiles", {"/c"}}}));
     list.reset(IgnoreCategory::largeFiles);
-    EXPECT_EQ(stored(list.file), json::parse(R"({"duplicates":[]})"));
+    EXPECT_EQ(storedList(list.file), json::parse(R"({"duplicates":[]})"));
     EXPECT_TRUE(list.paths(IgnoreCategory::largeFiles).empty());
 }
 

@@ -6,8 +6,10 @@
 
 #include "cli/Headless.h"
 #include "foundation/Environment.h"
+#include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceClient.h"
+#include "platform/Display.h"
 #include "platform/SystemIdentity.h"
 
 namespace ProcessEntry {
@@ -18,17 +20,33 @@ constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
 constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
 constexpr std::string_view kMacOSVersionVariable = "KELVRA_VIMA_MACOS_VERSION";
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+struct Switch {
+    std::string_view name;
+    bool takesValue;
+};
 
-// Only a feed on this machine may be asked in the clear.
-bool isLoopbackHttp(std::string_view base) {
-    constexpr std::string_view hosts[] = {"http://127.0.0.1", "http://localhost", "http://[::1]"};
-    for (auto host : hosts) {
-        if (!startsWith(base, host)) continue;
-        auto rest = base.substr(host.size());
-        if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-    }
-    return false;
+// Every switch the program knows: its own, then those the windows read.
+constexpr Switch kSwitches[] = {
+    {"--help", false},         {"--lang", true},       {"--headless-report", true}, {"--clean-dry-run", true},
+    {"--uninstall", true},     {"--no-engine", false}, {"--no-knockknock", false},  {"--season", false},
+};
+
+constexpr const char* kUsage =
+    "usage: kelvra-vima [--lang CODE] --headless-report FILE   the security report as JSON\n"
+    "       kelvra-vima [--lang CODE] --clean-dry-run FILE     what a cleanup would find, as JSON\n"
+    "       kelvra-vima [--lang CODE] [--uninstall APP]        the window\n"
+    "       kelvra-vima --help\n";
+
+constexpr const char* kNoDisplay =
+    "kelvra-vima: the window needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+    "Without a display, run a headless report:\n"
+    "  kelvra-vima --headless-report FILE\n"
+    "  kelvra-vima --clean-dry-run FILE\n";
+
+const Switch* known(std::string_view arg) {
+    for (const Switch& each : kSwitches)
+        if (each.name == arg) return &each;
+    return nullptr;
 }
 
 bool isPlainDottedVersion(std::string_view text) {
@@ -48,12 +66,6 @@ bool isPlainDottedVersion(std::string_view text) {
 
 Windowed windowed = nullptr;
 
-std::optional<std::string> variable(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
 }  // namespace
 
 std::optional<std::string> valueAfter(const std::vector<std::string>& args, std::string_view option) {
@@ -62,16 +74,49 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& args, std:
     return *std::next(found);
 }
 
+Command parse(const std::vector<std::string>& args) {
+    Command command;
+    std::optional<std::string> report, dryRun;
+    bool help = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) continue;
+        const Switch* option = known(arg);
+        if (!option) return {Command::Kind::mistake, {}, {}, "unknown option " + arg};
+        if (!option->takesValue) {
+            help = help || arg == "--help";
+            continue;
+        }
+        // A value that looks like a switch is a forgotten value, not a file
+        // named so; "./--lang" names that file.
+        if (i + 1 == args.size() || args[i + 1].starts_with("--"))
+            return {Command::Kind::mistake, {}, {}, arg + " needs a value"};
+        const std::string& value = args[++i];
+        if (arg == "--lang" && !command.lang) command.lang = value;
+        if (arg == "--headless-report" && !report) report = value;
+        if (arg == "--clean-dry-run" && !dryRun) dryRun = value;
+    }
+    if (help) {
+        command.kind = Command::Kind::help;
+    } else if (report) {
+        command.kind = Command::Kind::report;
+        command.path = *report;
+    } else if (dryRun) {
+        command.kind = Command::Kind::dryRun;
+        command.path = *dryRun;
+    }
+    return command;
+}
+
+std::string usage() { return kUsage; }
+
 std::string forcedLanguage(std::string_view asked) {
     const auto& supported = Lang::supported;
     return std::find(supported.begin(), supported.end(), asked) != supported.end() ? std::string(asked) : "en";
 }
 
 std::string serviceBase(const char* overridden) {
-    if (overridden) {
-        std::string_view base = overridden;
-        if (startsWith(base, "https://") || isLoopbackHttp(base)) return std::string(base);
-    }
+    if (overridden && HttpTransfer::askable(overridden)) return std::string(overridden);
     return ServiceClient::defaultBase();
 }
 
@@ -82,20 +127,39 @@ std::optional<std::string> macOSVersion(const char* overridden, std::optional<st
 
 void setWindowed(Windowed entry) { windowed = entry; }
 
-int run(const std::vector<std::string>& args) {
-    if (auto lang = valueAfter(args, "--lang")) Lang::setForced(forcedLanguage(*lang));
+std::optional<std::string> processVariable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
 
-    if (auto path = valueAfter(args, "--headless-report")) {
-        const auto base = variable(kServiceBaseVariable);
-        const auto version = variable(kMacOSVersionVariable);
-        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variable(kScanModeVariable),
+int run(const std::vector<std::string>& args, const Variables& variables) {
+    const Command command = parse(args);
+    if (command.kind == Command::Kind::mistake) {
+        std::cerr << "kelvra-vima: " << command.mistake << "\n" << kUsage;
+        return 2;
+    }
+    if (command.kind == Command::Kind::help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command.lang) Lang::setForced(forcedLanguage(*command.lang));
+
+    if (command.kind == Command::Kind::report) {
+        const auto base = variables(kServiceBaseVariable);
+        const auto version = variables(kMacOSVersionVariable);
+        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variables(kScanModeVariable),
                                           macOSVersion(version ? version->c_str() : nullptr,
                                                        SystemIdentity::macOSVersion())};
-        return Headless::report(*path, Environment::standard(), settings, std::cout, std::cerr);
+        return Headless::report(command.path, Environment::standard(), settings, std::cout, std::cerr);
     }
-    if (auto path = valueAfter(args, "--clean-dry-run"))
-        return Headless::cleanDryRun(*path, Environment::standard(), std::cout, std::cerr);
+    if (command.kind == Command::Kind::dryRun)
+        return Headless::cleanDryRun(command.path, Environment::standard(), std::cout, std::cerr);
 
+    if (!Display::available(variables)) {
+        std::cerr << kNoDisplay;
+        return 1;
+    }
     if (windowed) return windowed(args);
     std::cerr << "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run FILE.\n";
     return 1;

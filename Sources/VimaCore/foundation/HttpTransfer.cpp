@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -69,6 +71,49 @@ std::string percentEncoded(std::string_view component) {
     return out;
 }
 
+struct AddressParts {
+    std::string scheme;
+    std::string host;
+};
+
+// The scheme and host of a whole address as libcurl reads it; nothing for a
+// text that is no address, has no host, or carries a user name or password
+// (which would go out as credentials, and which hides the real host from a
+// reader who looks at the start of the text).
+std::optional<AddressParts> addressParts(std::string_view url) {
+    const std::string text(url);
+    if (text.find_first_of(std::string_view(" \t\r\n\0", 5)) != std::string::npos) return std::nullopt;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+        std::string out(value);
+        curl_free(value);
+        return out;
+    };
+    if (part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS)) return std::nullopt;
+    auto scheme = part(CURLUPART_SCHEME);
+    auto host = part(CURLUPART_HOST);
+    if (!scheme || !host || host->empty()) return std::nullopt;
+    return AddressParts{std::move(*scheme), std::move(*host)};
+}
+
+// The host as libcurl gives it: IPv6 in brackets, IPv4 normalised.
+bool isLoopbackHost(std::string_view host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    // The whole 127.0.0.0/8 block, written as four decimal numbers.
+    if (!host.starts_with("127.")) return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return dots == 3;
+}
+
 }  // namespace
 
 namespace HttpTransfer {
@@ -76,6 +121,12 @@ namespace HttpTransfer {
 Response send(const Request& request) {
     initialiseOnce();
     Response response;
+    // Checked here too, so that no caller can send in the clear off this
+    // machine or hand out credentials hidden in an address.
+    if (!askable(request.url)) {
+        response.failure = "only https addresses, or http to this machine, are asked";
+        return response;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.failure = "cannot start a transfer";
@@ -156,23 +207,13 @@ std::string appendingPath(std::string_view base, std::string_view path) {
 }
 
 bool isSecureUrl(std::string_view url) {
-    CURLU* handle = curl_url();
-    if (!handle) return false;
-    bool secure = false;
-    const std::string text(url);
-    if (text.find_first_of(" \t\r\n") == std::string::npos &&
-        curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            secure = std::string_view(scheme) == "https" && host[0] != '\0';
-        }
-        curl_free(scheme);
-        curl_free(host);
-    }
-    curl_url_cleanup(handle);
-    return secure;
+    const auto parts = addressParts(url);
+    return parts && parts->scheme == "https";
+}
+
+bool askable(std::string_view url) {
+    const auto parts = addressParts(url);
+    return parts && (parts->scheme == "https" || (parts->scheme == "http" && isLoopbackHost(parts->host)));
 }
 
 }  // namespace HttpTransfer

@@ -49,8 +49,14 @@ Response send(const Request& request);
 // exactly one slash between the base and the path.
 std::string appendingPath(std::string_view base, std::string_view path);
 
-// Whether `url` is a well-formed https address with a host.
+// Whether `url` is a well-formed https address with a host and no user name
+// or password.
 bool isSecureUrl(std::string_view url);
+
+// Whether the program may ask `url`: a secure address, or plain http to a
+// loopback host (localhost, 127.0.0.0/8, ::1), never with a user name or
+// password. Every request is checked with it before it is sent.
+bool askable(std::string_view url);
 
 // Runs `interpret(send(request))` on a pool worker. Dropping the future
 // does not wait for the exchange.
