@@ -54,7 +54,7 @@ fuzz:
 	scripts/install-deps fuzz
 	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMA_TESTS=OFF -DVIMA_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:

@@ -49,7 +49,7 @@ public:
         // Process order, so an application's first process leads its list.
         std::vector<RunningApp> apps;
         for (const auto& [pid, id] : ids) {
-            auto same = std::find_if(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.bundleID == id; });
+            auto same = std::find_if(apps.begin(), apps.end(), [&wanted = id](const RunningApp& a) { return a.bundleID == wanted; });
             if (same == apps.end()) {
                 const std::string last = id.substr(id.rfind('.') + 1);
                 apps.push_back(RunningApp{id, last, std::nullopt, true, {pid}});
