@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/StopFlag.h"
 #include "cleanup/FolderConsent.h"
 #include "fixtures/FakeHome.h"
 #include "support/PrivateMounts.h"
@@ -137,6 +138,31 @@ TEST(FolderConsentTest, NoAnswerWithinTheTimeOutIsUnanswered) {
     });
     EXPECT_EQ(answer, FolderConsent::unanswered);
     release->set_value();
+}
+
+// Quitting, or a stop, ends the wait for an answer that macOS holds back.
+TEST(FolderConsentTest, ARaisedFlagEndsTheWaitAsUnanswered) {
+    FakeHome home;
+    home.folder("Desktop");
+    auto stop = std::make_shared<StopFlag>();
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    // The time-out only guards the test: the flag ends the wait long before.
+    auto answer = FolderConsents::ask(
+        home / "Desktop", 60,
+        [released, stop](const fs::path&) {
+            stop->stop();
+            released.wait();
+            return true;
+        },
+        stop);
+    EXPECT_EQ(answer, FolderConsent::unanswered);
+    release->set_value();
+
+    int calls = 0;
+    EXPECT_EQ(FolderConsents::ask(home / "Desktop", 60, [&calls](const fs::path&) { return ++calls > 0; }, stop),
+              FolderConsent::unanswered);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(FolderConsentTest, UnreadableFolderIsDenied) {

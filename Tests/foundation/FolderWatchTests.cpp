@@ -184,6 +184,23 @@ TEST(FolderWatch, ApplicationBundlesAreReportedAsFolders) {
     EXPECT_EQ(deliveries.first(), (Paths{home.path(".Trash/Bar.app"), home.path(".Trash/Foo.app")}));
 }
 
+// The Trash may hold a whole thrown-away tree: its watch looks only at what
+// arrives in it and leaves it, and never walks below.
+TEST(FolderWatch, ATopLevelWatchTellsOnlyWhatChangesDirectlyInside) {
+    FakeHome home;
+    home.text(".Trash/node_modules/a/b/old.js", "1");
+    Deliveries deliveries;
+    auto watch = FolderWatch::make({home.path(".Trash")}, kLatency, deliveries.handler(), FolderWatch::Reach::topLevel);
+    ASSERT_NE(watch, nullptr);
+
+    append(home / ".Trash/node_modules/a/b/old.js", "2");
+    home.text(".Trash/node_modules/a/new.js", "1");
+    home.text(".Trash/Later/inside.txt", "1");
+    // Told after all of the above; what was below comes never.
+    home.text(".Trash/notes.txt", "1");
+    EXPECT_EQ(deliveries.first(), Paths{home.path(".Trash/notes.txt")});
+}
+
 TEST(FolderWatch, WatchesOnlyThePathsThatExist) {
     FakeHome home;
     Deliveries deliveries;

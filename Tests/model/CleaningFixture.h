@@ -37,7 +37,7 @@ struct CleaningFixture : ModelFixture {
         w.sounds = sounds;
         w.quitWait = [this](double seconds) { pauses.push_back(seconds); };
         // Asked off the main thread, one folder at a time.
-        w.folderConsent = [this](const std::filesystem::path& folder) {
+        w.folderConsent = [this](const std::filesystem::path& folder, const std::shared_ptr<StopFlag>&) {
             asked.push_back(folder.filename().string());
             const auto found = consents.find(folder.filename().string());
             return found == consents.end() ? FolderConsent::readable : found->second;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <future>
+#include <optional>
+
 #include <QDateTime>
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
@@ -22,11 +26,16 @@ struct ConsentFlowFixture {
     ModelFixture f;
     std::shared_ptr<RecordingCenter> center = std::make_shared<RecordingCenter>();
     LoopbackServer server;
-    bool serviceUp = true;
+    std::atomic<bool> serviceUp = true;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // When set, the service holds its answer to the first upload until this
+    // is fulfilled.
+    std::optional<std::shared_future<void>> holdFirst;
+    std::atomic<int> received = 0;
 
     ConsentFlowFixture() {
         server.on("POST", kEvents, [this](const LoopbackServer::Request&) {
+            if (++received == 1 && holdFirst) holdFirst->wait();
             return serviceUp ? Reply(200, R"({"ok":true})") : Reply(503, R"({"error":"unavailable"})");
         });
     }
@@ -153,6 +162,40 @@ TEST(ConsentFlow, WhatCouldNotBeSentIsAddedToTheNextUpload) {
     EXPECT_EQ(x.uploads()[1], json({{"hang", 1}, {"open.apps", 2}}));
     EXPECT_FALSE(x.f.settings->stored(QStringLiteral("statsPending")));
     EXPECT_EQ(x.stored("statsSent").toDateTime(), x.now);
+}
+
+// The window shown again while the first upload waits for the service: the
+// counts travel once, out of the pending set, and come back when it fails.
+TEST(ConsentFlow, OneUploadAtATimeAndWhatFailsIsPendingAgain) {
+    ConsentFlowFixture x;
+    Consent{false, false, false, true}.save(*x.f.settings);
+    x.f.settings->set(QStringLiteral("statsPending"), QVariantMap{{"hang", 3}});
+    auto model = x.make();
+    x.serviceUp = false;
+    std::promise<void> answer;
+    x.holdFirst = answer.get_future().share();
+    x.f.analytics.count("open.apps");
+
+    QCoro::Task<> first = model->flushStatistics();
+    EXPECT_FALSE(x.f.settings->stored(QStringLiteral("statsPending")));
+    x.f.analytics.count("open.tools");
+    QCoro::waitFor(model->flushStatistics());
+    answer.set_value();
+    QCoro::waitFor(std::move(first));
+    ASSERT_EQ(x.uploads().size(), 1U);
+    EXPECT_EQ(x.uploads()[0], json({{"hang", 3}, {"open.apps", 1}}));
+    const QVariantMap pending = x.stored("statsPending").toMap();
+    EXPECT_EQ(pending.keys(), (QStringList{"hang", "open.apps"}));
+    EXPECT_EQ(pending.value("hang").toLongLong(), 3);
+    EXPECT_EQ(pending.value("open.apps").toLongLong(), 1);
+    EXPECT_FALSE(x.f.settings->stored(QStringLiteral("statsSent")));
+
+    // The next upload carries them with what was counted meanwhile.
+    x.serviceUp = true;
+    QCoro::waitFor(model->flushStatistics());
+    ASSERT_EQ(x.uploads().size(), 2U);
+    EXPECT_EQ(x.uploads()[1], json({{"hang", 3}, {"open.apps", 1}, {"open.tools", 1}}));
+    EXPECT_FALSE(x.f.settings->stored(QStringLiteral("statsPending")));
 }
 
 TEST(ConsentFlow, PendingCountsThatAreNotAllNumbersCountAsNone) {

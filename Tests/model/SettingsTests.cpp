@@ -1,8 +1,15 @@
 #include "model/Settings.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QStringList>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "ModelFixture.h"
 #include "fixtures/ScratchFolder.h"
 #include "model/Place.h"
 #include "model/Pref.h"
@@ -84,6 +91,74 @@ TEST(Pref, UnregisteredKeysReadAsAbsent) {
     }
     fresh.settings->set("onboarded", true);
     EXPECT_TRUE(fresh.settings->flag("onboarded"));
+}
+
+
+// The store as the next start of the program reads it: the file parsed anew.
+// A second store on the same path in this process is served what the first
+// one wrote from memory, which hides what the file holds.
+std::shared_ptr<Settings> restarted(const std::filesystem::path& file) {
+    const std::filesystem::path copy = file.parent_path() / ("restarted-" + file.filename().string());
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    return Settings::file(QString::fromStdString(copy.string()));
+}
+
+TEST(Settings, EveryListAndDateReadsBackTheSameAfterARestart) {
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const Case cases[] = {
+        {"readNews", QStringList{}},
+        {"readNews", QStringList{"only"}},
+        {"readNews", QStringList{"a", "b, c"}},
+        {"statsSent", date},
+        {"lastSmartVima", date},
+        {"notified.trashSize", date},
+        {"statsPending", QVariantMap{{"hang", 2}, {"open.apps", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + (" " + c.value.toStringList().join(QLatin1Char('|'))).toStdString());
+        Fresh fresh;
+        fresh.settings->set(c.key, c.value);
+        const QVariant back = restarted(fresh.folder / "settings.ini")->value(c.key);
+        if (c.value.typeId() == QMetaType::QStringList) {
+            EXPECT_TRUE(back.typeId() == QMetaType::QStringList || back.typeId() == QMetaType::QVariantList)
+                << back.typeName();
+            EXPECT_EQ(back.toStringList(), c.value.toStringList());
+        } else {
+            EXPECT_EQ(back.typeId(), c.value.typeId()) << back.typeName();
+            EXPECT_EQ(back, c.value);
+        }
+    }
+}
+
+TEST(Settings, TheAnnouncementsReadSurviveARestartWhateverTheirNumber) {
+    for (const TextSet& read : {TextSet{"only"}, TextSet{"one", "two"}}) {
+        ModelFixture f;
+        {
+            auto model = f.make({QStringLiteral("--no-engine")});
+            for (const std::string& id : read) model->markRead(id);
+        }
+        ModelWiring wiring = f.wiring({QStringLiteral("--no-engine")});
+        wiring.settings = restarted(f.scratch / "settings.ini");
+        EXPECT_EQ(AppModel(std::move(wiring)).readNews(), read);
+    }
+}
+
+// An earlier version wrote a list of one as its one text.
+TEST(Settings, TheAnnouncementsReadInTheEarlierFormStillRead) {
+    struct Earlier {
+        const char* line;
+        TextSet read;
+    };
+    const Earlier forms[] = {{"readNews=only", {"only"}}, {"readNews=\"a, b\"", {"a, b"}}, {"readNews=a, b", {"a", "b"}}};
+    for (const Earlier& form : forms) {
+        SCOPED_TRACE(form.line);
+        ModelFixture f;
+        const std::filesystem::path file = f.scratch / "earlier.ini";
+        std::ofstream(file) << "[General]\n" << form.line << "\n";
+        ModelWiring wiring = f.wiring({QStringLiteral("--no-engine")});
+        wiring.settings = Settings::file(QString::fromStdString(file.string()));
+        EXPECT_EQ(AppModel(std::move(wiring)).readNews(), form.read);
+    }
 }
 
 }  // namespace

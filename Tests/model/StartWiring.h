@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,19 +59,23 @@ public:
         double latency = 0;
         FolderWatch::Handler handler;
         std::weak_ptr<FolderWatch> watch;
+        FolderWatch::Reach reach = FolderWatch::Reach::tree;
         bool running() const { return !watch.expired(); }
     };
+    // Filled off the main thread, where the model arms its watches; read it
+    // once the arming call has ended.
     std::vector<Made> made;
 
     FolderWatchMaker maker() {
-        return [this](const std::vector<std::string>& paths, double latency,
-                      FolderWatch::Handler handler) -> std::shared_ptr<FolderWatch> {
+        return [this](const std::vector<std::string>& paths, double latency, FolderWatch::Handler handler,
+                      FolderWatch::Reach reach) -> std::shared_ptr<FolderWatch> {
             std::error_code error;
             bool any = false;
             for (const std::string& path : paths) any = any || std::filesystem::exists(path, error);
             if (!any) return nullptr;
             auto watch = FolderWatch::make({quiet_.path().string()}, latency, [](const std::vector<std::string>&) {});
-            made.push_back({paths, latency, std::move(handler), watch});
+            std::lock_guard lock(lock_);
+            made.push_back({paths, latency, std::move(handler), watch, reach});
             return watch;
         };
     }
@@ -84,6 +89,7 @@ public:
 
 private:
     ScratchFolder quiet_{"quiet"};
+    std::mutex lock_;
 };
 
 class ManualMounts {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <future>
 
 #include "ModelFixture.h"
 #include "StartWiring.h"
@@ -108,7 +113,7 @@ TEST(Watchers, LaunchItemsInTheStartupFoldersAreAnnounced) {
         auto model = x.make();
         model->setFda({c.fda, 0});
 
-        model->watchThreats();
+        QCoro::waitFor(model->watchThreats());
         if (!c.watched) {
             EXPECT_TRUE(x.watches.made.empty()) << c.name;
             continue;
@@ -153,7 +158,7 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
         x.f.settings->set(QStringLiteral("malwareMonitor"), monitor);
         auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = yara.maker(); });
 
-        model->watchThreats();
+        QCoro::waitFor(model->watchThreats());
         ASSERT_EQ(x.watches.made.size(), 1U);
         x.watches.made[0].handler({evil.string()});
         x.drain();
@@ -187,13 +192,13 @@ TEST(Watchers, ReArmingTheWatchStopsAScanStillRunning) {
         return ShellResult{"Evil " + evil + "\n", "", 0, false};
     };
     auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = answering(slowMatcher); });
-    model->watchThreats();
+    QCoro::waitFor(model->watchThreats());
     ASSERT_EQ(x.watches.made.size(), 1U);
 
     // Delivered on a thread of its own, as the watch does.
     std::thread delivery([handler = x.watches.made[0].handler, evil] { handler({evil}); });
     while (!scanning) std::this_thread::yield();
-    model->watchThreats();
+    QCoro::waitFor(model->watchThreats());
     delivery.join();
     x.drain();
 
@@ -212,10 +217,11 @@ TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
     x.f.home.text("Users/me/Library/Preferences/com.example.Editor.plist", "prefs");
     auto model = x.make();
 
-    model->watchTrash();
+    QCoro::waitFor(model->watchTrash());
     ASSERT_EQ(x.watches.made.size(), 1U);
     EXPECT_EQ(x.watches.made[0].paths, std::vector<std::string>{(x.home / ".Trash").string()});
     EXPECT_EQ(x.watches.made[0].latency, 3);
+    EXPECT_EQ(x.watches.made[0].reach, FolderWatch::Reach::topLevel);
     const fs::path trash = x.home / ".Trash";
     x.watches.made[0].handler({(trash / "Editor.app").string(), (trash / "Lonely.app").string(),
                                (trash / "Outer.app/Contents/Helpers/Inner.app").string(), (trash / "x.txt").string()});
@@ -229,9 +235,37 @@ TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
     EXPECT_TRUE(told.body.ends_with(") behind. Applications, Leftovers removes them.")) << told.body;
 
     x.f.settings->set(QStringLiteral("uninstallHint"), false);
-    model->watchTrash();
+    QCoro::waitFor(model->watchTrash());
     EXPECT_EQ(x.watches.made.size(), 1U);
     EXPECT_FALSE(x.watches.made[0].running());
+}
+
+// Arming a watch walks what it watches, which may be a large tree: the call
+// returns while the walk goes on elsewhere, and the watch is in place once
+// the arming ends.
+TEST(Watchers, TheFolderWatchesAreArmedOffTheMainThread) {
+    for (const bool trash : {true, false}) {
+        SCOPED_TRACE(trash ? "Trash" : "startup folders");
+        WatchersFixture x;
+        std::promise<void> release;
+        std::shared_future<void> walking = release.get_future().share();
+        std::atomic<bool> onMain{false};
+        auto model = x.make([&](ModelWiring& w) {
+            w.folderWatch = [&, kept = x.watches.maker()](const std::vector<std::string>& paths, double latency,
+                                                           FolderWatch::Handler handler, FolderWatch::Reach reach) {
+                onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+                walking.wait();
+                return kept(paths, latency, std::move(handler), reach);
+            };
+        });
+        QCoro::Task<> arming = trash ? model->watchTrash() : model->watchThreats();
+        EXPECT_FALSE(arming.isReady());
+        release.set_value();
+        QCoro::waitFor(std::move(arming));
+        EXPECT_FALSE(onMain);
+        ASSERT_EQ(x.watches.made.size(), 1U);
+        EXPECT_TRUE(x.watches.made[0].running());
+    }
 }
 
 TEST(Watchers, OnlyAnExternalDriveIsAnnouncedWhenItIsMounted) {
@@ -251,6 +285,8 @@ TEST(Watchers, OnlyAnExternalDriveIsAnnouncedWhenItIsMounted) {
     ASSERT_EQ(x.mounts.observers.size(), 1U);
     for (const Mounted& each : x.volumes.mounts) x.mounts.mount(each);
 
+    // The free space is read off the main thread.
+    ASSERT_TRUE(settle([&] { return !x.f.center->posted.empty(); }));
     ASSERT_EQ(x.f.center->posted.size(), 1U);
     const Notice& told = x.f.center->posted[0];
     EXPECT_EQ(told.id, "mount-" + (media / "USB Stick").string());
@@ -302,11 +338,10 @@ TEST(Watchers, ARealFolderWatchDeliversANewLaunchItem) {
     WatchersFixture x;
     auto model = x.make([](ModelWiring& w) {
         // The engine's own watch, with a short gathering time.
-        w.folderWatch = [](const std::vector<std::string>& paths, double, FolderWatch::Handler handler) {
-            return FolderWatch::make(paths, 0.05, std::move(handler));
-        };
+        w.folderWatch = [](const std::vector<std::string>& paths, double, FolderWatch::Handler handler,
+                           FolderWatch::Reach reach) { return FolderWatch::make(paths, 0.05, std::move(handler), reach); };
     });
-    model->watchThreats();
+    QCoro::waitFor(model->watchThreats());
 
     const fs::path agent = x.f.home.text(std::string(kAgentsFolder) + "/com.example.real.plist", "<plist/>");
     ASSERT_TRUE(settle([&] { return !x.posted("bg-" + agent.string()).empty(); }));

@@ -20,9 +20,14 @@ std::optional<RulePack> loadPack(const Environment& env) {
 }
 
 // A list of texts only: anything else stored under the key reads as none.
+// A lone text is a list of one as an earlier version stored it.
 TextSet storedTextSet(const Settings& settings, const QString& key) {
     const QVariant stored = settings.value(key);
     TextSet texts;
+    if (stored.typeId() == QMetaType::QString) {
+        if (!stored.toString().isEmpty()) texts.insert(stored.toString().toStdString());
+        return texts;
+    }
     if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QVariantList) return texts;
     for (const QVariant& item : stored.toList()) {
         if (item.typeId() != QMetaType::QString) return {};
@@ -91,7 +96,9 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     shared_ = this;
 }
 
-AppModel::~AppModel() = default;
+// Quitting: the work under way ends by itself once its flag is up; the
+// application gives it a short while before the process ends.
+AppModel::~AppModel() { running_.stopAll(); }
 
 AppModel* AppModel::shared() { return shared_.data(); }
 
@@ -148,16 +155,7 @@ void AppModel::go(Place target) {
     emit placeChanged();
 }
 
-void AppModel::armScan(const std::shared_ptr<StopFlag>& stop) {
-    std::erase_if(runningScans_, [](const std::weak_ptr<StopFlag>& flag) { return flag.expired(); });
-    runningScans_.push_back(stop);
-    scanStop_ = stop;
-}
-
 void AppModel::stopAll() {
-    if (checkStop_) checkStop_->stop();
-    if (scanStop_) scanStop_->stop();
-    for (const std::weak_ptr<StopFlag>& flag : runningScans_)
-        if (const std::shared_ptr<StopFlag> running = flag.lock()) running->stop();
+    running_.stopAll();
     if (smart_.isScanning()) setSmart(SmartStage{});
 }

@@ -41,6 +41,7 @@
 #include "model/Notifier.h"
 #include "model/Place.h"
 #include "model/RunningApps.h"
+#include "model/RunningWork.h"
 #include "model/Watchers.h"
 #include "platform/HealthSource.h"
 #include "protection/Evaluator.h"
@@ -122,10 +123,12 @@ struct ModelWiring {
     std::string caskFeed;
     // Cleaning: the running applications asked to quit before a clean, the
     // consent probe of one protected folder (listing it waits up to 45
-    // seconds for the user's answer) and the wait after asking applications
-    // to quit; absent ones take this machine's.
+    // seconds for the user's answer, or until the scan's flag is raised) and
+    // the wait after asking applications to quit; absent ones take this
+    // machine's.
     std::shared_ptr<RunningApps> runningApps;
-    std::function<FolderConsent(const std::filesystem::path& folder)> folderConsent;
+    std::function<FolderConsent(const std::filesystem::path& folder, const std::shared_ptr<StopFlag>& stop)>
+        folderConsent;
     std::function<void(double seconds)> quitWait;
     // Start-up, watchers and usage statistics; absent ones take this
     // machine's. The maker's web service and the key its threat-rule
@@ -284,7 +287,8 @@ public:
     // whether to abort it or stay.
     void go(Place target);
     bool anyScanRunning() const;
-    // Raises both stop flags; each running scan then ends by itself.
+    // Raises the flag of every operation under way; each then ends by
+    // itself.
     void stopAll();
 
     // Takes the outcome card away (its Dismiss, and a scan that starts).
@@ -311,8 +315,11 @@ public:
     const PathIgnoreList& pathIgnores();
     const std::optional<RulePack>& pack() const { return pack_; }
     const std::optional<ThreatScanner>& threatScanner() const { return threatScanner_; }
-    const std::shared_ptr<StopFlag>& checkStop() const { return checkStop_; }
-    const std::shared_ptr<StopFlag>& scanStop() const { return scanStop_; }
+    // The flags of the checkup and of the newest scan under way.
+    std::shared_ptr<StopFlag> checkStop() const { return running_.newest({RunningWork::Kind::checkup}); }
+    std::shared_ptr<StopFlag> scanStop() const {
+        return running_.newest({RunningWork::Kind::scan, RunningWork::Kind::spaceMap});
+    }
     // No self-updater exists where the platform has none.
     bool hasUpdater() const { return false; }
     Settings& settings() const { return *settings_; }
@@ -389,7 +396,7 @@ private:
     // The Protection checkup and the startup items: what they take from the
     // wiring, and the end of a stopped checkup.
     void wireCheckup(const ModelWiring& wiring);
-    void stoppedChecking(const std::shared_ptr<StopFlag>& stop);
+    void stoppedChecking();
     std::chrono::system_clock::time_point checkupNow() const;
     Evaluator::Host checkupHost_;
     std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
@@ -423,10 +430,12 @@ public:
     QCoro::Task<> start();
 
     // Watchers (ModelWatchers.cpp). The issue check and the mount observer
-    // are armed once; the two folder watches are rebuilt at each call.
+    // are armed once; the two folder watches are rebuilt at each call, armed
+    // off the main thread and in place when the call ends; a later call
+    // supersedes one still arming.
     void watchIssues();
-    void watchThreats();
-    void watchTrash();
+    QCoro::Task<> watchThreats();
+    QCoro::Task<> watchTrash();
     void watchDrives();
 
     // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
@@ -455,14 +464,7 @@ private:
     IgnoreList ignoreList_;
     std::optional<PathIgnoreList> pathIgnores_;
     std::optional<ThreatScanner> threatScanner_;
-    std::shared_ptr<StopFlag> checkStop_;
-    std::shared_ptr<StopFlag> scanStop_;
-    // Every scan under way that keeps its flag in `scanStop_`: a scan that
-    // starts beside another takes that slot, and stopping all must still
-    // reach the one it displaced.
-    std::vector<std::weak_ptr<StopFlag>> runningScans_;
-    // Makes `stop` the running scan's flag.
-    void armScan(const std::shared_ptr<StopFlag>& stop);
+    RunningWork running_;
     Notifier notifier_;
     Sounds sounds_;
     std::shared_ptr<Dock> dock_;
@@ -494,9 +496,6 @@ private:
     void wireApps(const ModelWiring& wiring);
     Updates::Sources updateSources_;
     std::string caskFeed_;
-    // The flag of the Durer Oded listing under way, so that a new listing
-    // stops it without touching the flag of another kind of scan.
-    std::shared_ptr<StopFlag> lensStop_;
 
     // Cleanup scan and clean pipeline.
     void wireCleaning(const ModelWiring& wiring);
@@ -506,7 +505,7 @@ private:
     // Takes the cleaned paths out of every list and tick set on screen.
     void dropCleaned(const std::set<std::string>& cleaned);
     std::shared_ptr<RunningApps> runningApps_;
-    std::function<FolderConsent(const std::filesystem::path&)> folderConsent_;
+    std::function<FolderConsent(const std::filesystem::path&, const std::shared_ptr<StopFlag>&)> folderConsent_;
     std::function<void(double)> quitWait_;
     // Start-up, watchers and statistics. Declared last, so that the watchers
     // stop before the members they use go.
@@ -522,10 +521,18 @@ private:
     std::shared_ptr<ServiceSocket> serviceSocket_;
     std::shared_ptr<Monitor> monitor_;
     bool readingIssues_ = false;
+    bool uploadingStats_ = false;
     Running issueTimer_;
     Running mountObserver_;
     std::shared_ptr<FolderWatch> trashWatch_;
     std::unique_ptr<StoppingWatch> watch_;
+    // Numbers the armings of each folder watch, so that only the latest
+    // call's watch is kept.
+    int trashArming_ = 0;
+    int threatArming_ = 0;
+    // Tells of one newly mounted external drive, its free space read off
+    // the main thread.
+    QCoro::Task<> announceDrive(Mounted mount);
     // My Activity: which history entry belongs to the last cleanup batch,
     // the only cleanup Undo can take back.
 public:

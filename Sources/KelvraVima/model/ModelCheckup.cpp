@@ -175,8 +175,8 @@ QCoro::Task<> AppModel::runCheckup() {
     }
     // Our own flag: a scan started meanwhile keeps its own and never sees a
     // stop meant for this one.
-    const auto stop = std::make_shared<StopFlag>();
-    checkStop_ = stop;
+    const RunningWork::Operation work = running_.start(RunningWork::Kind::checkup);
+    const std::shared_ptr<StopFlag>& stop = work.flag();
     setCheckupFailed(false);
     setChecked(0);
     setChecking(true);
@@ -222,7 +222,7 @@ QCoro::Task<> AppModel::runCheckup() {
     co_await caughtUp;
     if (!self) co_return;
     if (!evaluated || stop->stopped()) {
-        stoppedChecking(stop);
+        stoppedChecking();
         co_return;
     }
     HealthReport report = std::move(*evaluated);
@@ -232,7 +232,7 @@ QCoro::Task<> AppModel::runCheckup() {
     const BackgroundScan startup = co_await listing;
     if (!self) co_return;
     if (stop->stopped()) {
-        stoppedChecking(stop);
+        stoppedChecking();
         co_return;
     }
 
@@ -240,33 +240,34 @@ QCoro::Task<> AppModel::runCheckup() {
     auto [otherItems, otherPlaces] = co_await others;
     if (!self) co_return;
     if (stop->stopped()) {
-        stoppedChecking(stop);
+        stoppedChecking();
         co_return;
     }
 
     std::vector<BackgroundItem> items = startup.items;
     items.insert(items.end(), otherItems.begin(), otherItems.end());
     setCheckStage(stage(3));
-    ThreatWork work;
+    ThreatWork threatWork;
     const bool fullDisk = fda_.granted;
-    work.options = ThreatTargets::Options{storedMode(settings_->value(QStringLiteral("scanMode"))),
+    threatWork.options = ThreatTargets::Options{storedMode(settings_->value(QStringLiteral("scanMode"))),
                                           settings_->flag(QStringLiteral("scanArchives")),
                                           settings_->flag(QStringLiteral("scanDMG")),
                                           settings_->flag(QStringLiteral("scanMail")),
                                           settings_->flag(QStringLiteral("scanUSB")),
                                           settings_->flag(QStringLiteral("skipICloud")),
                                           fullDisk};
-    work.scanner = threatScanner_;
-    if (work.scanner) work.scanner->timeout = ThreatTargets::timeLimit(work.options.mode);
-    work.items = items;
-    work.env = env_;
-    work.stop = stop;
-    work.now = checkupNow();
-    QFuture<ThreatScan> threatScan = QtConcurrent::run([work = std::move(work)] { return scanThreats(work); });
+    threatWork.scanner = threatScanner_;
+    if (threatWork.scanner) threatWork.scanner->timeout = ThreatTargets::timeLimit(threatWork.options.mode);
+    threatWork.items = items;
+    threatWork.env = env_;
+    threatWork.stop = stop;
+    threatWork.now = checkupNow();
+    QFuture<ThreatScan> threatScan =
+        QtConcurrent::run([work = std::move(threatWork)] { return scanThreats(work); });
     ThreatScan threats = co_await threatScan;
     if (!self) co_return;
     if (stop->stopped()) {
-        stoppedChecking(stop);
+        stoppedChecking();
         co_return;
     }
 
@@ -299,14 +300,12 @@ QCoro::Task<> AppModel::runCheckup() {
     setReport(report);
     setBackground(BackgroundScan{items, startup.unreadable, startup.managed, startup.switches, otherPlaces});
     setChecking(false);
-    if (checkStop_ == stop) checkStop_.reset();
 
     if (report.score) recordActivity(ActivityEntry::Kind::checkup, *report.score, 0);
 }
 
-void AppModel::stoppedChecking(const std::shared_ptr<StopFlag>& stop) {
+void AppModel::stoppedChecking() {
     setChecking(false);
-    if (checkStop_ == stop) checkStop_.reset();
     std::string english = "The checkup was stopped. Nothing was changed.";
     std::string korean = "점검을 멈췄습니다. 바뀐 것은 없습니다.";
     if (report_) {
@@ -333,8 +332,8 @@ QCoro::Task<BackgroundScan> AppModel::startupItems(std::shared_ptr<StopFlag> sto
 
 QCoro::Task<> AppModel::scanStartup() {
     if (startupScanning_) co_return;
-    const auto stop = std::make_shared<StopFlag>();
-    armScan(stop);
+    const RunningWork::Operation work = running_.start(RunningWork::Kind::scan);
+    const std::shared_ptr<StopFlag>& stop = work.flag();
     setStartupScanning(true);
     setStopNote(std::nullopt);
     QPointer<AppModel> self = this;
@@ -343,7 +342,6 @@ QCoro::Task<> AppModel::scanStartup() {
     BackgroundScan scan = co_await listing;
     if (!self) co_return;
     // Another scan may have stored its own flag since; that one stays.
-    if (scanStop_ == stop) scanStop_.reset();
     setStartupScanning(false);
     if (stop->stopped()) {
         setStopNote(T("The scan was stopped. Nothing was changed.", "검사를 멈췄습니다. 바뀐 것은 없습니다."));

@@ -38,9 +38,11 @@ constexpr FolderTitle folderTitles[] = {
 
 void AppModel::wireCleaning(const ModelWiring& wiring) {
     runningApps_ = wiring.runningApps ? wiring.runningApps : RunningApps::session();
-    folderConsent_ = wiring.folderConsent ? wiring.folderConsent : [](const fs::path& folder) {
-        return FolderConsents::ask(folder, consentWait);
-    };
+    folderConsent_ = wiring.folderConsent ? wiring.folderConsent
+                                          : [](const fs::path& folder, const std::shared_ptr<StopFlag>& stop) {
+                                                return FolderConsents::ask(folder, consentWait,
+                                                                           FolderConsents::listNames, stop);
+                                            };
     quitWait_ = wiring.quitWait ? wiring.quitWait : [](double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     };
@@ -68,6 +70,12 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     setScanning(true);
     dismissResult();
 
+    // A flag of this scan's own, from its start: a stop, or quitting, also
+    // ends the wait for a consent answer. Another scan started meanwhile
+    // keeps its own, and stopping this one never reaches it.
+    const RunningWork::Operation work = running_.start(RunningWork::Kind::scan);
+    const std::shared_ptr<StopFlag>& stop = work.flag();
+
     std::set<std::string> leaveOut(CacheScanner::consentFolders.begin(), CacheScanner::consentFolders.end());
     setFoldersDenied({});
     setFoldersUnanswered({});
@@ -80,11 +88,12 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
                               " folder. Choose Allow or Don't Allow in its window.",
                           "macOS가 " + folderName(folder) +
                               " 폴더에 대해 묻고 있습니다. 그 창에서 허용 또는 허용 안 함을 고르세요."));
-            QFuture<FolderConsent> asked = QtConcurrent::run([probe = folderConsent_, path = home_ / folder] {
-                return probe(path);
+            QFuture<FolderConsent> asked = QtConcurrent::run([probe = folderConsent_, path = home_ / folder, stop] {
+                return probe(path, stop);
             });
             const FolderConsent answer = co_await asked;
             if (!self) co_return;
+            if (stop->stopped()) break;
             if (answer == FolderConsent::readable) {
                 leaveOut.erase(folder);
             } else if (answer == FolderConsent::denied) {
@@ -100,20 +109,17 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
         setScanNote(std::nullopt);
     }
 
-    // A flag of this scan's own: another scan started meanwhile keeps its
-    // own, and stopping this one never reaches it.
-    const auto stop = std::make_shared<StopFlag>();
-    armScan(stop);
     setStopNote(std::nullopt);
     const bool withClutter = clutter.value_or(place_ == Place::clutter);
 
-    QFuture<Categories> work = QtConcurrent::run([env = env_, leaveOut, stop, withClutter] {
-        return scanWork(env, leaveOut, stop, withClutter);
-    });
-    Categories found = co_await work;
-    if (!self) co_return;
-    // Only its own: the slot may hold the flag of a scan started since.
-    if (scanStop_ == stop) scanStop_.reset();
+    Categories found;
+    if (!stop->stopped()) {
+        QFuture<Categories> scan = QtConcurrent::run([env = env_, leaveOut, stop, withClutter] {
+            return scanWork(env, leaveOut, stop, withClutter);
+        });
+        found = co_await scan;
+        if (!self) co_return;
+    }
 
     if (stop->stopped()) {
         setScanning(false);

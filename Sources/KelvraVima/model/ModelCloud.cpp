@@ -44,8 +44,8 @@ QCoro::Task<> AppModel::scanCloud() {
     setCloudBusy(true);
     setCloudNote(std::nullopt);
     setCloudTicked({});
-    auto stop = std::make_shared<StopFlag>();
-    armScan(stop);
+    const RunningWork::Operation work = running_.start(RunningWork::Kind::scan);
+    const std::shared_ptr<StopFlag>& stop = work.flag();
     QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run([env = env_, stop] {
         CloudScanner scanner(env);
         scanner.stop = stop;
@@ -53,8 +53,6 @@ QCoro::Task<> AppModel::scanCloud() {
     });
     const std::vector<CloudProvider> providers = co_await scan;
     if (!self) co_return;
-    // A scan started meanwhile stored its own flag, which must still reach it.
-    if (scanStop_ == stop) scanStop_.reset();
     setCloudBusy(false);
     // A stopped scan listed only part of the files: the last full list stays.
     if (!stop->stopped()) setCloud(providers);
@@ -110,15 +108,13 @@ QCoro::Task<> AppModel::lens(fs::path folder) {
     QPointer<AppModel> self = this;
     // Entering another folder ends the listing under way; it then publishes
     // nothing more, so only the new folder's children appear.
-    if (lensStop_) lensStop_->stop();
-    auto stop = std::make_shared<StopFlag>();
-    lensStop_ = stop;
+    const RunningWork::Operation work = running_.takeOver(RunningWork::Kind::spaceMap);
+    const std::shared_ptr<StopFlag>& stop = work.flag();
     setLensFolder(folder);
     setLensBusy(true);
     setLensItems({});
     setLensTicked({});
-    armScan(stop);
-    auto current = [&] { return self && lensStop_ == stop; };
+    auto current = [&] { return self && running_.newest({RunningWork::Kind::spaceMap}) == stop; };
 
     QFuture<std::vector<fs::path>> listing = QtConcurrent::run([folder] { return entriesOf(folder); });
     const std::vector<fs::path> paths = co_await listing;
@@ -135,8 +131,6 @@ QCoro::Task<> AppModel::lens(fs::path folder) {
                          [](const LensItem& a, const LensItem& b) { return a.bytes > b.bytes; });
         setLensItems(items);
     }
-    if (scanStop_ == stop) scanStop_.reset();
-    lensStop_.reset();
     setLensBusy(false);
 }
 

@@ -123,6 +123,9 @@ void AppModel::finishOnboarding() {
 
 QCoro::Task<> AppModel::flushStatistics() {
     if (!consent_.statistics) co_return;
+    // One upload at a time: a start-up during another's upload sends
+    // nothing, and its counts wait for the next due upload.
+    if (uploadingStats_) co_return;
     const QDateTime now = clock_();
     const QVariant sent = settings_->value(kStatsSent);
     if (sent.typeId() == QMetaType::QDateTime && sent.toDateTime().secsTo(now) < kStatsSpacing) co_return;
@@ -131,16 +134,21 @@ QCoro::Task<> AppModel::flushStatistics() {
     for (const auto& [name, count] : pending(settings_->value(kStatsPending))) batch[name] += count;
     if (batch.empty()) co_return;
 
-    // The result is stored even when the model is gone by then: the settings
-    // and the clock are held here, not reached through the model.
+    // Out of the pending set while they travel, and back in when the upload
+    // fails. The result is stored even when the model is gone by then: the
+    // settings and the clock are held here, not reached through the model.
     std::shared_ptr<Settings> settings = settings_;
+    settings->remove(kStatsPending);
+    uploadingStats_ = true;
+    QPointer<AppModel> self = this;
     Clock clock = clock_;
     QFuture<std::optional<ServiceError>> upload = awaitable(client_.events(batch, appVersion(), systemMajor()));
     const std::optional<ServiceError> failure = co_await upload;
+    if (self) uploadingStats_ = false;
     if (failure) {
+        for (const auto& [name, count] : pending(settings->value(kStatsPending))) batch[name] += count;
         settings->set(kStatsPending, stored(batch));
         co_return;
     }
     settings->set(kStatsSent, clock());
-    settings->remove(kStatsPending);
 }

@@ -58,8 +58,10 @@ QCoro::Task<> AppModel::start() {
     // There is no self-updater to start here (hasUpdater()).
 
     watchIssues();
-    watchThreats();
-    watchTrash();
+    co_await watchThreats();
+    if (!self) co_return;
+    co_await watchTrash();
+    if (!self) co_return;
     watchDrives();
 
     const std::filesystem::path rules = support_ / "rules";
@@ -72,5 +74,5 @@ QCoro::Task<> AppModel::start() {
     auto scanner = ThreatScanner::bundled(rules, env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (!scanner) co_return;
     threatScanner_ = std::move(scanner);
-    watchThreats();
+    co_await watchThreats();
 }

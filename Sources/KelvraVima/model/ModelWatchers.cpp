@@ -136,10 +136,11 @@ QCoro::Task<> AppModel::checkIssues() {
     notifier_.issues(reading);
 }
 
-void AppModel::watchThreats() {
+QCoro::Task<> AppModel::watchThreats() {
     watch_.reset();
+    const int arming = ++threatArming_;
     const bool malware = settings_->flag(QStringLiteral("malwareMonitor"));
-    if (!malware && !settings_->flag(QStringLiteral("backgroundDetect"))) return;
+    if (!malware && !settings_->flag(QStringLiteral("backgroundDetect"))) co_return;
     const std::vector<std::string> startup = FolderWatch::startupFolders(env_);
     std::vector<std::string> paths = startup;
     // Without Full Disk Access the watch itself would make macOS ask.
@@ -149,8 +150,7 @@ void AppModel::watchThreats() {
     armed->stop = std::make_shared<StopFlag>();
     // The handler keeps copies of all it uses, so it touches no model state
     // from its own thread.
-    armed->watch = folderWatch_(
-        paths, kStartupLatency,
+    FolderWatch::Handler handler =
         [startup, scanner = threatScanner_, stop = armed->stop, settings = settings_, notifier = notifier_,
          runners = env_.runnerFor, clock = clock_](const std::vector<std::string>& changed) {
             if (settings->flag(QStringLiteral("backgroundDetect"))) {
@@ -169,17 +169,24 @@ void AppModel::watchThreats() {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [notifier, found]() mutable { notifier.threats(found); },
                 Qt::QueuedConnection);
+        };
+    QPointer<AppModel> self = this;
+    // Arming walks the folders, Downloads with all it holds.
+    QFuture<std::shared_ptr<FolderWatch>> making = QtConcurrent::run(
+        [make = folderWatch_, paths, handler = std::move(handler)] {
+            return make(paths, kStartupLatency, handler, FolderWatch::Reach::tree);
         });
-    if (armed->watch) watch_ = std::move(armed);
+    armed->watch = co_await making;
+    if (!self || arming != threatArming_ || !armed->watch) co_return;
+    watch_ = std::move(armed);
 }
 
-void AppModel::watchTrash() {
+QCoro::Task<> AppModel::watchTrash() {
     trashWatch_.reset();
-    if (!settings_->flag(QStringLiteral("uninstallHint"))) return;
-    trashWatch_ = folderWatch_(
-        {(home_ / ".Trash").string()}, kTrashLatency,
-        [home = home_, library = env_.under("/Library"),
-         notifier = notifier_](const std::vector<std::string>& changed) {
+    const int arming = ++trashArming_;
+    if (!settings_->flag(QStringLiteral("uninstallHint"))) co_return;
+    FolderWatch::Handler handler =
+        [home = home_, library = env_.under("/Library"), notifier = notifier_](const std::vector<std::string>& changed) {
             for (const std::string& path : changed) {
                 if (!thrownApp(path)) continue;
                 LeftoverFinder finder(home);
@@ -203,7 +210,17 @@ void AppModel::watchTrash() {
                              app->name + " 앱이 파일 " + count + "개(" + size +
                                  ")를 남겼습니다. 응용 프로그램의 찌꺼기에서 지울 수 있습니다."));
             }
+        };
+    QPointer<AppModel> self = this;
+    // Only what arrives in the Trash and leaves it matters: its top level,
+    // however much the folders thrown away hold.
+    QFuture<std::shared_ptr<FolderWatch>> making =
+        QtConcurrent::run([make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
+            return make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel);
         });
+    std::shared_ptr<FolderWatch> watch = co_await making;
+    if (!self || arming != trashArming_) co_return;
+    trashWatch_ = std::move(watch);
 }
 
 void AppModel::watchDrives() {
@@ -212,15 +229,26 @@ void AppModel::watchDrives() {
         if (!settings_->flag(QStringLiteral("driveConnected"))) return;
         // Only a drive known to be external is announced.
         if (!volumes_().external(mount.mountPoint)) return;
-        std::error_code error;
-        const fs::space_info space = fs::space(mount.mountPoint, error);
-        if (error) return;
-        const std::string name = fs::path(mount.mountPoint).filename().string();
-        const std::string free = Notifier::bytes(static_cast<std::int64_t>(space.available));
-        notifier_.post(
-            "mount-" + mount.mountPoint,
-            name.empty() ? T("Drive connected", "드라이브 연결됨") : T(name + " connected", name + " 연결됨"),
-            T(free + " free. Eject it from the Kelvra Vima menu to clean its junk first.",
-              free + " 남음. Kelvra Vima 메뉴에서 추출하면 먼저 정크를 청소합니다."));
+        (void)announceDrive(mount);
     });
+}
+
+QCoro::Task<> AppModel::announceDrive(Mounted mount) {
+    QPointer<AppModel> self = this;
+    // A network volume that hangs holds whoever asks for its free space.
+    QFuture<std::optional<std::int64_t>> reading =
+        QtConcurrent::run([point = mount.mountPoint]() -> std::optional<std::int64_t> {
+            std::error_code error;
+            const fs::space_info space = fs::space(point, error);
+            if (error) return std::nullopt;
+            return static_cast<std::int64_t>(space.available);
+        });
+    const std::optional<std::int64_t> available = co_await reading;
+    if (!self || !available) co_return;
+    const std::string name = fs::path(mount.mountPoint).filename().string();
+    const std::string free = Notifier::bytes(*available);
+    notifier_.post("mount-" + mount.mountPoint,
+                   name.empty() ? T("Drive connected", "드라이브 연결됨") : T(name + " connected", name + " 연결됨"),
+                   T(free + " free. Eject it from the Kelvra Vima menu to clean its junk first.",
+                     free + " 남음. Kelvra Vima 메뉴에서 추출하면 먼저 정크를 청소합니다."));
 }

@@ -28,6 +28,7 @@ public:
     void registerDefaults(const QVariantMap& defaults);
 
     // The stored value, else the registered default, else an invalid value.
+    // A list reads back as a list of the same length.
     QVariant value(const QString& key) const;
     // An absent Bool reads false, an absent Int 0, an absent text empty.
     bool flag(const QString& key) const;

@@ -22,9 +22,11 @@ using Running = std::shared_ptr<void>;
 // after the start, until the result is let go.
 using RepeatTimer = std::function<Running(std::chrono::seconds every, std::function<void()> tick)>;
 
-// Watches folders as the engine's FolderWatch::make does.
-using FolderWatchMaker = std::function<std::shared_ptr<FolderWatch>(const std::vector<std::string>& paths,
-                                                                    double latency, FolderWatch::Handler handler)>;
+// Watches folders as the engine's FolderWatch::make does; called off the
+// main thread, since arming a watch over a tree walks it.
+using FolderWatchMaker =
+    std::function<std::shared_ptr<FolderWatch>(const std::vector<std::string>& paths, double latency,
+                                               FolderWatch::Handler handler, FolderWatch::Reach reach)>;
 
 // Calls `mounted` on the main thread with each file system mounted from the
 // start on, until the result is let go.

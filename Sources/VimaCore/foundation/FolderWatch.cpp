@@ -37,7 +37,7 @@ std::vector<std::string> reportable(const std::vector<FolderEvent>& events) {
 }  // namespace
 
 std::shared_ptr<FolderWatch> FolderWatch::make(const std::vector<std::string>& paths, double latency,
-                                               Handler handler) {
+                                               Handler handler, Reach reach) {
     std::vector<std::string> present;
     for (const std::string& path : paths)
         if (exists(path)) present.push_back(path);
@@ -45,10 +45,13 @@ std::shared_ptr<FolderWatch> FolderWatch::make(const std::vector<std::string>& p
 
     // The stream owns the handler, so a handler that lets go of its own
     // watch is not destroyed while it runs.
-    auto stream = FolderEventStream::start(present, latency, [handler = std::move(handler)](const auto& events) {
-        std::vector<std::string> paths = reportable(events);
-        if (!paths.empty()) handler(paths);
-    });
+    auto stream = FolderEventStream::start(
+        present, latency,
+        [handler = std::move(handler)](const auto& events) {
+            std::vector<std::string> paths = reportable(events);
+            if (!paths.empty()) handler(paths);
+        },
+        reach == Reach::tree);
     if (!stream) return nullptr;
     return std::shared_ptr<FolderWatch>(new FolderWatch(std::move(stream)));
 }

@@ -18,6 +18,11 @@ public:
     // when the delivery is made. Runs on the watch's own thread.
     using Handler = std::function<void(const std::vector<std::string>& paths)>;
 
+    // How far below each watched folder changes are told: everything below
+    // it, or only what arrives in it and leaves it (arming that never walks
+    // the folder, however much it holds).
+    enum class Reach { tree, topLevel };
+
     // Watches those of `paths` that exist, gathering changes for `latency`
     // seconds into one call of `handler`. Nothing when none exists or the
     // platform cannot watch them. A watched folder that is deleted or renamed
@@ -25,7 +30,8 @@ public:
     // its files reported, so the startup folders stay watched when an
     // installer replaces them. A renamed folder is not followed to its new
     // name.
-    static std::shared_ptr<FolderWatch> make(const std::vector<std::string>& paths, double latency, Handler handler);
+    static std::shared_ptr<FolderWatch> make(const std::vector<std::string>& paths, double latency, Handler handler,
+                                             Reach reach = Reach::tree);
 
     // The folders from which programs start by themselves: the home's
     // LaunchAgents folder, then the system's LaunchAgents and LaunchDaemons.

@@ -38,8 +38,10 @@ public:
     // batches, each closed `latency` seconds after its first event, and
     // handed to `deliver` one batch at a time on a thread of the stream's
     // own. Nothing when the stream cannot be made or no path can be watched.
+    // Without `subfolders`, only what arrives in, leaves or changes directly
+    // inside each folder is told, and arming it never walks below.
     static std::unique_ptr<FolderEventStream> start(const std::vector<std::string>& paths, double latency,
-                                                    Deliver deliver);
+                                                    Deliver deliver, bool subfolders = true);
 
     // Stops the stream. Once it returns, `deliver` is not called again; a
     // batch being delivered on another thread is waited for. Also safe from

@@ -56,6 +56,7 @@ struct State {
     int inotify = -1;
     int wake = -1;
     std::atomic<bool> stopped{false};
+    bool subfolders = true;
     Clock::duration latency{};
     FolderEventStream::Deliver deliver;
     // Watch descriptor to folder path; only the stream's thread touches it
@@ -84,6 +85,7 @@ struct State {
     // been filled before its watch was in place.
     void addTree(const std::string& folder, bool followLink, std::vector<FolderEvent>* found) {
         add(folder, IN_ONLYDIR | (followLink ? 0 : IN_DONT_FOLLOW) | (isRoot(folder) ? IN_MOVE_SELF : 0));
+        if (!subfolders) return;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -166,7 +168,7 @@ struct State {
         const bool folder = event.mask & IN_ISDIR;
         batch.push_back({path, flags | kindOf(path, folder)});
 
-        if (!folder) return;
+        if (!folder || !subfolders) return;
         if (event.mask & IN_MOVED_FROM) forgetTree(path);
         if (event.mask & IN_CREATE) addTree(path, false, &batch);
         // A folder moved in reports itself alone, as on the Mac.
@@ -220,8 +222,9 @@ struct FolderEventStream::Impl {
 FolderEventStream::FolderEventStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<FolderEventStream> FolderEventStream::start(const std::vector<std::string>& paths, double latency,
-                                                            Deliver deliver) {
+                                                            Deliver deliver, bool subfolders) {
     auto state = std::make_shared<State>();
+    state->subfolders = subfolders;
     state->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     state->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (state->inotify < 0 || state->wake < 0) return nullptr;
