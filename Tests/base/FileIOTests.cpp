@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/FakeHome.h"
+#include "support/PrivateMounts.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,22 @@ TEST(FileIO, FailedWriteKeepsThePreviousFile) {
     // A folder without write permission stops the temporary file, not the old one.
     EXPECT_EQ(runUnprivileged([&] { return !FileIO::writeAtomically(file, "bad") && FileIO::read(file) == "good"; }), 0);
     EXPECT_EQ(FileIO::read(file), "good");
+}
+
+// A file system that fills up half-way through the new content: the earlier
+// file stays whole, no cut file or temporary one is left, and the write fails.
+TEST(FileIO, AWriteThatDoesNotFitKeepsThePreviousFile) {
+    FakeHome home;
+    const fs::path folder = home.folder("full");
+    const int status = privateMountsStatus([&] {
+        if (!mountMemory(folder, "64k")) _exit(cannotMount);
+        const fs::path file = folder / "report.json";
+        if (!FileIO::writeAtomically(file, "earlier")) return false;
+        const bool failed = !FileIO::writeAtomically(file, std::string(256 * 1024, 'x'));
+        return failed && FileIO::read(file) == "earlier" && FileIO::names(folder)->size() == 1;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(FileIO, RemovesLinksAsThemselvesAndNeverFollowsThemInsideFolders) {

@@ -181,22 +181,30 @@ TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
     EXPECT_TRUE(untouched.lines.empty());
 }
 
-// A folder on the way to an item, swapped for a link while the prompt waits,
-// never takes the privileged line elsewhere.
+// A folder on the way to an item, a link already or swapped for one while
+// the prompt waits, never takes the privileged line elsewhere.
 TEST_F(AdminTrashTest, AFolderSwappedForALinkWhileThePromptWaitsLeadsNowhere) {
     fixture.text("Users/me/Documents/sub/report.txt", "precious");
     struct Case {
         bool trash;
         const char* folder;
+        bool linkedBefore;  // else while the prompt waits
     };
-    const Case cases[] = {{false, "Library/Caches/com.app"}, {true, "Library/Application Support/Vendor"}};
+    const Case cases[] = {{false, "Library/Caches/com.app", false},
+                          {true, "Library/Application Support/Vendor", false},
+                          {false, "Library/Caches/com.linked", true},
+                          {true, "Library/Application Support/Linked", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const fs::path folder = fixture.folder(c.folder);
         fixture.text(std::string(c.folder) + "/sub/junk", "junk");
-        const auto swapping = [&](const std::string& line) {
+        const auto swap = [&] {
             fs::rename(folder, folder.string() + " moved");
             fs::create_directory_symlink(home / "Documents", folder);
+        };
+        if (c.linkedBefore) swap();
+        const auto swapping = [&](const std::string& line) {
+            if (!c.linkedBefore) swap();
             return Shell::exec("/bin/sh", {"-c", line}, 30, nullptr).status == 0;
         };
         env.admin = swapping;

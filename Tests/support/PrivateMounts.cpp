@@ -75,8 +75,8 @@ int privateMountsStatus(const std::function<bool()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool mountMemory(const std::filesystem::path& at) {
-    return ::mount("none", at.c_str(), "tmpfs", 0, "size=64m") == 0;
+bool mountMemory(const std::filesystem::path& at, const std::string& size) {
+    return ::mount("none", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
 }
 
 bool separateShm() {

@@ -21,8 +21,9 @@ bool bindMount(const std::filesystem::path& from, const std::filesystem::path& a
 inline constexpr int cannotMount = 77;
 int privateMountsStatus(const std::function<bool()>& body);
 
-// Mounts a fresh memory file system on the existing folder `at`.
-bool mountMemory(const std::filesystem::path& at);
+// Mounts a fresh memory file system of `size` (as mount takes it: "64m",
+// "16k") on the existing folder `at`.
+bool mountMemory(const std::filesystem::path& at, const std::string& size = "64m");
 
 // True when /dev/shm lies on another file system than the temporary folder:
 // a move from one to the other crosses volumes without any mount of our own.

@@ -1,5 +1,7 @@
 #include "cli/Headless.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/LeftoverFinder.h"
+#include "base/FileIO.h"
 #include "cleanup/CacheScanner.h"
 #include "protection/Evaluator.h"
 #include "protection/FullDiskAccess.h"
@@ -41,12 +44,20 @@ constexpr const char* kDryRunNote = "dry run: sizes only, nothing was moved";
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
 // A report that was not written must not pass for one that was: the summary
-// still prints, and the caller turns this into a failing status.
+// still prints, and the caller turns this into a failing status. The report
+// is written whole beside the earlier one and then takes its place, so a
+// full disk leaves that one as it was; a terminal or a pipe given as the
+// path holds no earlier report and is written to as it is.
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
-    std::ofstream file(fs::path(path), std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (file) file.flush();
-    if (file) return true;
+    struct stat st {};
+    bool written = false;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        std::ofstream file(fs::path(path), std::ios::binary);
+        written = file && (file << text) && file.flush();
+    } else {
+        written = FileIO::writeAtomically(path, text, false);
+    }
+    if (written) return true;
     err << "could not write " << path << "\n";
     return false;
 }

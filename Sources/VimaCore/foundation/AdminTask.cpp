@@ -62,6 +62,19 @@ std::vector<std::string> qualifying(const std::vector<std::string>& paths, const
     return kept;
 }
 
+// The folder a qualifying path's item lies in, as the privileged line must
+// find it physically: the system's own links above the root resolved, and
+// below it none taken.
+fs::path checkedFolder(const std::string& path, const std::vector<std::string>& roots, const fs::path& base) {
+    const fs::path item = fs::path(path).lexically_normal();
+    for (const std::string& root : roots) {
+        const fs::path prefix = SystemPaths::under(base, root);
+        if (!path.starts_with(prefix.string() + "/")) continue;
+        return (SafetyGuard::resolved(prefix) / item.lexically_relative(prefix)).parent_path();
+    }
+    return SafetyGuard::resolved(item.parent_path());
+}
+
 }  // namespace
 
 namespace AdminTask {
@@ -100,9 +113,8 @@ namespace {
 // item that holds a mount, or is one, stays whole; find -xdev then keeps to
 // the item's own file system should a mount appear meanwhile. Each item's
 // failure stays its own, so the line's status tells only whether it ran.
-std::string removeLine(const std::string& path) {
+std::string removeLine(const std::string& path, const fs::path& folder) {
     const fs::path item = fs::path(path).lexically_normal();
-    const fs::path folder = SafetyGuard::resolved(item.parent_path());
     const std::string f = shellQuote(folder.string());
     return "( cd -P " + f + " && [ \"$(pwd -P)\" = " + f + " ] && " +
            AdminPrompt::nothingMountedTest(folder / item.filename()) + " && /usr/bin/find " +
@@ -116,7 +128,8 @@ bool remove(const std::vector<std::string>& paths, const Environment& env) {
     const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots, env.root);
     if (kept.empty()) return false;
     std::string line;
-    for (const std::string& path : kept) line += removeLine(path) + "; ";
+    for (const std::string& path : kept)
+        line += removeLine(path, checkedFolder(path, SystemFolders::adminRoots, env.root)) + "; ";
     line += "true";
     return run(line);
 }
@@ -139,10 +152,14 @@ bool namesEntry(std::string_view path) { return path.starts_with('/') && namesEn
 // where it is. The line succeeds only when the item left its place and the
 // name is taken.
 TrashMove trashMove(const std::string& path, const fs::path& home) {
+    const fs::path item = fs::path(std::string(Text::withoutTrailingSlashes(path))).lexically_normal();
+    return trashMove(path, home, SafetyGuard::resolved(item.parent_path()));
+}
+
+TrashMove trashMove(const std::string& path, const fs::path& home, const fs::path& folder) {
     const fs::path trash = SafetyGuard::resolved(home) / ".Trash";
     const fs::path item = fs::path(std::string(Text::withoutTrailingSlashes(path))).lexically_normal();
     const std::string name = item.filename().string();
-    const fs::path folder = SafetyGuard::resolved(item.parent_path());
     std::string fresh;
     for (int attempt = 0; attempt < 16; ++attempt) {
         fresh = name + " " + newUuid().substr(0, 4);
@@ -182,9 +199,10 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
     std::set<std::string> names;
     for (const std::string& path : kept) {
         // Two items of one name must not be given the same fresh name.
-        TrashMove move = trashMove(path, home);
+        const fs::path folder = checkedFolder(path, trashRoots, env.root);
+        TrashMove move = trashMove(path, home, folder);
         for (int attempt = 0; attempt < 16 && names.contains(move.destination); ++attempt)
-            move = trashMove(path, home);
+            move = trashMove(path, home, folder);
         names.insert(move.destination);
         destinations[path] = move.destination;
         if (!line.empty()) line += "; ";

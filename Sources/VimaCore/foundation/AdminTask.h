@@ -60,6 +60,9 @@ struct TrashMove {
 // The move of `path` (one that namesEntry) into <home>/.Trash, under a name
 // free there: its name, a space and four hexadecimal digits.
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
+// The same for an item whose folder the line must find at the physical path
+// `folder` (else it moves nothing).
+TrashMove trashMove(const std::string& path, const std::filesystem::path& home, const std::filesystem::path& folder);
 
 // Moves direct entries of the trash roots (under the environment's root) into
 // <home>/.Trash of the environment, each as trashMove does, in one privileged

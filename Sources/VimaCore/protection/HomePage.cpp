@@ -174,7 +174,8 @@ bool copyNew(const std::string& from, const fs::path& to) {
         if (written <= 0) return false;
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    // On the disk before the file it backs up is rewritten.
+    return ::fsync(fd.fd) == 0;
 }
 
 bool fixFirefox(const HomepageFinding& finding) {
