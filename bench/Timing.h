@@ -138,9 +138,12 @@ inline bool versus(const std::string& what, double ours, const std::string& peer
     return met;
 }
 
-// A time measured beside a peer's where the aim is only to be no slower.
-inline void share(const char* what, double ours, double peers, const char* peer, const char* unit = "ms") {
-    versus(what, ours, peer, peers, 1.0, unit);
+// A time measured beside a peer's that does the same work, where the aim
+// is to be no slower; a wrapper around the peer's own mechanism aims to add
+// at most a share of it (`target` above 1).
+inline void share(const char* what, double ours, double peers, const char* peer, const char* unit = "ms",
+                  double target = 1.0) {
+    versus(what, ours, peer, peers, target, unit);
 }
 
 // False, with the reason printed, when a result is wrong.

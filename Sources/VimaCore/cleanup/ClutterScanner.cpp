@@ -18,7 +18,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
-#include <unordered_map>
+#include <numeric>
 #include <utility>
 
 #include "base/Text.h"
@@ -424,17 +424,23 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     const std::vector<FoundFile> found = files(minBytes, std::nullopt, &category.unreadable);
     auto stopped = [&] { return stop && stop->stopped(); };
 
-    // Only a file that shares its size with another is ever opened.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> bySize;
-    for (std::size_t i = 0; i < found.size(); ++i) bySize[found[i].bytes].push_back(i);
+    // Only a file that shares its size with another is ever opened. The
+    // files in order of size, each size's in walk order: most sizes occur
+    // once, and a table of them would cost an allocation each.
+    std::vector<std::size_t> bySize(found.size());
+    std::iota(bySize.begin(), bySize.end(), std::size_t(0));
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].bytes < found[b].bytes; });
     std::vector<Candidate> candidates;
     Groups groups;
-    for (auto& [bytes, indices] : bySize) {
-        if (indices.size() < 2) continue;
+    for (std::size_t from = 0, to = 0; from < bySize.size(); from = to) {
+        const std::int64_t bytes = found[bySize[from]].bytes;
+        for (to = from + 1; to < bySize.size() && found[bySize[to]].bytes == bytes;) ++to;
+        if (to - from < 2) continue;
         std::vector<std::size_t> group;
-        for (std::size_t f : indices) {
+        for (std::size_t i = from; i < to; ++i) {
             group.push_back(candidates.size());
-            candidates.push_back({f, bytes, {}, false, nullptr, 0});
+            candidates.push_back({bySize[i], bytes, {}, false, nullptr, 0});
         }
         groups.push_back(std::move(group));
     }
