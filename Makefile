@@ -37,7 +37,7 @@ screenshots: build
 demo:
 	scripts/install-deps demo
 	cmake -S . -B $(BUILD)/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIMA_TESTS=OFF
-	cmake --build $(BUILD)/demo -j $(JOBS) --target kelvra-vima
+	cmake --build $(BUILD)/demo -j $(JOBS) --target kelvra-vima kelvra-vima-window
 	WINDOW=$(WINDOW) scripts/demo $(BUILD)/demo/Sources/KelvraVima/cli/kelvra-vima
 
 bench:

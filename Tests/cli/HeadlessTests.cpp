@@ -121,6 +121,7 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
     EXPECT_EQ(file["findings"].get<std::vector<std::string>>(), expectedFindings(file));
     EXPECT_TRUE(file["fullDiskAccess"].get<bool>());
     EXPECT_EQ(file["background"]["otherPlaces"], "missing");
+    EXPECT_EQ(file["permissions"]["cut"], false);
     const auto generatedAt = file["report"]["generatedAt"].get<std::string>();
     EXPECT_TRUE(generatedAt.size() == 20 && generatedAt[10] == 'T' && generatedAt.back() == 'Z') << generatedAt;
     // A check whose macOS tool is absent says it could not run instead of failing.

@@ -170,4 +170,16 @@ TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
     EXPECT_FALSE(std::filesystem::exists(home / "--lang"));
 }
 
+// What the loader maps for a headless run, as the dynamic loader lists it
+// when asked to trace instead of run.
+TEST(ProcessEntry, TheHeadlessProgramLoadsNoWindowToolkitMediaLibraryOrImageCodec) {
+    FakeHome home;
+    const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", (home / "dry.json").string()},
+                                    {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+    ASSERT_NE(run.result.stdoutText.find("libc.so"), std::string::npos) << run.result.stdoutText;
+    for (const char* name : {"libQt6", "libheif", "libjpeg", "libpng", "libtiff", "libpulse", "libasound", "libgst"})
+        EXPECT_EQ(run.result.stdoutText.find(name), std::string::npos) << name << " in\n" << run.result.stdoutText;
+}
+
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
@@ -48,6 +53,48 @@ TEST(ServiceSocket, ASecondStartHandsItsAppToTheRunningOneOverAUserOnlySocket) {
     QCoreApplication::processEvents();
     EXPECT_EQ(uninstalled, std::vector<std::string>{"/Applications/Tool.app"});
     EXPECT_EQ(sendServed(path, {}), "No app was given.");
+}
+
+// Waits for the event `done` watches; a bound only turns a hang into a failure.
+bool served(const std::function<bool()>& done) {
+    QDeadlineTimer bound(std::chrono::seconds(60));
+    while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+TEST(ServiceSocket, APathThatWouldBeReadAsTwoNeverTravelsAndASilentClientIsLetGo) {
+    FakeHome home;
+    ScratchFolder scratch{"socket"};
+    Analytics analytics;
+    ModelWiring w;
+    w.env = home.environment();
+    w.support = scratch / "support";
+    w.settings = Settings::file(QString::fromStdString((scratch / "settings.ini").string()));
+    w.analytics = &analytics;
+    AppModel model(std::move(w));
+    std::vector<std::string> uninstalled;
+    FinderService service(&model, [&](AppModel&, const std::string& path) { uninstalled.push_back(path); });
+    const QString path = QString::fromStdString((scratch / "services").string());
+    ServiceSocket socket(path, service, std::chrono::milliseconds(200));
+    ASSERT_TRUE(socket.listen());
+
+    const std::string refused = "A path holding a line break or a NUL cannot be handed over.";
+    EXPECT_EQ(sendServed(path, {"/tmp/notes.txt\n/Applications/Other.app"}), refused);
+    EXPECT_EQ(sendServed(path, {std::string("/Applications/Other.app\0.txt", 28)}), refused);
+
+    // Another client that writes its request itself.
+    QLocalSocket raw;
+    raw.connectToServer(path);
+    raw.write(QByteArray("/tmp/notes\0.txt\n/Applications/Other.app\n\n", 41));
+    ASSERT_TRUE(served([&] { return raw.canReadLine(); }));
+    EXPECT_EQ(raw.readLine(), "The request is not one Kelvra Vima reads.\n");
+
+    QLocalSocket silent;
+    silent.connectToServer(path);
+    ASSERT_TRUE(served([&] { return silent.state() == QLocalSocket::ConnectedState; }));
+    EXPECT_TRUE(served([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(uninstalled.empty());
 }
 
 }  // namespace

@@ -194,6 +194,32 @@ TEST(Permissions, AFolderThatCannotBeListedHidesAClosedDatabase) {
               0);
 }
 
+TEST(Permissions, AHugeDatabaseIsReadToItsBoundAndSaysItWasCut) {
+    FakeHome home;
+    const fs::path user = Permissions::userDatabase(home.root());
+    const fs::path system = Permissions::systemDatabase(home / "system");
+    makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}, {"kTCCServicePhotos", "com.alpha.app"}});
+    makeDatabase(system, {{"kTCCServiceMicrophone", "us.zoom.xos"}, {"kTCCServiceCamera", "us.zoom.xos"},
+                          {"kTCCServiceScreenCapture", "us.zoom.xos"}});
+    struct Case {
+        std::size_t most;
+        std::size_t grants;
+        bool cut;
+    };
+    const Case cases[] = {{3, 5, false}, {2, 4, true}, {1, 2, true}, {0, 0, true}};
+    for (const Case& c : cases) {
+        const PermissionScan scan = Permissions::read(user, system, lookup, c.most);
+        EXPECT_EQ(scan.state, State::read) << c.most;
+        EXPECT_EQ(scan.grants.size(), c.grants) << c.most;
+        EXPECT_EQ(scan.cut, c.cut) << c.most;
+        EXPECT_EQ(json(scan)["cut"], c.cut);
+        EXPECT_EQ(json(scan).get<PermissionScan>(), scan);
+    }
+    // The first rows are the ones kept.
+    EXPECT_EQ(ids(Permissions::read(user, system, lookup, 1).grants),
+              (std::vector<std::string>{"kTCCServiceCamera:com.alpha.app", "kTCCServiceMicrophone:us.zoom.xos"}));
+}
+
 TEST(Permissions, ALockedDatabaseGivesNothingAndNoCrash) {
     FakeHome home;
     const fs::path user = Permissions::userDatabase(home.root());

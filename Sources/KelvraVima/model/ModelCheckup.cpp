@@ -277,7 +277,13 @@ QCoro::Task<> AppModel::runCheckup() {
     if (!self) co_return;
     report.apply(ignored, std::move(threats));
 
-    setPermissions(Permissions::read(Permissions::userDatabase(home_), Permissions::systemDatabase(env_.root)));
+    // A database may be far larger than a real one: read off the main thread.
+    QFuture<PermissionScan> grants = QtConcurrent::run([home = home_, root = env_.root] {
+        return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
+    });
+    PermissionScan permissions = co_await grants;
+    if (!self) co_return;
+    setPermissions(permissions);
 
     QFuture<std::vector<PrivacyItem>> traces =
         QtConcurrent::run([home = home_] { return PrivacyScanner(home).scan(); });

@@ -158,7 +158,12 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
         sounds_.play(Sound::funk);
         co_return;
     }
-    setPermissions(Permissions::read(Permissions::userDatabase(home_), Permissions::systemDatabase(env_.root)));
+    QFuture<PermissionScan> grants = QtConcurrent::run([home = home_, root = env_.root] {
+        return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
+    });
+    PermissionScan permissions = co_await grants;
+    if (!self) co_return;
+    setPermissions(permissions);
 }
 
 QCoro::Task<> AppModel::runMaintenance() {

@@ -4,16 +4,28 @@
 
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include "foundation/HandOver.h"
 #include "model/FinderService.h"
 
-ServiceSocket::ServiceSocket(QString socketPath, FinderService& service)
-    : path_(std::move(socketPath)), service_(service) {
+namespace {
+
+constexpr const char* kRefusedRequest = "The request is not one Kelvra Vima reads.";
+constexpr const char* kRefusedPath = "A path holding a line break or a NUL cannot be handed over.";
+
+}  // namespace
+
+ServiceSocket::ServiceSocket(QString socketPath, FinderService& service, std::chrono::milliseconds deadline)
+    : path_(std::move(socketPath)), service_(service), deadline_(deadline) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
         while (QLocalSocket* client = server_.nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
             QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] { serve(client); });
+            // A client that never finishes its request must not hold a
+            // connection open for ever; an answered one is gone by then.
+            QTimer::singleShot(deadline_, client, [client] { client->abort(); });
         }
     });
 }
@@ -28,28 +40,27 @@ QString ServiceSocket::standardPath() {
 }
 
 void ServiceSocket::serve(QLocalSocket* client) {
-    // Requests are a few paths long; anything larger is no request of ours.
-    constexpr qint64 kLargest = 64 * 1024;
+    constexpr auto kLargest = static_cast<qint64>(HandOver::kLargestRequest);
     if (client->bytesAvailable() > kLargest) return client->abort();
-    const QByteArray received = client->peek(kLargest);
-    if (!received.endsWith("\n\n") && received != "\n") return;
+    const QByteArray bytes = client->peek(kLargest);
+    const HandOver::Received received = HandOver::read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (received.status == HandOver::Status::incomplete) return;
     client->readAll();
-    std::vector<std::string> paths;
-    for (const QByteArray& line : received.split('\n'))
-        if (!line.isEmpty()) paths.push_back(line.toStdString());
-    const std::string refusal = service_.uninstallApp(paths).value_or("");
+    const std::string refusal = received.status == HandOver::Status::refused
+                                    ? kRefusedRequest
+                                    : service_.uninstallApp(received.paths).value_or("");
     client->write(QByteArray::fromStdString(refusal) + "\n");
     client->disconnectFromServer();
 }
 
 std::optional<std::string> ServiceSocket::send(const QString& socketPath, const std::vector<std::string>& paths,
                                                int timeoutMs) {
+    const std::optional<std::string> request = HandOver::request(paths);
+    if (!request) return kRefusedPath;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
-    QByteArray request;
-    for (const auto& path : paths) request += QByteArray::fromStdString(path) + "\n";
-    socket.write(request + "\n");
+    socket.write(QByteArray::fromStdString(*request));
     if (!socket.waitForBytesWritten(timeoutMs)) return std::nullopt;
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(timeoutMs)) return std::nullopt;

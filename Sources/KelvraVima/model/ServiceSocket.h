@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,13 @@ class FinderService;
 
 // Carries "uninstall these" requests from a second start of the program
 // ("--uninstall PATH") to the running one, over a socket only this user can
-// open. One request per connection: the paths, one a line, then an empty
-// line; the answer is the refusal, or an empty line once the uninstall is
-// started.
+// open. One request per connection (foundation/HandOver.h); the answer is
+// the refusal, or an empty line once the uninstall is started. A connection
+// that has not sent its whole request within `deadline` is closed.
 class ServiceSocket {
 public:
-    ServiceSocket(QString socketPath, FinderService& service);
+    ServiceSocket(QString socketPath, FinderService& service,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(5));
 
     // Replaces a socket left by an earlier run; false when it cannot listen.
     bool listen();
@@ -26,7 +28,7 @@ public:
 
     // Sends the paths to the running program and answers its refusal, an
     // empty text once it has started, or nothing when no program answers in
-    // time. Blocks; never call it on the thread of the listening socket.
+    // time. A path holding a line feed or a NUL is refused without sending. Blocks; never call it on the thread of the listening socket.
     static std::optional<std::string> send(const QString& socketPath, const std::vector<std::string>& paths,
                                            int timeoutMs = 5000);
 
@@ -35,5 +37,6 @@ private:
 
     QString path_;
     FinderService& service_;
+    std::chrono::milliseconds deadline_;
     QLocalServer server_;
 };

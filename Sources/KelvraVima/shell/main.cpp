@@ -1,13 +1,13 @@
 #include <string>
 #include <vector>
 
-
 #include "cli/ProcessEntry.h"
 #include "shell/KelvraVimaApp.h"
 
 #include "shell/Plugins.h"
 
-// One program: the headless runs, and the windows for every other command line.
+// The window program, started by kelvra-vima with its whole command line:
+// the same entry reads it again (the language, a mistake), then the windows.
 int main(int argc, char** argv) {
     // Kept before anything else runs; only read afterwards.
     const std::vector<std::string> args(argv, argv + argc);

@@ -1,401 +1,58 @@
 #include "platform/ImagePrintDecoding.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <algorithm>
-#include <memory>
+#include <dlfcn.h>
+
 #include <mutex>
 #include <vector>
 
-#include <jpeglib.h>
-#include <libheif/heif.h>
-#include <png.h>
-#include <tiffio.h>
+#include "platform/ImageCodecs.h"
+#include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace ImagePrintDecoding {
+
 namespace {
 
-enum class Format { jpeg, png, tiff, heif };
-
-// Formats that cannot shrink while decoding hold the whole image in memory
-// once; beyond this many pixels such a file is passed over.
-constexpr std::int64_t kMaxBufferedPixels = 120'000'000;
-constexpr std::int64_t kMaxSide = 1 << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openFile(const fs::path& path) { return File(std::fopen(path.c_str(), "rb")); }
-
-std::optional<Format> sniff(const fs::path& path) {
-    File f = openFile(path);
-    if (!f) return std::nullopt;
-    std::uint8_t head[64] = {};
-    std::size_t n = std::fread(head, 1, sizeof head, f.get());
-    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::jpeg;
-    if (n >= 8 && png_sig_cmp(head, 0, 8) == 0) return Format::png;
-    if (n >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
-                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43))))
-        return Format::tiff;
-    if (heif_check_filetype(head, static_cast<int>(n)) == heif_filetype_yes_supported) return Format::heif;
-    return std::nullopt;
-}
-
-bool plausible(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
-}
-
-// ---- JPEG. libjpeg reports errors by longjmp: the functions that call it
-// keep no C++ objects between setjmp and the library calls, and take their
-// buffers from the library's own pool.
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
+struct Codecs {
+    decltype(&vimaImageHeaderSize) headerSize = nullptr;
+    decltype(&vimaImageDecode) decode = nullptr;
 };
 
-void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void jpegQuiet(j_common_ptr) {}
-
-// Reads the header into `size`; with a sink, goes on to decode the picture.
-bool jpegRead(std::FILE* file, Size* size, int minSide, RowSink* sink) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegFail;
-    error.manager.output_message = jpegQuiet;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    size->width = info.image_width;
-    size->height = info.image_height;
-    if (!sink) {
-        jpeg_destroy_decompress(&info);
-        return true;
-    }
-    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    // The decoder shrinks by 1/8, 1/4 or 1/2 almost for free: take the
-    // smallest that keeps enough detail.
-    for (unsigned denom : {8u, 4u, 2u, 1u}) {
-        info.scale_num = 1;
-        info.scale_denom = denom;
-        jpeg_calc_output_dimensions(&info);
-        if (denom == 1 || std::min(info.output_width, info.output_height) >= static_cast<JDIMENSION>(minSide))
-            break;
-    }
-    jpeg_start_decompress(&info);
-    JDIMENSION width = info.output_width;
-    int components = info.output_components;
-    if (!plausible(width, info.output_height) || (components != 3 && components != 4)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                width * static_cast<JDIMENSION>(components), 1);
-    JSAMPARRAY rgb = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, 1);
-    sink->begin(static_cast<int>(width), static_cast<int>(info.output_height));
-    while (info.output_scanline < info.output_height) {
-        jpeg_read_scanlines(&info, line, 1);
-        if (components == 3) {
-            sink->row(line[0]);
-            continue;
-        }
-        // Print-ready CMYK JPEGs store the inks inverted.
-        for (JDIMENSION x = 0; x < width; ++x) {
-            const JSAMPLE* p = line[0] + x * 4;
-            for (int c = 0; c < 3; ++c) rgb[0][x * 3 + c] = static_cast<JSAMPLE>(p[c] * p[3] / 255);
-        }
-        sink->row(rgb[0]);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
-// ---- PNG, also by longjmp; the C++ buffers are made between the stages.
-
-void pngQuiet(png_structp, png_const_charp) {}
-void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-struct PngReader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    PngReader() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
-        if (png) info = png_create_info_struct(png);
-    }
-    ~PngReader() {
-        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-};
-
-// Reads the header and sets up RGB output; passes > 1 for an interlaced file.
-bool pngStart(png_structp png, png_infop info, std::FILE* file, bool transform, Size* size, int* passes) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_read_info(png, info);
-    size->width = png_get_image_width(png, info);
-    size->height = png_get_image_height(png, info);
-    if (!transform) return true;
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    *passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    return png_get_rowbytes(png, info) == static_cast<png_size_t>(size->width) * 3;
-}
-
-bool pngRows(png_structp png, png_bytep row, RowSink* sink, png_uint_32 height) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, row, nullptr);
-        sink->row(row);
-    }
-    return true;
-}
-
-bool pngImage(png_structp png, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
-    return true;
-}
-
-bool pngDecode(std::FILE* file, RowSink& sink) {
-    PngReader reader;
-    if (!reader.info) return false;
-    Size size;
-    int passes = 1;
-    if (!pngStart(reader.png, reader.info, file, true, &size, &passes) || !plausible(size.width, size.height))
-        return false;
-    std::size_t rowBytes = static_cast<std::size_t>(size.width) * 3;
-    if (passes == 1) {
-        std::vector<png_byte> row(rowBytes);
-        sink.begin(static_cast<int>(size.width), static_cast<int>(size.height));
-        return pngRows(reader.png, row.data(), &sink, static_cast<png_uint_32>(size.height));
-    }
-    // An interlaced file completes its rows only in the last pass.
-    if (size.width * size.height > kMaxBufferedPixels) return false;
-    std::vector<png_byte> pixels(rowBytes * static_cast<std::size_t>(size.height));
-    std::vector<png_bytep> rows(static_cast<std::size_t>(size.height));
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * rowBytes;
-    if (!pngImage(reader.png, rows.data())) return false;
-    sink.begin(static_cast<int>(size.width), static_cast<int>(size.height));
-    for (png_bytep row : rows) sink.row(row);
-    return true;
-}
-
-std::optional<Size> pngSize(std::FILE* file) {
-    PngReader reader;
-    if (!reader.info) return std::nullopt;
-    Size size;
-    int passes = 1;
-    if (!pngStart(reader.png, reader.info, file, false, &size, &passes)) return std::nullopt;
-    return size;
-}
-
-// ---- TIFF, read in bands of rows so that memory stays small.
-
-int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using Tiff = std::unique_ptr<TIFF, TiffCloser>;
-
-Tiff openTiff(const fs::path& path) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
-    Tiff tiff(TIFFOpenExt(path.c_str(), "r", options));
-    TIFFOpenOptionsFree(options);
-    return tiff;
-}
-
-std::optional<Size> tiffSize(const fs::path& path) {
-    Tiff tiff = openTiff(path);
-    if (!tiff) return std::nullopt;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
-        return std::nullopt;
-    return Size{width, height};
-}
-
-bool tiffDecode(const fs::path& path, RowSink& sink) {
-    Tiff tiff = openTiff(path);
-    if (!tiff) return false;
-    char message[1024];
-    TIFFRGBAImage image;
-    if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&image, tiff.get(), 0, message)) return false;
-    struct End {
-        TIFFRGBAImage* image;
-        ~End() { TIFFRGBAImageEnd(image); }
-    } end{&image};
-    std::uint32_t width = image.width;
-    std::uint32_t height = image.height;
-    if (!plausible(width, height)) return false;
-    image.req_orientation = ORIENTATION_TOPLEFT;
-    // About 4 MiB of pixels per band, however wide the picture.
-    const std::uint32_t kBand = std::clamp<std::uint32_t>((1u << 20) / width, 1, 64);
-    std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * kBand);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
-    sink.begin(static_cast<int>(width), static_cast<int>(height));
-    for (std::uint32_t top = 0; top < height; top += kBand) {
-        std::uint32_t rows = std::min(kBand, height - top);
-        image.row_offset = static_cast<int>(top);
-        image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, band.data(), width, rows)) return false;
-        for (std::uint32_t y = 0; y < rows; ++y) {
-            const std::uint32_t* p = band.data() + static_cast<std::size_t>(y) * width;
-            for (std::uint32_t x = 0; x < width; ++x) {
-                rgb[x * 3] = static_cast<std::uint8_t>(TIFFGetR(p[x]));
-                rgb[x * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(p[x]));
-                rgb[x * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(p[x]));
-            }
-            sink.row(rgb.data());
-        }
-    }
-    return true;
-}
-
-// ---- HEIC, through libheif, which decodes a whole image at once.
-
-void heifInit() {
+// The module is looked for beside the program first (where it is installed),
+// then where the build made it. Loaded once and kept for the process's life.
+const Codecs& codecs() {
+    static Codecs loaded;
     static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
-
-struct HeifContext {
-    heif_context* context = heif_context_alloc();
-    heif_image_handle* handle = nullptr;
-    heif_image* image = nullptr;
-    ~HeifContext() {
-        if (image) heif_image_release(image);
-        if (handle) heif_image_handle_release(handle);
-        if (context) heif_context_free(context);
-    }
-    HeifContext() = default;
-    HeifContext(const HeifContext&) = delete;
-    HeifContext& operator=(const HeifContext&) = delete;
-
-    bool open(const fs::path& path) {
-        heifInit();
-        return context && heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
-               heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok;
-    }
-};
-
-std::optional<Size> heifSize(const fs::path& path) {
-    HeifContext heif;
-    if (!heif.open(path)) return std::nullopt;
-    return Size{heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle)};
-}
-
-// The smallest embedded thumbnail whose shorter side is at least minSide:
-// decoding it costs a fraction of the full picture.
-heif_image_handle* heifThumbnail(heif_image_handle* primary, int minSide) {
-    int count = heif_image_handle_get_number_of_thumbnails(primary);
-    if (count <= 0) return nullptr;
-    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
-    heif_image_handle* best = nullptr;
-    std::int64_t bestPixels = 0;
-    for (int i = 0; i < count; ++i) {
-        heif_image_handle* thumbnail = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &thumbnail).code != heif_error_Ok)
-            continue;
-        std::int64_t w = heif_image_handle_get_width(thumbnail);
-        std::int64_t h = heif_image_handle_get_height(thumbnail);
-        if (std::min(w, h) >= minSide && (!best || w * h < bestPixels)) {
-            if (best) heif_image_handle_release(best);
-            best = thumbnail;
-            bestPixels = w * h;
-        } else {
-            heif_image_handle_release(thumbnail);
+    std::call_once(once, [] {
+        std::vector<fs::path> places;
+        if (auto self = SystemPaths::ownProgram()) places.push_back(self->parent_path() / VIMA_IMAGE_CODECS_NAME);
+        places.emplace_back(VIMA_IMAGE_CODECS_BUILT);
+        for (const fs::path& place : places) {
+            void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!module) continue;
+            loaded.headerSize = reinterpret_cast<decltype(&vimaImageHeaderSize)>(::dlsym(module, "vimaImageHeaderSize"));
+            loaded.decode = reinterpret_cast<decltype(&vimaImageDecode)>(::dlsym(module, "vimaImageDecode"));
+            if (loaded.headerSize && loaded.decode) return;
+            loaded = {};
+            ::dlclose(module);
         }
-    }
-    return best;
-}
-
-bool heifDecode(const fs::path& path, int minSide, RowSink& sink) {
-    HeifContext heif;
-    if (!heif.open(path)) return false;
-    if (heif_image_handle* thumbnail = heifThumbnail(heif.handle, minSide)) {
-        heif_image_handle_release(heif.handle);
-        heif.handle = thumbnail;
-    }
-    std::int64_t width = heif_image_handle_get_width(heif.handle);
-    std::int64_t height = heif_image_handle_get_height(heif.handle);
-    if (!plausible(width, height) || width * height > kMaxBufferedPixels) return false;
-    if (heif_decode_image(heif.handle, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code !=
-        heif_error_Ok)
-        return false;
-    int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
-    width = heif_image_get_width(heif.image, heif_channel_interleaved);
-    height = heif_image_get_height(heif.image, heif_channel_interleaved);
-    if (!plane || !plausible(width, height) || stride < width * 3) return false;
-    sink.begin(static_cast<int>(width), static_cast<int>(height));
-    for (std::int64_t y = 0; y < height; ++y) sink.row(plane + y * stride);
-    return true;
+    });
+    return loaded;
 }
 
 }  // namespace
 
 std::optional<Size> headerSize(const fs::path& file) {
-    std::optional<Format> format = sniff(file);
-    if (!format) return std::nullopt;
-    std::optional<Size> size;
-    switch (*format) {
-        case Format::jpeg: {
-            File f = openFile(file);
-            Size s;
-            if (f && jpegRead(f.get(), &s, 0, nullptr)) size = s;
-            break;
-        }
-        case Format::png: {
-            File f = openFile(file);
-            if (f) size = pngSize(f.get());
-            break;
-        }
-        case Format::tiff: size = tiffSize(file); break;
-        case Format::heif: size = heifSize(file); break;
-    }
-    if (size && !plausible(size->width, size->height)) return std::nullopt;
+    const Codecs& with = codecs();
+    Size size;
+    if (!with.headerSize || !with.headerSize(file.c_str(), &size.width, &size.height)) return std::nullopt;
     return size;
 }
 
 bool decode(const fs::path& file, int minSide, RowSink& sink) {
-    std::optional<Format> format = sniff(file);
-    if (!format) return false;
-    switch (*format) {
-        case Format::jpeg: {
-            File f = openFile(file);
-            Size s;
-            return f && jpegRead(f.get(), &s, minSide, &sink);
-        }
-        case Format::png: {
-            File f = openFile(file);
-            return f && pngDecode(f.get(), sink);
-        }
-        case Format::tiff: return tiffDecode(file, sink);
-        case Format::heif: return heifDecode(file, minSide, sink);
-    }
-    return false;
+    const Codecs& with = codecs();
+    return with.decode && with.decode(file.c_str(), minSide, &sink);
 }
 
 }  // namespace ImagePrintDecoding

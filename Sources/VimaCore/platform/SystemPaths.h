@@ -14,6 +14,9 @@ std::filesystem::path home();
 // The user's Application Support folder.
 std::filesystem::path applicationSupport();
 
+// The running program's own file; absent when the system does not say.
+std::optional<std::filesystem::path> ownProgram();
+
 // confstr(_CS_DARWIN_USER_CACHE_DIR): absent where the system has none.
 std::optional<std::filesystem::path> darwinUserCacheDir();
 }  // namespace SystemPaths

@@ -27,6 +27,13 @@ fs::path under(const fs::path& base, std::string_view absolute) {
     return rest.empty() ? base : base / rest;
 }
 
+std::optional<fs::path> ownProgram() {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error || program.empty()) return std::nullopt;
+    return program;
+}
+
 fs::path home() {
     if (auto value = environment("HOME")) return *value;
     // getpwuid_r: other threads may be looking up users at the same time.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <system_error>
 #include <unordered_set>
 
@@ -79,7 +81,7 @@ constexpr std::array<std::string_view, 3> stateNames = {"read", "needsFullDiskAc
 constexpr std::string_view databaseInHome = "Library/Application Support/com.apple.TCC/TCC.db";
 constexpr std::string_view servicePrefix = "kTCCService";
 constexpr std::string_view settingsPrefix = "x-apple.systempreferences:com.apple.preference.security?";
-constexpr std::string_view query = "SELECT service, client, auth_value, last_modified FROM access";
+constexpr std::string_view query = "SELECT service, client, auth_value, last_modified FROM access LIMIT ?1";
 constexpr const char* resetTool = "/usr/bin/tccutil";
 constexpr double resetTimeout = 15;
 // The decisions that let the application use the service: allowed, and
@@ -193,7 +195,7 @@ void from_json(const json& j, AppPermission& grant) {
 }
 
 void to_json(json& j, const PermissionScan& scan) {
-    j = json{{"state", name(scan.state)}, {"grants", scan.grants}, {"databases", scan.databases}};
+    j = json{{"state", name(scan.state)}, {"grants", scan.grants}, {"databases", scan.databases}, {"cut", scan.cut}};
 }
 
 void from_json(const json& j, PermissionScan& scan) {
@@ -202,6 +204,7 @@ void from_json(const json& j, PermissionScan& scan) {
     scan.state = *state;
     scan.grants = j.at("grants").get<std::vector<AppPermission>>();
     scan.databases = j.at("databases").get<int>();
+    scan.cut = j.value("cut", false);
 }
 
 namespace Permissions {
@@ -225,7 +228,8 @@ std::string databaseUri(const fs::path& database) {
     return "file:" + percentEncodedPath(database.string()) + "?mode=ro";
 }
 
-std::optional<std::vector<AppPermission>> rows(const fs::path& database, const LaunchServices::Lookup& lookup) {
+std::optional<std::vector<AppPermission>> rows(const fs::path& database, const LaunchServices::Lookup& lookup,
+                                               std::size_t most, bool* cut) {
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     const int opened = sqlite3_open_v2(databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -234,8 +238,19 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
         sqlite3_close(db);
         return std::nullopt;
     }
+    // One row past the bound tells whether there are more.
+    constexpr auto kLargest = std::numeric_limits<sqlite3_int64>::max();
+    sqlite3_bind_int64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
     std::vector<AppPermission> grants;
+    // Many grants name the same few applications.
+    std::map<std::string, std::string> names;
+    std::size_t stepped = 0;
+    if (cut) *cut = false;
     while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (++stepped > most) {
+            if (cut) *cut = true;
+            break;
+        }
         if (sqlite3_column_type(statement, 0) == SQLITE_NULL || sqlite3_column_type(statement, 1) == SQLITE_NULL)
             continue;
         auto text = [&](int column) {
@@ -250,7 +265,9 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
         grant.allowed = auth == allowedValue || auth == limitedValue;
         if (const sqlite3_int64 modified = sqlite3_column_int64(statement, 3); modified > 0)
             grant.changed = std::chrono::system_clock::time_point(std::chrono::seconds(modified));
-        grant.appName = appName(grant.client, lookup);
+        auto named = names.find(grant.client);
+        if (named == names.end()) named = names.emplace(grant.client, appName(grant.client, lookup)).first;
+        grant.appName = named->second;
         grants.push_back(std::move(grant));
     }
     sqlite3_finalize(statement);
@@ -258,11 +275,14 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
     return grants;
 }
 
-PermissionScan read(const fs::path& user, const fs::path& system, const LaunchServices::Lookup& lookup) {
+PermissionScan read(const fs::path& user, const fs::path& system, const LaunchServices::Lookup& lookup,
+                    std::size_t most) {
     PermissionScan scan;
     int closedCount = 0;
     for (const fs::path& database : {user, system}) {
-        if (auto found = rows(database, lookup)) {
+        bool cut = false;
+        if (auto found = rows(database, lookup, most, &cut)) {
+            scan.cut = scan.cut || cut;
             for (AppPermission& grant : *found)
                 if (knownService(grant.service)) scan.grants.push_back(std::move(grant));
             ++scan.databases;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct PermissionScan {
     State state = State::failed;
     std::vector<AppPermission> grants;
     int databases = 0;
+    // A database held more rows than are read: the grants are those of its
+    // first rows only.
+    bool cut = false;
 
     // The allowed grants of one service, in the order of `grants`.
     std::vector<AppPermission> allowed(std::string_view service) const;
@@ -70,14 +74,21 @@ std::filesystem::path systemDatabase(const std::filesystem::path& root = "/");
 // of the path.
 std::string databaseUri(const std::filesystem::path& database);
 
-// The grants of one database in the order of its rows; nothing when it
-// cannot be opened or queried (missing, closed, locked, not a database).
-std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& database,
-                                               const LaunchServices::Lookup& lookup = LaunchServices::applications);
+// The most rows read of one database. Real ones hold hundreds; a database of
+// millions would otherwise take minutes and gigabytes, and fill a report.
+inline constexpr std::size_t kMostRows = 10'000;
 
-// Both databases, the user's first; never fails.
+// The grants of the first `most` rows of one database, in the order of its
+// rows; nothing when it cannot be opened or queried (missing, closed, locked,
+// not a database). `cut`, when given, says whether rows were left unread.
+std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& database,
+                                               const LaunchServices::Lookup& lookup = LaunchServices::applications,
+                                               std::size_t most = kMostRows, bool* cut = nullptr);
+
+// Both databases, the user's first, each read to `most` rows; never fails.
 PermissionScan read(const std::filesystem::path& user, const std::filesystem::path& system,
-                    const LaunchServices::Lookup& lookup = LaunchServices::applications);
+                    const LaunchServices::Lookup& lookup = LaunchServices::applications,
+                    std::size_t most = kMostRows);
 
 // Resets one grant: first as the user through tccutil, run by the
 // environment's runner with 15 seconds, then through its administrator
