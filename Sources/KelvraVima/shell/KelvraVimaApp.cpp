@@ -1,6 +1,9 @@
 #include "shell/KelvraVimaApp.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
@@ -29,6 +33,10 @@
 namespace {
 
 QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
+
+// How long quitting waits for the work under way to end once its flags are
+// up, so that the whole of quitting stays within a second.
+constexpr std::chrono::milliseconds kQuitWait{500};
 
 }  // namespace
 
@@ -50,6 +58,8 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
             main_->requestActivate();
         }
     });
+    // The work under way starts ending while the windows close.
+    connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), &AppModel::stopAll);
     connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
     connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
     connect(bridge_, &ModelBridge::settingsRequested, this, [this] { showSettings(); });
@@ -239,8 +249,23 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     loadBundledFonts();
     ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
     wiring.alerts = std::make_shared<WindowAlerts>();
-    KelvraVimaApp shell(std::move(wiring));
-    if (!shell.showMain()) return 1;
-    if (uninstall) (void)shell.model().uninstall(*uninstall);
-    return QApplication::exec();
+    auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring));
+    if (!shell->showMain()) return 1;
+    if (uninstall) (void)shell->model().uninstall(*uninstall);
+    return runUntilQuit(std::move(shell));
+}
+
+int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
+    const int status = QApplication::exec();
+    // The model raises every flag as it goes.
+    shell.reset();
+    QThreadPool* workers = QThreadPool::globalInstance();
+    // Work not yet begun never will; what runs gets the short while.
+    workers->clear();
+    if (workers->waitForDone(int(kQuitWait.count()))) return status;
+    // The application object would wait for it without end: the process
+    // ends here. The settings are written at each change; the output is
+    // written first.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

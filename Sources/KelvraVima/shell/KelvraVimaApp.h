@@ -53,6 +53,12 @@ public:
     // "--uninstall PATH" to a running instance, else starts the windows.
     static int run(const std::vector<std::string>& args);
 
+    // Runs the event loop until the application quits, then closes `shell`:
+    // every stop flag is up and the work under way has a short while to
+    // end. Work still running after it is left behind, and the process ends
+    // at once with the loop's status.
+    static int runUntilQuit(std::unique_ptr<KelvraVimaApp> shell);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -112,14 +112,15 @@ TEST(SettingsPresenter, TheDockBoxAppliesTheDockPolicy) {
 TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
     SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
+    // The watch is armed off the main thread, and in place soon after.
     p.setFlag("malwareMonitor", false);
-    ASSERT_TRUE(x.watching());
+    ASSERT_TRUE(settle([&] { return x.watching(); }));
     p.setFlag("backgroundDetect", false);
     EXPECT_FALSE(x.watching());
     const std::size_t made = x.watches.made.size();
     p.setFlag("backgroundDetect", true);
+    EXPECT_TRUE(settle([&] { return x.watching(); }));
     EXPECT_EQ(x.watches.made.size(), made + 1);
-    EXPECT_TRUE(x.watching());
     // Other boxes leave the watch alone.
     p.setFlag("scanUSB", false);
     EXPECT_EQ(x.watches.made.size(), made + 1);
