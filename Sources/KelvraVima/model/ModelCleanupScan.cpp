@@ -63,7 +63,8 @@ Categories AppModel::scanWork(const Environment& env, const std::set<std::string
 }
 
 QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
-    if (scanning_) co_return;
+    // A list taken while a clean moves its items would show some of them again.
+    if (scanning_ || cleaning_) co_return;
     QPointer<AppModel> self = this;
     setScanning(true);
     dismissResult();
@@ -104,6 +105,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     // own, and stopping this one never reaches it.
     const auto stop = std::make_shared<StopFlag>();
     armScan(stop);
+    cleanupStop_ = stop;
     setStopNote(std::nullopt);
     const bool withClutter = clutter.value_or(place_ == Place::clutter);
 
