@@ -15,6 +15,7 @@
 #include "base/Shell.h"
 #include "design/DisplayText.h"
 #include "foundation/TrashManager.h"
+#include "screens/activity/ActivityText.h"
 #include "model/Consent.h"
 #include "screens/cleanup/ReviewRows.h"
 #include "shell/KelvraVimaApp.h"
@@ -537,6 +538,65 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
     return outright;
 }
 
+void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
+    AppModel& model = shell.model();
+    const fs::path home = model.home();
+    // Twenty applications' caches of five hundred files each.
+    for (int app = 0; app < 20; ++app) {
+        const fs::path folder = home / "Library/Caches" / ("com.walk.app" + std::to_string(app));
+        fs::create_directories(folder);
+        for (int file = 0; file < 500; ++file) std::ofstream(folder / ("f" + std::to_string(file))) << "cached";
+    }
+    walk.check(goTo(window, shell, QStringLiteral("cleanup")), "the sidebar does not show Cleanup");
+    QCoro::waitFor(model.scanCleanup(false));
+    model.setReviewing(true);
+    const std::vector<CleanItem> chosen = placeTicked(model, Place::cleanup);
+    walk.check(chosen.size() >= 20, "the scan does not list the large caches, ticked");
+    walk.check(shell.bridge().mainButton().title == QStringLiteral("Clean"), "the main button does not offer Clean");
+
+    // Frames drawn while the clean runs, and what the main button says then.
+    int frames = 0;
+    bool counted = false;
+    const auto watch = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (!model.cleaning()) return;
+        ++frames;
+        counted = counted || shell.bridge().mainButton().title.contains(QStringLiteral(" of "));
+    });
+    walk.check(click(window, mainButton(window)), "the main button cannot be clicked to clean");
+    walk.check(waitFor([&] { return !model.cleaning() && model.result().has_value(); }, 120000),
+               "the large clean shows no result");
+    QObject::disconnect(watch);
+    walk.check(frames >= 2, "the window drew no frames while the clean ran");
+    walk.check(counted, "the main button did not count the items while the clean ran");
+    walk.shot(window, QStringLiteral("cleanup-large-result"));
+
+    // The history entry says what the disk shows: every item gone from its
+    // place, those in the Trash counted as such.
+    const std::optional<CleanResult> result = model.result();
+    walk.check(result && result->skipped.empty(), "the large clean skipped items");
+    std::set<std::string> paths;
+    for (const CleanItem& item : chosen) paths.insert(item.path);
+    for (const std::string& path : paths) walk.check(!fs::exists(fs::symlink_status(path)), "a cleaned item is still there");
+    const auto batch = model.trash().lastBatch();
+    long inTrash = 0;
+    if (batch)
+        for (const TrashRecord& record : batch->records)
+            if (paths.contains(record.original) && fs::exists(fs::symlink_status(record.trashed))) ++inTrash;
+    walk.check(!model.activity().empty(), "the large clean is not in the history");
+    if (model.activity().empty() || !result) return;
+    const ActivityEntry& entry = model.activity().front();
+    walk.check(entry.kind == ActivityEntry::Kind::cleanup && entry.count == static_cast<long>(paths.size()) &&
+                   entry.count == result->moved,
+               "the history does not count the cleaned items");
+    walk.check(entry.trashed == inTrash && result->trashed == inTrash,
+               "the history does not say how many items are in the Trash");
+    walk.check(goTo(window, shell, QStringLiteral("activity")), "the sidebar does not show My Activity");
+    const QString sentence = QString::fromStdString(ActivityText::sentence(entry));
+    walk.check(!findItems(window, [&](QQuickItem* i) { return i->property("text").toString() == sentence; }).isEmpty(),
+               "My Activity does not show the clean's sentence");
+    walk.shot(window, QStringLiteral("cleanup-large-activity"));
+}
+
 void clutterDuplicates(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     AppModel& model = shell.model();
     // My Clutter: its own scan, and the duplicates among the findings.
@@ -666,6 +726,7 @@ void checkupRemoveThreat(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window,
     QQuickItem* threats = findItem(window, QStringLiteral("threats"), shownPage(window));
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Remove"), "the main button does not offer Remove");
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is not shown");
+    walk.check(waitFor([&] { return model.threatNote().has_value(); }), "Remove says nothing");
     walk.check(!fs::exists(sample), "Remove left the planted file in its place");
     const auto batch = model.trash().lastBatch();
     const bool recorded = batch && batch->records.size() == 1 && batch->records[0].original == sample.string() &&

@@ -10,7 +10,21 @@ namespace {
 
 constexpr std::size_t kShownSkips = 5;
 
+std::optional<std::string> fate(const CleanResult& result) {
+    if (result.moved <= 0) return std::nullopt;
+    const std::string inTrash = std::to_string(result.trashed);
+    const std::string gone = std::to_string(result.moved - result.trashed);
+    if (result.trashed >= result.moved)
+        return T(inTrash + " items went to the Trash and can be put back.",
+                 inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다.");
+    if (result.trashed <= 0)
+        return T(gone + " items were removed for good.", gone + "개 항목을 완전히 지웠습니다.");
+    return T(inTrash + " items went to the Trash and can be put back; " + gone + " were removed for good.",
+             inTrash + "개 항목은 휴지통으로 옮겨 되돌릴 수 있고, " + gone + "개는 완전히 지웠습니다.");
+}
+
 void cleanLines(const CleanResult& result, ResultCardText& text) {
+    text.fate = fate(result);
     const std::string size = fileSize(result.bytes);
     const std::string moved = std::to_string(result.moved);
     const bool skipped = !result.skipped.empty();

@@ -149,13 +149,16 @@ std::vector<CleanItem> AppModel::lensSelection() const {
     return selection;
 }
 
-void AppModel::trashLens() {
+QCoro::Task<> AppModel::trashLens() {
+    QPointer<AppModel> self = this;
     const std::optional<CleanupBatch> before = trash_.lastBatch();
-    requestTrash(lensSelection());
+    QCoro::Task<> cleaning = requestTrash(lensSelection());
+    co_await cleaning;
+    if (!self) co_return;
     const std::optional<CleanupBatch> after = trash_.lastBatch();
     // The manifest is rewritten only when something was moved; an unchanged
     // one belongs to an earlier clean and says nothing of these items.
-    if (!after || after == before) return;
+    if (!after || after == before) co_return;
     std::set<std::string> moved;
     for (const TrashRecord& record : after->records) moved.insert(record.original);
     LensItems items = lensItems_;

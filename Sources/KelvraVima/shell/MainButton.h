@@ -20,6 +20,8 @@ struct MainButton {
     bool enabled = true;
     bool busy = false;
     std::function<void()> action;
+    // A second, smaller line under the title; empty draws none.
+    std::string detail;
 };
 
 // The button of the current place, or none where the place has nothing to

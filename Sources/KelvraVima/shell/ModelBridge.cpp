@@ -118,6 +118,7 @@ MainButtonView ModelBridge::mainButton() const {
     view.progress = button->progress.value_or(0);
     view.enabled = button->enabled;
     view.busy = button->busy || button->progress.has_value();
+    view.detail = QString::fromStdString(button->detail);
     return view;
 }
 

@@ -221,6 +221,7 @@ Item {
         readonly property var button: root.m.mainButton
         visible: !root.m.onboarding && button.shown
         title: button.title
+        detail: button.detail
         progress: button.hasProgress ? button.progress : null
         enabled: button.enabled
         busy: button.busy

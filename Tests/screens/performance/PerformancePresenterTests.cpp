@@ -172,8 +172,11 @@ TEST(PerformancePresenter, RowButtonsCallTheModelAndTheListFollowsIt) {
         << p.administrator.lines[0];
     EXPECT_FALSE(itemsOf(*p.presenter.scopes(), "scope-systemDaemon")->at(0, "on").toBool());
 
-    // Move to Trash takes the missing agent's property list away at once.
+    // Move to Trash takes the missing agent's property list away, off the
+    // main thread, and the list follows.
     p.presenter.trashItem(QString::fromStdString(gone.id()));
+    while (p.model->background()->items.size() != 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(fs::exists(gone.path));
     EXPECT_TRUE(fs::exists(p.trashed("com.example.gone.plist")));
     EXPECT_EQ(p.model->background()->items.size(), 2u);

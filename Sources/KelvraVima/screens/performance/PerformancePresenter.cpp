@@ -257,7 +257,8 @@ void PerformancePresenter::trashItem(const QString& id) {
     if (!model_ || !found) return;
     // The model republishes the list, which rebuilds items_: work on a copy.
     const BackgroundItem chosen = *found;
-    model_->trashStartupItem(chosen);
+    QCoro::Task<> trashing = model_->trashStartupItem(chosen);
+    (void)trashing;
 }
 
 void PerformancePresenter::revealItem(const QString& id) {
