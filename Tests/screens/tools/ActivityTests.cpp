@@ -72,7 +72,7 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
     const Case cases[] = {
         {entry(Kind::checkup, 87, 0), "Checkup finished with a score of 87 (Good).", "점검을 마쳤습니다. 점수 87(좋음)."},
         {entry(Kind::checkup, 0, 0), "Checkup finished with a score of 0 (Critical).", nullptr},
-        {entry(Kind::cleanup, 1, 0), "Moved 1 items (0 bytes) to the Trash.", "1개 항목(0 bytes)을 휴지통으로 옮겼습니다."},
+        {entry(Kind::cleanup, 1, 0), "Moved 1 item (0 bytes) to the Trash.", "1개 항목(0바이트)을 휴지통으로 옮겼습니다."},
         {entry(Kind::cleanup, 3, 1'500'000), "Moved 3 items (1.5 MB) to the Trash.", nullptr},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},
         {entry(Kind::maintenance, 4, 0), "Ran 4 maintenance tasks.", "유지보수 작업 4개를 실행했습니다."},

@@ -47,15 +47,16 @@ std::string sentence(const ActivityEntry& entry) {
         return T("Checkup finished with a score of " + n + " (" + g + ").", "점검을 마쳤습니다. 점수 " + n + "(" + g + ").");
     }
     case ActivityEntry::Kind::cleanup:
-        return T("Moved " + n + " items (" + b + ") to the Trash.", n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
+        return Tn(entry.count, "Moved 1 item (" + b + ") to the Trash.", "Moved " + n + " items (" + b + ") to the Trash.",
+                  n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
     case ActivityEntry::Kind::undo:
-        return T("Put " + n + " items (" + b + ") back where they were.",
-                 n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
+        return Tn(entry.count, "Put 1 item (" + b + ") back where it was.", "Put " + n + " items (" + b + ") back where they were.",
+                  n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
     case ActivityEntry::Kind::maintenance:
-        return T("Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
+        return Tn(entry.count, "Ran 1 maintenance task.", "Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
     case ActivityEntry::Kind::cloud:
-        return T("Removed the local copies of " + n + " cloud files (" + b + ").",
-                 "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
+        return Tn(entry.count, "Removed the local copy of 1 cloud file (" + b + ").",
+                  "Removed the local copies of " + n + " cloud files (" + b + ").", "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
     case ActivityEntry::Kind::count_: break;
     }
     return {};
