@@ -145,6 +145,8 @@ using TextSet = std::set<std::string>;
 using TextList = std::vector<std::string>;
 using MaintenanceSet = std::set<MaintenanceTask>;
 using MaintenanceFailures = std::map<MaintenanceTask, std::string>;
+// A startup item's id and why its last switch did not take effect.
+using StartupFailures = std::map<std::string, std::string>;
 using OptionalText = std::optional<std::string>;
 using OptionalStep = std::optional<int>;
 using OptionalRun = std::optional<SmartRun>;
@@ -244,6 +246,7 @@ class AppModel : public QObject {
     KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
     KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
     KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+    KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
 
     // Applications.
     KV_PUBLISHED(Apps, apps, setApps);

@@ -224,3 +224,38 @@ TEST(PerformanceView, ThePaneRunsToTheWindowsEdgeAndEndsClearOfTheRoundButton) {
     // The round button's top, 703 - 95 / 2 in a window whose card is 720 high.
     EXPECT_LE(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).bottom(), 655);
 }
+
+// A switch the system refused changed nothing and, with sound off, said
+// nothing: the row says what failed and why until the next try.
+TEST(PerformanceView, ARefusedSwitchSaysOnItsRowWhatFailedAndWhy) {
+    View v;
+    v.administrator.result = false;
+    BackgroundItem daemon = startupItem(Scope::systemDaemon, "com.example.d", "/usr/libexec/d");
+    daemon.path = "/Library/LaunchDaemons/com.example.d.plist";
+    v.model->setBackground(scanOf({daemon}));
+    v.model->setPerfOpen("items");
+    v.model->setOpenFindings({"scope-systemDaemon"});
+    v.show();
+    const QString rowName = "item-" + QString::fromStdString(daemon.id());
+    QQuickItem* toggle = v.find("switch", v.find(rowName));
+    ASSERT_NE(toggle, nullptr);
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    const QDeadlineTimer deadline(30000);
+    while (v.model->startupFailed().empty() && !deadline.hasExpired()) v.settle();
+    v.settle();
+    QQuickItem* failure = v.find("failure", v.find(rowName));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->property("text").toString().toStdString(),
+              "Could not turn it off: The administrator's approval was not given, or launchctl refused the change.");
+    EXPECT_TRUE(v.find("switch", v.find(rowName))->property("checked").toBool());
+
+    // A switch that then works clears it.
+    v.administrator.result = true;
+    QMetaObject::invokeMethod(v.find("switch", v.find(rowName)), "toggled");
+    const QDeadlineTimer again(30000);
+    while (!v.model->startupFailed().empty() && !again.hasExpired()) v.settle();
+    v.settle();
+    EXPECT_FALSE(v.find("failure", v.find(rowName))->isVisible());
+}
