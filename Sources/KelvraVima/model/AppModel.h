@@ -228,6 +228,9 @@ class AppModel : public QObject {
     KV_PUBLISHED(bool, checking, setChecking){false};
     KV_PUBLISHED(int, checked, setChecked){0};
     KV_PUBLISHED(std::string, checkStage, setCheckStage);
+    // The step of a running checkup: 0 the rules, 1 to 3 the stages after
+    // them, 4 what is gathered once the threats are compared.
+    KV_PUBLISHED(int, checkStep, setCheckStep){0};
     KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
     KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
     KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
