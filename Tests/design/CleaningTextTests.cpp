@@ -136,13 +136,16 @@ TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).title, "4개 항목, 1 KB를 청소했습니다.");
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).more, "그 밖에 1개를 건너뛰었습니다.");
     EXPECT_EQ(resultCardText(undo(9, 0), false, false).title, "9개 항목을 원래 자리로 되돌렸습니다.");
-    EXPECT_EQ(selectionSummary(0, 0), "선택: 0개, 0 bytes");
+    EXPECT_EQ(selectionSummary(0, 0), "선택: 0개, 0바이트");
 }
 
 TEST(CleaningTextTest, SelectionSummaryWritesZeroAsANumber) {
     ForcedLanguage english("en");
     EXPECT_EQ(selectionSummary(0, 0), "Selected: 0 bytes in 0 items");
     EXPECT_EQ(selectionSummary(3, 735251999), "Selected: 735.3 MB in 3 items");
+    // One is one item, not "1 items".
+    EXPECT_EQ(selectionSummary(1, 1), "Selected: 1 byte in 1 item");
+    EXPECT_EQ(resultCardText(undo(1, 0), false, false).title, "Put 1 item back where it was.");
 }
 
 TEST(CleaningTextTest, FileSizes) {

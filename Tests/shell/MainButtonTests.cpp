@@ -204,10 +204,34 @@ TEST(MainButton, FollowsThePlaceAndTheModel) {
         if (std::string(c.what) == "Protection during a checkup") {
             ASSERT_TRUE(model->pack() && model->pack()->rules.size() >= 2);
             const double rules = double(model->pack()->rules.size());
-            expected = Shown{"Stop", int(rules) / 2 / rules, true, false};
+            // The rules fill half the ring; the steps after them the rest.
+            expected = Shown{"Stop", 0.5 * (int(rules) / 2) / rules, true, false};
         }
         EXPECT_EQ(shown(*model), expected) << c.what;
     }
+}
+
+// The ring was full once the rules were read, while the threat comparison
+// still ran: it grows through every step and is never full while one runs.
+TEST(MainButton, TheCheckupsRingGrowsThroughEveryStepAndIsFullOnlyAtTheEnd) {
+    ShellFixture f;
+    auto model = f.make();
+    ASSERT_TRUE(model->pack() && !model->pack()->rules.empty());
+    const int rules = int(model->pack()->rules.size());
+    model->go(Place::checkup);
+    model->setChecking(true);
+    const std::pair<int, int> steps[] = {{0, 0}, {rules / 2, 0}, {rules, 0}, {rules, 1}, {rules, 2}, {rules, 3}, {rules, 4}};
+    double before = -1;
+    for (const auto& [checked, step] : steps) {
+        model->setChecked(checked);
+        model->setCheckStep(step);
+        const std::optional<double> ring = mainButton(*model)->progress;
+        ASSERT_TRUE(ring) << checked << " " << step;
+        EXPECT_GT(*ring, before) << checked << " " << step;
+        EXPECT_LT(*ring, 1) << checked << " " << step;
+        before = *ring;
+    }
+    EXPECT_LE(checkupProgress(rules, std::size_t(rules), 0), 0.5);
 }
 
 TEST(MainButton, AcheckupWithoutARulePackStopsWithoutARingOrTheBusyLook) {

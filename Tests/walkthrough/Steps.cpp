@@ -149,7 +149,7 @@ void onboardTerms(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
 void onboardAccess(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const KeptOpener& opener,
                 const fs::path& mail) {
     walk.check(waitForItem(window, QStringLiteral("accessRequest")), "Full Disk Access is not asked for");
-    walk.check(textOf(window, "caption").startsWith(QStringLiteral("1 protected folders cannot be read")),
+    walk.check(textOf(window, "caption").startsWith(QStringLiteral("1 protected folder cannot be read")),
                "the caption does not count the unreadable folder");
     walk.shot(window, QStringLiteral("access-request"));
     walk.check(clickFlow(window, "allow") && step(shell, 2), "Allow Full Disk Access leaves the step");

@@ -42,8 +42,8 @@ void cleanLines(const CleanResult& result, ResultCardText& text) {
         text.title = T("Nothing was cleaned: every item was skipped.",
                        "모든 항목을 건너뛰어 청소한 것이 없습니다.");
     } else {
-        text.title = T("Cleaned " + size + " in " + moved + " items.",
-                       moved + "개 항목, " + size + "를 청소했습니다.");
+        text.title = Tn(result.moved, "Cleaned " + size + " in 1 item.", "Cleaned " + size + " in " + moved + " items.",
+                        moved + "개 항목, " + size + "를 청소했습니다.");
     }
     text.sentence = T("Some items were not removed. Quit the apps that use them and try again.",
                       "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요.");
@@ -64,7 +64,8 @@ void undoLines(const CleanResult& result, ResultCardText& text) {
     const std::string count = std::to_string(restored);
     text.icon = "undo-2";
     if (restored > 0) {
-        text.title = T("Put " + count + " items back where they were.", count + "개 항목을 원래 자리로 되돌렸습니다.");
+        text.title = Tn(restored, "Put 1 item back where it was.", "Put " + count + " items back where they were.",
+                        count + "개 항목을 원래 자리로 되돌렸습니다.");
     } else {
         text.warning = true;
         text.icon = "triangle-alert";
@@ -100,7 +101,8 @@ std::string lastComponent(std::string_view path) {
 std::string selectionSummary(int count, std::int64_t bytes) {
     const std::string size = fileSize(bytes);
     const std::string n = std::to_string(count);
-    return T("Selected: " + size + " in " + n + " items", "선택: " + n + "개, " + size);
+    return Tn(count, "Selected: " + size + " in 1 item", "Selected: " + size + " in " + n + " items",
+              "선택: " + n + "개, " + size);
 }
 
 std::string selectionSentence() {

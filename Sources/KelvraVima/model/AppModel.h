@@ -149,6 +149,8 @@ using TextSet = std::set<std::string>;
 using TextList = std::vector<std::string>;
 using MaintenanceSet = std::set<MaintenanceTask>;
 using MaintenanceFailures = std::map<MaintenanceTask, std::string>;
+// A startup item's id and why its last switch did not take effect.
+using StartupFailures = std::map<std::string, std::string>;
 using OptionalText = std::optional<std::string>;
 using OptionalStep = std::optional<int>;
 using OptionalRun = std::optional<SmartRun>;
@@ -234,6 +236,9 @@ class AppModel : public QObject {
     KV_PUBLISHED(bool, checking, setChecking){false};
     KV_PUBLISHED(int, checked, setChecked){0};
     KV_PUBLISHED(std::string, checkStage, setCheckStage);
+    // The step of a running checkup: 0 the rules, 1 to 3 the stages after
+    // them, 4 what is gathered once the threats are compared.
+    KV_PUBLISHED(int, checkStep, setCheckStep){0};
     KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
     KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
     KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
@@ -252,6 +257,7 @@ class AppModel : public QObject {
     KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
     KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
     KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+    KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
 
     // Applications.
     KV_PUBLISHED(Apps, apps, setApps);

@@ -86,12 +86,14 @@ void AppModel::unsyncCloud() {
     if (!failures.empty()) {
         const std::string number = std::to_string(failures.size());
         const std::string& reason = failures.front().second;
-        setCloudNote(T(number + " files could not be unsynced: " + reason,
-                       "파일 " + number + "개는 동기화를 해제하지 못했습니다: " + reason));
+        setCloudNote(Tn(static_cast<std::int64_t>(failures.size()), "1 file could not be unsynced: " + reason,
+                        number + " files could not be unsynced: " + reason,
+                        "파일 " + number + "개는 동기화를 해제하지 못했습니다: " + reason));
     } else {
         const std::string number = std::to_string(count);
-        setCloudNote(T(number + " files are now in the cloud only. They download again when you open them.",
-                       "파일 " + number + "개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
+        setCloudNote(Tn(count, "1 file is now in the cloud only. It downloads again when you open it.",
+                        number + " files are now in the cloud only. They download again when you open them.",
+                        "파일 " + number + "개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
     }
     if (cloud_) {
         std::vector<CloudProvider> kept = *cloud_;

@@ -258,10 +258,18 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<bool> work = QtConcurrent::run([item, on, env] { return StartupSwitch::set(item, on, env); });
-    const bool switched = co_await work;
+    QFuture<std::optional<std::string>> work =
+        QtConcurrent::run([item, on, env] { return StartupSwitch::trySet(item, on, env); });
+    const std::optional<std::string> failure = co_await work;
     if (!self) co_return;
-    if (!switched) {
+    // The row says why a switch did not take effect, until the next one.
+    StartupFailures failed = startupFailed_;
+    if (failure)
+        failed[item.id()] = *failure;
+    else
+        failed.erase(item.id());
+    setStartupFailed(failed);
+    if (failure) {
         sounds_.play(Sound::funk);
         co_return;
     }

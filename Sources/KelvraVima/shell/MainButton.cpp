@@ -1,6 +1,7 @@
 #include "shell/MainButton.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include <QPointer>
@@ -84,7 +85,7 @@ std::optional<MainButton> checkup(AppModel& model) {
     if (model.checking()) {
         std::optional<double> progress;
         if (model.pack() && !model.pack()->rules.empty())
-            progress = model.checked() / double(model.pack()->rules.size());
+            progress = checkupProgress(model.checked(), model.pack()->rules.size(), model.checkStep());
         return stopButton(model, progress, false);
     }
     if (!model.smartThreats().empty()) {
@@ -161,6 +162,15 @@ std::vector<CleanItem> placeTicked(const AppModel& model, Place place) {
     std::vector<CleanItem> items = model.cleanupSelection();
     std::erase_if(items, [&](const CleanItem& item) { return !ofPlace(item); });
     return items;
+}
+
+double checkupProgress(int checked, std::size_t rules, int step) {
+    // Where each step after the rules starts; the threat comparison, the
+    // longest of them, takes the widest share.
+    constexpr std::array<double, 4> stepStarts = {0.55, 0.6, 0.65, 0.9};
+    if (step > 0) return stepStarts[static_cast<std::size_t>(std::min(step, 4)) - 1];
+    if (rules == 0) return 0;
+    return 0.5 * std::clamp(checked, 0, static_cast<int>(rules)) / static_cast<double>(rules);
 }
 
 bool rail(const AppModel& model) {

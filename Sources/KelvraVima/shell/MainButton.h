@@ -33,6 +33,10 @@ std::optional<MainButton> mainButton(AppModel& model);
 // must outlive the action.
 std::optional<std::function<void()>> backAction(AppModel& model, Alerts& alerts);
 
+// The ring of a running checkup: the rules fill half of it, each step after
+// them a part more, and it is full only once the checkup has ended.
+double checkupProgress(int checked, std::size_t rules, int step);
+
 // The sidebar shrinks to its rail while Smart Vima is past its intro.
 bool rail(const AppModel& model);
 

@@ -114,11 +114,11 @@ TEST(PerformancePresenter, TheStartupCardListsScopesRowsAndTheirStates) {
     p.model->setBackground(scan);
 
     EXPECT_EQ(p.presenter.summary(),
-              "2 items can start a program without you opening it. 1 point to a program that is no longer on this Mac.");
+              "2 items can start a program without you opening it. 1 points to a program that is no longer on this Mac.");
     EXPECT_TRUE(p.presenter.managed());
     EXPECT_FALSE(p.presenter.switchesRead());
     EXPECT_EQ(p.presenter.otherPlacesReason().left(40), "KnockKnock, the program that lists shell");
-    EXPECT_EQ(p.presenter.unreadableLine(), "1 entries could not be read.");
+    EXPECT_EQ(p.presenter.unreadableLine(), "1 entry could not be read.");
     EXPECT_EQ(p.presenter.ownStatus(),
               "Kelvra Vima itself is not registered to start at login and has no background helper.");
     EXPECT_EQ(column(*p.presenter.scopes(), "key"),

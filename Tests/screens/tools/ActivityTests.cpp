@@ -81,15 +81,16 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
     const Case cases[] = {
         {entry(Kind::checkup, 87, 0), "Checkup finished with a score of 87 (Good).", "점검을 마쳤습니다. 점수 87(좋음)."},
         {entry(Kind::checkup, 0, 0), "Checkup finished with a score of 0 (Critical).", nullptr},
-        {cleanup(1, 0, 1), "Moved 1 items (0 bytes) to the Trash.", "1개 항목(0 bytes)을 휴지통으로 옮겼습니다."},
+        {cleanup(1, 0, 1), "Moved 1 item (0 bytes) to the Trash.", "1개 항목(0바이트)을 휴지통으로 옮겼습니다."},
         {cleanup(3, 1'500'000, 3), "Moved 3 items (1.5 MB) to the Trash.", nullptr},
         // Caches and logs go for good: the history says so.
         {cleanup(144, 2'400'000'000, 0), "Removed 144 items (2.4 GB) for good.",
          "144개 항목(2.4 GB)을 완전히 지웠습니다."},
+        {cleanup(1, 10, 0), "Removed 1 item (10 bytes) for good.", nullptr},
         {cleanup(5, 5000, 2), "Cleaned 5 items (5 KB): 2 moved to the Trash, 3 removed for good.",
          "5개 항목(5 KB)을 정리했습니다. 2개는 휴지통으로 옮기고 3개는 완전히 지웠습니다."},
         // An entry written before the split was kept claims neither.
-        {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300 bytes)을 정리했습니다."},
+        {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300바이트)을 정리했습니다."},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},
         {entry(Kind::maintenance, 4, 0), "Ran 4 maintenance tasks.", "유지보수 작업 4개를 실행했습니다."},
         {entry(Kind::cloud, 5, 2'000'000'000), "Removed the local copies of 5 cloud files (2 GB).", nullptr},

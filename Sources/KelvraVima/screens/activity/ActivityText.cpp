@@ -49,24 +49,28 @@ std::string sentence(const ActivityEntry& entry) {
     case ActivityEntry::Kind::cleanup: {
         // An entry from before the history kept the split says only what it knows.
         if (!entry.trashed)
-            return T("Cleaned " + n + " items (" + b + ").", n + "개 항목(" + b + ")을 정리했습니다.");
+            return Tn(entry.count, "Cleaned 1 item (" + b + ").", "Cleaned " + n + " items (" + b + ").",
+                      n + "개 항목(" + b + ")을 정리했습니다.");
         if (*entry.trashed >= entry.count)
-            return T("Moved " + n + " items (" + b + ") to the Trash.", n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
+            return Tn(entry.count, "Moved 1 item (" + b + ") to the Trash.", "Moved " + n + " items (" + b + ") to the Trash.",
+                      n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
         if (*entry.trashed <= 0)
-            return T("Removed " + n + " items (" + b + ") for good.", n + "개 항목(" + b + ")을 완전히 지웠습니다.");
+            return Tn(entry.count, "Removed 1 item (" + b + ") for good.", "Removed " + n + " items (" + b + ") for good.",
+                      n + "개 항목(" + b + ")을 완전히 지웠습니다.");
+        // Both parts are there, so the whole is at least two items.
         const std::string t = std::to_string(*entry.trashed);
         const std::string r = std::to_string(entry.count - *entry.trashed);
         return T("Cleaned " + n + " items (" + b + "): " + t + " moved to the Trash, " + r + " removed for good.",
                  n + "개 항목(" + b + ")을 정리했습니다. " + t + "개는 휴지통으로 옮기고 " + r + "개는 완전히 지웠습니다.");
     }
     case ActivityEntry::Kind::undo:
-        return T("Put " + n + " items (" + b + ") back where they were.",
-                 n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
+        return Tn(entry.count, "Put 1 item (" + b + ") back where it was.", "Put " + n + " items (" + b + ") back where they were.",
+                  n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
     case ActivityEntry::Kind::maintenance:
-        return T("Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
+        return Tn(entry.count, "Ran 1 maintenance task.", "Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
     case ActivityEntry::Kind::cloud:
-        return T("Removed the local copies of " + n + " cloud files (" + b + ").",
-                 "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
+        return Tn(entry.count, "Removed the local copy of 1 cloud file (" + b + ").",
+                  "Removed the local copies of " + n + " cloud files (" + b + ").", "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
     case ActivityEntry::Kind::count_: break;
     }
     return {};
