@@ -5,14 +5,23 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "cli/ProgramRun.h"
+#include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
+#include "platform/RunningPrograms.h"
 #include "protection/HealthReport.h"
 #include "support/AccessTable.h"
 #include "support/LoopbackServer.h"
@@ -148,6 +157,58 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
 
 // Each way the release feed can answer, as the report file and the summary
 // line tell it; the feed is asked once, at its fixed path, naming the program.
+// A program that runs from a folder no scan mode reads, carrying a rule's
+// strings, is found through the system's list of what runs.
+TEST(Headless, ReadsTheProgramsThatRun) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    FakeHome home;
+    home.folder("home");
+    fs::create_directories(home / "Resources");
+    fs::copy_file(fs::path(VIMA_RESOURCE_DIR) / "rulepack.json", home / "Resources/rulepack.json");
+    home.text("Resources/threat-rules.yar", "rule Running_Marker { strings: $a = \"kelvra-running-marker\" condition: $a }\n");
+    home.text("Resources/threat-rules.json", R"({"rules": [{"rule": "Running_Marker", "kind": "malware",)"
+                                             R"( "family": "Marker", "source": "test", "license": "MIT"}]})");
+    // A copy of sleep with the marker after its last byte still runs.
+    const auto sleep = FileIO::read("/bin/sleep");
+    ASSERT_TRUE(sleep);
+    const std::string program = home.text("opt/runner", *sleep + "kelvra-running-marker").string();
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    pid_t child = 0;
+    char* const argv[] = {const_cast<char*>("runner"), const_cast<char*>("600"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Ending {
+        pid_t pid;
+        ~Ending() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ending{child};
+    // Running once its image is the copy.
+    const fs::path image = "/proc/" + std::to_string(child) + "/exe";
+    for (std::error_code error; fs::read_symlink(image, error) != program;) std::this_thread::yield();
+
+    Environment env = home.environment("home");
+    env.resources = home / "Resources";
+    env.runnerFor = Environment::shellRunners();
+    // What runs on the machine, narrowed to this test's own programs.
+    env.running = [&] {
+        std::string mine;
+        std::istringstream all(RunningPrograms::executables());
+        for (std::string line; std::getline(all, line);)
+            if (line.rfind(home.root().string() + "/", 0) == 0) mine += line + "\n";
+        return mine;
+    };
+    std::ostringstream out, err;
+    Lang::setForced("en");
+    Headless::report((home / "report.json").string(), env, {}, out, err);
+    Lang::setForced(std::nullopt);
+    EXPECT_NE(out.str().find(" malware=1 "), std::string::npos) << out.str() << err.str();
+    const json threats = readJson(home / "report.json")["report"]["threats"];
+    ASSERT_EQ(threats["matches"].size(), 1u) << threats.dump();
+    EXPECT_EQ(threats["matches"][0]["path"], program);
+    EXPECT_EQ(threats["matches"][0]["item"], "Running: runner");
+}
+
 TEST(Headless, TheReleaseFeedDecidesTheReportsUpdateState) {
     using Reply = LoopbackServer::Reply;
     const std::string feedBody = R"({"OSVersions": [

@@ -10,7 +10,10 @@
 
 // Runs the real kelvra-vima program with HOME at a fixture home, a fixed
 // language and no display, so that nothing of the machine's own user or
-// session leaks in; `folder` is its working folder when given.
+// session leaks in; `folder` is its working folder when given. Where a
+// process-id namespace can be made, it runs in one of its own, so that the
+// programs its threat scan finds running are its own, not the whole
+// machine's.
 struct ProgramRun {
     ShellResult result;
     std::vector<std::string> lines;  // standard output, one entry per line
@@ -26,9 +29,21 @@ struct ProgramRun {
         for (const auto& [name, value] : variables) command.push_back(name + "=" + value);
         command.push_back(VIMA_CLI_PROGRAM);
         command.insert(command.end(), args.begin(), args.end());
-        ProgramRun run{Shell::exec("/usr/bin/env", command, timeout, nullptr), {}};
+        std::string program = "/usr/bin/env";
+        if (ownProcesses()) {
+            command.insert(command.begin(), {"--pid", "--fork", "--mount-proc", program});
+            program = unshare;
+        }
+        ProgramRun run{Shell::exec(program, command, timeout, nullptr), {}};
         std::istringstream out(run.result.stdoutText);
         for (std::string line; std::getline(out, line);) run.lines.push_back(line);
         return run;
+    }
+
+    static constexpr const char* unshare = "/usr/bin/unshare";
+    static bool ownProcesses() {
+        static const bool possible =
+            Shell::exec(unshare, {"--pid", "--fork", "--mount-proc", "/bin/true"}, 30, nullptr).status == 0;
+        return possible;
     }
 };

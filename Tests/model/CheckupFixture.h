@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -103,6 +104,8 @@ protected:
     std::filesystem::path resources = f.home / "Kelvra Vima.app/Contents/Resources";
     std::string knockAnswer;
     std::string processList;
+    // How often the running programs were listed.
+    std::atomic<int> listedRunning{0};
     // The matcher runs for real unless a test only looks at how it is called.
     bool realMatcher = true;
     // Answers of the shell to other check lines.
@@ -175,6 +178,10 @@ protected:
         w.env.runnerFor =
             answering([this](const std::string& path, const std::vector<std::string>& args, double timeout,
                              const std::shared_ptr<StopFlag>& stop) { return answer(path, args, timeout, stop); });
+        w.env.running = [this] {
+            ++listedRunning;
+            return processList;
+        };
         w.serviceBase = service.base();
         w.host = Evaluator::Host{501, "15.1.0"};
         w.clock = [] { return QDateTime::fromString(QStringLiteral("2026-12-14T12:00:00Z"), Qt::ISODate); };
@@ -243,6 +250,9 @@ protected:
 private:
     ShellResult answer(const std::string& path, const std::vector<std::string>& args, double timeout,
                        const std::shared_ptr<StopFlag>& stop) {
+        // The matcher started so that it writes each match at once is the matcher.
+        if (path == "/usr/bin/stdbuf" && args.size() >= 2 && args[0] == "-oL")
+            return answer(args[1], std::vector<std::string>(args.begin() + 2, args.end()), timeout, stop);
         {
             std::lock_guard lock(callsLock_);
             calls_.push_back({path, args});
@@ -256,7 +266,6 @@ private:
             }
             return {"", "zsh: command not found", 127, false};
         }
-        if (path == "/bin/ps") return {processList, "", 0, false};
         if (path.ends_with("/KnockKnock")) {
             if (during) during("KnockKnock");
             return {knockAnswer, "", 0, false};

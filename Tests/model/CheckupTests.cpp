@@ -293,7 +293,7 @@ TEST_F(Checkup, WithoutTheMatcherTheReportSaysSo) {
     EXPECT_EQ(threats.state, ThreatScan::State::noEngine);
     EXPECT_EQ(threats.rules, 0);
     EXPECT_TRUE(threats.matches.empty());
-    for (const auto& call : calls()) EXPECT_NE(call.path, "/bin/ps");
+    EXPECT_EQ(listedRunning, 0);
 }
 
 // Without its tool the shell would run the rest of the line and read the

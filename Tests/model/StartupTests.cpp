@@ -13,6 +13,7 @@
 #include "protection/HijackDomains.h"
 #include "protection/ThreatRuleUpdate.h"
 #include "support/LoopbackServer.h"
+#include "support/ScriptedRunner.h"
 #include "support/TestKeyPair.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,12 @@ struct StartupFixture {
         ModelWiring w = f.wiring(std::move(arguments));
         w.serviceBase = base;
         w.rulesKey = service.maker.publicKey();
+        // New rules are compiled by the real matcher; nothing else runs.
+        w.env.runnerFor = answering([](const std::string& path, const std::vector<std::string>& args, double timeout,
+                                       const std::shared_ptr<StopFlag>& stop) {
+            if (path == "/usr/bin/yara") return Shell::exec(path, args, timeout, stop);
+            return ShellResult{"", "not scripted", 127, false};
+        });
         w.serviceSocket = socket;
         w.repeat = timers.maker();
         w.folderWatch = watches.maker();

@@ -1,5 +1,9 @@
 #include "protection/ThreatRuleUpdate.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -149,18 +153,20 @@ struct Service {
     LoopbackServer server;
     Signer maker;
     std::string version = "2026.12.1";
+    std::string yar = "rule R1 { condition: false }";
     int status = 200;
 
     Service() {
         server.on("GET", kRulesPath, [this](const LoopbackServer::Request& request) {
             const auto nonce = request.query.find("nonce");
             if (status != 200 || nonce == request.query.end()) return Reply(status, "{}");
-            return Reply(200, encoded(maker.answer(nonce->second, version)).dump());
+            return Reply(200, encoded(maker.answer(nonce->second, version, yar)).dump());
         });
     }
     std::optional<std::string> fetch(const fs::path& dir) {
-        return Update::fetch(server.base(), dir, maker.publicKey(), 5).get();
+        return Update::fetch(server.base(), dir, accepting, maker.publicKey(), 5).get();
     }
+    Update::Check accepting = [](const fs::path&) { return true; };
 };
 
 std::map<std::string, std::string> files(const fs::path& dir) {
@@ -208,31 +214,104 @@ TEST(ThreatRuleUpdate, FetchFailuresWriteNothing) {
         EXPECT_EQ(service.fetch(dir), std::nullopt) << status;
     }
     service.status = 200;
-    EXPECT_EQ(Update::fetch(service.server.base(), dir, Signer().publicKey(), 5).get(), std::nullopt);
-    EXPECT_EQ(Update::fetch(refusingBase(), dir, service.maker.publicKey(), 5).get(), std::nullopt);
-    EXPECT_EQ(Update::fetch("http://example.com", dir, service.maker.publicKey(), 5).get(), std::nullopt);
+    EXPECT_EQ(Update::fetch(service.server.base(), dir, service.accepting, Signer().publicKey(), 5).get(), std::nullopt);
+    EXPECT_EQ(Update::fetch(refusingBase(), dir, service.accepting, service.maker.publicKey(), 5).get(), std::nullopt);
+    EXPECT_EQ(Update::fetch("http://example.com", dir, service.accepting, service.maker.publicKey(), 5).get(),
+              std::nullopt);
     EXPECT_FALSE(fs::exists(dir));
     EXPECT_EQ(FileIO::names(home.root())->size(), 0u);
+}
+
+Update::StoreOptions accepting() {
+    Update::StoreOptions options;
+    options.check = [](const fs::path&) { return true; };
+    return options;
 }
 
 TEST(ThreatRuleUpdate, AFailedWriteKeepsTheWholeOldSet) {
     FakeHome home;
     const fs::path dir = home / "rules";
     const Update::Rules old{"1", "rule Old { condition: false }", kIndex};
-    ASSERT_TRUE(Update::store(old, dir));
+    ASSERT_TRUE(Update::store(old, dir, accepting()));
     const auto before = files(dir);
 
     for (const char* failing : {"threat-rules.yar", "threat-rules.json", "threat-rules.version"}) {
-        const auto write = [&](const fs::path& file, std::string_view data) {
+        auto options = accepting();
+        options.write = [&](const fs::path& file, std::string_view data) {
             return file.filename() != failing && Update::writeFile(file, data);
         };
-        EXPECT_FALSE(Update::store({"2", "rule New { condition: false }", kIndex}, dir, write)) << failing;
+        EXPECT_FALSE(Update::store({"2", "rule New { condition: false }", kIndex}, dir, options)) << failing;
         EXPECT_EQ(files(dir), before) << failing;
         EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"}) << failing;
     }
-    ASSERT_TRUE(Update::store({"2", "rule New { condition: false }", kIndex}, home.path("rules/")));
+    ASSERT_TRUE(Update::store({"2", "rule New { condition: false }", kIndex}, home.path("rules/"), accepting()));
     EXPECT_EQ(FileIO::read(dir / "threat-rules.version"), "2");
     EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
+}
+
+// A correctly signed set that the matcher cannot compile would leave every
+// later scan failing: it is refused, and the working set stays.
+TEST(ThreatRuleUpdate, ASetTheMatcherCannotCompileIsRefused) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    FakeHome home;
+    const fs::path dir = home / "rules";
+    const auto check = Update::matcherCheck(fs::path("/usr/bin/yara"));
+    Update::StoreOptions options;
+    options.check = check;
+    ASSERT_TRUE(Update::store({"1", "rule R1 { condition: false }", kIndex}, dir, options));
+    const auto before = files(dir);
+
+    Service service;
+    service.accepting = check;
+    service.yar = "rule R1 { condition: undefined_thing }";
+    EXPECT_EQ(service.fetch(dir), std::nullopt);
+    EXPECT_EQ(files(dir), before);
+    EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
+    EXPECT_FALSE(Update::matcherCheck(std::nullopt)(dir / "threat-rules.yar"));
+}
+
+// A store ended by a kill at each of its steps: the rules folder is whole at
+// once where the system swaps folders in one step, and after the next start
+// in every case, with nothing left beside it.
+TEST(ThreatRuleUpdate, AStoreKilledAtAnyStepLeavesOneWholeSet) {
+    struct Case {
+        const char* step;
+        bool oneStep;
+        bool wholeAtOnce;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"staged", true, true, "1"},  {"placed", true, true, "2"},    {"staged", false, true, "1"},
+        {"aside", false, false, "1"}, {"placed", false, true, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.oneStep ? ", one step" : ", two steps"));
+        FakeHome home;
+        const fs::path dir = home / "rules";
+        ASSERT_TRUE(Update::store({"1", "rule R1 { condition: false }", kIndex}, dir, accepting()));
+        auto options = accepting();
+        if (!c.oneStep) options.swap = [](const fs::path&, const fs::path&) { return ENOTSUP; };
+        options.step = [&](std::string_view step) {
+            if (step == c.step) ::raise(SIGSTOP);
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Update::store({"2", "rule R1 { condition: true }", kIndex}, dir, options);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        EXPECT_EQ(FileIO::read(dir / "threat-rules.version").has_value(), c.wholeAtOnce);
+        Update::recover(dir);
+        EXPECT_EQ(FileIO::read(dir / "threat-rules.version"), c.version);
+        EXPECT_TRUE(FileIO::read(dir / "threat-rules.yar") && FileIO::read(dir / "threat-rules.json"));
+        EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
+    }
 }
 
 }  // namespace

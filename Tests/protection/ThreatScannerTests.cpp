@@ -127,10 +127,11 @@ TEST_F(Scanner, HandsTheMatcherItsArgumentsAndASortedPrivateList) {
         ASSERT_EQ(::stat(listFolder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     };
-    const auto result = scanner.scan({"/b", "/a", "/b", "/c d"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    const std::string a = home.text("t/a", "").string(), b = home.folder("t/b").string(), cd = home.text("t/c d", "").string();
+    const auto result = scanner.scan({b, a, b + "/", cd}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(result.read, 3);
     EXPECT_EQ(result.rules, 3);
-    EXPECT_EQ(matcher.list, "/a\n/b\n/c d");
+    EXPECT_EQ(matcher.list, a + "\n" + b + "\n" + cd);
     EXPECT_EQ(matcher.timeout, 310);
     const std::vector<std::string> expected = {"-w", "-f", "-N", "-r", "-z", "209715200", "-p", "4", "-a", "300",
                                                "--scan-list", "kelvra:" + home.path("rules/threat-rules.yar"),
@@ -140,7 +141,7 @@ TEST_F(Scanner, HandsTheMatcherItsArgumentsAndASortedPrivateList) {
 
     scanner.system.reset();
     scanner.timeout = 120.5;
-    scanner.scan({"/a"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    scanner.scan({a}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(matcher.args[9], "120");
     EXPECT_EQ(matcher.args[11], "kelvra:" + home.path("rules/threat-rules.yar"));
     EXPECT_EQ(matcher.args.size(), 13u);
@@ -157,21 +158,26 @@ TEST_F(Scanner, EndsAsTheMatcherEnded) {
     };
     const Case cases[] = {
         {"clean", {"", "", 0, false}, false, ThreatScan::State::ran, 0, 0},
-        {"timed out", {"Own /a\n", "", 15, true}, false, ThreatScan::State::timedOut, 0, 0},
-        {"stopped", {"Own /a\n", "", 15, false}, true, ThreatScan::State::stopped, 0, 0},
+        {"timed out", {"Own %\n", "", 15, true}, false, ThreatScan::State::timedOut, 0, 1},
+        {"timed out in a line", {"Own %\nOwn %", "", 15, true}, false, ThreatScan::State::timedOut, 1, 1},
+        {"stopped", {"Own %\n", "", 15, false}, true, ThreatScan::State::stopped, 0, 0},
         {"broken", {"", "error: could not open rules", 1, false}, false, ThreatScan::State::failed, 0, 0},
         {"never ran", {"", "", ShellResult::couldNotStart, false}, false, ThreatScan::State::failed, 0, 0},
         {"unreadable files", {"", "error scanning /a/x: could not open file\n\nerror scanning /a/y: x\n", 1, false},
          false, ThreatScan::State::ran, 2, 0},
-        {"matches with an error", {"Own /a\n", "warning\n", 1, false}, false, ThreatScan::State::ran, 0, 1},
+        {"matches with an error", {"Own %\n", "warning\n", 1, false}, false, ThreatScan::State::ran, 0, 1},
     };
+    const std::string target = home.text("a", "").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto stop = std::make_shared<StopFlag>();
         Scripted matcher;
         matcher.answer = c.answer;
+        for (auto at = matcher.answer.stdoutText.find('%'); at != std::string::npos;
+             at = matcher.answer.stdoutText.find('%'))
+            matcher.answer.stdoutText.replace(at, 1, target);
         if (c.raiseStop) matcher.during = [&] { stop->stop(); };
-        const auto result = scanner.scan({"/a"}, {}, false, stop, Clock::time_point{}, matcher.run());
+        const auto result = scanner.scan({target}, {}, false, stop, Clock::time_point{}, matcher.run());
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.unreadable, c.unreadable);
         EXPECT_EQ(result.matches.size(), c.matches);
@@ -204,40 +210,84 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             stop->stop();
         });
+        const std::string planted = home.text("planted", "").string();
         const auto result =
-            scanner.scan({home.path("rules"), "/b"}, {}, false, stop, Clock::time_point{}, Environment::shellRunners());
+            scanner.scan({planted}, {}, false, stop, Clock::time_point{}, Environment::shellRunners());
         if (stopper.joinable()) stopper.join();
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.unreadable, c.unreadable);
         ASSERT_EQ(result.matches.size(), c.matches);
         if (c.matches) {
-            EXPECT_EQ(result.matches.front().path, home.path("rules"));
+            EXPECT_EQ(result.matches.front().path, planted);
         }
     }
 }
 
-TEST_F(Scanner, ReadsOddOutputLineByLine) {
-    const fs::path folder = home.folder("B");
-    home.text("B/with space/x y", "");
-    home.text("B/line\nfeed", "");
-    home.text("BC/x", "");
-    home.text("rules/threat-rules.json", "{}");
+// Only folders and regular files reach the matcher: a pipe would block it
+// until the time-out, and a line feed would split the list file.
+TEST_F(Scanner, HandsTheMatcherOnlyFoldersAndRegularFiles) {
+    const std::string folder = home.folder("t/folder").string();
+    const std::string file = home.text("t/file", "").string();
+    const std::string fifo = home.path("t/fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    home.link("t/to-file", file);
+    home.link("t/to-fifo", fifo);
+    home.text("t/line\nfeed", "");
     Scripted matcher;
-    matcher.answer.stdoutText = "Own " + home.path("B/with space/x y") + "\n" + "Own " + home.path("B/line") +
-                                "\nfeed\n" + "Unknown " + home.path("B/x") + "\n" + "NoSpace\n\n" + "Own " +
-                                home.path("BC/x") + "\nOwn " + home.path("BC/x") + "\nOwn " +
-                                home.path("rules/threat-rules.json") + "\n";
-    const auto result = scanner.scan({folder.string(), home.path("BC/x"), "/a\nb"},
-                                     {{folder.string(), "Folder B"}}, false, nullptr, Clock::time_point{},
+    matcher.answer.stdoutText = "Own " + file + "\n";
+    const auto result = scanner.scan({folder, file, fifo, home.path("t/to-file"), home.path("t/to-fifo"),
+                                      home.path("t/line\nfeed"), home.path("t/missing")},
+                                     {{home.path("t/to-file"), "Agent"}}, false, nullptr, Clock::time_point{},
                                      matcher.run());
+    EXPECT_EQ(matcher.list, file + "\n" + folder);
     EXPECT_EQ(result.read, 2);
-    const std::vector<ThreatMatch> expected = {
-        {"Own", ThreatKind::tool, "Own family", "src", home.path("B/with space/x y"), "Folder B"},
-        {"Own", ThreatKind::tool, "Own family", "src", home.path("B/line\nfeed"), "Folder B"},
-        {"Own", ThreatKind::tool, "Own family", "src", home.path("BC/x"), std::nullopt},
-        {"Own", ThreatKind::tool, "Own family", "src", home.path("BC/x"), std::nullopt},
-    };
-    EXPECT_EQ(result.matches, expected);
+    EXPECT_EQ(result.unreadable, 4);
+    EXPECT_EQ(result.matches, (std::vector<ThreatMatch>{{"Own", ThreatKind::tool, "Own family", "src", file, "Agent"}}));
+}
+
+class RealMatcher : public Scanner {
+protected:
+    std::optional<ThreatScanner> built;
+    void SetUp() override {
+        Scanner::SetUp();
+        if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+        home.text("Resources/threat-rules.yar", ruleText);
+        home.text("Resources/threat-rules.json", indexJson);
+        built = ThreatScanner::bundled(std::nullopt, home / "Resources", home / "no-xprotect");
+        ASSERT_TRUE(built);
+    }
+};
+
+// A startup item whose program is a named pipe used to hold the matcher
+// until its time-out, with nothing found.
+TEST_F(RealMatcher, APipeAmongTheTargetsDoesNotBlindTheScan) {
+    const std::string fifo = home.path("Agents/program");
+    home.folder("Agents");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string planted = home.text("Downloads/bad", "planted-backdoor-marker").string();
+    built->timeout = 2;
+    const auto result = built->scan({fifo, home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.unreadable, 1);
+    ASSERT_EQ(result.matches.size(), 1u);
+    EXPECT_EQ(result.matches[0].path, planted);
+}
+
+// A file named so that its second line reads as a match of another file: the
+// match is told at the planted file alone, never at its neighbour nor at a
+// file outside the targets.
+TEST_F(RealMatcher, ALineFeedInANameNeverTellsAnotherFile) {
+    home.text("victim.txt", "a document");
+    home.text("Downloads/x", "a document");
+    const std::string lure = home.path("Downloads/x\nPlanted_Backdoor " + home.path("victim.txt"));
+    home.text("Downloads/x\nPlanted_Backdoor " + home.path("victim.txt"), "planted-backdoor-marker");
+    const auto result = built->scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    ASSERT_EQ(result.matches.size(), 1u);
+    EXPECT_EQ(result.matches[0].path, lure);
+    EXPECT_EQ(result.unreadable, 0);
 }
 
 TEST_F(Scanner, WithoutEngineOrTargetsNothingRuns) {

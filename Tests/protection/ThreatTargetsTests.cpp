@@ -1,6 +1,7 @@
 #include "protection/ThreatTargets.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
@@ -118,10 +119,78 @@ protected:
             return Environment::shellRunners()(timeout, stop)->run(path, args);
         });
     }
-    void SetUp() override {
-        if (::access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed";
-    }
 };
+
+// One deflated entry of `inflated` zero bytes whose headers say it holds
+// `declared` bytes.
+std::string understatedZip(const std::string& name, std::size_t inflated, std::uint32_t declared) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string packed;
+    char buffer[1 << 16];
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t left = inflated; ;) {
+        const std::size_t now = std::min(left, zeros.size());
+        left -= now;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(now));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(now);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            packed.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        if (left == 0) break;
+    }
+    deflateEnd(&z);
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const auto packedSize = static_cast<std::uint32_t>(packed.size());
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::string zip;
+    put(zip, 0x04034b50, 4), put(zip, 20, 2), put(zip, 0, 2), put(zip, 8, 2), put(zip, 0, 2), put(zip, 0, 2);
+    put(zip, static_cast<std::uint32_t>(crc), 4), put(zip, packedSize, 4), put(zip, declared, 4);
+    put(zip, nameSize, 2), put(zip, 0, 2);
+    zip += name + packed;
+    const auto directoryAt = static_cast<std::uint32_t>(zip.size());
+    std::string directory;
+    put(directory, 0x02014b50, 4), put(directory, 0x0314, 2), put(directory, 20, 2), put(directory, 0, 2);
+    put(directory, 8, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, static_cast<std::uint32_t>(crc), 4);
+    put(directory, packedSize, 4), put(directory, declared, 4), put(directory, nameSize, 2);
+    put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0100644u << 16, 4), put(directory, 0, 4);
+    directory += name;
+    zip += directory;
+    put(zip, 0x06054b50, 4), put(zip, 0, 2), put(zip, 0, 2), put(zip, 1, 2), put(zip, 1, 2);
+    put(zip, static_cast<std::uint32_t>(directory.size()), 4), put(zip, directoryAt, 4), put(zip, 0, 2);
+    return zip;
+}
+
+// An archive whose headers declare a thousand bytes but that inflates far
+// beyond the budget is refused the moment the budget is passed, not after it
+// has filled the disk.
+TEST_F(Unpack, AnArchiveThatUnderstatesItsSizeStopsAtTheBudget) {
+    const std::int64_t budget = 1 << 20;
+    const auto archive = home.text("in/liar.zip", understatedZip("big.bin", 64u << 20, 1000));
+    ASSERT_LT(fs::file_size(archive), 200'000u);
+    const auto into = home.folder("out");
+    const auto done = ThreatTargets::extract(archive, into, {budget, 10});
+    EXPECT_TRUE(done.refused);
+    EXPECT_LE(done.bytes, budget);
+    EXPECT_LE(static_cast<std::int64_t>(fs::file_size(into / "big.bin")), budget);
+    EXPECT_TRUE(ThreatTargets::unpack({home.path("in")}, true, false, 1 << 20, recording(), nullptr, {budget, 10})
+                    .paths.empty());
+    // The same archive inside the budget unfolds whole.
+    const auto fits = home.text("fits/small.zip", understatedZip("small.bin", 4096, 4096));
+    const auto whole = ThreatTargets::extract(fits, home.folder("whole"), {budget, 10});
+    EXPECT_FALSE(whole.refused);
+    EXPECT_EQ(whole.bytes, 4096);
+    EXPECT_EQ(fs::file_size(home / "whole/small.bin"), 4096u);
+}
 
 TEST_F(Unpack, ExtractsPlainArchivesPrivatelyAndRemovesThemOnClose) {
     home.text("Downloads/Good.ZIP", zip({{"dir/", ""}, {"dir/a.txt", "marker"}}));
@@ -141,8 +210,8 @@ TEST_F(Unpack, ExtractsPlainArchivesPrivatelyAndRemovesThemOnClose) {
     struct stat st;
     ASSERT_EQ(::stat(out.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // Only plain archives reached extraction; no disk-image tool here.
-    EXPECT_EQ(std::count(programs.begin(), programs.end(), "/usr/bin/unzip -qq"), 1);
+    // Archives unfold in the process; no disk-image tool here.
+    EXPECT_TRUE(programs.empty());
     unpacked.close();
     EXPECT_FALSE(fs::exists(out.parent_path()));
 }

@@ -35,7 +35,6 @@ namespace Headless {
 namespace {
 
 constexpr double kKnockKnockTimeout = 240;
-constexpr double kProcessListTimeout = 15;
 constexpr std::int64_t kLargeFilesFrom = 100'000'000;
 constexpr int kUnusedMonths = 6;
 constexpr std::size_t kTopItems = 3;
@@ -111,8 +110,7 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     auto fromItems = ThreatScanner::targets(background.items);
     std::vector<std::string> targets = std::move(fromItems.paths);
     std::map<std::string, std::string> owners = std::move(fromItems.owners);
-    const auto ps = env.runner(kProcessListTimeout)->run("/bin/ps", {"-axo", "comm="});
-    for (const auto& [program, label] : ThreatTargets::processes(ps.stdoutText)) {
+    for (const auto& [program, label] : ThreatTargets::processes(env)) {
         targets.push_back(program);
         owners[program] = label;
     }

@@ -10,6 +10,7 @@
 #include "foundation/Localization.h"
 #include "model/Pref.h"
 #include "model/Settings.h"
+#include "protection/ThreatRuleUpdate.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     // After the reads above, so that none of them can see a default.
     Pref::registerDefaults(*settings_);
 
+    // A rule update ended halfway leaves the folder whole again first.
+    ThreatRuleUpdate::recover(support_ / "rules");
     threatScanner_ =
         ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (wiring.arguments.contains(QStringLiteral("--no-engine"))) threatScanner_.reset();

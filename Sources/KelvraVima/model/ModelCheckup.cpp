@@ -30,7 +30,6 @@ using TimePoint = std::chrono::system_clock::time_point;
 namespace {
 
 constexpr double kKnockKnockTimeout = 240;
-constexpr double kProcessListTimeout = 15;
 constexpr std::int64_t kUnpackLimit = 500'000'000;
 constexpr const char* kWifiDevice = "en0";
 
@@ -117,9 +116,7 @@ ThreatScan scanThreats(const ThreatWork& work) {
         return none;
     }
     auto [targets, owners] = ThreatScanner::targets(work.items);
-    // The process list is short and is not stopped with the scan.
-    const ShellResult ps = work.env.runner(kProcessListTimeout)->run("/bin/ps", {"-axo", "comm="});
-    for (const auto& [program, label] : ThreatTargets::processes(ps.stdoutText)) {
+    for (const auto& [program, label] : ThreatTargets::processes(work.env)) {
         targets.push_back(program);
         owners[program] = label;
     }

@@ -7,6 +7,7 @@
 #include "model/EngineFuture.h"
 #include "model/FinderService.h"
 #include "model/ServiceSocket.h"
+#include "platform/RunningPrograms.h"
 #include "protection/ThreatRuleUpdate.h"
 
 namespace {
@@ -65,8 +66,10 @@ QCoro::Task<> AppModel::start() {
     watchDrives();
 
     const std::filesystem::path rules = support_ / "rules";
-    QFuture<std::optional<std::string>> updated =
-        awaitable(ThreatRuleUpdate::fetch(client_.base, rules, rulesKey_ ? *rulesKey_ : ThreatRuleUpdate::publicKey()));
+    // New rules are compiled by the matcher that will use them.
+    const auto check = ThreatRuleUpdate::matcherCheck(RunningPrograms::helper("yara", env_.resources), env_.runnerFor);
+    QFuture<std::optional<std::string>> updated = awaitable(
+        ThreatRuleUpdate::fetch(client_.base, rules, check, rulesKey_ ? *rulesKey_ : ThreatRuleUpdate::publicKey()));
     const std::optional<std::string> version = co_await updated;
     // The switch that keeps the engine off also keeps newer rules from
     // turning it on.

@@ -3,6 +3,7 @@
 #include "platform/AdminPrompt.h"
 #include "platform/Bundle.h"
 #include "platform/CodeSigner.h"
+#include "platform/RunningPrograms.h"
 #include "platform/SystemPaths.h"
 
 std::filesystem::path Environment::under(std::string_view absolute) const {
@@ -24,6 +25,7 @@ Environment Environment::standard() {
     env.runnerFor = shellRunners();
     env.admin = AdminTask::standard(env.runner(AdminPrompt::timeout), env.root);
     env.signer = [](const std::string& path) { return CodeSigner::signer(path); };
+    env.running = [] { return RunningPrograms::executables(); };
     env.cloud = CloudFiles::system();
     env.versions = DocumentVersions::system();
     env.health = HealthSource::Roots{};

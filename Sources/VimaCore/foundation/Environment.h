@@ -26,6 +26,8 @@ struct Environment {
     using RunnerFor =
         std::function<std::shared_ptr<const CommandRunner>(double timeout, std::shared_ptr<StopFlag> stop)>;
     using Signer = std::function<std::optional<std::string>(const std::string& path)>;
+    // The executables of the running processes, one per line.
+    using Programs = std::function<std::string()>;
 
     // The folder under which system paths ("/Library", "/Volumes", ...) are found.
     std::filesystem::path root = "/";
@@ -39,6 +41,8 @@ struct Environment {
     AdminRunner admin;
     // Who signed a program: "Apple", a team, or nothing.
     Signer signer;
+    // What is running: RunningPrograms::executables() on this machine.
+    Programs running;
     CloudFiles::Service cloud;
     DocumentVersions::Store versions;
     HealthSource::Roots health;

@@ -12,6 +12,12 @@ namespace RunningPrograms {
 // bare name. Empty when the list cannot be read.
 std::string executables();
 
+// The program and leading arguments that start another program with its
+// standard output written out line by line, so that what it printed before
+// it was ended is not lost in a buffer; empty where the system has no such
+// program (and a helper must flush its lines itself).
+std::vector<std::string> lineBuffered();
+
 // The mounted volumes that count as removable, in the order the system lists
 // them.
 std::vector<std::string> removableVolumes();

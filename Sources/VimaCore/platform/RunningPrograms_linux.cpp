@@ -27,6 +27,12 @@ std::string executables() {
     return out;
 }
 
+std::vector<std::string> lineBuffered() {
+    static const char* const tool = "/usr/bin/stdbuf";
+    if (::access(tool, X_OK) != 0) return {};
+    return {tool, "-oL"};
+}
+
 // Linux gives no removable flag that matches a Mac's external volumes.
 std::vector<std::string> removableVolumes() { return {}; }
 

@@ -16,6 +16,7 @@
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
 #include "foundation/StrictJson.h"
+#include "platform/FolderSwap.h"
 #include "protection/Threats.h"
 
 #ifndef VIMA_RULES_PUBLIC_KEY
@@ -104,11 +105,21 @@ bool isLoopbackHost(std::string_view host) { return host == "127.0.0.1" || host 
 // Moves `from` to `to`, which must not exist or be an empty folder.
 bool moveFolder(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
+// The names of the folders a store makes beside `dir`, before their random part.
+std::string besidePrefix(const fs::path& dir, const char* purpose) {
+    return "." + dir.filename().string() + "." + purpose + "-";
+}
+
 std::optional<fs::path> privateFolderBeside(const fs::path& dir, const char* purpose) {
-    std::string pattern = (dir.parent_path() / ("." + dir.filename().string() + "." + purpose + "-XXXXXX")).string();
+    std::string pattern = (dir.parent_path() / (besidePrefix(dir, purpose) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return std::nullopt;
     return fs::path(pattern);
 }
+
+// "rules/" names the same folder as "rules".
+fs::path folderOf(const fs::path& given) { return given.has_filename() ? given : given.parent_path(); }
+
+constexpr double kCheckTimeout = 120;
 
 }  // namespace
 
@@ -182,48 +193,106 @@ std::optional<std::string> requestUrl(std::string_view base, std::string_view no
 
 bool writeFile(const fs::path& file, std::string_view data) { return FileIO::writeAtomically(file, data, false); }
 
-bool store(const Rules& rules, const fs::path& given, const Writer& write) {
-    // "rules/" names the same folder as "rules".
-    const fs::path dir = given.has_filename() ? given : given.parent_path();
+Check matcherCheck(const std::optional<fs::path>& engine, const Environment::RunnerFor& runners) {
+    return [engine, runners](const fs::path& ruleFile) {
+        if (!engine) return false;
+        std::error_code error;
+        fs::path base = fs::temp_directory_path(error);
+        if (error) base = "/tmp";
+        std::string pattern = (base / "kelvra-vima-check-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return false;
+        const std::optional<fs::path> folder = fs::path(pattern);
+        const fs::path empty = *folder / "empty";
+        bool compiled = false;
+        if (FileIO::writeAtomically(empty, "", false))
+            compiled = runners(kCheckTimeout, nullptr)->run(engine->string(), {"-w", ruleFile.string(), empty.string()}).status == 0;
+        FileIO::removeItem(*folder);
+        return compiled;
+    };
+}
+
+void recover(const fs::path& given) {
+    const fs::path dir = folderOf(given);
+    const auto names = FileIO::names(dir.parent_path());
+    if (!names) return;
+    const std::string staged = besidePrefix(dir, "new"), aside = besidePrefix(dir, "old");
+    struct stat info {};
+    bool present = ::lstat(dir.c_str(), &info) == 0;
+    for (const auto& name : *names) {
+        const bool old = name.rfind(aside, 0) == 0;
+        if (!old && name.rfind(staged, 0) != 0) continue;
+        const fs::path leftover = dir.parent_path() / name;
+        // Moved aside by a store that ended before the new set took its
+        // place: the whole old set comes back.
+        if (old && !present && fs::exists(leftover / kRuleFile) && fs::exists(leftover / kIndexFile) &&
+            moveFolder(leftover, dir)) {
+            present = true;
+            continue;
+        }
+        FileIO::removeItem(leftover);
+    }
+}
+
+bool store(const Rules& rules, const fs::path& given, const StoreOptions& options) {
+    const fs::path dir = folderOf(given);
     std::error_code error;
     fs::create_directories(dir.parent_path(), error);
+    recover(dir);
+    const auto step = [&](std::string_view name) {
+        if (options.step) options.step(name);
+    };
     const auto staging = privateFolderBeside(dir, "new");
     if (!staging) return false;
-    const bool written = write(*staging / kRuleFile, rules.yar) && write(*staging / kIndexFile, rules.index) &&
-                         write(*staging / kVersionFile, rules.version);
+    const bool written = options.write(*staging / kRuleFile, rules.yar) &&
+                         options.write(*staging / kIndexFile, rules.index) &&
+                         options.write(*staging / kVersionFile, rules.version);
+    // A signed set the matcher cannot compile would leave every scan failing.
+    const bool compiles = written && options.check && options.check(*staging / kRuleFile);
     // mkdtemp made the folder for the owner alone; the rules are no secret.
-    const bool opened = written && ::chmod(staging->c_str(), 0755) == 0;
+    const bool opened = compiles && ::chmod(staging->c_str(), 0755) == 0;
     if (!opened) {
         FileIO::removeItem(*staging);
         return false;
     }
+    step("staged");
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0) {
         if (moveFolder(*staging, dir)) return true;
         FileIO::removeItem(*staging);
         return false;
     }
-    // The old folder goes to an empty folder of its own first, which a
-    // rename may replace, so that the new one can take its name; when that
-    // fails, the old one comes back.
+    // One step where the system can: the new set and the old trade names,
+    // and the old one, now under the staging name, goes.
+    const auto swap = options.swap ? options.swap : FolderSwap::swap;
+    if (swap(*staging, dir) == 0) {
+        step("placed");
+        FileIO::removeItem(*staging);
+        return true;
+    }
+    // Otherwise the old folder goes to an empty folder of its own first,
+    // which a rename may replace, so that the new one can take its name; when
+    // that fails, the old one comes back (and so does it after a kill, at
+    // the next store or start).
     const auto old = privateFolderBeside(dir, "old");
     if (!old || !moveFolder(dir, *old)) {
         if (old) FileIO::removeItem(*old);
         FileIO::removeItem(*staging);
         return false;
     }
+    step("aside");
     if (!moveFolder(*staging, dir)) {
         // Another update that put its set in place meanwhile wins.
         if (!moveFolder(*old, dir) && ::lstat(dir.c_str(), &info) == 0) FileIO::removeItem(*old);
         FileIO::removeItem(*staging);
         return false;
     }
+    step("placed");
     FileIO::removeItem(*old);
     return true;
 }
 
-std::future<std::optional<std::string>> fetch(const std::string& base, const fs::path& dir, const std::string& key,
-                                              double timeout) {
+std::future<std::optional<std::string>> fetch(const std::string& base, const fs::path& dir, const Check& check,
+                                              const std::string& key, double timeout) {
     const std::string nonce = newNonce();
     const auto url = requestUrl(base, nonce);
     if (!url) {
@@ -236,13 +305,15 @@ std::future<std::optional<std::string>> fetch(const std::string& base, const fs:
     request.timeout = timeout;
     request.maxReplyBytes = kMaxReplyBytes;
     return HttpTransfer::sendThen<std::optional<std::string>>(
-        std::move(request), [nonce, dir, key](HttpTransfer::Response reply) -> std::optional<std::string> {
+        std::move(request), [nonce, dir, key, check](HttpTransfer::Response reply) -> std::optional<std::string> {
             if (!reply.arrived() || reply.status != 200) return std::nullopt;
             const auto rules = verify(reply.body, nonce, kProduct, key);
             if (!rules) return std::nullopt;
             // Compared as it is stored, nothing trimmed.
             if (FileIO::read(dir / kVersionFile) == rules->version) return std::nullopt;
-            if (!store(*rules, dir)) return std::nullopt;
+            StoreOptions options;
+            options.check = check;
+            if (!store(*rules, dir, options)) return std::nullopt;
             return rules->version;
         });
 }

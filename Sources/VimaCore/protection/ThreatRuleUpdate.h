@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Environment.h"
+
 // Replaces the threat rules with newer ones from the maker's web service,
 // accepting only an answer the maker signed for this very request.
 namespace ThreatRuleUpdate {
@@ -67,16 +69,40 @@ std::optional<std::string> requestUrl(std::string_view base, std::string_view no
 using Writer = std::function<bool(const std::filesystem::path& file, std::string_view data)>;
 bool writeFile(const std::filesystem::path& file, std::string_view data);
 
+// Whether the matcher accepts a rule file.
+using Check = std::function<bool(const std::filesystem::path& ruleFile)>;
+// Runs `engine` with the rule file over an empty file: a set it cannot
+// compile fails. Without an engine nothing can be checked and nothing passes.
+Check matcherCheck(const std::optional<std::filesystem::path>& engine,
+                   const Environment::RunnerFor& runners = Environment::shellRunners());
+
+struct StoreOptions {
+    Check check;
+    Writer write = writeFile;
+    // Swaps two folders in one step; when it fails the old folder is moved
+    // aside and the new one put in its place, two steps.
+    std::function<int(const std::filesystem::path&, const std::filesystem::path&)> swap;
+    // Told each step before it is taken ("staged", "aside", "placed"), so
+    // that a test can end the program there.
+    std::function<void(std::string_view step)> step;
+};
+
 // Puts the three files in place as one set: they are written into a new
-// folder beside `dir`, which then takes the place of `dir`. A failure at any
-// step leaves `dir` as it was, so a reader never sees new rules beside an
-// old index. False on failure.
-bool store(const Rules& rules, const std::filesystem::path& dir, const Writer& write = writeFile);
+// folder beside `dir` and checked there, and the folder then takes the place
+// of `dir`. A set that the check refuses, or a failure at any step, leaves
+// `dir` as it was, so a reader never sees new rules beside an old index.
+// False on failure.
+bool store(const Rules& rules, const std::filesystem::path& dir, const StoreOptions& options);
+
+// After a program was ended in the middle of a store: puts the old set back
+// when `dir` is missing, and removes the folders a store leaves beside it.
+void recover(const std::filesystem::path& dir);
 
 // Asks for the current rules on a worker thread and stores them when they
-// are new: the version, or nothing on any failure, an unchanged version
-// included.
+// are new and pass `check`: the version, or nothing on any failure, an
+// unchanged version included.
 std::future<std::optional<std::string>> fetch(const std::string& base, const std::filesystem::path& dir,
-                                              const std::string& key = publicKey(), double timeout = kTimeout);
+                                              const Check& check, const std::string& key = publicKey(),
+                                              double timeout = kTimeout);
 
 }  // namespace ThreatRuleUpdate

@@ -14,6 +14,7 @@
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
 #include "platform/RunningPrograms.h"
+#include "protection/ThreatOutput.h"
 #include "system/BackgroundItem.h"
 
 namespace fs = std::filesystem;
@@ -25,9 +26,6 @@ const std::string unreadableMarker = "error scanning";
 constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
 // Files above this many bytes are skipped by the matcher (200 MiB).
 constexpr const char* largestFile = "209715200";
-// A path with line feeds comes back over several output lines; a few are
-// joined back, no more.
-constexpr int mostJoinedLines = 8;
 
 // A file known by its device and inode, so that any path that reaches it is
 // recognised.
@@ -134,6 +132,7 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     if (::access(systemRules.c_str(), R_OK) == 0) system = systemRules;
     ThreatScanner scanner(RunningPrograms::helper("yara", resources), folder / "threat-rules.yar",
                           std::move(index->rules), std::move(system));
+    scanner.launcher = RunningPrograms::lineBuffered();
     const auto authors = ruleAuthors(*ruleText);
     for (const auto& rule : scanner.index) {
         if (rule.license.rfind("DRL", 0) != 0) continue;
@@ -168,11 +167,35 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     }
 
     const OwnFiles own(*this);
-    // A line feed inside a path would split it in the list file into two
-    // wrong paths.
-    std::set<std::string> unique;
-    for (const auto& target : targets)
-        if (target.find('\n') == std::string::npos && !own.holds(target)) unique.insert(target);
+    // What the matcher is given, checked here without following a link: a
+    // pipe or a device would block it until the time-out, and a line feed
+    // inside a path would split it in the list file into two wrong paths.
+    ThreatOutput::Places places;
+    std::map<std::string, std::string> owned = owners;
+    for (std::string target : targets) {
+        while (target.size() > 1 && target.back() == '/') target.pop_back();
+        if (own.holds(target)) continue;
+        struct stat st;
+        bool usable = target.find('\n') == std::string::npos && ::lstat(target.c_str(), &st) == 0;
+        if (usable && S_ISLNK(st.st_mode)) {
+            std::error_code error;
+            const std::string resolved = fs::canonical(target, error).string();
+            usable = !error && resolved.find('\n') == std::string::npos && !own.holds(resolved) &&
+                     ::lstat(resolved.c_str(), &st) == 0;
+            if (usable) {
+                if (auto owner = owners.find(target); owner != owners.end()) owned.insert_or_assign(resolved, owner->second);
+                target = resolved;
+            }
+        }
+        if (usable && S_ISDIR(st.st_mode))
+            places.folders.insert(target);
+        else if (usable && S_ISREG(st.st_mode))
+            places.files.insert(target);
+        else
+            ++result.unreadable;
+    }
+    std::set<std::string> unique(places.files);
+    unique.insert(places.folders.begin(), places.folders.end());
     result.read = static_cast<std::int64_t>(unique.size());
     if (unique.empty()) return result;
 
@@ -194,52 +217,63 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         return result;
     }
 
-    const ShellResult output =
-        runners(timeout + 10, stop)->run(engine->string(), arguments(!systemNames.empty(), listFile.string()));
+    const auto runner = runners(timeout + 10, stop);
+    auto run = [&](std::vector<std::string> args) {
+        std::string program = engine->string();
+        if (!launcher.empty()) {
+            args.insert(args.begin(), program);
+            args.insert(args.begin(), launcher.begin() + 1, launcher.end());
+            program = launcher.front();
+        }
+        return runner->run(program, args);
+    };
+    const bool withSystem = !systemNames.empty();
+    const ShellResult output = run(arguments(withSystem, listFile.string()));
     if (stop && stop->stopped()) {
         result.state = ThreatScan::State::stopped;
         return result;
     }
-    if (output.timedOut) {
-        result.state = ThreatScan::State::timedOut;
-        return result;
-    }
+    std::int64_t unreadable = 0;
     for (auto line : Text::pieces(output.stderrText, '\n'))
-        if (line.rfind(unreadableMarker, 0) == 0) ++result.unreadable;
-    if (output.status != 0 && result.unreadable == 0 && output.stdoutText.empty()) {
+        if (line.rfind(unreadableMarker, 0) == 0) ++unreadable;
+    result.unreadable += unreadable;
+    if (!output.timedOut && output.status != 0 && unreadable == 0 && output.stdoutText.empty()) {
         result.state = ThreatScan::State::failed;
         return result;
     }
 
     std::map<std::string, const ThreatRule*> ownRules;
     for (const auto& rule : index) ownRules.emplace(rule.rule, &rule);
-    const auto found = Text::pieces(output.stdoutText, '\n');
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const auto line = found[i];
-        const auto space = line.find(' ');
-        if (space == std::string_view::npos) continue;
-        const std::string rule(line.substr(0, space));
-        std::string path(line.substr(space + 1));
-        const auto ownRule = ownRules.find(rule);
-        const bool known = ownRule != ownRules.end() || systemNames.count(rule);
-        if (!known) continue;
-        if (!FileIO::entryExists(path)) {
-            std::string joined = path;
-            for (std::size_t j = i + 1; j < found.size() && j <= i + mostJoinedLines; ++j) {
-                joined += '\n';
-                joined += found[j];
-                if (FileIO::entryExists(joined)) {
-                    path = joined;
-                    i = j;
-                    break;
-                }
-            }
-        }
+    const auto known = [&](std::string_view rule) {
+        return ownRules.count(std::string(rule)) || systemNames.count(std::string(rule));
+    };
+    // The one file alone, given as an argument: its path needs no list.
+    const auto confirm = [&](const std::string& rule, const std::string& path) {
+        if (stop && stop->stopped()) return false;
+        std::vector<std::string> args = {"-w", "-N", "-z", largestFile, "-a",
+                                         std::to_string(static_cast<long long>(timeout)),
+                                         "kelvra:" + rulesFile.string()};
+        if (withSystem) args.push_back("apple:" + system->string());
+        args.push_back(path);
+        return ThreatOutput::names(run(std::move(args)).stdoutText, rule, path);
+    };
+    const auto reading = ThreatOutput::read(output.stdoutText, places, known, confirm, !output.timedOut);
+    result.unreadable += reading.unattributed;
+    if (stop && stop->stopped()) {
+        result.state = ThreatScan::State::stopped;
+        return result;
+    }
+    if (output.timedOut) result.state = ThreatScan::State::timedOut;
+
+    for (const auto& record : reading.records) {
+        const std::string& rule = record.rule;
+        const std::string& path = record.path;
         if (own.holds(path)) continue;
+        const auto ownRule = ownRules.find(rule);
         ThreatMatch match;
         match.rule = rule;
         match.path = path;
-        match.item = ownerOf(path, owners);
+        match.item = ownerOf(path, owned);
         if (ownRule != ownRules.end()) {
             match.kind = ownRule->second->kind;
             match.family = ownRule->second->name();

@@ -33,6 +33,10 @@ struct ThreatScanner {
     // Rule to author, for the rules whose licence asks every match to keep
     // the author's name; filled from the rule file by bundled().
     std::map<std::string, std::string> authors;
+    // The program and leading arguments that start the matcher so that it
+    // writes each match out at once (a scan that runs out of time still
+    // tells what it found); empty: the matcher is started itself.
+    std::vector<std::string> launcher;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
@@ -50,7 +54,10 @@ struct ThreatScanner {
 
     // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
     // Folder targets are searched recursively; `owners` names what a target
-    // (and whatever lies under a folder target) belongs to.
+    // (and whatever lies under a folder target) belongs to. Only folders and
+    // regular files reach the matcher (a link to one as what it leads to);
+    // anything else, a pipe that would block it included, counts as
+    // unreadable. A scan that runs out of time keeps the matches it had.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
                     const Environment::RunnerFor& runners = Environment::shellRunners()) const;

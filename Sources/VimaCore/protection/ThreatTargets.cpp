@@ -1,12 +1,15 @@
 #include "protection/ThreatTargets.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <utility>
 
 #include "base/FileIO.h"
@@ -75,39 +78,63 @@ bool escapes(std::string_view entry) {
     return false;
 }
 
-// The last line of "unzip -l": the total of the entries' sizes and their number.
-std::optional<std::pair<std::int64_t, std::int64_t>> totals(std::string_view listing) {
-    const auto all = Text::pieces(listing, '\n');
-    if (all.empty()) return std::nullopt;
-    auto line = all.back();
-    std::int64_t numbers[2] = {0, 0};
-    for (auto& number : numbers) {
-        const auto begin = line.find_first_not_of(' ');
-        if (begin == std::string_view::npos) return std::nullopt;
-        line = line.substr(begin);
-        const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), number);
-        if (error != std::errc()) return std::nullopt;
-        line = line.substr(static_cast<std::size_t>(rest - line.data()));
+// A descriptor closed when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int fd) : fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
     }
-    return std::pair(numbers[0], numbers[1]);
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens (making it when missing) each folder of `parts` below `root`, never
+// through a link; the last one stays open.
+std::optional<Fd> folderBelow(int root, const std::vector<std::string_view>& parts) {
+    Fd current(::dup(root));
+    if (current.fd < 0) return std::nullopt;
+    for (auto part : parts) {
+        const std::string name(part);
+        if (::mkdirat(current.fd, name.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+        Fd next(::openat(current.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) return std::nullopt;
+        current = std::move(next);
+    }
+    return current;
 }
 
-// A tree that holds a link or more than `budget` bytes after all is refused.
-bool plainTree(const fs::path& root, std::int64_t budget) {
-    std::error_code error;
-    std::int64_t bytes = 0;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const auto status = it->symlink_status(error);
-        if (error || fs::is_symlink(status)) return false;
-        if (fs::is_regular_file(status)) bytes += static_cast<std::int64_t>(it->file_size(error));
-        if (error || bytes > budget) return false;
+std::vector<std::string_view> partsOf(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        if (end > start && name.substr(start, end - start) != ".") parts.push_back(name.substr(start, end - start));
+        start = end + 1;
     }
-    return !error;
+    return parts;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
 }
 
 constexpr double commandTime = 60;
 constexpr double detachTime = 30;
-const std::string unzipTool = "/usr/bin/unzip";
+constexpr std::size_t readBlock = 64 * 1024;
 const std::string imageTool = "/usr/bin/hdiutil";
 
 }  // namespace
@@ -214,6 +241,66 @@ std::map<std::string, std::string> processes(std::string_view list) {
     return out;
 }
 
+std::map<std::string, std::string> processes(const Environment& env) {
+    return processes(env.running ? env.running() : std::string());
+}
+
+Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLimits& limits,
+                   const std::shared_ptr<StopFlag>& stop) {
+    Extraction out;
+    auto refuse = [&] {
+        out.refused = true;
+        return out;
+    };
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+    if (!reader || archive_read_support_format_zip(reader.get()) != ARCHIVE_OK ||
+        archive_read_open_filename(reader.get(), archive.c_str(), readBlock) != ARCHIVE_OK)
+        return refuse();
+    const Fd root(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.fd < 0) return refuse();
+    struct archive_entry* entry = nullptr;
+    while (true) {
+        const int next = archive_read_next_header(reader.get(), &entry);
+        if (next == ARCHIVE_EOF) return out;
+        if (next != ARCHIVE_OK || (stop && stop->stopped()) || ++out.entries > limits.entries) return refuse();
+        const char* raw = archive_entry_pathname(entry);
+        std::string_view name = raw ? raw : "";
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR)
+            while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+        if (escapes(name)) return refuse();
+        auto parts = partsOf(name);
+        if (parts.empty()) return refuse();
+        if (type == AE_IFDIR) {
+            if (!folderBelow(root.fd, parts)) return refuse();
+            continue;
+        }
+        // Links, devices and pipes have no place in what is scanned.
+        if (type != AE_IFREG) return refuse();
+        const std::string leaf(parts.back());
+        parts.pop_back();
+        const auto folder = folderBelow(root.fd, parts);
+        if (!folder) return refuse();
+        const Fd file(::openat(folder->fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.fd < 0) return refuse();
+        // Counted as inflated, before each block is written: a header that
+        // understates the size cannot carry the extraction past the bound.
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        std::int64_t written = 0;
+        while (true) {
+            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+            if (read == ARCHIVE_EOF) break;
+            if (read != ARCHIVE_OK || offset != written || (stop && stop->stopped())) return refuse();
+            if (static_cast<std::int64_t>(size) > limits.bytes - out.bytes) return refuse();
+            if (!writeAll(file.fd, static_cast<const char*>(block), size)) return refuse();
+            out.bytes += static_cast<std::int64_t>(size);
+            written += static_cast<std::int64_t>(size);
+        }
+    }
+}
+
 Unpacked::Unpacked(Unpacked&& other) noexcept { *this = std::move(other); }
 
 Unpacked& Unpacked::operator=(Unpacked&& other) noexcept {
@@ -270,28 +357,15 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
             if (st.st_size <= 0 || st.st_size >= limit) continue;
             const std::string ext = lowerExtension(name);
             if (archives && ext == ".zip") {
-                const auto names = run(unzipTool, {"-Z1", file}, commandTime, stop);
-                const auto longForm = run(unzipTool, {"-Z", file}, commandTime, stop);
-                const auto listing = run(unzipTool, {"-l", file}, commandTime, stop);
-                if (names.status != 0 || longForm.status != 0 || listing.status != 0) continue;
-                const auto entries = Text::pieces(names.stdoutText, '\n');
-                const auto sums = totals(listing.stdoutText);
-                // A name with a line feed lists as more lines than entries.
-                if (!sums || sums->second != static_cast<std::int64_t>(entries.size())) continue;
-                if (std::any_of(entries.begin(), entries.end(), escapes)) continue;
-                const auto described = Text::pieces(longForm.stdoutText, '\n');
-                if (std::any_of(described.begin(), described.end(), [](std::string_view l) { return l.front() == 'l'; }))
-                    continue;
-                if (sums->first > bytesLeft || sums->second > entriesLeft) continue;
                 const auto destination = fresh();
                 if (!destination) continue;
-                const auto extracted = run(unzipTool, {"-qq", "-n", file, "-d", destination->string()}, commandTime, stop);
-                if (extracted.status != 0 || !plainTree(*destination, sums->first)) {
+                const auto done = extract(file, *destination, UnpackLimits{bytesLeft, entriesLeft}, stop);
+                if (done.refused) {
                     FileIO::removeItem(*destination);
                     continue;
                 }
-                bytesLeft -= sums->first;
-                entriesLeft -= sums->second;
+                bytesLeft -= done.bytes;
+                entriesLeft -= done.entries;
                 out.paths.push_back(destination->string());
                 out.owners[destination->string()] = file;
             } else if (dmg && ext == ".dmg" && imagesHere) {

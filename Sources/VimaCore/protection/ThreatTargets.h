@@ -61,12 +61,29 @@ std::vector<std::string> folders(const Options& options, const std::filesystem::
 
 // The executables kept from the process list (one per line): path to label.
 std::map<std::string, std::string> processes(std::string_view list);
+// The executables kept from what runs in `env` (its `running` list; nothing
+// when it has none).
+std::map<std::string, std::string> processes(const Environment& env);
 
 // Bounds on what the archives of one unpacking may unfold into.
 struct UnpackLimits {
     std::int64_t bytes = 2LL << 30;
     std::int64_t entries = 50'000;
 };
+
+// What one archive unfolded into. `refused` when it broke a rule (a link, a
+// device, a name that leaves the folder, a damaged entry) or a bound: the
+// extraction ends the moment the bytes written or the entries pass the
+// limits, whatever the archive's headers declared.
+struct Extraction {
+    bool refused = false;
+    std::int64_t bytes = 0;
+    std::int64_t entries = 0;
+};
+// Extracts the zip archive `archive` into the empty folder `into`; a raised
+// stop refuses it.
+Extraction extract(const std::filesystem::path& archive, const std::filesystem::path& into, const UnpackLimits& limits,
+                   const std::shared_ptr<StopFlag>& stop = nullptr);
 
 class Unpacked;
 // The zip archives and disk images directly in `folders` smaller than
