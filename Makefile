@@ -30,6 +30,7 @@ test: build
 # The component catalogue and the main window's states, light and dark, at
 # scale 1 and 2, for people to look at.
 screenshots: build
+	cmake --build $(BUILD)/test -j $(JOBS) --target screenshot_programs
 	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots \
 	  $(BUILD)/test/Sources/KelvraVima/kv-window-shot
 

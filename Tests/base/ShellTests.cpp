@@ -25,6 +25,10 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A time-out that only a stuck program reaches: a run that reads megabytes
+// waits for the program's end however loaded the machine is.
+constexpr double untilItEnds = 600;
+
 ShellResult sh(const std::string& script, double timeout = 15, const std::shared_ptr<StopFlag>& stop = nullptr) {
     return Shell::exec("/bin/sh", {"-c", script}, timeout, stop);
 }
@@ -222,7 +226,7 @@ TEST(Shell, OutputPastTheBoundFailsButIsReadToItsEnd) {
         {"head -c 3000000 /dev/zero >&2; echo done", true},
     };
     for (const auto& c : cases) {
-        const auto result = Shell::exec("/bin/sh", {"-c", c.script}, 15, nullptr, 1000);
+        const auto result = Shell::exec("/bin/sh", {"-c", c.script}, untilItEnds, nullptr, 1000);
         EXPECT_FALSE(result.timedOut) << c.script;
         if (c.fails) {
             EXPECT_EQ(result.status, ShellResult::couldNotStart) << c.script;
@@ -238,7 +242,7 @@ TEST(Shell, OutputPastTheBoundFailsButIsReadToItsEnd) {
     EXPECT_EQ(Shell::exec("/bin/echo", {"x"}, 15, nullptr, SIZE_MAX), (ShellResult{"x\n", "", 0, false}));
 
     // Without a bound of its own a run keeps no more than the standard one.
-    const auto flood = sh("head -c " + std::to_string(Shell::outputLimit + 1) + " /dev/zero");
+    const auto flood = sh("head -c " + std::to_string(Shell::outputLimit + 1) + " /dev/zero", untilItEnds);
     EXPECT_EQ(flood.status, ShellResult::couldNotStart);
     EXPECT_EQ(flood.stdoutText.size(), 0u);
     EXPECT_NE(flood.stderrText.find("standard output"), std::string::npos);

@@ -137,7 +137,11 @@ TEST(ServiceClient, TransportFailuresComeBackAsThemselves) {
     ASSERT_TRUE(dripping.error && std::holds_alternative<TransportError>(*dripping.error));
     EXPECT_TRUE(std::get<TransportError>(*dripping.error).timedOut);
 
-    ServiceReply dropped = client.post("dropped", json::object()).get();
+    // A dropped connection is told from a late reply by a client that waits
+    // for as long as the machine takes to notice it.
+    ServiceClient patient(server.base());
+    patient.timeout = 600;
+    ServiceReply dropped = patient.post("dropped", json::object()).get();
     ASSERT_TRUE(dropped.error && std::holds_alternative<TransportError>(*dropped.error));
     EXPECT_FALSE(std::get<TransportError>(*dropped.error).timedOut);
 

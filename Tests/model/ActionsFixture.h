@@ -21,7 +21,6 @@
 // `programs` (not scripted: they fail). The home folder is the fixture's
 // root unless `homeAt` names one inside it.
 struct Actions : ModelFixture {
-    std::shared_ptr<KeptSounds> sounds = std::make_shared<KeptSounds>();
     RecordingAdmin administrator;
     // Runs on the engine's thread before the administrator answers; a test
     // holds the administrator there to act while the action is under way.
@@ -41,7 +40,6 @@ struct Actions : ModelFixture {
             if (beforeAdmin) beforeAdmin();
             return recorded(line);
         };
-        w.sounds = sounds;
         w.runningApps = apps;
         w.clock = [this] { return now; };
         model = std::make_unique<AppModel>(std::move(w));

@@ -15,7 +15,6 @@
 struct CleaningFixture : ModelFixture {
     std::filesystem::path me = home.folder("Users/me");
     std::shared_ptr<ScriptedApps> apps = std::make_shared<ScriptedApps>();
-    std::shared_ptr<KeptSounds> sounds = std::make_shared<KeptSounds>();
     std::vector<double> pauses;
     // The consent answer of each protected folder by name; readable when absent.
     std::map<std::string, FolderConsent> consents;
@@ -34,7 +33,6 @@ struct CleaningFixture : ModelFixture {
         w.env = home.environment("Users/me");
         w.env.admin = administrator.closure();
         w.runningApps = apps;
-        w.sounds = sounds;
         w.quitWait = [this](double seconds) { pauses.push_back(seconds); };
         // Asked off the main thread, one folder at a time.
         w.folderConsent = [this](const std::filesystem::path& folder, const std::shared_ptr<StopFlag>&) {

@@ -317,6 +317,8 @@ TEST(Cloud, TheSpaceMapHandsItsTickedItemsToTheTrashAndKeepsWhatWasNotMoved) {
     QCoro::waitFor(f.model->trashLens());
     EXPECT_EQ(f.model->lensTicked(), TextSet{projects});
     EXPECT_EQ(names(f.model->lensItems()), (std::vector<std::string>{"Projects", "notes.txt"}));
+    // Nothing went, something was skipped: the model asks for that sound.
+    EXPECT_EQ(f.sounds->played, std::vector<std::string>{"basso"});
 }
 
 }  // namespace

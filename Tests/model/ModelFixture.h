@@ -57,6 +57,7 @@ public:
     void open(const std::string& url) override { opened.push_back(url); }
 };
 
+// Keeps the names of the sounds asked for; no audio is loaded.
 class KeptSounds final : public SoundPlayer {
 public:
     std::vector<std::string> played;
@@ -81,6 +82,7 @@ struct ModelFixture {
     std::shared_ptr<KeptCenter> center = std::make_shared<KeptCenter>();
     std::shared_ptr<FakeDock> dock = std::make_shared<FakeDock>();
     std::shared_ptr<KeptOpener> opener = std::make_shared<KeptOpener>();
+    std::shared_ptr<KeptSounds> sounds = std::make_shared<KeptSounds>();
     Analytics analytics;
 
     ModelFixture() { analytics.setEnabled(true); }
@@ -97,6 +99,7 @@ struct ModelFixture {
         w.notifications = center;
         w.dock = dock;
         w.opener = opener;
+        w.sounds = sounds;
         return w;
     }
     std::unique_ptr<AppModel> make(QStringList arguments = {}) {

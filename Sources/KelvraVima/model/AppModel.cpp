@@ -70,7 +70,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
       ignoreList_(support_ / "ignored-checks.json"),
       notifier_(settings_, wiring.notifications ? wiring.notifications : NotificationCenter::desktop(),
                 wiring.clock ? wiring.clock : Clock([] { return QDateTime::currentDateTime(); })),
-      sounds_(settings_, wiring.sounds ? wiring.sounds : SoundPlayer::files((env_.resources / "sounds").string())),
+      sounds_(settings_, wiring.sounds),
       dock_(wiring.dock ? wiring.dock : Dock::none()),
       opener_(wiring.opener ? wiring.opener : Opener::desktop()),
       ejector_(wiring.ejector ? wiring.ejector : DriveEjector::diskService()),

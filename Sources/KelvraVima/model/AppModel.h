@@ -91,9 +91,9 @@ struct ModelWiring {
     QStringList arguments;
     std::shared_ptr<Alerts> alerts;
     Analytics* analytics = nullptr;
-    // Notifications, sounds and the time of day; absent ones take this
-    // machine's.
+    // Notifications and the time of day; absent ones take this machine's.
     std::shared_ptr<NotificationCenter> notifications;
+    // The application's sound bank, made at its start; absent, no sound plays.
     std::shared_ptr<SoundPlayer> sounds;
     Clock clock;
     std::shared_ptr<Dock> dock;

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -71,32 +72,40 @@ private:
     QObject owner_;
 };
 
-class FilePlayer final : public SoundPlayer {
-public:
-    explicit FilePlayer(QString folder) : folder_(std::move(folder)) {}
-
-    void play(const std::string& name) override {
-        auto found = effects_.find(name);
-        if (found == effects_.end()) {
-            const QString file = folder_ + "/" + QString::fromStdString(name) + ".wav";
-            if (!QFileInfo(file).isFile()) return;
-            auto effect = std::make_unique<QSoundEffect>();
-            effect->setSource(QUrl::fromLocalFile(file));
-            found = effects_.emplace(name, std::move(effect)).first;
-        }
-        // Without an audio device the effect stays silent and reports nothing.
-        found->second->play();
-    }
-
-private:
-    QString folder_;
-    std::map<std::string, std::unique_ptr<QSoundEffect>> effects_;
-};
-
 }  // namespace
 
 std::shared_ptr<NotificationCenter> NotificationCenter::desktop() { return std::make_shared<DesktopCenter>(); }
 
-std::shared_ptr<SoundPlayer> SoundPlayer::files(const std::string& folder) {
-    return std::make_shared<FilePlayer>(QString::fromStdString(folder));
+struct SoundBank::Effects {
+    std::map<std::string, std::unique_ptr<QSoundEffect>> byName;
+};
+
+SoundBank::SoundBank(const std::string& folder) : effects_(std::make_unique<Effects>()) {
+    for (const Sound kind : {Sound::purr, Sound::basso, Sound::funk, Sound::pop, Sound::tink, Sound::bottle}) {
+        const std::string name = Sounds::name(kind);
+        const QString file = QString::fromStdString(folder + "/" + name + ".wav");
+        if (!QFileInfo(file).isFile()) continue;
+        auto effect = std::make_unique<QSoundEffect>();
+        effect->setSource(QUrl::fromLocalFile(file));
+        effects_->byName.emplace(name, std::move(effect));
+    }
+}
+
+SoundBank::~SoundBank() {
+    for (auto& [name, effect] : effects_->byName) {
+        effect->stop();
+        // The loader's answer comes back through this thread's events.
+        if (effect->status() != QSoundEffect::Loading) continue;
+        QEventLoop loaded;
+        QObject::connect(effect.get(), &QSoundEffect::statusChanged, &loaded, [&loaded, sound = effect.get()] {
+            if (sound->status() != QSoundEffect::Loading) loaded.quit();
+        });
+        loaded.exec();
+    }
+}
+
+void SoundBank::play(const std::string& name) {
+    const auto found = effects_->byName.find(name);
+    // Without an audio device the effect stays silent and reports nothing.
+    if (found != effects_->byName.end()) found->second->play();
 }

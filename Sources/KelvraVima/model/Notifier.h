@@ -74,9 +74,26 @@ public:
     virtual ~SoundPlayer() = default;
     // Plays the named sound; an unknown name or a missing device plays nothing.
     virtual void play(const std::string& name) = 0;
+};
 
-    // Our own short sound files in `folder`, "<name>.wav".
-    static std::shared_ptr<SoundPlayer> files(const std::string& folder);
+// Our own short sound files in a folder, "<name>.wav", each loaded once when
+// the bank is made. Qt Multimedia loads a sound on a thread of its own, which
+// crashes or hangs the process when it is still loading as the process ends;
+// so the application makes one bank at start-up, after its application object
+// and before everything that plays a sound, and ends it first.
+class SoundBank final : public SoundPlayer {
+public:
+    explicit SoundBank(const std::string& folder);
+    // Stops every sound and waits for those still loading.
+    ~SoundBank() override;
+    SoundBank(const SoundBank&) = delete;
+    SoundBank& operator=(const SoundBank&) = delete;
+
+    void play(const std::string& name) override;
+
+private:
+    struct Effects;
+    std::unique_ptr<Effects> effects_;
 };
 
 // Plays a sound only while "sounds" is on.

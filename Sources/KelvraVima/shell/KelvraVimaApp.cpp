@@ -251,6 +251,10 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     loadBundledFonts();
     ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
     wiring.alerts = std::make_shared<WindowAlerts>();
+    // Loaded once, before anything may play one, and ended after the window
+    // and its model but before the application object.
+    SoundBank sounds((wiring.env.resources / "sounds").string());
+    wiring.sounds = std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &sounds);
     auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring));
     if (!shell->showMain()) return 1;
     if (uninstall) (void)shell->model().uninstall(*uninstall);

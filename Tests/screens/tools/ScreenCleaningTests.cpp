@@ -23,7 +23,7 @@ using TimePoint = std::chrono::steady_clock::time_point;
 
 struct Cleaning {
     ModelFixture m;
-    std::shared_ptr<KeptSounds> sounds = std::make_shared<KeptSounds>();
+    std::shared_ptr<KeptSounds>& sounds = m.sounds;
     std::unique_ptr<AppModel> model;
     TimePoint now{};
     bool grants = true;
@@ -37,9 +37,7 @@ struct Cleaning {
     }};
 
     Cleaning() {
-        ModelWiring w = m.wiring();
-        w.sounds = sounds;
-        model = std::make_unique<AppModel>(std::move(w));
+        model = std::make_unique<AppModel>(m.wiring());
         screens.setModel(model.get());
     }
     QWindow* keyWindow() const { return screens.windows().front(); }

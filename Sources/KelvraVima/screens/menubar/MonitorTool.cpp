@@ -239,7 +239,11 @@ int live(QApplication& app, const QString& out) {
 }
 
 int interactive(QApplication& app, bool window) {
-    Live live(ModelWiring::standard(QApplication::arguments()));
+    ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
+    // Ended after the popover's model, before the application object.
+    SoundBank sounds((wiring.env.resources / "sounds").string());
+    wiring.sounds = std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &sounds);
+    Live live(std::move(wiring));
     if (window || !QSystemTrayIcon::isSystemTrayAvailable()) {
         auto view = popoverView(live.presenter);
         if (!view) return 1;

@@ -1,7 +1,0 @@
-#include "support/OffscreenMain.h"
-
-Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
-
-int main(int argc, char** argv) { return runOffscreenTests(argc, argv); }
