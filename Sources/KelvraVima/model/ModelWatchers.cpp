@@ -172,11 +172,14 @@ QCoro::Task<> AppModel::watchThreats() {
         };
     QPointer<AppModel> self = this;
     // Arming walks the folders, Downloads with all it holds.
-    QFuture<std::shared_ptr<FolderWatch>> making = QtConcurrent::run(
-        [make = folderWatch_, paths, handler = std::move(handler)] {
-            return make(paths, kStartupLatency, handler, FolderWatch::Reach::tree);
-        });
-    armed->watch = co_await making;
+    // The watch comes back through a box of its own, not as the future's
+    // result: a future keeps its result alive after it is read, so a watch
+    // switched off would go on watching until that copy went too.
+    auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
+    co_await QtConcurrent::run([made, make = folderWatch_, paths, handler = std::move(handler)] {
+        *made = make(paths, kStartupLatency, handler, FolderWatch::Reach::tree);
+    });
+    armed->watch = std::move(*made);
     if (!self || arming != threatArming_ || !armed->watch) co_return;
     watch_ = std::move(armed);
 }
@@ -214,11 +217,12 @@ QCoro::Task<> AppModel::watchTrash() {
     QPointer<AppModel> self = this;
     // Only what arrives in the Trash and leaves it matters: its top level,
     // however much the folders thrown away hold.
-    QFuture<std::shared_ptr<FolderWatch>> making =
-        QtConcurrent::run([make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
-            return make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel);
+    auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
+    co_await QtConcurrent::run(
+        [made, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
+            *made = make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel);
         });
-    std::shared_ptr<FolderWatch> watch = co_await making;
+    std::shared_ptr<FolderWatch> watch = std::move(*made);
     if (!self || arming != trashArming_) co_return;
     trashWatch_ = std::move(watch);
 }

@@ -231,7 +231,7 @@ TEST(ActivityPresenter, TheFootnoteAndTheCardPromiseUndoOnlyWhenTheLastCleanupCa
     QCoro::waitFor(model.requestTrash({junk}));
     EXPECT_TRUE(model.canUndo());
     EXPECT_NE(presenter.resultBatch(), presenter.lastBatch());
-    EXPECT_EQ(presenter.history()->rows()[0].sentence, "Removed 1 items (100 bytes) for good.");
+    EXPECT_EQ(presenter.history()->rows()[0].sentence, "Removed 1 item (100 bytes) for good.");
     EXPECT_TRUE(presenter.history()->rows()[1].undo);
     EXPECT_EQ(presenter.footnote().toStdString(), promise);
 
