@@ -805,8 +805,10 @@ void uninstallWithLeftovers(Walk& walk, KelvraVimaApp& shell, QQuickWindow& wind
     if (detail)
         for (QQuickItem* item : findItems(window, [](QQuickItem* i) { return i->property("item").toMap().contains("path"); }, detail))
             shownTicks[item->property("item").toMap()["path"].toString().toStdString()] = item->property("ticked").toBool();
-    // A clean earlier in the day may have removed the cache already.
-    std::map<std::string, bool> expected{{bundle.string(), true}, {support, true}, {preferences, true}};
+    // A clean earlier in the day may have removed the cache already. The
+    // support folder is found by the application's name only, so it is
+    // listed but left for the user to tick.
+    std::map<std::string, bool> expected{{bundle.string(), true}, {support, false}, {preferences, true}};
     if (there(cache)) expected[cache] = false;
     walk.check(shownTicks == expected, "the detail column does not show the application's files with their ticks");
     walk.shot(window, QStringLiteral("apps-selected"));
@@ -818,8 +820,8 @@ void uninstallWithLeftovers(Walk& walk, KelvraVimaApp& shell, QQuickWindow& wind
         if (ticked) leaving[path] = tree(path);
     walk.check(pressMain(window, shell, QStringLiteral("Uninstall")), "the main button does not offer Uninstall");
     walk.check(waitFor([&] { return model.result().has_value(); }), "the uninstall gives no result");
-    walk.check(model.result() && model.result()->moved == 3 && model.result()->skipped.empty(),
-               "the uninstall did not move exactly the application and its two ticked files");
+    walk.check(model.result() && model.result()->moved == 2 && model.result()->skipped.empty(),
+               "the uninstall did not move exactly the application and its ticked file");
     walk.check(!model.selectedApp() && std::none_of(model.apps().begin(), model.apps().end(),
                                                     [&](const AppInfo& a) { return a.path == bundle.string(); }),
                "the removed application is still listed or selected");
