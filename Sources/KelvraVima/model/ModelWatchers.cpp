@@ -176,9 +176,10 @@ QCoro::Task<> AppModel::watchThreats() {
     // result: a future keeps its result alive after it is read, so a watch
     // switched off would go on watching until that copy went too.
     auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
-    co_await QtConcurrent::run([made, make = folderWatch_, paths, handler = std::move(handler)] {
+    QFuture<void> making = QtConcurrent::run([made, make = folderWatch_, paths, handler = std::move(handler)] {
         *made = make(paths, kStartupLatency, handler, FolderWatch::Reach::tree);
     });
+    co_await making;
     armed->watch = std::move(*made);
     if (!self || arming != threatArming_ || !armed->watch) co_return;
     watch_ = std::move(armed);
@@ -218,10 +219,11 @@ QCoro::Task<> AppModel::watchTrash() {
     // Only what arrives in the Trash and leaves it matters: its top level,
     // however much the folders thrown away hold.
     auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
-    co_await QtConcurrent::run(
+    QFuture<void> making = QtConcurrent::run(
         [made, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
             *made = make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel);
         });
+    co_await making;
     std::shared_ptr<FolderWatch> watch = std::move(*made);
     if (!self || arming != trashArming_) co_return;
     trashWatch_ = std::move(watch);
