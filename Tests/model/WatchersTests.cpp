@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "ModelFixture.h"
 #include "StartWiring.h"
@@ -266,6 +267,36 @@ TEST(Watchers, TheFolderWatchesAreArmedOffTheMainThread) {
         ASSERT_EQ(x.watches.made.size(), 1U);
         EXPECT_TRUE(x.watches.made[0].running());
     }
+}
+
+// Switched off while its arming still walks, the watch ends on the worker
+// as soon as it is made, without waiting for the main thread.
+TEST(Watchers, AWatchSwitchedOffWhileArmingEndsOnceMade) {
+    WatchersFixture x;
+    std::promise<void> release;
+    std::shared_future<void> walking = release.get_future().share();
+    auto model = x.make([&](ModelWiring& w) {
+        w.folderWatch = [&, kept = x.watches.maker()](const std::vector<std::string>& paths, double latency,
+                                                       FolderWatch::Handler handler, FolderWatch::Reach reach) {
+            walking.wait();
+            return kept(paths, latency, std::move(handler), reach);
+        };
+    });
+    QCoro::Task<> arming = model->watchThreats();
+    x.f.settings->set("malwareMonitor", false);
+    x.f.settings->set("backgroundDetect", false);
+    QCoro::Task<> off = model->watchThreats();
+    EXPECT_TRUE(off.isReady());
+    release.set_value();
+    // No event is handled here: the main thread never comes back to the
+    // first arming while the watch goes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (x.watches.count(FolderWatch::Reach::tree) == 0 || x.watches.newestRuns(FolderWatch::Reach::tree)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(arming.isReady());
+    QCoro::waitFor(std::move(arming));
 }
 
 TEST(Watchers, OnlyAnExternalDriveIsAnnouncedWhenItIsMounted) {

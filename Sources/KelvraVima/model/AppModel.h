@@ -526,10 +526,9 @@ private:
     Running mountObserver_;
     std::shared_ptr<FolderWatch> trashWatch_;
     std::unique_ptr<StoppingWatch> watch_;
-    // Numbers the armings of each folder watch, so that only the latest
-    // call's watch is kept.
-    int trashArming_ = 0;
-    int threatArming_ = 0;
+    // The latest arming of each folder watch: only its watch is kept.
+    WatchArmings trashArmings_;
+    WatchArmings threatArmings_;
     // Tells of one newly mounted external drive, its free space read off
     // the main thread.
     QCoro::Task<> announceDrive(Mounted mount);

@@ -105,6 +105,41 @@ MountObserver mountTable(std::function<Volumes()> volumes) {
 
 }  // namespace Watchers
 
+void ArmingWatch::made(std::shared_ptr<FolderWatch> watch) {
+    std::unique_lock lock(lock_);
+    if (letGo_) {
+        lock.unlock();
+        watch.reset();
+        return;
+    }
+    watch_ = std::move(watch);
+}
+
+std::shared_ptr<FolderWatch> ArmingWatch::take() {
+    std::lock_guard lock(lock_);
+    return std::move(watch_);
+}
+
+void ArmingWatch::letGo() {
+    std::shared_ptr<FolderWatch> dropped;
+    {
+        std::lock_guard lock(lock_);
+        letGo_ = true;
+        dropped = std::move(watch_);
+    }
+}
+
+std::shared_ptr<ArmingWatch> WatchArmings::renew() {
+    letGo();
+    latest_ = std::make_shared<ArmingWatch>();
+    return latest_;
+}
+
+void WatchArmings::letGo() {
+    if (latest_) latest_->letGo();
+    latest_.reset();
+}
+
 StoppingWatch::~StoppingWatch() {
     if (stop) stop->stop();
 }
@@ -138,7 +173,7 @@ QCoro::Task<> AppModel::checkIssues() {
 
 QCoro::Task<> AppModel::watchThreats() {
     watch_.reset();
-    const int arming = ++threatArming_;
+    const std::shared_ptr<ArmingWatch> arming = threatArmings_.renew();
     const bool malware = settings_->flag(QStringLiteral("malwareMonitor"));
     if (!malware && !settings_->flag(QStringLiteral("backgroundDetect"))) co_return;
     const std::vector<std::string> startup = FolderWatch::startupFolders(env_);
@@ -172,22 +207,22 @@ QCoro::Task<> AppModel::watchThreats() {
         };
     QPointer<AppModel> self = this;
     // Arming walks the folders, Downloads with all it holds.
-    // The watch comes back through a box of its own, not as the future's
-    // result: a future keeps its result alive after it is read, so a watch
-    // switched off would go on watching until that copy went too.
-    auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
-    QFuture<void> making = QtConcurrent::run([made, make = folderWatch_, paths, handler = std::move(handler)] {
-        *made = make(paths, kStartupLatency, handler, FolderWatch::Reach::tree);
+    // The watch comes back through its arming, not as the future's result:
+    // a future keeps its result alive after it is read, so a watch switched
+    // off would go on watching until that copy went too.
+    QFuture<void> making = QtConcurrent::run([arming, make = folderWatch_, paths, handler = std::move(handler)] {
+        arming->made(make(paths, kStartupLatency, handler, FolderWatch::Reach::tree));
     });
     co_await making;
-    armed->watch = std::move(*made);
-    if (!self || arming != threatArming_ || !armed->watch) co_return;
+    if (!self) co_return;
+    armed->watch = arming->take();
+    if (!armed->watch) co_return;
     watch_ = std::move(armed);
 }
 
 QCoro::Task<> AppModel::watchTrash() {
     trashWatch_.reset();
-    const int arming = ++trashArming_;
+    const std::shared_ptr<ArmingWatch> arming = trashArmings_.renew();
     if (!settings_->flag(QStringLiteral("uninstallHint"))) co_return;
     FolderWatch::Handler handler =
         [home = home_, library = env_.under("/Library"), notifier = notifier_](const std::vector<std::string>& changed) {
@@ -218,15 +253,13 @@ QCoro::Task<> AppModel::watchTrash() {
     QPointer<AppModel> self = this;
     // Only what arrives in the Trash and leaves it matters: its top level,
     // however much the folders thrown away hold.
-    auto made = std::make_shared<std::shared_ptr<FolderWatch>>();
     QFuture<void> making = QtConcurrent::run(
-        [made, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
-            *made = make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel);
+        [arming, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
+            arming->made(make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel));
         });
     co_await making;
-    std::shared_ptr<FolderWatch> watch = std::move(*made);
-    if (!self || arming != trashArming_) co_return;
-    trashWatch_ = std::move(watch);
+    if (!self) co_return;
+    trashWatch_ = arming->take();
 }
 
 void AppModel::watchDrives() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,41 @@ struct StoppingWatch {
     std::shared_ptr<FolderWatch> watch;
     // Raises the flag before the watch goes.
     ~StoppingWatch();
+};
+
+// One arming of a folder watch, made off the main thread. Letting it go (a
+// newer arming, a setting switched off) ends its watch at once if it is made,
+// or on the worker as soon as it is, so a watch switched off never goes on
+// watching until the main thread comes back to the arming.
+class ArmingWatch {
+public:
+    // On the worker: keeps the watch made, or drops it there when the
+    // arming was let go meanwhile.
+    void made(std::shared_ptr<FolderWatch> watch);
+    // The watch made, taken out; null when none was made or the arming was
+    // let go.
+    std::shared_ptr<FolderWatch> take();
+    void letGo();
+
+private:
+    std::mutex lock_;
+    bool letGo_ = false;
+    std::shared_ptr<FolderWatch> watch_;
+};
+
+// The latest arming of one folder watch: a new arming, or the owner's end,
+// lets the one before go.
+class WatchArmings {
+public:
+    WatchArmings() = default;
+    WatchArmings(const WatchArmings&) = delete;
+    WatchArmings& operator=(const WatchArmings&) = delete;
+    ~WatchArmings() { letGo(); }
+    std::shared_ptr<ArmingWatch> renew();
+    void letGo();
+
+private:
+    std::shared_ptr<ArmingWatch> latest_;
 };
 
 namespace Watchers {

@@ -116,8 +116,10 @@ TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
     // The watch is armed off the main thread, and in place soon after.
     p.setFlag("malwareMonitor", false);
     ASSERT_TRUE(settle([&] { return x.watching(); }));
+    // Switched off, the watch ends at once, or on the worker as soon as it
+    // is made if its arming is still under way.
     p.setFlag("backgroundDetect", false);
-    EXPECT_FALSE(x.watching());
+    EXPECT_TRUE(settle([&] { return !x.watching(); }));
     const std::size_t made = x.folderWatches();
     p.setFlag("backgroundDetect", true);
     EXPECT_TRUE(settle([&] { return x.watching(); }));
