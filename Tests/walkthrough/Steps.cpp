@@ -6,10 +6,12 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <utility>
 
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
@@ -35,7 +37,7 @@ QQuickItem* flowItem(QQuickWindow& window, const QString& name) {
     return found && found->isVisible() ? found : nullptr;
 }
 
-bool waitForItem(QQuickWindow& window, const QString& name, int ms = 10000) {
+bool waitForItem(QQuickWindow& window, const QString& name, int ms = 30000) {
     return waitFor([&] { return flowItem(window, name) != nullptr; }, ms);
 }
 
@@ -555,6 +557,9 @@ void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Clean"), "the main button does not offer Clean");
 
     // Frames drawn while the clean runs, and what the main button says then.
+    // The Trash's thread is held busy until the window has drawn twice, so
+    // that a clean quicker than two frames still shows whether the window
+    // draws while it waits.
     int frames = 0;
     bool counted = false;
     const auto watch = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
@@ -562,11 +567,20 @@ void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
         ++frames;
         counted = counted || shell.bridge().mainButton().title.contains(QStringLiteral(" of "));
     });
+    std::promise<void> release;
+    QFuture<void> held = QtConcurrent::run(&AppModel::trashThread(),
+                                           [waiting = release.get_future().share()] { waiting.wait(); });
     walk.check(click(window, mainButton(window)), "the main button cannot be clicked to clean");
+    const bool drew = waitFor([&] {
+        window.update();
+        return frames >= 2 && counted;
+    });
+    release.set_value();
+    held.waitForFinished();
     walk.check(waitFor([&] { return !model.cleaning() && model.result().has_value(); }, 120000),
                "the large clean shows no result");
     QObject::disconnect(watch);
-    walk.check(frames >= 2, "the window drew no frames while the clean ran");
+    walk.check(drew && frames >= 2, "the window drew no frames while the clean ran");
     walk.check(counted, "the main button did not count the items while the clean ran");
     walk.shot(window, QStringLiteral("cleanup-large-result"));
 

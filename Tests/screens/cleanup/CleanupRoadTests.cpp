@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,7 +128,11 @@ TEST(CleanupRoad, ScanReviewCleanAndUndo) {
     ASSERT_EQ(undo.size(), 1u);
     click(view, undo[0]);
     // The file comes back off the main thread; the outcome arrives as the result.
-    QCoro::waitFor(qCoro(&model, &AppModel::resultChanged));
+    QElapsedTimer waited;
+    waited.start();
+    while (!(model.result() && model.result()->restored > 0) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(model.result().has_value());
     EXPECT_EQ(FileIO::read(installer), "image");
     EXPECT_EQ(model.result()->restored, 1);
     Lang::setForced(std::nullopt);
