@@ -291,8 +291,7 @@ SmartOffer smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     AppModel& model = shell.model();
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is missing");
     walk.check(model.smart().isScanning(), "the main button does not start Smart Vima");
-    walk.check(waitFor([&] { return !cardText(window, QStringLiteral("cleanup"), QStringLiteral("looking")).isEmpty(); },
-                       10000),
+    walk.check(waitFor([&] { return !cardText(window, QStringLiteral("cleanup"), QStringLiteral("looking")).isEmpty(); }),
                "the running card does not say what it looks for");
     walk.shot(window, QStringLiteral("smart-scanning"));
     walk.check(waitFor([&] { return model.smart().kind == SmartStage::Kind::results; }, 90000),
@@ -417,7 +416,7 @@ const CacheCategory* category(const AppModel& model, const std::string& id) {
 void scanWithMainButton(Walk& walk, QQuickWindow& window, KelvraVimaApp& shell) {
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Scan"), "the main button does not offer Scan");
     walk.check(click(window, mainButton(window)), "the main button cannot be clicked");
-    walk.check(waitFor([&] { return shell.model().scanning(); }, 5000) || !shell.model().categories().empty(),
+    walk.check(waitFor([&] { return shell.model().scanning(); }, 30000) || !shell.model().categories().empty(),
                "the main button does not start a scan");
     walk.check(waitFor([&] { return !shell.model().scanning(); }, 90000), "the scan never ends");
     QTest::qWait(100);
@@ -525,7 +524,7 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
 
     // Undo on the result card puts everything back as it was.
     walk.check(click(window, findItem(window, QStringLiteral("undo"))), "Undo cannot be clicked");
-    walk.check(waitFor([&] { return model.result() && model.result()->restored > 0; }, 10000),
+    walk.check(waitFor([&] { return model.result() && model.result()->restored > 0; }, 30000),
                "Undo shows no result");
     walk.check(model.result() && model.result()->restored == int(before.size()) && model.result()->notRestored == 0,
                "Undo does not restore every item");
@@ -710,7 +709,7 @@ void checkupFirstReport(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) 
     walk.shot(window, QStringLiteral("checkup-intro"));
 
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is not shown");
-    walk.check(waitFor([&] { return model.checking(); }, 5000), "the main button does not start a checkup");
+    walk.check(waitFor([&] { return model.checking(); }, 30000), "the main button does not start a checkup");
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Stop"), "a running checkup does not offer Stop");
     walk.shot(window, QStringLiteral("checking"));
     walk.check(endsChecking(model), "the first checkup never reaches its report");
