@@ -100,11 +100,16 @@ public:
             const double late = static_cast<double>(now - last_) / 1e6 - tickMs;
             worst_ = std::max(worst_, late);
             last_ = now;
+            const double cpu = threadCpuMs();
+            busiest_ = std::max(busiest_, cpu - lastCpu_);
+            lastCpu_ = cpu;
             ++ticks_;
         });
     }
     void start() {
         worst_ = 0;
+        busiest_ = 0;
+        lastCpu_ = threadCpuMs();
         ticks_ = 0;
         clock_.start();
         last_ = clock_.nsecsElapsed();
@@ -114,8 +119,13 @@ public:
         timer_.stop();
         // Up to the end: a stall in the last stretch counts too.
         worst_ = std::max(worst_, static_cast<double>(clock_.nsecsElapsed() - last_) / 1e6 - tickMs);
+        busiest_ = std::max(busiest_, threadCpuMs() - lastCpu_);
     }
     double worst() const { return worst_; }
+    // The most processor time the main thread spent between two ticks: the
+    // part of the longest stall that is the model's own work, whatever the
+    // machine's other load adds to it.
+    double busiest() const { return busiest_; }
     int ticks() const { return ticks_; }
 
 private:
@@ -123,6 +133,8 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = 0;
     double worst_ = 0;
+    double busiest_ = 0;
+    double lastCpu_ = 0;
     int ticks_ = 0;
 };
 
@@ -144,6 +156,7 @@ int main(int argc, char** argv) {
 
     StallWatch watch;
     double worst = 0;
+    double busiest = 0;
     double scanMs = 1e300;
     double mainCpuMs = 0;
     std::size_t items = 0;
@@ -160,8 +173,10 @@ int main(int argc, char** argv) {
         mainCpuMs = std::max(mainCpuMs, threadCpuMs() - cpuBefore);
         watch.stop();
         worst = std::max(worst, watch.worst());
-        std::printf("%-44s %10.2f ms over %d ticks\n", bench::named("longest stall, run ", run + 1).c_str(),
-                    watch.worst(), watch.ticks());
+        std::printf("%-44s %10.2f ms over %d ticks, own work %.2f ms\n",
+                    bench::named("longest stall, run ", run + 1).c_str(), watch.worst(), watch.ticks(),
+                    watch.busiest());
+        busiest = std::max(busiest, watch.busiest());
         items = 0;
         for (const CacheCategory& category : model.categories()) items += category.items.size();
         ok &= bench::expect(!model.scanning() && model.categories().size() == 14 && !model.stopNote(),
@@ -171,6 +186,7 @@ int main(int argc, char** argv) {
     // The clean: a fresh home each run, scanned without measuring, then the
     // default selection and the leftovers cleaned while the watch runs.
     double cleanWorst = 0;
+    double cleanBusiest = 0;
     double cleanMs = 1e300;
     long cleanEntries = 0;
     std::size_t cleanItems = 0;
@@ -197,8 +213,10 @@ int main(int argc, char** argv) {
         cleanMs = std::min(cleanMs, bench::per<std::milli>(start, 1));
         watch.stop();
         cleanWorst = std::max(cleanWorst, watch.worst());
-        std::printf("%-44s %10.2f ms over %d ticks\n", bench::named("longest stall in a clean, run ", run + 1).c_str(),
-                    watch.worst(), watch.ticks());
+        std::printf("%-44s %10.2f ms over %d ticks, own work %.2f ms\n",
+                    bench::named("longest stall in a clean, run ", run + 1).c_str(), watch.worst(), watch.ticks(),
+                    watch.busiest());
+        cleanBusiest = std::max(cleanBusiest, watch.busiest());
         ok &= bench::expect(cleaner.result() && cleaner.result()->skipped.empty() &&
                                 cleaner.result()->moved > static_cast<int>(leftovers.size()) &&
                                 cleaner.result()->trashed == static_cast<int>(leftovers.size()),
@@ -212,8 +230,10 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
     std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
     bench::figure("longest main-thread stall, worst of 3", worst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", busiest);
     std::printf("%-44s %10ld entries, %zu items\n", "cleaned selection", cleanEntries, cleanItems);
     std::printf("%-44s %10.2f ms\n", "clean of the selection, best of 3", cleanMs);
     bench::figure("longest stall while cleaning, worst of 3", cleanWorst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", cleanBusiest);
     return ok ? 0 : 1;
 }
