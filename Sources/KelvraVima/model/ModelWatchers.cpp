@@ -259,7 +259,9 @@ QCoro::Task<> AppModel::watchTrash() {
         });
     co_await making;
     if (!self) co_return;
-    trashWatch_ = arming->take();
+    // An arming let go by a newer one takes nothing and leaves the newer
+    // one's watch alone.
+    if (std::shared_ptr<FolderWatch> watch = arming->take()) trashWatch_ = std::move(watch);
 }
 
 void AppModel::watchDrives() {
