@@ -75,7 +75,7 @@ int main() {
     start = bench::Clock::now();
     for (int i = 0; i < runs; ++i) plainRun({"/bin/true"});
     double peers = bench::per<std::milli>(start, runs);
-    bench::share("run of /bin/true", ours, peers, "plain spawn");
+    bench::share("run of /bin/true", ours, peers, "plain spawn", "ms", 1.2);
     ok &= bench::expect(wrong == 0, std::to_string(wrong) + " runs of /bin/true failed");
 
     // Warm: the file is in the page cache for both.
@@ -86,7 +86,7 @@ int main() {
     std::string plain;
     peers = bench::bestOf3([&] { plain = plainRun({"/bin/cat", file.string()}); });
     ok &= bench::expect(plain == bytes, "the plain run of cat read other bytes");
-    bench::share("run of cat collecting 20 MB of output", ours, peers, "plain read");
+    bench::share("run of cat collecting 20 MB of output", ours, peers, "plain read", "ms", 1.2);
 
     constexpr int lines = 50;
     const ShellRunner runner(10);
@@ -96,7 +96,7 @@ int main() {
     start = bench::Clock::now();
     for (int i = 0; i < lines; ++i) plainRun({"/bin/zsh", "-c", "echo word"});
     peers = bench::per<std::milli>(start, lines);
-    bench::share("zsh command line", ours, peers, "plain spawn");
+    bench::share("zsh command line", ours, peers, "plain spawn", "ms", 1.2);
     ok &= bench::expect(wrong == 0, std::to_string(wrong) + " zsh lines answered wrongly");
 
     FileIO::removeItem(root);

@@ -106,16 +106,44 @@ inline std::vector<double> bestInTurns(const std::vector<std::function<void()>>&
     return best;
 }
 
-// A figure with no peer: printed beside the value it aims to stay under.
-inline void figure(const char* what, double value, const char* unit, double aim) {
-    std::printf("%-44s %10.2f %s   (aim < %g)\n", what, value, unit, aim);
+// Notes a figure for the closing table of bench/run (the file
+// VIMA_BENCH_TARGETS names, one tab-separated line each).
+inline void note(bool met, const std::string& what, const std::string& peer, double ratio, double target) {
+    if (const char* file = std::getenv("VIMA_BENCH_TARGETS")) {
+        std::ofstream out(file, std::ios::app);
+        out << (met ? "met" : "MISSED") << '\t' << what << '\t' << peer << '\t' << ratio << '\t' << target << '\n';
+    }
 }
 
-// A time measured beside a peer's: printed as a share of the peer's time,
-// below 1 where ours is faster.
-inline void share(const char* what, double ours, double peers, const char* peer, const char* unit = "ms") {
-    std::printf("%-44s %10.2f x %s   (%.2f %s against %.2f %s)\n", what, ours / peers, peer, ours, unit, peers,
-                unit);
+// A figure with no peer: printed beside the value it aims to stay under,
+// and noted as its share of that aim.
+inline void figure(const char* what, double value, const char* unit, double aim) {
+    std::printf("%-44s %10.2f %s   (aim < %g)\n", what, value, unit, aim);
+    char peer[64];
+    std::snprintf(peer, sizeof peer, "aim %g %s", aim, unit);
+    note(value < aim, what, peer, value / aim, 1.0);
+}
+
+// A time measured beside a peer's, with the share of the peer's time it must
+// stay within: printed as ours, the peer's, the ratio and the target, and
+// noted for the closing table. True when the target is met.
+inline bool versus(const std::string& what, double ours, const std::string& peer, double peers, double target,
+                   const char* unit = "ms") {
+    const double ratio = ours / peers;
+    const bool met = ratio <= target;
+    std::printf("%-44s ours %9.1f %s   %-14s %9.1f %s   ratio %5.2f   target <= %.2f   %s\n", what.c_str(), ours,
+                unit, peer.c_str(), peers, unit, ratio, target, met ? "met" : "MISSED");
+    std::fflush(stdout);
+    note(met, what, peer, ratio, target);
+    return met;
+}
+
+// A time measured beside a peer's that does the same work, where the aim
+// is to be no slower; a wrapper around the peer's own mechanism aims to add
+// at most a share of it (`target` above 1).
+inline void share(const char* what, double ours, double peers, const char* peer, const char* unit = "ms",
+                  double target = 1.0) {
+    versus(what, ours, peer, peers, target, unit);
 }
 
 // False, with the reason printed, when a result is wrong.

@@ -6,8 +6,9 @@
 // Warm cache: each finder runs once untimed, then the best of five counts,
 // the finders taking turns. In the cold mode every finder is also timed (best
 // of three) with the page cache dropped before each of its runs.
-// Ours is shown as a share of the fastest other's time; the run exits
-// non-zero only when the groups differ.
+// Ours is shown as a share of each other's time and set against its target
+// share of the fastest other's; the run exits non-zero only when the groups
+// differ.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     for (bool cold : modes) {
     std::printf("%s cache\n%-24s", cold ? "cold" : "warm", "tree");
     for (const Finder& f : all) std::printf("%10s", (f.name + " ms").c_str());
-    std::printf("%8s %s\n", "groups", "ours / fastest other");
+    std::printf("%8s   ours / each other\n", "groups");
 
     for (std::size_t t = 0; t < trees.size(); ++t) {
         const fs::path home = root / ("tree" + std::to_string(t)) / "home";
@@ -348,6 +349,7 @@ int main(int argc, char** argv) {
         double fastest = 1e300;
         std::string fastestName;
         std::vector<std::string> disagree;
+        std::string ratios;
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (!timings[i].groups) {
                 std::printf("%10s", "failed");
@@ -355,15 +357,20 @@ int main(int argc, char** argv) {
                 continue;
             }
             std::printf("%10.1f", timings[i].bestMs);
-            if (i > 0 && timings[i].bestMs < fastest) {
+            if (i == 0) continue;
+            char ratio[64];
+            std::snprintf(ratio, sizeof ratio, "  %s %.2f", all[i].name.c_str(), timings[0].bestMs / timings[i].bestMs);
+            ratios += ratio;
+            if (timings[i].bestMs < fastest) {
                 fastest = timings[i].bestMs;
                 fastestName = all[i].name;
             }
-            if (i > 0 && timings[i].groups != timings[0].groups) disagree.push_back(all[i].name + " differs");
+            if (timings[i].groups != timings[0].groups) disagree.push_back(all[i].name + " differs");
         }
-        const double ratio = timings[0].bestMs / fastest;
-        std::printf("%8zu %.2f (%s)%s\n", timings[0].groups ? timings[0].groups->size() : 0, ratio,
-                    fastestName.c_str(), ratio > 1.0 ? "  SLOWER" : "");
+        std::printf("%8zu %s\n", timings[0].groups ? timings[0].groups->size() : 0, ratios.c_str());
+        // Whole processes each: ours pays for its start as the others do.
+        bench::versus(std::string("Duplicates, ") + (cold ? "cold, " : "warm, ") + trees[t].name, timings[0].bestMs,
+                      fastestName + " (fastest)", fastest, cold ? 0.7 : 0.5);
         for (const std::string& d : disagree) std::printf("    groups: %s\n", d.c_str());
         ok = ok && disagree.empty();
 

@@ -1,14 +1,16 @@
 // A full cleanup and clutter scan through the application model, over a home
-// of about 200,000 entries, while a timer on the main thread's event loop
-// notes how late each of its 10 ms ticks comes: the longest lateness is the
-// longest the windows would freeze. The scan's engine work runs off the main
-// thread, so the figure should stay well under a frame or two.
+// of about 200,000 entries, and then the clean of a selection holding about
+// 100,000 entries, while a timer on the main thread's event loop notes how
+// late each of its 10 ms ticks comes: the longest lateness is the longest the
+// windows would freeze. The engine work of both runs off the main thread, so
+// the figures should stay well under a frame or two.
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,6 +65,22 @@ long build(const fs::path& home) {
     return b.entries;
 }
 
+// Junk of about 100,000 entries that the default selection takes for good,
+// and the folders of removed applications that go to the Trash: the items of
+// one large clean.
+long buildJunk(const fs::path& home, std::vector<fs::path>& leftovers) {
+    bench::TreeBuilder b({60, 3000, 2'000'000, 64, 200});
+    const fs::path lib = home / "Library";
+    for (int app = 0; app < 120; ++app) b.tree(lib / "Caches" / bench::named("com.vendor.app", app), 700);
+    for (int app = 0; app < 40; ++app) b.tree(lib / "Logs" / bench::named("App", app), 250);
+    for (int app = 0; app < 40; ++app) {
+        leftovers.push_back(lib / "Application Support" / bench::named("Removed App ", app));
+        b.tree(leftovers.back(), 250);
+    }
+    fs::create_directories(home / ".Trash");
+    return b.entries;
+}
+
 // The processor time the calling thread has used, in milliseconds: the part
 // of a stall that is our own work and not the machine's other load.
 double threadCpuMs() {
@@ -82,11 +100,16 @@ public:
             const double late = static_cast<double>(now - last_) / 1e6 - tickMs;
             worst_ = std::max(worst_, late);
             last_ = now;
+            const double cpu = threadCpuMs();
+            busiest_ = std::max(busiest_, cpu - lastCpu_);
+            lastCpu_ = cpu;
             ++ticks_;
         });
     }
     void start() {
         worst_ = 0;
+        busiest_ = 0;
+        lastCpu_ = threadCpuMs();
         ticks_ = 0;
         clock_.start();
         last_ = clock_.nsecsElapsed();
@@ -96,8 +119,13 @@ public:
         timer_.stop();
         // Up to the end: a stall in the last stretch counts too.
         worst_ = std::max(worst_, static_cast<double>(clock_.nsecsElapsed() - last_) / 1e6 - tickMs);
+        busiest_ = std::max(busiest_, threadCpuMs() - lastCpu_);
     }
     double worst() const { return worst_; }
+    // The most processor time the main thread spent between two ticks: the
+    // part of the longest stall that is the model's own work, whatever the
+    // machine's other load adds to it.
+    double busiest() const { return busiest_; }
     int ticks() const { return ticks_; }
 
 private:
@@ -105,6 +133,8 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = 0;
     double worst_ = 0;
+    double busiest_ = 0;
+    double lastCpu_ = 0;
     int ticks_ = 0;
 };
 
@@ -126,6 +156,7 @@ int main(int argc, char** argv) {
 
     StallWatch watch;
     double worst = 0;
+    double busiest = 0;
     double scanMs = 1e300;
     double mainCpuMs = 0;
     std::size_t items = 0;
@@ -142,17 +173,67 @@ int main(int argc, char** argv) {
         mainCpuMs = std::max(mainCpuMs, threadCpuMs() - cpuBefore);
         watch.stop();
         worst = std::max(worst, watch.worst());
-        std::printf("%-44s %10.2f ms over %d ticks\n", bench::named("longest stall, run ", run + 1).c_str(),
-                    watch.worst(), watch.ticks());
+        std::printf("%-44s %10.2f ms over %d ticks, own work %.2f ms\n",
+                    bench::named("longest stall, run ", run + 1).c_str(), watch.worst(), watch.ticks(),
+                    watch.busiest());
+        busiest = std::max(busiest, watch.busiest());
         items = 0;
         for (const CacheCategory& category : model.categories()) items += category.items.size();
         ok &= bench::expect(!model.scanning() && model.categories().size() == 14 && !model.stopNote(),
                             "the scan should publish its fourteen categories and end");
     }
 
+    // The clean: a fresh home each run, scanned without measuring, then the
+    // default selection and the leftovers cleaned while the watch runs.
+    double cleanWorst = 0;
+    double cleanBusiest = 0;
+    double cleanMs = 1e300;
+    long cleanEntries = 0;
+    std::size_t cleanItems = 0;
+    for (int run = 0; run < 3; ++run) {
+        FakeHome junkHome;
+        std::vector<fs::path> leftovers;
+        cleanEntries = buildJunk(junkHome / "home", leftovers);
+        ModelWiring cleanWiring;
+        cleanWiring.env = junkHome.environment("home");
+        cleanWiring.support = junkHome / "support";
+        cleanWiring.settings = Settings::file(QString::fromStdString((junkHome / "settings.ini").string()));
+        cleanWiring.analytics = &analytics;
+        cleanWiring.notifications = std::make_shared<Silent>();
+        AppModel cleaner(std::move(cleanWiring));
+        cleaner.setFda(DiskAccess::Status{true, 0});
+        QCoro::waitFor(cleaner.scanCleanup(false));
+        std::vector<CleanItem> selection = cleaner.cleanupSelection();
+        for (const fs::path& folder : leftovers) selection.push_back(CleanItem::file(folder));
+        cleanItems = selection.size();
+
+        watch.start();
+        const auto start = bench::Clock::now();
+        QCoro::waitFor(cleaner.requestTrash(selection));
+        cleanMs = std::min(cleanMs, bench::per<std::milli>(start, 1));
+        watch.stop();
+        cleanWorst = std::max(cleanWorst, watch.worst());
+        std::printf("%-44s %10.2f ms over %d ticks, own work %.2f ms\n",
+                    bench::named("longest stall in a clean, run ", run + 1).c_str(), watch.worst(), watch.ticks(),
+                    watch.busiest());
+        cleanBusiest = std::max(cleanBusiest, watch.busiest());
+        ok &= bench::expect(cleaner.result() && cleaner.result()->skipped.empty() &&
+                                cleaner.result()->moved > static_cast<int>(leftovers.size()) &&
+                                cleaner.result()->trashed == static_cast<int>(leftovers.size()),
+                            "the clean should take every selected item, the leftovers to the Trash");
+        ok &= bench::expect(!fs::exists(junkHome / "home/Library/Caches/com.vendor.app0") &&
+                                !fs::exists(leftovers.front()),
+                            "the cleaned folders should be gone");
+    }
+
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, items);
     std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
     std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
     bench::figure("longest main-thread stall, worst of 3", worst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", busiest);
+    std::printf("%-44s %10ld entries, %zu items\n", "cleaned selection", cleanEntries, cleanItems);
+    std::printf("%-44s %10.2f ms\n", "clean of the selection, best of 3", cleanMs);
+    bench::figure("longest stall while cleaning, worst of 3", cleanWorst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", cleanBusiest);
     return ok ? 0 : 1;
 }

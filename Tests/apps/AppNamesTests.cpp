@@ -20,6 +20,20 @@ TEST(AppNames, PrefixesEndAtASeparator) {
     for (const auto& c : cases) EXPECT_EQ(AppNames::startsAtSeparator(c.text, c.prefix), c.starts) << c.text;
 }
 
+TEST(AppNames, IdentifiersSpecificEnoughForPrefixes) {
+    struct Case { const char* id; bool apple; bool specific; };
+    const Case cases[] = {
+        {"com.example.Editor", false, true}, {"com", false, false},          {"com.google", false, false},
+        {"com..google", false, false},       {"com.google.", false, false},  {"com.apple", true, false},
+        {"com.apple.Safari", true, false},   {"COM.Apple.mail", true, false}, {"com.applesauce.App", false, true},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppNames::inAppleNamespace(c.id), c.apple) << c.id;
+        EXPECT_EQ(AppNames::specificIdentifier(c.id), c.specific) << c.id;
+    }
+}
+
 TEST(AppNames, NamesUsableInAPathAndTheirLength) {
     struct Case { std::string name; bool usable; std::size_t characters; };
     const Case cases[] = {

@@ -177,7 +177,7 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
     std::vector<Found> expected = {
         {"Applications/Editor.app", K::application, true},
         {"home/Library/Application Support/com.example.Editor", K::appSupport, true},
-        {"home/Library/Application Support/Editor", K::appSupport, true},
+        {"home/Library/Application Support/Editor", K::appSupport, false},
         {"home/Library/Logs/Editor", K::log, false},
         {"home/Library/Caches/Editor", K::cache, false},
         {"home/Library/Caches/com.example.Editor", K::cache, false},
@@ -191,10 +191,10 @@ TEST(Leftovers, EveryPlaceInOrderOnceWithItsKind) {
         {"home/Library/Application Scripts/com.example.Editor", K::helper, true},
         {"home/Library/Preferences/ByHost/com.example.Editor.1234.plist", K::preferences, true},
         {"home/Library/LaunchAgents/com.example.Editor.agent.plist", K::loginItem, true},
-        {"home/Library/Logs/DiagnosticReports/EditorBin_2026-01-01.ips", K::crash, true},
-        {"home/Library/Internet Plug-Ins/Editor Web.plugin", K::plugin, true},
+        {"home/Library/Logs/DiagnosticReports/EditorBin_2026-01-01.ips", K::crash, false},
+        {"home/Library/Internet Plug-Ins/Editor Web.plugin", K::plugin, false},
         {"home/Library/QuickLook/com.example.Editor-preview.qlgenerator", K::plugin, true},
-        {"Library/Application Support/Editor", K::system, true},
+        {"Library/Application Support/Editor", K::system, false},
         {"Library/Preferences/com.example.Editor.plist", K::system, true},
         {"Library/LaunchDaemons/com.example.Editor.helper", K::system, true},
         {"Library/PrivilegedHelperTools/com.example.Editor", K::system, true},
@@ -237,6 +237,57 @@ TEST(Leftovers, ShortNamesAndAliasesAreNotSearchedAndAliasFindsAreNotTicked) {
     const auto items = finder.leftovers(app);
     EXPECT_EQ(found(home, items), expected);
     EXPECT_EQ(items[0].bytes, 0);  // the bundle is gone
+}
+
+// Other vendors' files that an application with a short, borrowed or Apple
+// identifier, or a common name, must not claim.
+TEST(Leftovers, ShortOrBorrowedIdentifiersClaimNoOtherVendorsFiles) {
+    FakeHome home;
+    for (const char* p : {
+             "home/Library/LaunchAgents/com.apple.Safari.helper.plist",
+             "home/Library/LaunchAgents/com.google.keystone.agent.plist",
+             "home/Library/LaunchAgents/com.google.Chrome.update.plist",
+             "home/Library/Preferences/ByHost/com.apple.Safari.1234.plist",
+             "home/Library/Preferences/ByHost/com.google.keystone.1234.plist",
+             "home/Library/Application Support/Google/x",
+             "home/Library/Group Containers/EQHXZ8M8AV.com.google/x",
+             "home/Library/Internet Plug-Ins/com.google.Talk.plugin/x",
+             "home/Library/Internet Plug-Ins/Google Update.plugin/x",
+             "Library/LaunchDaemons/com.apple.backupd.plist",
+             "Library/LaunchDaemons/com.google.keystone.daemon.plist",
+             "Library/PrivilegedHelperTools/com.google.Chrome.helper",
+         })
+        home.file(p, 10);
+    struct Case { const char* id; const char* name; std::vector<std::pair<std::string, bool>> found; };
+    const Case cases[] = {
+        {"com", "Comet", {}},
+        {"com.apple", "Apple", {}},
+        {"COM.Apple.Safari", "Safari", {}},
+        {"com..google", "Goo", {}},
+        {"com.google",
+         "Google",
+         {{"home/Library/Application Support/Google", false}, {"home/Library/Internet Plug-Ins/Google Update.plugin", false}}},
+        {"com.google.Chrome",
+         "Google Chrome",
+         {{"home/Library/LaunchAgents/com.google.Chrome.update.plist", true},
+          {"Library/PrivilegedHelperTools/com.google.Chrome.helper", true}}},
+        {"com.google.keystone",
+         "Keystone",
+         {{"home/Library/Preferences/ByHost/com.google.keystone.1234.plist", true},
+          {"home/Library/LaunchAgents/com.google.keystone.agent.plist", true},
+          {"Library/LaunchDaemons/com.google.keystone.daemon.plist", true}}},
+    };
+    LeftoverFinder finder = finderIn(home);
+    finder.systemLibrary = home / "Library";
+    for (const auto& c : cases) {
+        AppInfo app = editorAt(home, c.id);
+        app.name = c.name;
+        const auto items = finder.leftovers(app);
+        std::vector<std::pair<std::string, bool>> got;
+        for (const Found& f : found(home, std::vector<CleanItem>(items.begin() + 1, items.end())))
+            got.emplace_back(f.path, f.ticked);
+        EXPECT_EQ(got, c.found) << c.id;
+    }
 }
 
 TEST(Leftovers, NamesThatCouldClimbOutOfTheirFolderAreNotUsed) {

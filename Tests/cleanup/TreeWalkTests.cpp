@@ -72,6 +72,30 @@ TEST(TreeWalk, OptionsChooseTheFoldersEntered) {
                                         "src/node_modules 1"}));
 }
 
+TEST(TreeWalk, SeveralRootsInTheirOrderWithOnlyTheWantedFiles) {
+    FakeHome home;
+    home.file("b/x.jpg");
+    home.file("b/y.txt");
+    home.link("b/l.jpg", home / "b/x.jpg");
+    home.file("a/sub/z.JPG");
+    home.file("a/sub/.h.jpg");
+    home.file("c/q.jpg");
+    ASSERT_EQ(::mkfifo(home.path("a/pipe.jpg").c_str(), 0600), 0);
+    TreeWalk::Options options;
+    options.wanted = [](std::string_view name, mode_t type) {
+        return (type == 0 || type == S_IFREG) && (name.ends_with(".jpg") || name.ends_with(".JPG"));
+    };
+    const std::size_t prefix = home.root().string().size() + 1;
+    const auto seen = TreeWalk::collect<std::string>(
+        std::vector<std::filesystem::path>{home / "b", home / "missing", home / "a"},
+        [&](const TreeWalk::Entry& entry, std::vector<std::string>& out) {
+            out.push_back(entry.path.substr(prefix) + " " + std::to_string(entry.depth));
+            return true;
+        },
+        options);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b/x.jpg 0", "a/sub 0", "a/sub/z.JPG 1"}));
+}
+
 TEST(TreeWalk, FoldersThatCannotBeListedAreMarked) {
     FakeHome home;
     home.file("open/a");

@@ -1,6 +1,7 @@
 #include "cli/Headless.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,6 +25,7 @@
 #include "platform/RunningPrograms.h"
 #include "protection/HealthReport.h"
 #include "support/AccessTable.h"
+#include "support/PrivateMounts.h"
 #include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -356,6 +358,41 @@ TEST(Headless, AnOutputThatCannotBeWrittenStillPrintsButFails) {
         EXPECT_GE(run.lines.size(), atLeast) << flag;
         EXPECT_FALSE(fs::exists(path));
     }
+}
+
+// On a full disk the report cannot be written whole: the earlier report at
+// that path stays as it was, nothing else is left there, and the run fails.
+TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
+    FakeHome home;
+    const fs::path full = home.folder("full");
+    const int status = privateMountsStatus([&] {
+        if (!mountMemory(full, "64k")) _exit(cannotMount);
+        const char* const flags[] = {"--headless-report", "--clean-dry-run"};
+        for (const char* flag : flags)
+            if (!FileIO::writeAtomically(full / (std::string(flag + 2) + ".json"), "{\"earlier\":true}\n")) return false;
+        // Fill what is left of the file system.
+        {
+            std::ofstream filler(full / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        }
+        bool ok = true;
+        for (const char* flag : flags) {
+            const fs::path path = full / (std::string(flag + 2) + ".json");
+            const auto run = ProgramRun::of(home.root(), {flag, path.string()});
+            const bool failed =
+                run.result.status == 1 && run.result.stderrText == "could not write " + path.string() + "\n";
+            const bool kept = FileIO::read(path) == "{\"earlier\":true}\n";
+            if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", flag, failed, kept);
+            ok = ok && failed && kept;
+        }
+        const auto left = std::distance(fs::directory_iterator(full), fs::directory_iterator());
+        if (left != 3) std::fprintf(stderr, "%ld names left in the full folder\n", static_cast<long>(left));
+        return ok && left == 3;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -62,6 +62,36 @@ TEST(ResultCardTextTest, CleanOutcomes) {
               "There is now more room for the files that matter.");
 }
 
+// The card says where the items went: the Trash, whence they can come
+// back, or gone for good.
+TEST(ResultCardTextTest, TheCardSaysHowManyWentToTheTrashAndHowManyForGood) {
+    struct Case {
+        int moved;
+        int trashed;
+        std::optional<std::string> english;
+        std::optional<std::string> korean;
+    };
+    const Case cases[] = {
+        {3, 3, "3 items went to the Trash and can be put back.", "3개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다."},
+        {144, 0, "144 items were removed for good.", "144개 항목을 완전히 지웠습니다."},
+        {5, 2, "2 items went to the Trash and can be put back; 3 were removed for good.",
+         "2개 항목은 휴지통으로 옮겨 되돌릴 수 있고, 3개는 완전히 지웠습니다."},
+        {0, 0, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CleanResult result = clean(c.moved, 100, c.moved == 0 ? 1 : 0);
+        result.trashed = c.trashed;
+        {
+            ForcedLanguage english("en");
+            EXPECT_EQ(resultCardText(result, false, false).fate, c.english) << c.moved;
+        }
+        ForcedLanguage korean("ko");
+        EXPECT_EQ(resultCardText(result, false, false).fate, c.korean) << c.moved;
+    }
+    ForcedLanguage english("en");
+    EXPECT_EQ(resultCardText(undo(2, 0), false, false).fate, std::nullopt);
+}
+
 TEST(ResultCardTextTest, UndoIsOfferedOnlyForTheResultsOwnBatch) {
     struct Case {
         CleanResult result;
@@ -106,13 +136,16 @@ TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).title, "4개 항목, 1 KB를 청소했습니다.");
     EXPECT_EQ(resultCardText(clean(4, 1000, 6), false, false).more, "그 밖에 1개를 건너뛰었습니다.");
     EXPECT_EQ(resultCardText(undo(9, 0), false, false).title, "9개 항목을 원래 자리로 되돌렸습니다.");
-    EXPECT_EQ(selectionSummary(0, 0), "선택: 0개, 0 bytes");
+    EXPECT_EQ(selectionSummary(0, 0), "선택: 0개, 0바이트");
 }
 
 TEST(CleaningTextTest, SelectionSummaryWritesZeroAsANumber) {
     ForcedLanguage english("en");
     EXPECT_EQ(selectionSummary(0, 0), "Selected: 0 bytes in 0 items");
     EXPECT_EQ(selectionSummary(3, 735251999), "Selected: 735.3 MB in 3 items");
+    // One is one item, not "1 items".
+    EXPECT_EQ(selectionSummary(1, 1), "Selected: 1 byte in 1 item");
+    EXPECT_EQ(resultCardText(undo(1, 0), false, false).title, "Put 1 item back where it was.");
 }
 
 TEST(CleaningTextTest, FileSizes) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QGuiApplication>
@@ -188,6 +189,40 @@ TEST(ComponentTest, ShadowWithoutLevelShowsNothing) {
         ASSERT_NE(scene.item, nullptr);
         EXPECT_DOUBLE_EQ(scene.item->property("opacityNow").toReal(), c.opacity) << c.appearance << " " << c.level;
         EXPECT_EQ(scene.item->isVisible(), c.opacity > 0) << c.appearance << " " << c.level;
+    }
+}
+
+// The shadow's own shape showed through a card's anti-aliased corner as a dark
+// rim: a corner holds nothing darker than the ground beside it or the card.
+TEST(ComponentTest, ACardCornerShowsNoRimOfItsShadow) {
+    for (const char* level : {"card", "raised"}) {
+        qputenv("KELVRA_VIMA_APPEARANCE", "light");
+        Scene scene = show(QStringLiteral("Item { objectName: 'c'; implicitWidth: 200; implicitHeight: 80; "
+                                          "KVShadow { anchors.fill: parent; level: '%1'; radius: 14 } "
+                                          "Rectangle { anchors.fill: parent; radius: 14; color: KV.color.card } }")
+                               .arg(QLatin1String(level)));
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        ASSERT_NE(scene.item, nullptr);
+        auto* parts = scene.item->findChild<QQuickItem*>(QStringLiteral("parts"));
+        ASSERT_NE(parts, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !parts->property("source").toUrl().isEmpty(); }, 5000)) << level;
+        QImage image;
+        // The stretched picture is in the frame once it has loaded.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            image = scene.view->grabWindow();
+            const QPoint below = scene.item->mapToScene(QPointF(100, 83)).toPoint();
+            return qGray(image.pixel(below)) < qGray(image.pixel(2, 2));
+        }, 5000)) << level;
+        const QPoint at = scene.item->mapToScene(QPointF(0, 0)).toPoint();
+        const int ground = qGray(image.pixel(at.x() - 3, at.y() - 3));
+        const int card = qGray(image.pixel(at.x() + 100, at.y() + 40));
+        const int floor = std::min(ground, card) - 12;
+        for (int y = 0; y < 14; ++y) {
+            for (int x = 0; x < 14; ++x) {
+                EXPECT_GE(qGray(image.pixel(at.x() + x, at.y() + y)), floor) << level << " top-left " << x << "," << y;
+                EXPECT_GE(qGray(image.pixel(at.x() + 199 - x, at.y() + y)), floor) << level << " top-right " << x << "," << y;
+            }
+        }
     }
 }
 

@@ -2,12 +2,34 @@
 #include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "design/Appearance.h"
 #include "design/IconStore.h"
 
 namespace {
+
+// A name such as "Neo23x0" is data: each bundled face draws its "x" between
+// digits as the letter, not as the multiplication sign of its contextual
+// alternates.
+TEST(FontTest, TheLetterXBetweenDigitsStaysALetter) {
+    for (QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(13);
+        font.setWeight(weight);
+        QTextLayout layout(QStringLiteral("23x0"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << weight;
+        const QRawFont raw = runs[0].rawFont();
+        EXPECT_EQ(raw.familyName(), QStringLiteral("Inter")) << weight;
+        EXPECT_EQ(runs[0].glyphIndexes(), raw.glyphIndexesForString(QStringLiteral("23x0"))) << weight;
+    }
+}
 
 TEST(AppearanceTest, EnvironmentForcesOtherwiseThePaletteDecides) {
     struct Case { const char* forced; bool paletteDark; bool dark; };

@@ -1,5 +1,7 @@
 #include "Scene.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -68,6 +70,50 @@ void expectTextFitsAcross(QQuickItem* root) {
         if (text->property("elidable").toBool()) continue;
         EXPECT_FALSE(text->property("truncated").toBool()) << label;
         EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << label;
+    }
+}
+
+namespace {
+
+// The part of `item` that shows in the scene: its box cut by every clipping
+// item above it.
+QRectF shownBox(QQuickItem* item) {
+    QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+        if (above->clip()) box &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    return box;
+}
+
+bool shown(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem())
+        if (!at->isVisible() || at->opacity() == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+void expectNoChromeOver(QQuickItem* root, const std::vector<QQuickItem*>& chrome) {
+    for (QQuickItem* over : chrome) {
+        if (!over || !shown(over)) continue;
+        const QRectF covered = shownBox(over);
+        for (QQuickItem* text : texts(root)) {
+            const QString said = text->property("text").toString();
+            if (said.trimmed().isEmpty() || !shown(text)) continue;
+            // Only the lines the text fills, not the whole width it may take.
+            const qreal width = std::min<qreal>(text->width(), text->property("contentWidth").toReal());
+            const qreal height = std::min<qreal>(text->height(), text->property("contentHeight").toReal());
+            const int align = text->property("horizontalAlignment").toInt();
+            const int valign = text->property("verticalAlignment").toInt();
+            const qreal x = align & Qt::AlignRight ? text->width() - width
+                            : align & Qt::AlignHCenter ? (text->width() - width) / 2 : 0;
+            const qreal y = valign & Qt::AlignBottom ? text->height() - height
+                            : valign & Qt::AlignVCenter ? (text->height() - height) / 2 : 0;
+            QRectF box = text->mapRectToScene(QRectF(x, y, width, height));
+            for (QQuickItem* above = text->parentItem(); above; above = above->parentItem())
+                if (above->clip()) box &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+            if (box.isEmpty()) continue;
+            EXPECT_FALSE(box.intersects(covered)) << said.toStdString() << " under " << over->objectName().toStdString();
+        }
     }
 }
 

@@ -29,6 +29,11 @@ void expectTextFits(QQuickItem* root);
 // `elidable` (one line by design, its whole text in a tooltip) may be cut.
 void expectTextFitsAcross(QQuickItem* root);
 
+// No shown text of `root`, as far as it is not scrolled out of sight, lies
+// under one of the window's `chrome` items (Start Over, the signature...)
+// that is shown over it.
+void expectNoChromeOver(QQuickItem* root, const std::vector<QQuickItem*>& chrome);
+
 // The page is more than its background.
 void expectDrawn(QQuickView& view);
 

@@ -309,3 +309,48 @@ TEST_F(Localization, EveryFoundationTextHasATranslationInEachTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// "1 items" reads as a bug: a count picks its form by the plural rules of the
+// page's language, English and the tables alike.
+TEST_F(Localization, CountsTakeTheFormTheirLanguageGives) {
+    const std::string files = "{0, plural, one {plik} few {pliki} many {plików} other {pliku}}";
+    struct Case {
+        std::string code;
+        std::int64_t count;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"pl", 1, files, "plik"},
+        {"pl", 3, files, "pliki"},
+        {"pl", 5, files, "plików"},
+        {"pl", 22, files, "pliki"},
+        {"ja", 1, "{0, plural, one {a} other {b}}", "b"},
+        {"en", 0, "Found {0, plural, =0 {nothing} one {a file} other {files}}.", "Found nothing."},
+        {"en", 1, "Found {0, plural, =0 {nothing} one {a file} other {files}}.", "Found a file."},
+        {"de", 2, "{0, plural, one {{x}} other {{y} and {z}}}", "{y} and {z}"},
+        // Not a choice: kept as written.
+        {"en", 1, "{0, plural, one {x}", "{0, plural, one {x}"},
+        {"en", 1, "{0} and {1}", "{0} and {1}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choosePlural(c.text, c.code, c.count), c.expected) << c.code << " " << c.count;
+
+    struct Shown {
+        std::string code;
+        std::int64_t count;
+        std::string expected;
+    };
+    const Shown shown[] = {
+        {"en", 1, "1 item"}, {"en", 0, "0 items"}, {"en", 2, "2 items"}, {"ko", 1, "1개"},
+        {"pl", 1, "1 element"}, {"pl", 3, "3 elementy"}, {"pl", 5, "5 elementów"},
+    };
+    for (const auto& s : shown) {
+        Lang::setForced(s.code);
+        const std::string n = std::to_string(s.count);
+        EXPECT_EQ(Tn(s.count, "1 item", n + " items", n + "개"), s.expected) << s.code << " " << s.count;
+    }
+}
+
+}  // namespace

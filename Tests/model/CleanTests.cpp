@@ -1,6 +1,9 @@
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
@@ -60,7 +63,7 @@ TEST(Clean, ScannedTickedAndCleanedItemsLeaveTheDiskAndEveryList) {
     const std::int64_t junkBytes = request[0].bytes + request[1].bytes;
     request.push_back(appData);
     request.push_back(runtime);
-    model->requestTrash(request);
+    QCoro::waitFor(model->requestTrash(request));
 
     // Caches and logs go for good, the rest to the Trash.
     EXPECT_FALSE(FileIO::entryExists(f.at("Library/Caches/com.a")));
@@ -68,7 +71,7 @@ TEST(Clean, ScannedTickedAndCleanedItemsLeaveTheDiskAndEveryList) {
     EXPECT_FALSE(FileIO::entryExists(appData.path));
     EXPECT_EQ(f.trashNames(), (std::vector<std::string>{"Gone App"}));
     EXPECT_TRUE(fs::exists(kept));
-    EXPECT_EQ(model->result(), (CleanResult{4, junkBytes + 4096 + 1000, {}, std::nullopt, 0}));
+    EXPECT_EQ(model->result(), (CleanResult{4, junkBytes + 4096 + 1000, {}, std::nullopt, 0, 1}));
     EXPECT_TRUE(model->canUndo());
 
     // Emptied categories stay in place; only the kept tick remains nowhere.
@@ -85,6 +88,9 @@ TEST(Clean, ScannedTickedAndCleanedItemsLeaveTheDiskAndEveryList) {
     ASSERT_EQ(model->activity().size(), 1u);
     EXPECT_EQ(model->activity()[0].kind, ActivityEntry::Kind::cleanup);
     EXPECT_EQ(model->activity()[0].count, 4);
+    // Only the application's data can come back; the rest went for good.
+    EXPECT_EQ(model->activity()[0].trashed, 1);
+    EXPECT_EQ(model->activityLog().load().at(0).trashed, 1);
     EXPECT_EQ(model->activity()[0].bytes, junkBytes + 4096 + 1000);
     EXPECT_EQ(model->activityLog().load().at(0).id, model->activity()[0].id);
     EXPECT_EQ(f.analytics.drain()["cleanup.clean"], 1);
@@ -115,7 +121,7 @@ TEST(Clean, RefusedItemsStayAndAreListedWithTheirReasons) {
         auto model = f.model();
         const std::vector<CleanItem> request{item(documents, 4096), item(outside, 4096),
                                              item(swapped, 4096, LeftoverKind::cache), runtime};
-        model->requestTrash(request);
+        QCoro::waitFor(model->requestTrash(request));
 
         ASSERT_TRUE(model->result());
         EXPECT_EQ(model->result()->moved, 0);
@@ -138,8 +144,8 @@ TEST(Clean, AFileListedTwiceIsCleanedOnce) {
     const fs::path file = f.home.text("Users/me/Movies/film.mov", "f");
     auto model = f.model();
     const CleanItem listed = item(file, 100);
-    model->requestTrash({listed, listed});
-    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0}));
+    QCoro::waitFor(model->requestTrash({listed, listed}));
+    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0, 1}));
     EXPECT_EQ(model->activity().at(0).count, 1);
     EXPECT_EQ(model->activity().at(0).bytes, 100);
 }
@@ -149,7 +155,7 @@ TEST(Clean, AnEmptyRequestShowsAnEmptyResultAndNothingElse) {
     auto model = f.model();
     const CleanItem listed = item(f.me / "Library/Caches/x", 10);
     model->setLeftovers({listed});
-    model->requestTrash({});
+    QCoro::waitFor(model->requestTrash({}));
     EXPECT_EQ(model->result(), CleanResult{});
     EXPECT_EQ(model->leftovers(), (CleanItems{listed}));
     EXPECT_TRUE(model->activity().empty());
@@ -167,14 +173,14 @@ TEST(Clean, SystemItemsGoThroughTheAdministratorOrStayListed) {
         const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
         const fs::path userCache = f.home.file("Users/me/Library/Caches/com.user/blob", 4096).parent_path();
         auto model = f.model();
-        model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(userCache, 2048, LeftoverKind::cache),
-                             item(preference, 512)});
+        QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(userCache, 2048, LeftoverKind::cache),
+                             item(preference, 512)}));
 
         ASSERT_TRUE(model->result());
         EXPECT_FALSE(FileIO::entryExists(userCache));
         EXPECT_EQ(f.administrator.lines.size(), 2u);
         if (granted) {
-            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0}));
+            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0, 1}));
             EXPECT_FALSE(FileIO::entryExists(systemCache));
             EXPECT_FALSE(FileIO::entryExists(preference));
             ASSERT_EQ(f.trashNames().size(), 1u);
@@ -203,12 +209,12 @@ TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
     const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
     const fs::path vanished = f.me.parent_path().parent_path() / "Library/Preferences/com.gone.plist";
     auto model = f.model();
-    model->requestTrash({item(cache, 100, LeftoverKind::cache), item(dotted, 10, LeftoverKind::cache),
-                         item(preference, 20), item(vanished, 30)});
+    QCoro::waitFor(model->requestTrash({item(cache, 100, LeftoverKind::cache), item(dotted, 10, LeftoverKind::cache),
+                         item(preference, 20), item(vanished, 30)}));
     EXPECT_EQ(model->result(), (CleanResult{2, 120,
                                             {{dotted.string(), "the administrator could not delete it"},
                                              {vanished.string(), "the administrator could not move it to the Trash"}},
-                                            std::nullopt, 0}));
+                                            std::nullopt, 0, 1}));
     EXPECT_TRUE(FileIO::entryExists(dotted));
     EXPECT_EQ(model->activity().at(0).count, 2);
 }
@@ -242,7 +248,7 @@ TEST(Clean, ApplicationsUsingTheItemsAreAskedToQuitFirst) {
         };
         f.alerts->answers = {c.answer};
         auto model = f.model();
-        model->requestTrash({item(cache, 4096, LeftoverKind::cache), item(bundle, 100)});
+        QCoro::waitFor(model->requestTrash({item(cache, 4096, LeftoverKind::cache), item(bundle, 100)}));
 
         ASSERT_EQ(f.alerts->asked.size(), 1u);
         EXPECT_EQ(f.alerts->asked[0],
@@ -284,7 +290,7 @@ TEST(Clean, ACleanedSelectedAppLeavesTheListAndAnAppStoreAppExplainsWhyItStayed)
     model->setApps({own, store});
 
     model->setSelectedApp(store);
-    model->requestTrash({item(storeApp, 10), item(f.home.folder("srv/other"), 10)});
+    QCoro::waitFor(model->requestTrash({item(storeApp, 10), item(f.home.folder("srv/other"), 10)}));
     ASSERT_TRUE(model->result());
     ASSERT_EQ(model->result()->skipped.size(), 2u);
     EXPECT_EQ(model->result()->skipped[0].reason,
@@ -295,7 +301,7 @@ TEST(Clean, ACleanedSelectedAppLeavesTheListAndAnAppStoreAppExplainsWhyItStayed)
     EXPECT_EQ(model->apps().size(), 2u);
 
     model->setSelectedApp(own);
-    model->requestTrash({item(ownApp, 10)});
+    QCoro::waitFor(model->requestTrash({item(ownApp, 10)}));
     EXPECT_EQ(model->result()->moved, 1);
     EXPECT_FALSE(model->selectedApp());
     EXPECT_EQ(model->apps(), (Apps{store}));
@@ -303,6 +309,106 @@ TEST(Clean, ACleanedSelectedAppLeavesTheListAndAnAppStoreAppExplainsWhyItStayed)
     bool dockAsked = false;
     for (const std::string& line : f.runner.lines()) dockAsked |= line.find("com.apple.dock") != std::string::npos;
     EXPECT_TRUE(dockAsked);
+}
+
+// The files move off the main thread: its event loop goes on while the
+// clean waits, the main button counts items and bytes as they settle, and a
+// second clean asked meanwhile is turned down.
+TEST(Clean, FilesMoveWhileTheMainThreadGoesOnAndTheProgressCountsThem) {
+    CleanFixture f;
+    std::vector<CleanItem> request;
+    for (int n = 1; n <= 3; ++n) {
+        const fs::path folder = f.home.file("Users/me/Library/Caches/com.app" + std::to_string(n) + "/b", 10).parent_path();
+        request.push_back(item(folder, 1000 * n, LeftoverKind::cache));
+    }
+    const fs::path later = f.home.text("Users/me/Movies/later.mov", "l");
+    // An application to quit: the clean first gives it its time, on the
+    // thread that cleans.
+    f.apps->running = {{"com.app1", "App", std::nullopt, true, {101}}};
+    f.alerts->answers = {0};
+    std::promise<void> mainRan;
+    std::shared_future<void> ran = mainRan.get_future().share();
+    bool mainRanMeanwhile = false;
+    ModelWiring w = f.cleaningWiring();
+    w.env.runnerFor = f.runner.maker();
+    // A fail-safe bound only: the main thread answers at once unless it is
+    // the one doing the clean.
+    w.quitWait = [&](double) { mainRanMeanwhile = ran.wait_for(std::chrono::minutes(1)) == std::future_status::ready; };
+    AppModel model(std::move(w));
+    std::vector<OptionalProgress> shown;
+    QObject::connect(&model, &AppModel::cleaningChanged, [&] { shown.push_back(model.cleaning()); });
+    QTimer::singleShot(0, &model, [&] {
+        (void)model.requestTrash({item(later, 1)});
+        mainRan.set_value();
+    });
+    QCoro::waitFor(model.requestTrash(request));
+
+    EXPECT_TRUE(mainRanMeanwhile);
+    EXPECT_EQ(model.result(), (CleanResult{3, 6000, {}, std::nullopt, 0, 0}));
+    EXPECT_TRUE(fs::exists(later));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), (CleanProgress{0, 3, 0, 6000}));
+    EXPECT_EQ(shown.back(), std::nullopt);
+    CleanProgress last = *shown.front();
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        ASSERT_TRUE(shown[i]);
+        EXPECT_GE(shown[i]->done, last.done);
+        EXPECT_GE(shown[i]->bytesDone, last.bytesDone);
+        EXPECT_EQ(shown[i]->total, 3);
+        last = *shown[i];
+    }
+    EXPECT_GT(last.done, 0);
+}
+
+// A scan still listing when the clean starts is stopped first: it would
+// otherwise list the cleaned items again, ticked, once it ends.
+TEST(Clean, ACleanStopsTheScanStillListingAndTheListIsWhatTheCleanLeft) {
+    CleanFixture f;
+    f.home.file("Users/me/Library/Caches/com.a/blob", 8192);
+    f.home.file("Users/me/Library/Caches/com.b/blob", 4096);
+    auto model = f.model();
+    QCoro::waitFor(model->scanCleanup());
+    TextSet ticks = model->ticked();
+    ticks.erase(f.at("Library/Caches/com.b"));
+    model->setTicked(ticks);
+    const std::vector<CleanItem> request = model->cleanupSelection();
+    ASSERT_EQ(pathsOf(request), (std::vector<std::string>{f.at("Library/Caches/com.a")}));
+
+    QCoro::Task<> rescan = model->scanCleanup();
+    ASSERT_TRUE(model->scanning());
+    QCoro::waitFor(model->requestTrash(request));
+    QCoro::waitFor(rescan);
+
+    EXPECT_FALSE(model->scanning());
+    EXPECT_FALSE(model->stopNote());
+    EXPECT_EQ(model->result()->moved, 1);
+    EXPECT_EQ(pathsOf(categoryOf(model->categories(), "caches")->items),
+              (std::vector<std::string>{f.at("Library/Caches/com.b")}));
+    EXPECT_TRUE(model->ticked().empty());
+}
+
+// The result card offers Undo only while the Trash's last batch is its
+// clean's: not after a clean that removed everything for good, and again
+// after an uninstall that follows an undo.
+TEST(Clean, TheResultOwnsTheLastBatchOnlyWhenItsCleanMadeIt) {
+    CleanFixture f;
+    auto model = f.model();
+    const auto owns = [&] { return model->resultEntry() && model->resultEntry() == model->undoEntry(); };
+    const fs::path document = f.home.text("Users/me/Documents/a.txt", "a");
+    QCoro::waitFor(model->requestTrash({item(document, 1)}));
+    EXPECT_TRUE(owns());
+
+    const fs::path cache = f.home.file("Users/me/Library/Caches/com.c/blob", 10).parent_path();
+    QCoro::waitFor(model->requestTrash({item(cache, 10, LeftoverKind::cache)}));
+    EXPECT_TRUE(model->canUndo());
+    EXPECT_FALSE(owns());
+
+    QCoro::waitFor(model->undo());
+    EXPECT_FALSE(model->resultEntry());
+    const fs::path app = f.home.folder("Users/me/Applications/Editor.app");
+    QCoro::waitFor(model->requestTrash({item(app, 10), item(document, 1)}));
+    EXPECT_EQ(model->result()->trashed, 2);
+    EXPECT_TRUE(owns());
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST(Cloud, TheSpaceMapHandsItsTickedItemsToTheTrashAndKeepsWhatWasNotMoved) {
     // manifest of an earlier clean says nothing of what is listed now.
     f.model->trash().save(CleanupBatch{std::chrono::system_clock::now(), {TrashRecord{notes, notes + " 1", 4096}}});
     f.model->setLensTicked({projects});
-    f.model->trashLens();
+    QCoro::waitFor(f.model->trashLens());
     EXPECT_EQ(f.model->lensTicked(), TextSet{projects});
     EXPECT_EQ(names(f.model->lensItems()), (std::vector<std::string>{"Projects", "notes.txt"}));
     // Nothing went, something was skipped: the model asks for that sound.

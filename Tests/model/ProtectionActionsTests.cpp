@@ -66,7 +66,7 @@ TEST(ThreatRemoval, MovesTheFileAndDropsEveryMatchOfItFromTheReport) {
     ASSERT_EQ(f.model->report()->score, 0);
     const std::int64_t size = allocatedSize(evil);
 
-    f.model->trashThreat(matches[2]);
+    QCoro::waitFor(f.model->trashThreat(matches[2]));
 
     EXPECT_FALSE(fs::exists(evil));
     EXPECT_TRUE(fs::exists(f.trashed("agent")));
@@ -131,7 +131,7 @@ TEST(ThreatRemoval, ARefusedFileStaysAndTheNoteSaysWhy) {
         f.model->setReport(reportWith(matches, {}));
         const OptionalReport before = f.model->report();
 
-        f.model->trashThreat(matches[0]);
+        QCoro::waitFor(f.model->trashThreat(matches[0]));
 
         EXPECT_TRUE(FileIO::entryExists(path)) << c.name;
         EXPECT_EQ(f.model->threatNote(), notMoved(c.why)) << c.name;
@@ -145,7 +145,7 @@ TEST(ThreatRemoval, TheRefusalIsExplainedInKorean) {
     Actions f;
     Lang::setForced(std::string("ko"));
     const std::string path = f.home.file("Library/Keychains/evil", 10).string();
-    f.model->trashThreat(match("A", ThreatKind::malware, path));
+    QCoro::waitFor(f.model->trashThreat(match("A", ThreatKind::malware, path)));
     EXPECT_EQ(f.model->threatNote(),
               "옮기지 못했습니다: Kelvra Vima가 바꾸지 않는 폴더에 있습니다. Finder에서 보기를 눌러 휴지통으로 끌어 "
               "놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
@@ -155,7 +155,7 @@ TEST(ThreatRemoval, TheRefusalReadsWhollyInAFurtherLanguage) {
     Actions f;
     Lang::setForced(std::string("de"));
     const std::string path = f.home.file("Library/Keychains/evil", 10).string();
-    f.model->trashThreat(match("A", ThreatKind::malware, path));
+    QCoro::waitFor(f.model->trashThreat(match("A", ThreatKind::malware, path)));
     EXPECT_EQ(f.model->threatNote(),
               "Nicht bewegt: es ist in einem Ordner, den Kelvra Vima nie ändert. Wähle „Im Finder zeigen“ und zieh es "
               "in den Papierkorb; der Finder fragt nach einem Administratorpasswort, falls eines nötig ist.");
@@ -164,11 +164,11 @@ TEST(ThreatRemoval, TheRefusalReadsWhollyInAFurtherLanguage) {
 TEST(ThreatRemoval, ARefusalKeepsTheEarlierBatchToUndo) {
     Actions f;
     const std::string first = f.home.file("Library/Application Support/Evil/first", 10).string();
-    f.model->trashThreat(match("A", ThreatKind::malware, first));
+    QCoro::waitFor(f.model->trashThreat(match("A", ThreatKind::malware, first)));
     const auto batch = f.model->trash().lastBatch();
     ASSERT_TRUE(batch);
 
-    f.model->trashThreat(match("A", ThreatKind::malware, f.home.file("Library/Keychains/evil", 10).string()));
+    QCoro::waitFor(f.model->trashThreat(match("A", ThreatKind::malware, f.home.file("Library/Keychains/evil", 10).string())));
 
     EXPECT_TRUE(f.model->canUndo());
     EXPECT_EQ(f.model->trash().lastBatch(), batch);
@@ -188,7 +188,7 @@ TEST(StartupItemRemoval, MovesTheItemAndTakesItOffTheList) {
     f.model->setBackground(BackgroundScan{{a, b, c}, {}, std::nullopt, std::nullopt, std::nullopt});
     const std::int64_t size = allocatedSize(b.path);
 
-    f.model->trashStartupItem(b);
+    QCoro::waitFor(f.model->trashStartupItem(b));
 
     EXPECT_TRUE(fs::exists(f.trashed("b.plist")));
     EXPECT_EQ(f.model->background()->items, (std::vector<BackgroundItem>{a, c}));
@@ -210,7 +210,7 @@ TEST(StartupItemRemoval, AnItemTheGuardRefusesStaysListed) {
     f.model->setBackground(BackgroundScan{{daemon}, {}, std::nullopt, std::nullopt, std::nullopt});
     const OptionalBackground before = f.model->background();
 
-    f.model->trashStartupItem(daemon);
+    QCoro::waitFor(f.model->trashStartupItem(daemon));
 
     EXPECT_TRUE(fs::exists(daemon.path));
     EXPECT_EQ(f.model->background(), before);
@@ -289,7 +289,7 @@ TEST(PrivacyRemoval, NothingTickedDoesNothing) {
     Actions f;
     plantTraces(f);
     const PrivacyItems before = f.model->privacy();
-    f.model->removePrivacy();
+    QCoro::waitFor(f.model->removePrivacy());
     EXPECT_TRUE(f.alerts->asked.empty());
     EXPECT_TRUE(f.model->activity().empty());
     EXPECT_TRUE(f.sounds->played.empty());
@@ -305,7 +305,7 @@ TEST(PrivacyRemoval, MovesTheTickedTracesAndScansAgain) {
     const std::int64_t bytes = history->bytes;
     f.model->setPrivacyTicked({"Safari:history"});
 
-    f.model->removePrivacy();
+    QCoro::waitFor(f.model->removePrivacy());
 
     EXPECT_TRUE(fs::exists(f.trashed("History.db")));
     EXPECT_TRUE(fs::exists(f.trashed("History.db-wal")));
@@ -329,7 +329,7 @@ TEST(PrivacyRemoval, TracesThatDoNotMoveStillCountTheirBytes) {
     f.model->setPrivacyTicked({"Safari:history", "Safari:downloads"});
     blockTrash(f.home);
 
-    f.model->removePrivacy();
+    QCoro::waitFor(f.model->removePrivacy());
 
     EXPECT_TRUE(fs::exists(f.home / "Library/Safari/History.db"));
     ASSERT_EQ(f.model->activity().size(), 1u);
@@ -347,7 +347,7 @@ TEST(PrivacyRemoval, ATraceReachedThroughALinkStays) {
     ASSERT_TRUE(find(f.model->privacy(), "Safari:history"));
     f.model->setPrivacyTicked({"Safari:history"});
 
-    f.model->removePrivacy();
+    QCoro::waitFor(f.model->removePrivacy());
 
     EXPECT_TRUE(fs::exists(f.home / "Elsewhere/Safari/History.db"));
     ASSERT_EQ(f.model->activity().size(), 1u);

@@ -392,7 +392,7 @@ TEST(SmartVima, RunCleansAndRemovesThenTellsThisRunsTotals) {
     model->setResult(CleanResult{3, 999, {}, std::nullopt, 0});
     Stages stages;
     QObject::connect(model.get(), &AppModel::smartChanged, [&] { stages.push_back(model->smart()); });
-    model->runSmartTasks();
+    QCoro::waitFor(model->runSmartTasks());
     EXPECT_EQ(stages, (Stages{running, done}));
     EXPECT_EQ(model->smartRan(), (SmartRun{0, 2}));
 }
@@ -402,7 +402,7 @@ TEST(SmartVima, RunDoesNothingWhileTheCardsScanOrAnotherRunCleans) {
         ModelFixture f;
         auto model = f.make();
         model->setSmart(busy);
-        model->runSmartTasks();
+        QCoro::waitFor(model->runSmartTasks());
         EXPECT_EQ(model->smart(), busy);
         EXPECT_EQ(model->smartRan(), std::nullopt);
     }
@@ -418,7 +418,7 @@ TEST(SmartVima, FinishingCountsTheThreatsRemovedAndTakesTheBytesOfTheClean) {
     const std::vector<ThreatMatch> threats{match(home + "/Downloads/evil.dmg"), match(home + "/missing-one"),
                                            match(home + "/Downloads/evil.dmg", ThreatKind::malware, "Other")};
     model->setReport(reportWith(threats));
-    model->finishSmart(threats);
+    QCoro::waitFor(model->finishSmart(threats));
     EXPECT_EQ(model->smartRan(), (SmartRun{4096, 2}));
     EXPECT_EQ(model->smart(), done);
     EXPECT_FALSE(std::filesystem::exists(f.home.root() / "Downloads/evil.dmg"));
@@ -432,7 +432,7 @@ TEST(SmartVima, AThreatTheTrashRefusesIsNotCountedAsRemoved) {
     const std::string home = f.home.root().string();
     const std::vector<ThreatMatch> threats{match(home + "/missing-one"), match(home + "/missing-two")};
     model->setReport(reportWith(threats));
-    model->finishSmart(threats);
+    QCoro::waitFor(model->finishSmart(threats));
     EXPECT_EQ(model->smartRan(), (SmartRun{0, 0}));
     EXPECT_EQ(model->smartThreats(), threats);
 }

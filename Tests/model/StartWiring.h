@@ -17,12 +17,13 @@
 #include "model/Notifier.h"
 #include "model/Watchers.h"
 
-// Runs the main thread's events until `done` holds or two seconds passed:
-// for work the model hands to another thread and back.
+// Runs the main thread's events until `done` holds: for work the model hands
+// to another thread and back. The minute is only a bound for a test that
+// fails, long enough for a loaded machine.
 inline bool settle(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
 #include "base/FileIO.h"
@@ -17,7 +18,7 @@ struct UndoEntryFixture : CleaningFixture {
     }
     void clean(AppModel& model, const std::string& name) {
         const fs::path file = home.text("Users/me/Library/Application Support/" + name + "/a", name);
-        model.requestTrash({CleanItem::file(file.parent_path())});
+        QCoro::waitFor(model.requestTrash({CleanItem::file(file.parent_path())}));
         ASSERT_EQ(model.result()->moved, 1);
     }
 };
@@ -39,7 +40,7 @@ TEST(UndoEntry, BelongsToTheCleanupThatMadeTheLastBatch) {
 
     // Emptying the bins records a cleanup but makes no batch to take back.
     f.alerts->answers = {0};
-    model->emptyTrashBins();
+    QCoro::waitFor(model->emptyTrashBins());
     ASSERT_EQ(model->activity().size(), 3u);
     EXPECT_NE(model->activity().front().id, second);
     EXPECT_EQ(model->undoEntry(), second);
@@ -54,7 +55,7 @@ TEST(UndoEntry, NoneOnceTheBatchIsTakenBack) {
     UndoEntryFixture f;
     auto model = f.model();
     f.clean(*model, "Only");
-    model->undo();
+    QCoro::waitFor(model->undo());
     EXPECT_FALSE(model->canUndo());
     EXPECT_EQ(model->undoEntry(), std::nullopt);
 }

@@ -29,7 +29,7 @@ struct UndoFixture : CleaningFixture {
         std::vector<CleanItem> items{CleanItem::file(first.parent_path()), CleanItem::file(second.parent_path())};
         items[0].bytes = 300;
         items[1].bytes = 200;
-        model.requestTrash(items);
+        QCoro::waitFor(model.requestTrash(items));
         ASSERT_EQ(model.result()->moved, 2);
         ASSERT_TRUE(model.canUndo());
     }
@@ -44,7 +44,7 @@ TEST(Undo, PutsTheLastCleanupBackAndLogsIt) {
     f.clean(*model);
     EXPECT_FALSE(fs::exists(f.first));
 
-    model->undo();
+    QCoro::waitFor(model->undo());
     EXPECT_EQ(FileIO::read(f.first), "first");
     EXPECT_EQ(FileIO::read(f.second), "second");
     EXPECT_TRUE(f.inTrash().empty());
@@ -75,13 +75,13 @@ TEST(Undo, AScannedTickedAndCleanedInstallerComesBack) {
     ticks.insert(installer.string());
     model->setTicked(ticks);
 
-    model->requestTrash(model->cleanupSelection());
+    QCoro::waitFor(model->requestTrash(model->cleanupSelection()));
     EXPECT_FALSE(fs::exists(installer));
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(f.inTrash(), (std::vector<std::string>{"Setup.dmg"}));
     EXPECT_TRUE(model->canUndo());
 
-    model->undo();
+    QCoro::waitFor(model->undo());
     EXPECT_EQ(FileIO::read(installer), "image");
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(model->result()->restored, 1);
@@ -98,7 +98,7 @@ TEST(Undo, APartialUndoKeepsTheRestUndoableAndLogsTheWholeBatch) {
     for (const TrashRecord& record : batch->records)
         if (record.original == f.second.parent_path().string()) fs::remove_all(record.trashed);
 
-    model->undo();
+    QCoro::waitFor(model->undo());
     EXPECT_EQ(FileIO::read(f.first), "first");
     EXPECT_FALSE(fs::exists(f.second));
     EXPECT_EQ(model->result(), (CleanResult{0, 0, {}, 1, 1}));
@@ -112,7 +112,7 @@ TEST(Undo, NothingToUndoShowsNothingRestored) {
     UndoFixture f;
     auto model = f.model();
     model->setCanUndo(true);
-    model->undo();
+    QCoro::waitFor(model->undo());
     EXPECT_EQ(model->result(), (CleanResult{0, 0, {}, 0, 0}));
     EXPECT_FALSE(model->canUndo());
     EXPECT_TRUE(model->activity().empty());
@@ -123,7 +123,7 @@ TEST(TrashBins, CancelEmptiesNothing) {
     const fs::path kept = f.home.file("Users/me/.Trash/kept", 8192);
     f.alerts->answers = {1};
     auto model = f.model();
-    model->emptyTrashBins();
+    QCoro::waitFor(model->emptyTrashBins());
     ASSERT_EQ(f.alerts->asked.size(), 1u);
     EXPECT_EQ(f.alerts->asked[0].buttons, (std::vector<std::string>{"Empty", "Cancel"}));
     EXPECT_TRUE(fs::exists(kept));
@@ -142,7 +142,7 @@ TEST(TrashBins, EmptyingEveryBinIsLoggedShownAndRescanned) {
     for (const std::string& name : f.inTrash()) held += Sizer::size(f.me / ".Trash" / name).bytes;
     const std::string size = Notifier::bytes(held);
 
-    model->emptyTrashBins();
+    QCoro::waitFor(model->emptyTrashBins());
     ASSERT_EQ(f.alerts->asked.size(), 1u);
     EXPECT_EQ(f.alerts->asked[0],
               (Alert{"Empty the Trash Bins for good?",
@@ -169,7 +169,7 @@ TEST(TrashBins, EmptyingEveryBinIsLoggedShownAndRescanned) {
 TEST(TrashBins, EmptyBinsStillAskLogAndShowZeroInDigits) {
     UndoFixture f;
     auto model = f.model();
-    model->emptyTrashBins();
+    QCoro::waitFor(model->emptyTrashBins());
     ASSERT_EQ(f.alerts->asked.size(), 1u);
     EXPECT_TRUE(f.alerts->asked[0].information.starts_with("0 bytes will be erased")) << f.alerts->asked[0].information;
     EXPECT_EQ(model->result(), (CleanResult{1, 0, {}, std::nullopt, 0}));
@@ -184,7 +184,7 @@ TEST(TrashBins, MailsTrashIsEmptiedThroughMailOrListedWhenRefused) {
         f.home.file("Users/me/Library/Mail/V10/Account/Deleted Messages.mbox/Messages/1.emlx", 8192);
         f.runner.on("osascript", "", allowed ? 0 : 1);
         auto model = f.model();
-        model->emptyTrashBins();
+        QCoro::waitFor(model->emptyTrashBins());
         ASSERT_TRUE(model->result());
         EXPECT_EQ(f.runner.lines().size(), 1u);
         if (allowed) {
@@ -204,7 +204,7 @@ TEST(TrashBins, UndoStaysWhileATrashedItemRemains) {
     const fs::path elsewhere = f.home.text("Users/me/Elsewhere/kept", "k");
     auto model = f.model();
     model->trash().save(CleanupBatch{std::chrono::system_clock::now(), {{f.first.string(), elsewhere.string(), 5}}});
-    model->emptyTrashBins();
+    QCoro::waitFor(model->emptyTrashBins());
     EXPECT_TRUE(model->canUndo());
 }
 

@@ -172,7 +172,7 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
         }
         ASSERT_EQ(told.size(), 1U);
         EXPECT_EQ(told[0].title, "Threats found");
-        EXPECT_EQ(told[0].body, "1 files match known Mac malware. Open Protection to remove them.");
+        EXPECT_EQ(told[0].body, "1 file matches known Mac malware. Open Protection to remove it.");
     }
 }
 

@@ -106,10 +106,29 @@ TEST(Homepage, ScanFindsEveryHijackedSettingInOrder) {
     EXPECT_TRUE(Homepage::scan(home / "nobody").empty());
 }
 
+// As the browser may write it: numbers no double holds, a key twice, text
+// beyond ASCII and escaped slashes; a repair changes only its own bytes.
+constexpr std::string_view chromeText =
+    "{\"account_id\":123456789012345678901234567890,\"zoom\":1.10000000000000008881784197001,\n"
+    " \"homepage\":\"http://first.example/\",\"name\":\"J\xC3\xB6rg \\u2013 \xE6\x9D\xB1\xE4\xBA\xAC \\ud83d\\ude00\","
+    "\"homepage\":\"http://www.SearchBaron.com/?src=hp\",\n"
+    " \"homepage_is_newtabpage\":false,\n"
+    " \"session\":{\"restore_on_startup\":4,\"startup_urls\":[\"https://weknow.ac/a\",\"https://example.org/\","
+    "\"https:\\/\\/weknow.ac\\/b\"]},\n"
+    " \"default_search_provider_data\":{\"template_url_data\":{\"url\":\"search.yessearches.com/?q={searchTerms}\"}},\n"
+    " \"bookmark_bar\":{\"show_on_all_tabs\":true},\"dup\":1,\"dup\":-0.0e-7}\n";
+
+std::string without(std::string text, std::string_view cut, std::string_view put = "") {
+    const auto at = text.find(cut);
+    EXPECT_NE(at, std::string::npos) << cut;
+    if (at != std::string::npos) text.replace(at, cut.size(), put);
+    return text;
+}
+
 TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
     FakeHome home;
     FakeHome scratch;
-    const fs::path file = home.text(std::string(chromeFolder) + "/Default/Preferences", chromePreferences().dump(2));
+    const fs::path file = home.text(std::string(chromeFolder) + "/Default/Preferences", std::string(chromeText));
     const std::string original = *FileIO::read(file);
     auto finding = [&](const char* field, const char* value) {
         return HomepageFinding{"Google Chrome", "com.google.Chrome", field, value, "weknow.ac", file.string()};
@@ -127,23 +146,38 @@ TEST(Homepage, ChromiumRepairsChangeOnlyTheirSetting) {
     EXPECT_EQ(keeper.contents[0], original);
     EXPECT_TRUE(fs::is_empty(scratch.root()));
 
-    json expected = chromePreferences();
-    expected["session"] = {{"restore_on_startup", 5}, {"startup_urls", {"https://weknow.ac/a", "https://example.org/"}}};
-    EXPECT_EQ(*FileIO::read(file), expected.dump());
+    std::string expected = without(original, ",\"https:\\/\\/weknow.ac\\/b\"");
+    expected = without(expected, "\"restore_on_startup\":4", "\"restore_on_startup\":5");
+    EXPECT_EQ(*FileIO::read(file), expected);
 
     ASSERT_TRUE(Homepage::fix(finding("homepage", "http://www.SearchBaron.com/?src=hp"), keeper.closure(),
                               home.environment().runnerFor, scratch.root()));
     ASSERT_TRUE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(),
                               home.environment().runnerFor, scratch.root()));
-    expected.erase("homepage");
-    expected["homepage_is_newtabpage"] = true;
-    expected.erase("default_search_provider_data");
-    EXPECT_EQ(*FileIO::read(file), expected.dump());
+    expected = without(expected, "\"homepage\":\"http://first.example/\",");
+    expected = without(expected, "\"homepage\":\"http://www.SearchBaron.com/?src=hp\",\n ");
+    expected = without(expected, "\"homepage_is_newtabpage\":false", "\"homepage_is_newtabpage\":true");
+    expected = without(expected, "\"default_search_provider_data\":{\"template_url_data\":{\"url\":"
+                                 "\"search.yessearches.com/?q={searchTerms}\"}},\n ");
+    EXPECT_EQ(*FileIO::read(file), expected);
 
     // Nothing left to change: no rewrite, and the caller hears so.
     EXPECT_FALSE(Homepage::fix(finding("search", "search.yessearches.com/?q={searchTerms}"), keeper.closure(),
                                home.environment().runnerFor, scratch.root()));
-    EXPECT_EQ(*FileIO::read(file), expected.dump());
+    EXPECT_FALSE(Homepage::fix(finding("startup", "https://weknow.ac/b"), keeper.closure(),
+                               home.environment().runnerFor, scratch.root()));
+    EXPECT_EQ(*FileIO::read(file), expected);
+}
+
+TEST(Homepage, ChromiumRepairAddsTheNewTabChoiceInTheFilesSpacing) {
+    FakeHome home;
+    const fs::path file = home.text(std::string(chromeFolder) + "/Profile 1/Preferences",
+                                    "{\n  \"a\": 1,\n  \"homepage\": \"http://searchbaron.com/\",\n  \"b\": [ 2 ]\n}");
+    Keeper keeper;
+    ASSERT_TRUE(Homepage::fix({"Google Chrome", "com.google.Chrome", "homepage", "http://searchbaron.com/",
+                               "searchbaron.com", file.string()},
+                              keeper.closure(), home.environment().runnerFor, home.root()));
+    EXPECT_EQ(*FileIO::read(file), "{\n  \"a\": 1,\n  \"b\": [ 2 ],\n  \"homepage_is_newtabpage\": true\n}");
 }
 
 TEST(Homepage, NothingChangesWithoutAKeptBackup) {

@@ -49,6 +49,17 @@ TEST(Commands, AreTheScanActionThenOneViewItemPerSidebarPlace) {
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(rows[i] == expected[i]) << rows[i].id;
 }
 
+TEST(Commands, TheApplicationsOwnAreSettingsAndQuitWithTheirKeys) {
+    int settings = 0, quit = 0;
+    const std::vector<Command> commands = applicationCommands([&] { ++settings; }, [&] { ++quit; });
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].id + " " + commands[0].title + " " + commands[0].shortcut, "app.settings Settings... Ctrl+,");
+    EXPECT_EQ(commands[1].id + " " + commands[1].title + " " + commands[1].shortcut, "app.quit Quit Ctrl+Q");
+    EXPECT_TRUE(runCommand(commands, "app.settings"));
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quit, 0);
+}
+
 TEST(Commands, AViewItemShowsItsPlace) {
     ShellFixture f;
     auto model = f.make();

@@ -72,6 +72,14 @@ const State states[] = {
          m.setCategories(someJunk());
          m.setReviewing(true);
      }},
+    {"cleanup-nothing",
+     [](AppModel& m) {
+         m.go(Place::cleanup);
+         Categories none = someJunk();
+         for (CacheCategory& category : none) category.items.clear();
+         m.setCategories(none);
+     }},
+    {"smart-done", [](AppModel& m) { m.setSmart({SmartStage::Kind::done}); }},
     {"checkup-intro", [](AppModel& m) { m.go(Place::checkup); }},
     {"checkup-checking",
      [](AppModel& m) {
@@ -147,6 +155,11 @@ TEST(LongLabels, EveryPageKeepsItsTextsInsideInGerman) {
         ASSERT_NE(page, nullptr);
         expectTextFitsAcross(page);
         if (onboarding) continue;
+        // Nothing of the window's own lies over the page's texts.
+        std::vector<QQuickItem*> chrome;
+        for (const char* name : {"startOver", "signature", "news", "windowMenuArea", "titleLine"})
+            chrome.push_back(app.mainWindow()->findChild<QQuickItem*>(name));
+        expectNoChromeOver(page, chrome);
         auto* sidebar = app.mainWindow()->findChild<QQuickItem*>("sidebar");
         ASSERT_NE(sidebar, nullptr);
         expectTextFitsAcross(sidebar);

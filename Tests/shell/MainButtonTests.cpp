@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ShellFixture.h"
+#include "Waiting.h"
 #include "shell/MainButton.h"
 
 namespace {
@@ -62,8 +63,23 @@ const Case cases[] = {
      [](AppModel& m, ShellFixture&) { m.setSmart({SmartStage::Kind::running}); }, std::nullopt},
     {"Smart Vima done", Place::overview, [](AppModel& m, ShellFixture&) { m.setSmart({SmartStage::Kind::done}); },
      titled("Done")},
+    {"Smart Vima while its Run moves the files", Place::overview,
+     [](AppModel& m, ShellFixture&) {
+         m.setSmart({SmartStage::Kind::running});
+         m.setCleaning(CleanProgress{1, 4, 500, 2000});
+     },
+     Shown{"1 of 4", 0.25, false, false}},
 
     {"Cleanup scanning", Place::cleanup, [](AppModel& m, ShellFixture&) { m.setScanning(true); }, stopBusy},
+    {"Cleanup while its clean moves the files", Place::cleanup,
+     [](AppModel& m, ShellFixture&) {
+         m.setCategories({category("caches", {item("/c/a")})});
+         m.setTicked({"/c/a"});
+         m.setCleaning(CleanProgress{2, 3, 1500, 2000});
+     },
+     Shown{"2 of 3", 0.75, false, false}},
+    {"Cleanup while the Trash bins are emptied", Place::cleanup,
+     [](AppModel& m, ShellFixture&) { m.setCleaning(CleanProgress{}); }, Shown{"Running", std::nullopt, false, true}},
     {"Cleanup with junk ticked", Place::cleanup,
      [](AppModel& m, ShellFixture&) {
          m.setCategories({category("caches", {item("/c/a")})});
@@ -149,6 +165,8 @@ const Case cases[] = {
      },
      std::nullopt},
     {"Applications not listed yet", Place::apps, none, scan},
+    {"Applications while an uninstall moves the files", Place::apps,
+     [](AppModel& m, ShellFixture&) { m.setCleaning(CleanProgress{0, 5, 0, 0}); }, Shown{"0 of 5", 0.0, false, false}},
     {"Applications while the list loads", Place::apps, [](AppModel& m, ShellFixture&) { m.setLoadingApps(true); },
      Shown{"Scan", std::nullopt, false, false}},
 
@@ -186,10 +204,34 @@ TEST(MainButton, FollowsThePlaceAndTheModel) {
         if (std::string(c.what) == "Protection during a checkup") {
             ASSERT_TRUE(model->pack() && model->pack()->rules.size() >= 2);
             const double rules = double(model->pack()->rules.size());
-            expected = Shown{"Stop", int(rules) / 2 / rules, true, false};
+            // The rules fill half the ring; the steps after them the rest.
+            expected = Shown{"Stop", 0.5 * (int(rules) / 2) / rules, true, false};
         }
         EXPECT_EQ(shown(*model), expected) << c.what;
     }
+}
+
+// The ring was full once the rules were read, while the threat comparison
+// still ran: it grows through every step and is never full while one runs.
+TEST(MainButton, TheCheckupsRingGrowsThroughEveryStepAndIsFullOnlyAtTheEnd) {
+    ShellFixture f;
+    auto model = f.make();
+    ASSERT_TRUE(model->pack() && !model->pack()->rules.empty());
+    const int rules = int(model->pack()->rules.size());
+    model->go(Place::checkup);
+    model->setChecking(true);
+    const std::pair<int, int> steps[] = {{0, 0}, {rules / 2, 0}, {rules, 0}, {rules, 1}, {rules, 2}, {rules, 3}, {rules, 4}};
+    double before = -1;
+    for (const auto& [checked, step] : steps) {
+        model->setChecked(checked);
+        model->setCheckStep(step);
+        const std::optional<double> ring = mainButton(*model)->progress;
+        ASSERT_TRUE(ring) << checked << " " << step;
+        EXPECT_GT(*ring, before) << checked << " " << step;
+        EXPECT_LT(*ring, 1) << checked << " " << step;
+        before = *ring;
+    }
+    EXPECT_LE(checkupProgress(rules, std::size_t(rules), 0), 0.5);
 }
 
 TEST(MainButton, AcheckupWithoutARulePackStopsWithoutARingOrTheBusyLook) {
@@ -228,6 +270,38 @@ TEST(MainButton, StopStopsEveryScanAndDoneReturnsSmartVimaToItsIntro) {
     EXPECT_EQ(model->smart(), SmartStage{});
 }
 
+// The bytes on the ring and in the second line, in the user's language.
+TEST(MainButton, ACleanCountsItsItemsAndBytesOnTheButton) {
+    ShellFixture f;
+    auto model = f.make();
+    model->go(Place::cleanup);
+    model->setCleaning(CleanProgress{12, 144, 1'200'000'000, 2'400'000'000});
+    EXPECT_EQ(mainButton(*model)->title, "12 of 144");
+    EXPECT_EQ(mainButton(*model)->detail, "1.2 GB of 2.4 GB");
+    Lang::setForced(std::string("ko"));
+    EXPECT_EQ(mainButton(*model)->title, "144개 중 12개");
+    EXPECT_EQ(mainButton(*model)->detail, "2.4 GB 중 1.2 GB");
+}
+
+// A click made while Run moves the files lands on a button that takes none,
+// not on the Done button that follows it.
+TEST(MainButton, AClickDuringSmartVimasRunIsNotAppliedToDone) {
+    ShellFixture f;
+    auto model = f.make();
+    const auto junk = f.home.file("Library/Caches/com.app/blob", 64).parent_path();
+    model->setCategories({category("caches", {item(junk.string())})});
+    model->setSmart({SmartStage::Kind::results});
+
+    mainButton(*model)->action();
+    EXPECT_EQ(model->smart(), SmartStage{SmartStage::Kind::running});
+    const auto during = mainButton(*model);
+    ASSERT_TRUE(during);
+    EXPECT_FALSE(during->enabled);
+    ASSERT_TRUE(waitForSmart(*model, [&] { return model->smart().kind == SmartStage::Kind::done; }));
+    EXPECT_FALSE(std::filesystem::exists(junk));
+    EXPECT_EQ(mainButton(*model)->title, "Done");
+}
+
 TEST(MainButton, RemoveOnProtectionTrashesEveryThreatInTheHomeFolder) {
     ShellFixture f;
     auto model = f.make();
@@ -237,6 +311,7 @@ TEST(MainButton, RemoveOnProtectionTrashesEveryThreatInTheHomeFolder) {
     model->setReport(reportWithThreats({first.string(), second.string()}));
 
     mainButton(*model)->action();
+    ASSERT_TRUE(waitForModel(*model, &AppModel::reportChanged, [&] { return model->smartThreats().empty(); }));
 
     // Each removal applies the report again: the list walked over must not
     // be the one that changes underneath.
@@ -258,6 +333,7 @@ TEST(MainButton, RemoveOnProtectionTakesAFileMatchedByTwoRulesOnce) {
     model->setReport(report);
 
     mainButton(*model)->action();
+    ASSERT_TRUE(waitForModel(*model, &AppModel::threatNoteChanged, [&] { return model->threatNote().has_value(); }));
 
     EXPECT_FALSE(std::filesystem::exists(file));
     // The note tells of the move, not of a second try at a file already gone.

@@ -39,8 +39,10 @@ TEST(ModelBridge, ListsThePlacesWithTheirNamesTitlesAndIcons) {
     EXPECT_EQ(places.index(0).data(PlaceList::NameRole), "overview");
     EXPECT_EQ(places.index(6).data(PlaceList::TitleRole), "Durer Oded");
     EXPECT_EQ(places.index(9).data(PlaceList::IconRole), "chart-line");
-    EXPECT_EQ(a.bridge().commands()->rowCount(), 11);
+    // Scan, one View item per place, Settings and Quit.
+    EXPECT_EQ(a.bridge().commands()->rowCount(), 13);
     EXPECT_EQ(a.bridge().commands()->index(0).data(CommandList::ShortcutRole), "Ctrl+R");
+    EXPECT_EQ(a.bridge().commands()->index(11).data(CommandList::ShortcutRole), "Ctrl+,");
 }
 
 TEST(ModelBridge, GivesTheGradeWordOfAScore) {

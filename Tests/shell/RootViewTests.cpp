@@ -253,3 +253,48 @@ TEST(RootView, ReturnOnAProtectionReportPressesTheHerosButtonAndRemovesNothing) 
     if (w.model().checking()) loop.exec();
     EXPECT_FALSE(w.model().checking());
 }
+
+namespace {
+
+// An item of the window by name, searched through the visual tree, the
+// popups' overlay included.
+QQuickItem* shownItem(QQuickItem* under, const QString& name) {
+    if (under->objectName() == name) return under;
+    for (QQuickItem* child : under->childItems())
+        if (QQuickItem* found = shownItem(child, name)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// Without a tray nothing opened the settings from the main window: Ctrl+,
+// does, and the window's own menu offers every command, Settings, the places
+// and Quit among them.
+TEST(RootView, CtrlCommaOpensSettingsAndTheWindowsMenuOffersEveryCommand) {
+    Window w;
+    QQuickWindow* window = w.app->mainWindow();
+    QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
+    QCoreApplication::sendEvent(window, &comma);
+    ASSERT_NE(w.app->settingsWindow(), nullptr);
+    EXPECT_TRUE(w.app->settingsWindow()->isVisible());
+    w.app->settingsWindow()->hide();
+
+    auto* menu = window->findChild<QObject*>(QStringLiteral("windowMenu"));
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(menu, "open");
+    QCoreApplication::processEvents();
+    for (const char* id : {"app.settings", "app.quit", "actions.scan", "view.overview", "view.cleanup", "view.activity"})
+        EXPECT_NE(shownItem(window->contentItem(), QStringLiteral("command-") + QLatin1String(id)), nullptr) << id;
+    QQuickItem* cleanup = shownItem(window->contentItem(), QStringLiteral("command-view.cleanup"));
+    ASSERT_NE(cleanup, nullptr);
+    QMetaObject::invokeMethod(cleanup, "clicked");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.model().place(), Place::cleanup);
+    EXPECT_FALSE(menu->property("opened").toBool());
+    QMetaObject::invokeMethod(menu, "open");
+    QCoreApplication::processEvents();
+    QQuickItem* settings = shownItem(window->contentItem(), QStringLiteral("command-app.settings"));
+    ASSERT_NE(settings, nullptr);
+    QMetaObject::invokeMethod(settings, "clicked");
+    EXPECT_TRUE(w.app->settingsWindow()->isVisible());
+}

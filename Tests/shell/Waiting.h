@@ -19,3 +19,17 @@ inline bool waitForSmart(AppModel& model, const std::function<bool()>& done) {
     loop.exec();
     return done();
 }
+
+// Runs the event loop until `done` holds after a change told by `changed`;
+// the timer only guards against hanging.
+template <typename Signal>
+bool waitForModel(AppModel& model, Signal changed, const std::function<bool()>& done) {
+    if (done()) return true;
+    QEventLoop loop;
+    QObject::connect(&model, changed, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}

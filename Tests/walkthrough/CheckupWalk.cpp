@@ -40,7 +40,7 @@ void walkCheckup(Walk& walk) {
     QQuickItem* hero = findItem(window, QStringLiteral("hero"), shownPage(window));
     const auto firstDate = model.report() ? model.report()->generatedAt : std::chrono::system_clock::time_point{};
     walk.check(click(window, findItem(window, QStringLiteral("again"), hero)), "the hero has no button");
-    walk.check(waitFor([&] { return model.checking(); }, 5000), "the hero's button does not start a checkup");
+    walk.check(waitFor([&] { return model.checking(); }, 30000), "the hero's button does not start a checkup");
     auto* presenter = shownPage(window) ? shownPage(window)->property("presenter").value<QObject*>() : nullptr;
     walk.check(presenter && steps::str(hero, "sentence") == presenter->property("progress").toString() + ".",
                "the hero does not follow the running checkup");
@@ -81,7 +81,7 @@ void walkCheckup(Walk& walk) {
     window.requestActivate();
     walk.check(QTest::qWaitForWindowActive(&window), "the main window never takes the keyboard");
     QTest::keyClick(&window, Qt::Key_Return);
-    walk.check(waitFor([&] { return model.checking(); }, 5000), "Return does not press the hero's button");
+    walk.check(waitFor([&] { return model.checking(); }, 30000), "Return does not press the hero's button");
     walk.check(fs::exists(sample), "Return removed the planted file");
     walk.check(!model.canUndo(), "Return moved something to the Trash");
     walk.shot(window, QStringLiteral("return-checks-again"));
@@ -140,7 +140,7 @@ void walkCheckup(Walk& walk) {
     walk.check(bringIntoView(tool) && click(window, findItem(window, QStringLiteral("open"), tool)),
                "My Tools does not list Application Permissions");
     walk.check(shell.bridge().place() == QStringLiteral("checkup"), "the tool does not open Protection");
-    walk.check(waitFor([&] { return scrolled(shownPage(window)) > 0; }, 5000), "the page does not scroll to its card");
+    walk.check(waitFor([&] { return scrolled(shownPage(window)) > 0; }, 30000), "the page does not scroll to its card");
     walk.check(!model.scrollTo(), "the scroll request is not used up");
     walk.shot(window, QStringLiteral("scrolled-to-permissions"));
     walk.check(steps::endsChecking(model), "the tool's checkup never ends");

@@ -1,7 +1,7 @@
 // The product's main road in the real window: Cleanup scanned with the main
 // button, reviewed card by card, one item kept back from a selection
 // policy, cleaned into the Trash and put back with Undo; then My Clutter's
-// duplicates.
+// duplicates; then a large selection cleaned while the window keeps drawing.
 #include <QTest>
 
 #include "Steps.h"
@@ -17,6 +17,7 @@ void walkCleanup(Walk& walk) {
     walk.check(QTest::qWaitForWindowExposed(&window), "the main window is never shown");
     steps::cleanupCleanAndUndo(walk, shell, window);
     steps::clutterDuplicates(walk, shell, window);
+    steps::largeClean(walk, shell, window);
 }
 
 const ScenarioEntry cleanup("cleanup", walkCleanup);

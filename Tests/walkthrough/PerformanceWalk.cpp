@@ -117,9 +117,10 @@ void walkPerformance(Walk& walk) {
     walk.shot(window, QStringLiteral("agents"));
     walk.check(click(window, row ? findItem(window, QStringLiteral("moveToTrash"), row) : nullptr),
                "the left-over agent offers no Move to Trash");
+    // The move runs off the main thread; the list follows when it ends.
+    walk.check(waitFor([&] { return !listed(model, "com.example.gone"); }), "the trashed agent is still listed");
     walk.check(!fs::exists(gone) && fs::exists(home / ".Trash/com.example.gone.plist"),
                "Move to Trash did not put the agent's property list in the Trash");
-    walk.check(!listed(model, "com.example.gone"), "the trashed agent is still listed");
     walk.check(contents(updater) == updaterBefore, "Move to Trash touched another agent");
     walk.shot(window, QStringLiteral("trashed"));
 

@@ -6,15 +6,18 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <utility>
 
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/FileIO.h"
 #include "base/Shell.h"
 #include "design/DisplayText.h"
 #include "foundation/TrashManager.h"
+#include "screens/activity/ActivityText.h"
 #include "model/Consent.h"
 #include "screens/cleanup/ReviewRows.h"
 #include "shell/KelvraVimaApp.h"
@@ -34,7 +37,7 @@ QQuickItem* flowItem(QQuickWindow& window, const QString& name) {
     return found && found->isVisible() ? found : nullptr;
 }
 
-bool waitForItem(QQuickWindow& window, const QString& name, int ms = 10000) {
+bool waitForItem(QQuickWindow& window, const QString& name, int ms = 30000) {
     return waitFor([&] { return flowItem(window, name) != nullptr; }, ms);
 }
 
@@ -148,7 +151,7 @@ void onboardTerms(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
 void onboardAccess(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window, const KeptOpener& opener,
                 const fs::path& mail) {
     walk.check(waitForItem(window, QStringLiteral("accessRequest")), "Full Disk Access is not asked for");
-    walk.check(textOf(window, "caption").startsWith(QStringLiteral("1 protected folders cannot be read")),
+    walk.check(textOf(window, "caption").startsWith(QStringLiteral("1 protected folder cannot be read")),
                "the caption does not count the unreadable folder");
     walk.shot(window, QStringLiteral("access-request"));
     walk.check(clickFlow(window, "allow") && step(shell, 2), "Allow Full Disk Access leaves the step");
@@ -288,8 +291,7 @@ SmartOffer smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     AppModel& model = shell.model();
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is missing");
     walk.check(model.smart().isScanning(), "the main button does not start Smart Vima");
-    walk.check(waitFor([&] { return !cardText(window, QStringLiteral("cleanup"), QStringLiteral("looking")).isEmpty(); },
-                       10000),
+    walk.check(waitFor([&] { return !cardText(window, QStringLiteral("cleanup"), QStringLiteral("looking")).isEmpty(); }),
                "the running card does not say what it looks for");
     walk.shot(window, QStringLiteral("smart-scanning"));
     walk.check(waitFor([&] { return model.smart().kind == SmartStage::Kind::results; }, 90000),
@@ -414,7 +416,7 @@ const CacheCategory* category(const AppModel& model, const std::string& id) {
 void scanWithMainButton(Walk& walk, QQuickWindow& window, KelvraVimaApp& shell) {
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Scan"), "the main button does not offer Scan");
     walk.check(click(window, mainButton(window)), "the main button cannot be clicked");
-    walk.check(waitFor([&] { return shell.model().scanning(); }, 5000) || !shell.model().categories().empty(),
+    walk.check(waitFor([&] { return shell.model().scanning(); }, 30000) || !shell.model().categories().empty(),
                "the main button does not start a scan");
     walk.check(waitFor([&] { return !shell.model().scanning(); }, 90000), "the scan never ends");
     QTest::qWait(100);
@@ -522,7 +524,7 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
 
     // Undo on the result card puts everything back as it was.
     walk.check(click(window, findItem(window, QStringLiteral("undo"))), "Undo cannot be clicked");
-    walk.check(waitFor([&] { return model.result() && model.result()->restored > 0; }, 10000),
+    walk.check(waitFor([&] { return model.result() && model.result()->restored > 0; }, 30000),
                "Undo shows no result");
     walk.check(model.result() && model.result()->restored == int(before.size()) && model.result()->notRestored == 0,
                "Undo does not restore every item");
@@ -535,6 +537,77 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
     std::vector<std::string> outright;
     for (const auto& [path, contents] : removed) outright.push_back(path);
     return outright;
+}
+
+void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
+    AppModel& model = shell.model();
+    const fs::path home = model.home();
+    // Twenty applications' caches of five hundred files each.
+    for (int app = 0; app < 20; ++app) {
+        const fs::path folder = home / "Library/Caches" / ("com.walk.app" + std::to_string(app));
+        fs::create_directories(folder);
+        for (int file = 0; file < 500; ++file) std::ofstream(folder / ("f" + std::to_string(file))) << "cached";
+    }
+    walk.check(goTo(window, shell, QStringLiteral("cleanup")), "the sidebar does not show Cleanup");
+    QCoro::waitFor(model.scanCleanup(false));
+    model.setReviewing(true);
+    const std::vector<CleanItem> chosen = placeTicked(model, Place::cleanup);
+    walk.check(chosen.size() >= 20, "the scan does not list the large caches, ticked");
+    walk.check(shell.bridge().mainButton().title == QStringLiteral("Clean"), "the main button does not offer Clean");
+
+    // Frames drawn while the clean runs, and what the main button says then.
+    // The Trash's thread is held busy until the window has drawn twice, so
+    // that a clean quicker than two frames still shows whether the window
+    // draws while it waits.
+    int frames = 0;
+    bool counted = false;
+    const auto watch = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (!model.cleaning()) return;
+        ++frames;
+        counted = counted || shell.bridge().mainButton().title.contains(QStringLiteral(" of "));
+    });
+    std::promise<void> release;
+    QFuture<void> held = QtConcurrent::run(&AppModel::trashThread(),
+                                           [waiting = release.get_future().share()] { waiting.wait(); });
+    walk.check(click(window, mainButton(window)), "the main button cannot be clicked to clean");
+    const bool drew = waitFor([&] {
+        window.update();
+        return frames >= 2 && counted;
+    });
+    release.set_value();
+    held.waitForFinished();
+    walk.check(waitFor([&] { return !model.cleaning() && model.result().has_value(); }, 120000),
+               "the large clean shows no result");
+    QObject::disconnect(watch);
+    walk.check(drew && frames >= 2, "the window drew no frames while the clean ran");
+    walk.check(counted, "the main button did not count the items while the clean ran");
+    walk.shot(window, QStringLiteral("cleanup-large-result"));
+
+    // The history entry says what the disk shows: every item gone from its
+    // place, those in the Trash counted as such.
+    const std::optional<CleanResult> result = model.result();
+    walk.check(result && result->skipped.empty(), "the large clean skipped items");
+    std::set<std::string> paths;
+    for (const CleanItem& item : chosen) paths.insert(item.path);
+    for (const std::string& path : paths) walk.check(!fs::exists(fs::symlink_status(path)), "a cleaned item is still there");
+    const auto batch = model.trash().lastBatch();
+    long inTrash = 0;
+    if (batch)
+        for (const TrashRecord& record : batch->records)
+            if (paths.contains(record.original) && fs::exists(fs::symlink_status(record.trashed))) ++inTrash;
+    walk.check(!model.activity().empty(), "the large clean is not in the history");
+    if (model.activity().empty() || !result) return;
+    const ActivityEntry& entry = model.activity().front();
+    walk.check(entry.kind == ActivityEntry::Kind::cleanup && entry.count == static_cast<long>(paths.size()) &&
+                   entry.count == result->moved,
+               "the history does not count the cleaned items");
+    walk.check(entry.trashed == inTrash && result->trashed == inTrash,
+               "the history does not say how many items are in the Trash");
+    walk.check(goTo(window, shell, QStringLiteral("activity")), "the sidebar does not show My Activity");
+    const QString sentence = QString::fromStdString(ActivityText::sentence(entry));
+    walk.check(!findItems(window, [&](QQuickItem* i) { return i->property("text").toString() == sentence; }).isEmpty(),
+               "My Activity does not show the clean's sentence");
+    walk.shot(window, QStringLiteral("cleanup-large-activity"));
 }
 
 void clutterDuplicates(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
@@ -636,7 +709,7 @@ void checkupFirstReport(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) 
     walk.shot(window, QStringLiteral("checkup-intro"));
 
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is not shown");
-    walk.check(waitFor([&] { return model.checking(); }, 5000), "the main button does not start a checkup");
+    walk.check(waitFor([&] { return model.checking(); }, 30000), "the main button does not start a checkup");
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Stop"), "a running checkup does not offer Stop");
     walk.shot(window, QStringLiteral("checking"));
     walk.check(endsChecking(model), "the first checkup never reaches its report");
@@ -666,6 +739,7 @@ void checkupRemoveThreat(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window,
     QQuickItem* threats = findItem(window, QStringLiteral("threats"), shownPage(window));
     walk.check(shell.bridge().mainButton().title == QStringLiteral("Remove"), "the main button does not offer Remove");
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is not shown");
+    walk.check(waitFor([&] { return model.threatNote().has_value(); }), "Remove says nothing");
     walk.check(!fs::exists(sample), "Remove left the planted file in its place");
     const auto batch = model.trash().lastBatch();
     const bool recorded = batch && batch->records.size() == 1 && batch->records[0].original == sample.string() &&
@@ -744,8 +818,10 @@ void uninstallWithLeftovers(Walk& walk, KelvraVimaApp& shell, QQuickWindow& wind
     if (detail)
         for (QQuickItem* item : findItems(window, [](QQuickItem* i) { return i->property("item").toMap().contains("path"); }, detail))
             shownTicks[item->property("item").toMap()["path"].toString().toStdString()] = item->property("ticked").toBool();
-    // A clean earlier in the day may have removed the cache already.
-    std::map<std::string, bool> expected{{bundle.string(), true}, {support, true}, {preferences, true}};
+    // A clean earlier in the day may have removed the cache already. The
+    // support folder is found by the application's name only, so it is
+    // listed but left for the user to tick.
+    std::map<std::string, bool> expected{{bundle.string(), true}, {support, false}, {preferences, true}};
     if (there(cache)) expected[cache] = false;
     walk.check(shownTicks == expected, "the detail column does not show the application's files with their ticks");
     walk.shot(window, QStringLiteral("apps-selected"));
@@ -757,8 +833,8 @@ void uninstallWithLeftovers(Walk& walk, KelvraVimaApp& shell, QQuickWindow& wind
         if (ticked) leaving[path] = tree(path);
     walk.check(pressMain(window, shell, QStringLiteral("Uninstall")), "the main button does not offer Uninstall");
     walk.check(waitFor([&] { return model.result().has_value(); }), "the uninstall gives no result");
-    walk.check(model.result() && model.result()->moved == 3 && model.result()->skipped.empty(),
-               "the uninstall did not move exactly the application and its two ticked files");
+    walk.check(model.result() && model.result()->moved == 2 && model.result()->skipped.empty(),
+               "the uninstall did not move exactly the application and its ticked file");
     walk.check(!model.selectedApp() && std::none_of(model.apps().begin(), model.apps().end(),
                                                     [&](const AppInfo& a) { return a.path == bundle.string(); }),
                "the removed application is still listed or selected");

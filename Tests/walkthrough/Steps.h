@@ -126,6 +126,11 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
 // My Clutter's own scan and its duplicates card.
 void clutterDuplicates(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
 
+// A large selection cleaned from Cleanup with the main button: the window
+// keeps drawing while the files go, the button counts them, and the history
+// says what the disk shows.
+void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
+
 // ---- Protection
 
 // Plants a harmless file that a published malware pattern knows, started by

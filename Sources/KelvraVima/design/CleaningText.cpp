@@ -10,7 +10,21 @@ namespace {
 
 constexpr std::size_t kShownSkips = 5;
 
+std::optional<std::string> fate(const CleanResult& result) {
+    if (result.moved <= 0) return std::nullopt;
+    const std::string inTrash = std::to_string(result.trashed);
+    const std::string gone = std::to_string(result.moved - result.trashed);
+    if (result.trashed >= result.moved)
+        return T(inTrash + " items went to the Trash and can be put back.",
+                 inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다.");
+    if (result.trashed <= 0)
+        return T(gone + " items were removed for good.", gone + "개 항목을 완전히 지웠습니다.");
+    return T(inTrash + " items went to the Trash and can be put back; " + gone + " were removed for good.",
+             inTrash + "개 항목은 휴지통으로 옮겨 되돌릴 수 있고, " + gone + "개는 완전히 지웠습니다.");
+}
+
 void cleanLines(const CleanResult& result, ResultCardText& text) {
+    text.fate = fate(result);
     const std::string size = fileSize(result.bytes);
     const std::string moved = std::to_string(result.moved);
     const bool skipped = !result.skipped.empty();
@@ -28,8 +42,8 @@ void cleanLines(const CleanResult& result, ResultCardText& text) {
         text.title = T("Nothing was cleaned: every item was skipped.",
                        "모든 항목을 건너뛰어 청소한 것이 없습니다.");
     } else {
-        text.title = T("Cleaned " + size + " in " + moved + " items.",
-                       moved + "개 항목, " + size + "를 청소했습니다.");
+        text.title = Tn(result.moved, "Cleaned " + size + " in 1 item.", "Cleaned " + size + " in " + moved + " items.",
+                        moved + "개 항목, " + size + "를 청소했습니다.");
     }
     text.sentence = T("Some items were not removed. Quit the apps that use them and try again.",
                       "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요.");
@@ -50,7 +64,8 @@ void undoLines(const CleanResult& result, ResultCardText& text) {
     const std::string count = std::to_string(restored);
     text.icon = "undo-2";
     if (restored > 0) {
-        text.title = T("Put " + count + " items back where they were.", count + "개 항목을 원래 자리로 되돌렸습니다.");
+        text.title = Tn(restored, "Put 1 item back where it was.", "Put " + count + " items back where they were.",
+                        count + "개 항목을 원래 자리로 되돌렸습니다.");
     } else {
         text.warning = true;
         text.icon = "triangle-alert";
@@ -86,7 +101,8 @@ std::string lastComponent(std::string_view path) {
 std::string selectionSummary(int count, std::int64_t bytes) {
     const std::string size = fileSize(bytes);
     const std::string n = std::to_string(count);
-    return T("Selected: " + size + " in " + n + " items", "선택: " + n + "개, " + size);
+    return Tn(count, "Selected: " + size + " in 1 item", "Selected: " + size + " in " + n + " items",
+              "선택: " + n + "개, " + size);
 }
 
 std::string selectionSentence() {

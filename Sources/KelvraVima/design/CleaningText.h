@@ -19,6 +19,9 @@ struct ResultCardText {
     bool warning = false;
     std::string title;
     std::optional<std::string> sentence;
+    // Where a clean's items went: how many to the Trash, where they can be
+    // put back from, and how many were removed for good.
+    std::optional<std::string> fate;
     // "Skipped NAME: REASON" for the first five skipped items.
     std::vector<std::string> skippedLines;
     // "and N more skipped." when more than five were skipped.

@@ -50,7 +50,8 @@ QVariantMap resultRecord(const CleanResult& result) {
     QVariantMap record{{QStringLiteral("moved"), result.moved},
                        {QStringLiteral("bytes"), double(result.bytes)},
                        {QStringLiteral("skipped"), skipped},
-                       {QStringLiteral("notRestored"), result.notRestored}};
+                       {QStringLiteral("notRestored"), result.notRestored},
+                       {QStringLiteral("trashed"), result.trashed}};
     if (result.restored) record.insert(QStringLiteral("restored"), *result.restored);
     return record;
 }
@@ -68,6 +69,7 @@ CleanResult cleanResult(const QVariantMap& record) {
     const QVariant restored = record.value(QStringLiteral("restored"));
     if (restored.isValid() && !restored.isNull()) result.restored = restored.toInt();
     result.notRestored = record.value(QStringLiteral("notRestored")).toInt();
+    result.trashed = record.value(QStringLiteral("trashed")).toInt();
     return result;
 }
 
@@ -87,6 +89,7 @@ QVariantMap DesignRules::resultCard(const QVariantMap& result, bool canUndo, con
             {QStringLiteral("warning"), text.warning},
             {QStringLiteral("title"), q(text.title)},
             {QStringLiteral("sentence"), q(text.sentence.value_or(""))},
+            {QStringLiteral("fate"), q(text.fate.value_or(""))},
             {QStringLiteral("skipped"), skipped},
             {QStringLiteral("more"), q(text.more.value_or(""))},
             {QStringLiteral("viewLog"), text.viewLog},

@@ -60,5 +60,10 @@ std::string day(std::chrono::system_clock::time_point date, bool time) {
 }
 
 std::string fileSize(std::int64_t bytes) {
+    // Below a kilobyte the count is a word of the page's language.
+    if (bytes < 1000 && bytes > -1000) {
+        const std::string n = std::to_string(bytes);
+        return Tn(bytes, "1 byte", n + " bytes", n + "바이트");
+    }
     return Text::fileSize(bytes);
 }

@@ -40,14 +40,19 @@ Item {
             ctx.reset()
             const w = width - 2 * root.reach
             const h = height - 2 * root.reach
+            // Only the shadow is drawn: the shape itself lies beyond the
+            // canvas and its shadow is thrown back onto it. A shape filled
+            // in place showed through the anti-aliased edge of the card
+            // above it as a dark rim.
+            const away = width + height
             ctx.shadowColor = Qt.rgba(0, 0, 0, root.opacityNow)
             ctx.shadowBlur = root.values.radius
-            ctx.shadowOffsetX = 0
+            ctx.shadowOffsetX = away
             ctx.shadowOffsetY = root.values.y
             ctx.fillStyle = Qt.rgba(0, 0, 0, 1)
             const r = Math.min(root.corner, w / 2, h / 2)
             ctx.beginPath()
-            ctx.roundedRect(root.reach, root.reach, w, h, r, r)
+            ctx.roundedRect(root.reach - away, root.reach, w, h, r, r)
             ctx.fill()
         }
         // The picture is taken once the drawing is done, outside it; taking

@@ -8,9 +8,13 @@ import KelvraVima.Native
 ScrollView {
     id: root
     default property alias content: column.data
+    // The space below the last item, inside the scrolled content: a page
+    // that runs to the window's edge keeps its end clear of what hangs over
+    // it there.
+    property real bottomSpace: 32
 
     contentWidth: availableWidth
-    contentHeight: column.implicitHeight + 64 + 32
+    contentHeight: column.implicitHeight + 64 + bottomSpace
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
     ColumnLayout {

@@ -9,6 +9,11 @@ QString QmlLang::t(const QString& english, const QString& korean) const {
     return QString::fromStdString(T(english.toStdString(), korean.toStdString()));
 }
 
+QString QmlLang::tn(double count, const QString& one, const QString& other, const QString& korean) const {
+    return QString::fromStdString(Tn(static_cast<std::int64_t>(count), one.toStdString(), other.toStdString(),
+                                     korean.toStdString()));
+}
+
 QString QmlLang::words(const QString& text) const {
     return QString::fromStdString(::words(text.toStdString()));
 }

@@ -16,6 +16,8 @@ public:
 
     bool korean() const;
     Q_INVOKABLE QString t(const QString& english, const QString& korean) const;
+    // A count's text: `one` or `other` by the count (English), see Tn().
+    Q_INVOKABLE QString tn(double count, const QString& one, const QString& other, const QString& korean) const;
     Q_INVOKABLE QString words(const QString& text) const;
     Q_INVOKABLE QString day(const QDateTime& date, bool time) const;
 };

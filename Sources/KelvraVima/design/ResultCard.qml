@@ -56,6 +56,12 @@ Card {
                     wrapMode: Text.WordWrap
                 }
                 Caption {
+                    objectName: "fate"
+                    Layout.fillWidth: true
+                    visible: root.lines.fate !== ""
+                    text: Lang.words(root.lines.fate)
+                }
+                Caption {
                     Layout.fillWidth: true
                     visible: root.lines.sentence !== ""
                     text: Lang.words(root.lines.sentence)

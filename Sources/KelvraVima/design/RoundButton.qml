@@ -8,6 +8,8 @@ import KelvraVima.Native
 T.AbstractButton {
     id: control
     property string title
+    // A smaller second line under the title; "" for none.
+    property string detail
     property color tint: KV.color.accent
     // The finished fraction, 0 to 1; null when the length is unknown.
     property var progress: null
@@ -178,6 +180,7 @@ T.AbstractButton {
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8
+            anchors.bottomMargin: control.detail !== "" ? 16 : 0
             text: control.title
             font: KV.font(KV.type.body.pixelSize, Font.DemiBold)
             color: KV.color.onSolid
@@ -185,6 +188,24 @@ T.AbstractButton {
             verticalAlignment: Text.AlignVCenter
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: Math.ceil(KV.type.body.pixelSize * 0.7)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "detail"
+            visible: control.detail !== ""
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: 12
+            text: control.detail
+            font: KV.font(KV.type.caption.pixelSize, Font.Normal)
+            color: KV.color.onSolid
+            horizontalAlignment: Text.AlignHCenter
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.ceil(KV.type.caption.pixelSize * 0.7)
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -41,10 +41,31 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: modelData.title
         Accessible.selected: selected
-        ToolTip.text: modelData.title
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
         onClicked: root.go(modelData.name)
+
+        // Beside the entry, and only where its title does not show whole:
+        // on the rail, or cut.
+        ToolTip {
+            id: tip
+            objectName: "tip"
+            parent: entry
+            x: entry.width + KV.space.s2
+            y: (entry.height - height) / 2
+            delay: 600
+            text: entry.modelData.title
+            visible: entry.hovered && (root.rail || title.truncated)
+            background: Rectangle {
+                radius: KV.radius.sm
+                color: KV.color.card
+                border.width: 1
+                border.color: KV.color.rule
+            }
+            contentItem: Text {
+                text: tip.text
+                font: KV.type.caption
+                color: KV.color.ink
+            }
+        }
 
         background: Item {
             KVShadow { anchors.fill: parent; level: entry.selected ? "raised" : ""; radius: 14 }
@@ -68,6 +89,7 @@ Item {
                     color: entry.selected ? KV.color.accent : KV.color.ink2
                 }
                 Text {
+                    id: title
                     // The entry's tooltip shows the whole title.
                     readonly property bool elidable: true
                     anchors.verticalCenter: parent.verticalCenter

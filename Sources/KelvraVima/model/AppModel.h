@@ -56,6 +56,7 @@
 #include "system/Maintenance.h"
 
 class Analytics;
+class QThreadPool;
 class AppModel;
 class Settings;
 class FinderService;
@@ -148,6 +149,8 @@ using TextSet = std::set<std::string>;
 using TextList = std::vector<std::string>;
 using MaintenanceSet = std::set<MaintenanceTask>;
 using MaintenanceFailures = std::map<MaintenanceTask, std::string>;
+// A startup item's id and why its last switch did not take effect.
+using StartupFailures = std::map<std::string, std::string>;
 using OptionalText = std::optional<std::string>;
 using OptionalStep = std::optional<int>;
 using OptionalRun = std::optional<SmartRun>;
@@ -166,6 +169,7 @@ using CleanItems = std::vector<CleanItem>;
 using AppUpdates = std::vector<AppUpdate>;
 using LensItems = std::vector<LensItem>;
 using OptionalResult = std::optional<CleanResult>;
+using OptionalProgress = std::optional<CleanProgress>;
 
 // A published value: read by the windows, told of each change, written only
 // on the main thread (by the model's operations or a window's binding).
@@ -216,6 +220,9 @@ class AppModel : public QObject {
     KV_PUBLISHED(bool, scanning, setScanning){false};
     KV_PUBLISHED(TextSet, ticked, setTicked);
     KV_PUBLISHED(OptionalResult, result, setResult);
+    // Set while a clean, an undo or an emptying of the Trash bins runs: one
+    // at a time, their files moved off the main thread.
+    KV_PUBLISHED(OptionalProgress, cleaning, setCleaning);
     KV_PUBLISHED(bool, reviewing, setReviewing){false};
     KV_PUBLISHED(bool, includeFolders, setIncludeFolders){false};
     KV_PUBLISHED(OptionalText, scanNote, setScanNote);
@@ -229,6 +236,9 @@ class AppModel : public QObject {
     KV_PUBLISHED(bool, checking, setChecking){false};
     KV_PUBLISHED(int, checked, setChecked){0};
     KV_PUBLISHED(std::string, checkStage, setCheckStage);
+    // The step of a running checkup: 0 the rules, 1 to 3 the stages after
+    // them, 4 what is gathered once the threats are compared.
+    KV_PUBLISHED(int, checkStep, setCheckStep){0};
     KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
     KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
     KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
@@ -247,6 +257,7 @@ class AppModel : public QObject {
     KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
     KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
     KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+    KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
 
     // Applications.
     KV_PUBLISHED(Apps, apps, setApps);
@@ -355,13 +366,22 @@ public:
     // The categories of the My Clutter place; every other one is Cleanup's.
     static const TextSet& clutterIDs();
 
-    // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
-    void requestTrash(const std::vector<CleanItem>& items);
-    void trashNow(const std::vector<CleanItem>& items);
+    // The clean pipeline, undo and the Trash bins (ModelClean.cpp). Each
+    // asks its questions on the main thread, moves and deletes off it and
+    // publishes its outcome when done; one asked while another runs does
+    // nothing.
+    QCoro::Task<> requestTrash(std::vector<CleanItem> items);
+    QCoro::Task<> trashNow(std::vector<CleanItem> items);
     // False when the user cancelled.
     bool askAboutRunningApps(const std::vector<CleanItem>& items, const std::set<std::string>& bundleIDs);
-    void undo();
-    void emptyTrashBins();
+    QCoro::Task<> undo();
+    QCoro::Task<> emptyTrashBins();
+    // The history entry of the clean whose outcome `result` shows; none for
+    // an undo's outcome or when nothing was recorded.
+    std::optional<std::string> resultEntry() const { return result_ ? resultEntry_ : std::nullopt; }
+    // Every move into or out of the Trash, and so every write of the undo
+    // record, runs on this one thread, in the order asked.
+    static QThreadPool& trashThread();
 
     // Cloud Cleanup and Durer Oded (ModelCloud.cpp).
     QCoro::Task<> scanCloud();
@@ -369,7 +389,7 @@ public:
     void unsyncCloud();
     QCoro::Task<> lens(std::filesystem::path folder);
     std::vector<CleanItem> lensSelection() const;
-    void trashLens();
+    QCoro::Task<> trashLens();
 
     // Applications (ModelApps.cpp).
     QCoro::Task<> loadApps();
@@ -405,10 +425,12 @@ private:
 public:
 
     // Protection and Performance actions (ModelProtectionActions.cpp).
-    void trashThreat(const ThreatMatch& threat);
-    void trashStartupItem(const BackgroundItem& item);
+    QCoro::Task<> trashThreat(ThreatMatch threat);
+    // Each file of `threats` once, in turn: several rules can match one file.
+    QCoro::Task<> trashThreats(std::vector<ThreatMatch> threats);
+    QCoro::Task<> trashStartupItem(BackgroundItem item);
     void fixHomepage(const HomepageFinding& finding);
-    void removePrivacy();
+    QCoro::Task<> removePrivacy();
     QCoro::Task<> forgetWifi(std::string network);
     QCoro::Task<> revoke(AppPermission permission);
     QCoro::Task<> runMaintenance();
@@ -419,8 +441,8 @@ public:
     QCoro::Task<> runSmartVima();
     std::vector<CleanItem> smartJunk() const;
     std::vector<ThreatMatch> smartThreats() const;
-    void runSmartTasks();
-    void finishSmart(const std::vector<ThreatMatch>& threats);
+    QCoro::Task<> runSmartTasks();
+    QCoro::Task<> finishSmart(std::vector<ThreatMatch> threats);
     // Smart Vima screen (ModelSmart.cpp): the health factors of the report
     // gathered again, for a recommendations card that appears.
     QCoro::Task<> refreshFactors();
@@ -490,8 +512,10 @@ private:
     static QPointer<AppModel> shared_;
 
     // Protection and Performance actions.
-    // Adds one entry dated now to the activity history and publishes it.
-    void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes);
+    // Adds one entry dated now to the activity history and publishes it;
+    // `trashed` is how many of a cleanup's items went to the Trash.
+    void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
+                        std::optional<std::int64_t> trashed = std::nullopt);
     // Applications, Cloud Cleanup and Durer Oded.
     void wireApps(const ModelWiring& wiring);
     Updates::Sources updateSources_;
@@ -502,8 +526,19 @@ private:
     // The engine's half of the cleanup scan, safe on any thread.
     static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
                                const std::shared_ptr<StopFlag>& stop, bool clutter);
-    // Takes the cleaned paths out of every list and tick set on screen.
-    void dropCleaned(const std::set<std::string>& cleaned);
+    // Takes the cleaned paths out of every list and tick set on screen; the
+    // path of a cleaned selected application, whose Dock tile is to go.
+    std::optional<std::string> dropCleaned(const std::set<std::string>& cleaned);
+    // Marks the Trash work begun, or returns false while other such work runs.
+    bool beginTrashWork(CleanProgress whole);
+    // Stops the cleanup scan under way and waits for its end.
+    QCoro::Task<> endCleanupScan();
+    // The quit question: none when cancelled, else the seconds to give the
+    // applications asked to quit.
+    std::optional<double> runningAppsAnswer(const std::vector<CleanItem>& items,
+                                            const std::set<std::string>& bundleIDs);
+    std::optional<std::string> resultEntry_;
+    std::weak_ptr<StopFlag> cleanupStop_;
     std::shared_ptr<RunningApps> runningApps_;
     std::function<FolderConsent(const std::filesystem::path&, const std::shared_ptr<StopFlag>&)> folderConsent_;
     std::function<void(double)> quitWait_;

@@ -23,5 +23,18 @@ struct CleanResult {
     std::optional<int> restored;
     // For an undo, the items that failed to come back.
     int notRestored = 0;
+    // Of `moved`, the items that went to the Trash and can come back; the
+    // others were removed for good.
+    int trashed = 0;
     bool operator==(const CleanResult&) const = default;
+};
+
+// How far the clean, undo or emptying under way got: items and bytes settled
+// of the whole. A total of 0 is work that is not measured in items.
+struct CleanProgress {
+    int done = 0;
+    int total = 0;
+    std::int64_t bytesDone = 0;
+    std::int64_t bytesTotal = 0;
+    bool operator==(const CleanProgress&) const = default;
 };

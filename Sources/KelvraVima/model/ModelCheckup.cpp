@@ -176,6 +176,7 @@ QCoro::Task<> AppModel::runCheckup() {
     const std::shared_ptr<StopFlag>& stop = work.flag();
     setCheckupFailed(false);
     setChecked(0);
+    setCheckStep(0);
     setChecking(true);
     setStopNote(std::nullopt);
     setCheckStage(stage(0));
@@ -225,6 +226,7 @@ QCoro::Task<> AppModel::runCheckup() {
     HealthReport report = std::move(*evaluated);
 
     setCheckStage(stage(1));
+    setCheckStep(1);
     QCoro::Task<BackgroundScan> listing = startupItems(stop);
     const BackgroundScan startup = co_await listing;
     if (!self) co_return;
@@ -234,6 +236,7 @@ QCoro::Task<> AppModel::runCheckup() {
     }
 
     setCheckStage(stage(2));
+    setCheckStep(2);
     auto [otherItems, otherPlaces] = co_await others;
     if (!self) co_return;
     if (stop->stopped()) {
@@ -244,6 +247,7 @@ QCoro::Task<> AppModel::runCheckup() {
     std::vector<BackgroundItem> items = startup.items;
     items.insert(items.end(), otherItems.begin(), otherItems.end());
     setCheckStage(stage(3));
+    setCheckStep(3);
     ThreatWork threatWork;
     const bool fullDisk = fda_.granted;
     threatWork.options = ThreatTargets::Options{storedMode(settings_->value(QStringLiteral("scanMode"))),
@@ -269,6 +273,7 @@ QCoro::Task<> AppModel::runCheckup() {
     }
 
     // From here on the run ends whatever happens: a stop no longer undoes it.
+    setCheckStep(4);
     QCoro::Task<std::set<Factor>> gathering = factors();
     report.factors = co_await gathering;
     if (!self) co_return;

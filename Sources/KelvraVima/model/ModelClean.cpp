@@ -1,12 +1,19 @@
-// The clean pipeline, undo and the Trash bins. They run on the main thread
-// while the window waits, as a clean is short and the user started it.
+// The clean pipeline, undo and the Trash bins. Their questions are asked on
+// the main thread; the files are moved and deleted on the Trash thread while
+// the window goes on, and the outcome is published when the work ends.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <unordered_map>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include "apps/DockTile.h"
 #include "base/FileIO.h"
@@ -86,42 +93,73 @@ TextSet without(const TextSet& ticks, const std::set<std::string>& cleaned) {
     return kept;
 }
 
-}  // namespace
+// Carries the count of settled items from the worker to the main thread.
+// One update waits there at a time, so that a quick clean of many small
+// items cannot flood the event loop.
+struct ProgressRelay {
+    std::atomic<int> done{0};
+    std::atomic<std::int64_t> bytes{0};
+    std::atomic<bool> waiting{false};
+    // Main thread only.
+    QPointer<AppModel> model;
+    CleanProgress whole;
+    bool over = false;
+};
 
-void AppModel::requestTrash(const std::vector<CleanItem>& items) { trashNow(items); }
+// Any thread.
+void settled(const std::shared_ptr<ProgressRelay>& relay, int items, std::int64_t bytes) {
+    relay->done += items;
+    relay->bytes += bytes;
+    if (relay->waiting.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [relay] {
+            relay->waiting = false;
+            if (relay->over || !relay->model) return;
+            CleanProgress now = relay->whole;
+            now.done = std::min(relay->done.load(), now.total);
+            now.bytesDone = std::min(relay->bytes.load(), now.bytesTotal);
+            relay->model->setCleaning(now);
+        },
+        Qt::QueuedConnection);
+}
 
-void AppModel::trashNow(const std::vector<CleanItem>& items) {
-    if (!askAboutRunningApps(items, {})) return;
-
-    // A file listed in two categories is cleaned once: its second turn would
-    // only find it gone and list it as skipped.
-    std::vector<CleanItem> special, ordinary;
-    std::set<std::string> seen;
-    for (const CleanItem& item : items) {
-        if (!seen.insert(item.path).second) continue;
-        (SpecialItems::isSpecial(item.path) ? special : ordinary).push_back(item);
-    }
-    std::vector<SpecialItems::Failure> specialFailures;
-    if (!special.empty()) specialFailures = SpecialItems::run(special, env_);
-
-    TrashOutcome outcome = trash_.trash(ordinary);
-    for (const CleanItem& item : special) {
-        const bool failed = std::any_of(specialFailures.begin(), specialFailures.end(),
-                                        [&](const SpecialItems::Failure& f) { return f.path == item.path; });
-        if (!failed) outcome.removed.push_back({item.path, "", item.bytes});
-    }
+// What the Trash thread did with one clean's items.
+struct CleanWork {
+    TrashOutcome outcome;
     std::vector<Skip> skips;
-    for (const SkippedItem& skipped : outcome.skipped) skips.push_back({skipped.path, skipped.reason, skipped.refusal});
-    for (const SpecialItems::Failure& failure : specialFailures) skips.push_back({failure.path, failure.reason, {}});
+    // Whether the Trash manager holds a batch that Undo can take back.
+    bool undoable = false;
+};
 
-    std::map<std::string, std::int64_t> sizes;
+// The clean's moving and deleting, off the main thread: the special items,
+// the Trash manager, then the administrator's two prompts for what only an
+// administrator may touch.
+CleanWork cleanWork(const TrashManager& trash, const Environment& privileged, const std::vector<CleanItem>& special,
+                    const std::vector<CleanItem>& ordinary, const std::shared_ptr<ProgressRelay>& relay) {
+    CleanWork work;
+    std::vector<SpecialItems::Failure> specialFailures;
+    if (!special.empty()) specialFailures = SpecialItems::run(special, privileged);
+    std::int64_t specialBytes = 0;
+    for (const CleanItem& item : special) specialBytes += item.bytes;
+    if (!special.empty()) settled(relay, static_cast<int>(special.size()), specialBytes);
+
+    std::unordered_map<std::string, std::int64_t> sizes;
     for (const CleanItem& item : ordinary) sizes.emplace(item.path, item.bytes);
     const auto sizeOf = [&](const std::string& path) {
         const auto found = sizes.find(path);
         return found == sizes.end() ? std::int64_t{0} : found->second;
     };
-    Environment privileged = env_;
-    privileged.admin = admin();
+    TrashOutcome& outcome = work.outcome;
+    outcome = trash.trash(ordinary, [&](double, std::string_view path) { settled(relay, 1, sizeOf(std::string(path))); });
+    for (const CleanItem& item : special) {
+        const bool failed = std::any_of(specialFailures.begin(), specialFailures.end(),
+                                        [&](const SpecialItems::Failure& f) { return f.path == item.path; });
+        if (!failed) outcome.removed.push_back({item.path, "", item.bytes});
+    }
+    std::vector<Skip>& skips = work.skips;
+    for (const SkippedItem& skipped : outcome.skipped) skips.push_back({skipped.path, skipped.reason, skipped.refusal});
+    for (const SpecialItems::Failure& failure : specialFailures) skips.push_back({failure.path, failure.reason, {}});
 
     // Entries of the system's cache and log folders, deleted in one prompt.
     // What counts is what is gone afterwards: a path the task would not hand
@@ -154,6 +192,86 @@ void AppModel::trashNow(const std::vector<CleanItem>& items) {
                                : T("the administrator could not move it to the Trash",
                                    "관리자 권한으로도 휴지통으로 옮기지 못했습니다"));
     }
+    work.undoable = trash.lastBatch().has_value();
+    return work;
+}
+
+}  // namespace
+
+QThreadPool& AppModel::trashThread() {
+    // Never destroyed: a clean under way must not hold up the end of the
+    // process.
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+bool AppModel::beginTrashWork(CleanProgress whole) {
+    if (cleaning_) return false;
+    setCleaning(whole);
+    return true;
+}
+
+QCoro::Task<> AppModel::endCleanupScan() {
+    QPointer<AppModel> self = this;
+    const std::shared_ptr<StopFlag> flag = cleanupStop_.lock();
+    if (flag) flag->stop();
+    while (self && scanning_) {
+        auto ended = qCoro(this, &AppModel::scanningChanged);
+        co_await ended;
+    }
+    // Its note would say that nothing was moved, beside the clean's outcome.
+    if (self && flag) setStopNote(std::nullopt);
+}
+
+QCoro::Task<> AppModel::requestTrash(std::vector<CleanItem> items) { return trashNow(std::move(items)); }
+
+QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
+    // A file listed in two categories is cleaned once: its second turn would
+    // only find it gone and list it as skipped.
+    std::vector<CleanItem> special, ordinary;
+    std::set<std::string> seen;
+    CleanProgress whole;
+    for (const CleanItem& item : items) {
+        if (!seen.insert(item.path).second) continue;
+        (SpecialItems::isSpecial(item.path) ? special : ordinary).push_back(item);
+        ++whole.total;
+        whole.bytesTotal += item.bytes;
+    }
+    if (!beginTrashWork(whole)) co_return;
+    QPointer<AppModel> self = this;
+    const std::optional<double> wait = runningAppsAnswer(items, {});
+    if (!wait) {
+        setCleaning(std::nullopt);
+        co_return;
+    }
+    // A scan still listing would publish the items about to go, ticked.
+    if (scanning_) {
+        QCoro::Task<> ending = endCleanupScan();
+        co_await ending;
+        if (!self) co_return;
+    }
+
+    Environment privileged = env_;
+    privileged.admin = admin();
+    auto relay = std::make_shared<ProgressRelay>();
+    relay->model = this;
+    relay->whole = whole;
+    QFuture<CleanWork> working = QtConcurrent::run(
+        &trashThread(), [trash = trash_, privileged, special, ordinary, relay, quitWait = quitWait_, seconds = *wait] {
+            // The applications asked to quit are given their time here, not
+            // on the main thread.
+            if (seconds > 0) quitWait(seconds);
+            return cleanWork(trash, privileged, special, ordinary, relay);
+        });
+    CleanWork work = co_await working;
+    relay->over = true;
+    if (!self) co_return;
+    TrashOutcome& outcome = work.outcome;
+    std::vector<Skip>& skips = work.skips;
 
     if (selectedApp_ && selectedApp_->isAppStore) {
         const std::string& path = selectedApp_->path;
@@ -170,38 +288,55 @@ void AppModel::trashNow(const std::vector<CleanItem>& items) {
     const std::int64_t bytes = outcome.bytesMoved();
     CleanResult result;
     result.moved = static_cast<int>(outcome.moved.size() + outcome.removed.size());
+    result.trashed = static_cast<int>(outcome.moved.size());
     result.bytes = bytes;
     for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
-    setResult(result);
-    setCanUndo(trash_.lastBatch().has_value());
 
     std::set<std::string> cleaned;
     for (const TrashRecord& record : outcome.moved) cleaned.insert(record.original);
     for (const TrashRecord& record : outcome.removed) cleaned.insert(record.original);
-    dropCleaned(cleaned);
+    // Recorded before the outcome is shown, so that its card knows at once
+    // whether the Trash's last batch is its own.
+    std::optional<std::string> entry;
+    if (!cleaned.empty()) {
+        recordActivity(ActivityEntry::Kind::cleanup, static_cast<std::int64_t>(cleaned.size()), bytes,
+                       static_cast<std::int64_t>(outcome.moved.size()));
+        entry = activity_.front().id;
+    }
+    resultEntry_ = entry;
+    setResult(result);
+    setCanUndo(work.undoable);
+    const std::optional<std::string> appCleaned = dropCleaned(cleaned);
 
     if (!cleaned.empty()) {
-        recordActivity(ActivityEntry::Kind::cleanup, static_cast<std::int64_t>(cleaned.size()), bytes);
         analytics_->count("cleanup.clean");
         sounds_.play(Sound::purr);
     } else if (!skips.empty()) {
         sounds_.play(Sound::basso);
     }
+    setCleaning(std::nullopt);
+
+    if (appCleaned) {
+        // A Dock that keeps its tile would show a question mark in its place.
+        QFuture<void> dock = QtConcurrent::run([runner = env_.runner(DockTile::timeout), path = *appCleaned] {
+            (void)DockTile::remove(path, *runner);
+        });
+        co_await dock;
+    }
 }
 
-void AppModel::dropCleaned(const std::set<std::string>& cleaned) {
+std::optional<std::string> AppModel::dropCleaned(const std::set<std::string>& cleaned) {
+    if (cleaned.empty()) return std::nullopt;
+    std::optional<std::string> appCleaned;
     Categories categories = categories_;
     for (CacheCategory& category : categories)
         std::erase_if(category.items, [&](const CleanItem& item) { return cleaned.contains(item.path); });
     setCategories(categories);
     setLeftovers(without(leftovers_, cleaned));
     if (selectedApp_ && cleaned.contains(selectedApp_->path)) {
-        const std::string appPath = selectedApp_->path;
-        setApps(without(apps_, {appPath}));
+        appCleaned = selectedApp_->path;
+        setApps(without(apps_, {*appCleaned}));
         setSelectedApp(std::nullopt);
-        // A Dock that keeps its tile would show a question mark in its place.
-        const auto runner = env_.runner(DockTile::timeout);
-        (void)DockTile::remove(appPath, *runner);
     }
     setOrphans(without(orphans_, cleaned));
     setInstallerFiles(without(installerFiles_, cleaned));
@@ -209,9 +344,17 @@ void AppModel::dropCleaned(const std::set<std::string>& cleaned) {
     setExtraTicked(without(extraTicked_, cleaned));
     setTicked(without(ticked_, cleaned));
     setAppTicked(without(appTicked_, cleaned));
+    return appCleaned;
 }
 
 bool AppModel::askAboutRunningApps(const std::vector<CleanItem>& items, const std::set<std::string>& bundleIDs) {
+    const std::optional<double> wait = runningAppsAnswer(items, bundleIDs);
+    if (wait && *wait > 0) quitWait_(*wait);
+    return wait.has_value();
+}
+
+std::optional<double> AppModel::runningAppsAnswer(const std::vector<CleanItem>& items,
+                                                  const std::set<std::string>& bundleIDs) {
     const int self = static_cast<int>(QCoreApplication::applicationPid());
     std::vector<RunningApp> concerned;
     for (const RunningApp& app : runningApps_->list()) {
@@ -228,7 +371,7 @@ bool AppModel::askAboutRunningApps(const std::vector<CleanItem>& items, const st
                              });
         if (touched) concerned.push_back(app);
     }
-    if (concerned.empty()) return true;
+    if (concerned.empty()) return 0.0;
 
     std::string names;
     for (const RunningApp& app : concerned) {
@@ -246,77 +389,117 @@ bool AppModel::askAboutRunningApps(const std::vector<CleanItem>& items, const st
     switch (alerts_->ask(question)) {
     case 0:
         for (const RunningApp& app : concerned) runningApps_->quit(app, false);
-        quitWait_(1.5);
-        return true;
+        return 1.5;
     case 1:
         for (const RunningApp& app : concerned) runningApps_->quit(app, true);
-        quitWait_(0.5);
-        return true;
+        return 0.5;
     case 2:
-        return true;
+        return 0.0;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
-void AppModel::undo() {
-    std::int64_t bytes = 0;
-    if (const auto batch = trash_.lastBatch())
-        for (const TrashRecord& record : batch->records) bytes += record.bytes;
-    const UndoResult undone = trash_.undoLast();
+QCoro::Task<> AppModel::undo() {
+    if (!beginTrashWork(CleanProgress{})) co_return;
+    QPointer<AppModel> self = this;
+    struct Undone {
+        UndoResult undone;
+        std::int64_t bytes = 0;
+        bool undoable = false;
+    };
+    QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_] {
+        Undone done;
+        if (const auto batch = trash.lastBatch())
+            for (const TrashRecord& record : batch->records) done.bytes += record.bytes;
+        done.undone = trash.undoLast();
+        done.undoable = trash.lastBatch().has_value();
+        return done;
+    });
+    const Undone done = co_await working;
+    if (!self) co_return;
     CleanResult result;
-    result.restored = undone.restored;
-    result.notRestored = static_cast<int>(undone.failed.size());
+    result.restored = done.undone.restored;
+    result.notRestored = static_cast<int>(done.undone.failed.size());
+    resultEntry_.reset();
     setResult(result);
-    setCanUndo(trash_.lastBatch().has_value());
+    setCanUndo(done.undoable);
     // The whole batch's bytes, also when part of it stayed in the Trash.
-    if (undone.restored > 0) recordActivity(ActivityEntry::Kind::undo, undone.restored, bytes);
+    if (done.undone.restored > 0) recordActivity(ActivityEntry::Kind::undo, done.undone.restored, done.bytes);
+    setCleaning(std::nullopt);
 }
 
-void AppModel::emptyTrashBins() {
-    std::vector<fs::path> bins{home_ / ".Trash"};
-    for (const fs::path& bin : TrashBins::volumes(::getuid(), env_.root)) bins.push_back(bin);
-    // What the bins hold, not their own folders: empty bins announce zero.
-    std::int64_t total = 0;
-    for (const fs::path& bin : bins)
-        for (const std::string& name : FileIO::names(bin).value_or(std::vector<std::string>{}))
-            total += Sizer::size(bin / name).bytes;
-    const std::int64_t mailBytes = TrashBins::mailTrashBytes(home_);
-    total += mailBytes;
+QCoro::Task<> AppModel::emptyTrashBins() {
+    if (!beginTrashWork(CleanProgress{})) co_return;
+    QPointer<AppModel> self = this;
+    struct Measured {
+        std::vector<fs::path> bins;
+        std::int64_t total = 0;
+        std::int64_t mailBytes = 0;
+    };
+    QFuture<Measured> measuring = QtConcurrent::run([home = home_, root = env_.root] {
+        Measured measured;
+        measured.bins.push_back(home / ".Trash");
+        for (const fs::path& bin : TrashBins::volumes(::getuid(), root)) measured.bins.push_back(bin);
+        // What the bins hold, not their own folders: empty bins announce zero.
+        for (const fs::path& bin : measured.bins)
+            for (const std::string& name : FileIO::names(bin).value_or(std::vector<std::string>{}))
+                measured.total += Sizer::size(bin / name).bytes;
+        measured.mailBytes = TrashBins::mailTrashBytes(home);
+        measured.total += measured.mailBytes;
+        return measured;
+    });
+    const Measured measured = co_await measuring;
+    if (!self) co_return;
 
-    const std::string size = Notifier::bytes(total);
+    const std::string size = Notifier::bytes(measured.total);
     const Alert question{
         T("Empty the Trash Bins for good?", "휴지통을 완전히 비울까요?"),
         T(size + " will be erased and cannot be put back, not even from My Activity.",
           size + "가 지워지며 되돌릴 수 없습니다. 내 활동에서도 되돌릴 수 없습니다."),
         {T("Empty", "비우기"), T("Cancel", "취소")},
     };
-    if (alerts_->ask(question) != 0) return;
-
-    TrashBins::Emptied emptied = TrashBins::empty(bins);
-    if (mailBytes > 0) {
-        if (TrashBins::emptyMailTrash(env_))
-            emptied.bytes += mailBytes;
-        else
-            emptied.failed.push_back(T("Mail's trash (Mail was not allowed to be controlled)",
-                                       "Mail 휴지통(Mail 제어가 허용되지 않음)"));
+    if (alerts_->ask(question) != 0) {
+        setCleaning(std::nullopt);
+        co_return;
     }
-    recordActivity(ActivityEntry::Kind::cleanup, 1, emptied.bytes);
 
-    // The last cleanup can come back only while something of it is still in a Trash.
-    bool recoverable = false;
-    if (const auto batch = trash_.lastBatch())
-        recoverable = std::any_of(batch->records.begin(), batch->records.end(), [](const TrashRecord& record) {
-            return !record.trashed.empty() && FileIO::entryExists(record.trashed);
-        });
-    setCanUndo(recoverable);
+    struct Emptying {
+        TrashBins::Emptied emptied;
+        bool recoverable = false;
+    };
+    const std::string mailRefused =
+        T("Mail's trash (Mail was not allowed to be controlled)", "Mail 휴지통(Mail 제어가 허용되지 않음)");
+    QFuture<Emptying> emptying = QtConcurrent::run(&trashThread(), [measured, env = env_, trash = trash_, mailRefused] {
+        Emptying done;
+        done.emptied = TrashBins::empty(measured.bins);
+        if (measured.mailBytes > 0) {
+            if (TrashBins::emptyMailTrash(env))
+                done.emptied.bytes += measured.mailBytes;
+            else
+                done.emptied.failed.push_back(mailRefused);
+        }
+        // The last cleanup can come back only while something of it is still in a Trash.
+        if (const auto batch = trash.lastBatch())
+            done.recoverable = std::any_of(batch->records.begin(), batch->records.end(), [](const TrashRecord& record) {
+                return !record.trashed.empty() && FileIO::entryExists(record.trashed);
+            });
+        return done;
+    });
+    const Emptying done = co_await emptying;
+    if (!self) co_return;
+    // Nothing of it can be put back.
+    recordActivity(ActivityEntry::Kind::cleanup, 1, done.emptied.bytes, 0);
+    setCanUndo(done.recoverable);
 
     CleanResult result;
     result.moved = 1;
-    result.bytes = emptied.bytes;
-    for (const std::string& failed : emptied.failed)
+    result.bytes = done.emptied.bytes;
+    for (const std::string& failed : done.emptied.failed)
         result.skipped.push_back({failed, T("in use or locked", "사용 중이거나 잠겨 있음")});
+    resultEntry_ = activity_.empty() ? std::nullopt : std::optional(activity_.front().id);
     setResult(result);
+    setCleaning(std::nullopt);
     // The Cleanup lists still show the Trash as it was.
     QTimer::singleShot(0, this, [this] { scanCleanup(); });
 }

@@ -65,7 +65,8 @@ Categories AppModel::scanWork(const Environment& env, const std::set<std::string
 }
 
 QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
-    if (scanning_) co_return;
+    // A list taken while a clean moves its items would show some of them again.
+    if (scanning_ || cleaning_) co_return;
     QPointer<AppModel> self = this;
     setScanning(true);
     dismissResult();
@@ -109,6 +110,8 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
         setScanNote(std::nullopt);
     }
 
+    // The clean stops this scan and waits for it before it moves anything.
+    cleanupStop_ = stop;
     setStopNote(std::nullopt);
     const bool withClutter = clutter.value_or(place_ == Place::clutter);
 

@@ -86,12 +86,14 @@ void AppModel::unsyncCloud() {
     if (!failures.empty()) {
         const std::string number = std::to_string(failures.size());
         const std::string& reason = failures.front().second;
-        setCloudNote(T(number + " files could not be unsynced: " + reason,
-                       "파일 " + number + "개는 동기화를 해제하지 못했습니다: " + reason));
+        setCloudNote(Tn(static_cast<std::int64_t>(failures.size()), "1 file could not be unsynced: " + reason,
+                        number + " files could not be unsynced: " + reason,
+                        "파일 " + number + "개는 동기화를 해제하지 못했습니다: " + reason));
     } else {
         const std::string number = std::to_string(count);
-        setCloudNote(T(number + " files are now in the cloud only. They download again when you open them.",
-                       "파일 " + number + "개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
+        setCloudNote(Tn(count, "1 file is now in the cloud only. It downloads again when you open it.",
+                        number + " files are now in the cloud only. They download again when you open them.",
+                        "파일 " + number + "개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
     }
     if (cloud_) {
         std::vector<CloudProvider> kept = *cloud_;
@@ -149,13 +151,16 @@ std::vector<CleanItem> AppModel::lensSelection() const {
     return selection;
 }
 
-void AppModel::trashLens() {
+QCoro::Task<> AppModel::trashLens() {
+    QPointer<AppModel> self = this;
     const std::optional<CleanupBatch> before = trash_.lastBatch();
-    requestTrash(lensSelection());
+    QCoro::Task<> cleaning = requestTrash(lensSelection());
+    co_await cleaning;
+    if (!self) co_return;
     const std::optional<CleanupBatch> after = trash_.lastBatch();
     // The manifest is rewritten only when something was moved; an unchanged
     // one belongs to an earlier clean and says nothing of these items.
-    if (!after || after == before) return;
+    if (!after || after == before) co_return;
     std::set<std::string> moved;
     for (const TrashRecord& record : after->records) moved.insert(record.original);
     LensItems items = lensItems_;

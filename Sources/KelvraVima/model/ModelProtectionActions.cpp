@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -49,25 +50,54 @@ constexpr const char* wifiDevice = "en0";
 
 }  // namespace
 
-void AppModel::recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes) {
+void AppModel::recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
+                              std::optional<std::int64_t> trashed) {
     const std::chrono::system_clock::time_point now{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())};
-    const Activity updated = activityLog_.add(ActivityEntry(now, kind, count, bytes));
+    ActivityEntry entry(now, kind, count, bytes);
+    entry.trashed = trashed;
+    const Activity updated = activityLog_.add(entry);
     // Paired before it is shown, so that My Activity finds its Undo at once.
     if (kind == ActivityEntry::Kind::cleanup && !updated.empty()) noteUndoEntry(updated.front().id);
     setActivity(updated);
 }
 
-void AppModel::trashThreat(const ThreatMatch& threat) {
-    const TrashOutcome outcome = trash_.trash({CleanItem::file(threat.path)});
-    setCanUndo(trash_.lastBatch().has_value());
+namespace {
+
+// One file moved to the Trash on the Trash thread, and whether Undo can then
+// take back a batch.
+struct Trashed {
+    TrashOutcome outcome;
+    bool undoable = false;
+    std::optional<Refusal> refusal;
+};
+
+QCoro::Task<Trashed> trashOne(TrashManager manager, std::string path) {
+    QFuture<Trashed> working = QtConcurrent::run(&AppModel::trashThread(), [trash = manager, path] {
+        Trashed done;
+        // Measured here: a trashed folder may be large.
+        done.outcome = trash.trash({CleanItem::file(path)});
+        done.undoable = trash.lastBatch().has_value();
+        if (!done.outcome.skipped.empty()) done.refusal = trash.guardrail.refusal(done.outcome.skipped.front().path);
+        return done;
+    });
+    co_return co_await working;
+}
+
+}  // namespace
+
+QCoro::Task<> AppModel::trashThreat(ThreatMatch threat) {
+    QPointer<AppModel> self = this;
+    QCoro::Task<Trashed> moving = trashOne(trash_, threat.path);
+    const Trashed done = co_await moving;
+    if (!self) co_return;
+    const TrashOutcome& outcome = done.outcome;
+    setCanUndo(done.undoable);
     if (outcome.moved.empty()) {
-        std::optional<Refusal> refusal;
-        if (!outcome.skipped.empty()) refusal = trash_.guardrail.refusal(outcome.skipped.front().path);
-        setThreatNote(notMovedNote(explanationFor(refusal)));
-        return;
+        setThreatNote(notMovedNote(explanationFor(done.refusal)));
+        co_return;
     }
     recordActivity(ActivityEntry::Kind::cleanup, static_cast<std::int64_t>(outcome.moved.size()),
-                   outcome.bytesMoved());
+                   outcome.bytesMoved(), static_cast<std::int64_t>(outcome.moved.size()));
     if (report_ && report_->threats) {
         HealthReport updated = *report_;
         ThreatScan scan = *updated.threats;
@@ -80,11 +110,26 @@ void AppModel::trashThreat(const ThreatMatch& threat) {
                     "휴지통으로 옮겼습니다. 이미 실행 중이던 프로그램은 맥을 다시 시작하면 멈춥니다."));
 }
 
-void AppModel::trashStartupItem(const BackgroundItem& item) {
-    const TrashOutcome outcome = trash_.trash({CleanItem::file(item.path)});
-    setCanUndo(trash_.lastBatch().has_value());
-    if (outcome.moved.empty()) return;
-    recordActivity(ActivityEntry::Kind::cleanup, 1, outcome.bytesMoved());
+QCoro::Task<> AppModel::trashThreats(std::vector<ThreatMatch> threats) {
+    QPointer<AppModel> self = this;
+    std::set<std::string> tried;
+    for (const ThreatMatch& threat : threats) {
+        if (!tried.insert(threat.path).second) continue;
+        QCoro::Task<> removing = trashThreat(threat);
+        co_await removing;
+        if (!self) co_return;
+    }
+}
+
+QCoro::Task<> AppModel::trashStartupItem(BackgroundItem item) {
+    QPointer<AppModel> self = this;
+    QCoro::Task<Trashed> moving = trashOne(trash_, item.path);
+    const Trashed done = co_await moving;
+    if (!self) co_return;
+    const TrashOutcome& outcome = done.outcome;
+    setCanUndo(done.undoable);
+    if (outcome.moved.empty()) co_return;
+    recordActivity(ActivityEntry::Kind::cleanup, 1, outcome.bytesMoved(), 1);
     if (background_) {
         BackgroundScan scan = *background_;
         std::erase_if(scan.items, [&](const BackgroundItem& each) { return each.id() == item.id(); });
@@ -107,26 +152,44 @@ void AppModel::fixHomepage(const HomepageFinding& finding) {
     recordActivity(ActivityEntry::Kind::cleanup, 1, 0);
 }
 
-void AppModel::removePrivacy() {
+QCoro::Task<> AppModel::removePrivacy() {
     std::vector<PrivacyItem> chosen;
     std::copy_if(privacy_.begin(), privacy_.end(), std::back_inserter(chosen),
                  [&](const PrivacyItem& item) { return privacyTicked_.contains(item.id()); });
-    if (chosen.empty()) return;
+    if (chosen.empty()) co_return;
+    QPointer<AppModel> self = this;
     std::set<std::string> bundles;
     for (const PrivacyItem& item : chosen)
         if (item.bundleID) bundles.insert(*item.bundleID);
-    if (!askAboutRunningApps({}, bundles)) return;
+    const std::optional<double> wait = runningAppsAnswer({}, bundles);
+    if (!wait) co_return;
 
+    struct Removed {
+        TrashOutcome outcome;
+        bool undoable = false;
+        PrivacyItems left;
+    };
     // Traces are the user's files like any other: the guard judges each one
     // and the move is the last batch that Undo brings back.
-    const TrashOutcome outcome = PrivacyScanner::remove(chosen, trash_);
-    setCanUndo(trash_.lastBatch().has_value());
+    QFuture<Removed> working = QtConcurrent::run(
+        &trashThread(), [chosen, trash = trash_, home = home_, quitWait = quitWait_, seconds = *wait] {
+            if (seconds > 0) quitWait(seconds);
+            Removed done;
+            done.outcome = PrivacyScanner::remove(chosen, trash);
+            done.undoable = trash.lastBatch().has_value();
+            done.left = PrivacyScanner(home).scan();
+            return done;
+        });
+    const Removed done = co_await working;
+    if (!self) co_return;
+    setCanUndo(done.undoable);
     std::int64_t bytes = 0;
     // A group counts whole, even when some of its files stayed.
     for (const PrivacyItem& item : chosen) bytes += item.bytes;
+    const TrashOutcome& outcome = done.outcome;
     const auto moved = static_cast<std::int64_t>(outcome.moved.size() + outcome.removed.size());
-    recordActivity(ActivityEntry::Kind::cleanup, moved, bytes);
-    setPrivacy(PrivacyScanner(home_).scan());
+    recordActivity(ActivityEntry::Kind::cleanup, moved, bytes, static_cast<std::int64_t>(outcome.moved.size()));
+    setPrivacy(done.left);
     setPrivacyTicked({});
     sounds_.play(Sound::purr);
 }
@@ -195,10 +258,18 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<bool> work = QtConcurrent::run([item, on, env] { return StartupSwitch::set(item, on, env); });
-    const bool switched = co_await work;
+    QFuture<std::optional<std::string>> work =
+        QtConcurrent::run([item, on, env] { return StartupSwitch::trySet(item, on, env); });
+    const std::optional<std::string> failure = co_await work;
     if (!self) co_return;
-    if (!switched) {
+    // The row says why a switch did not take effect, until the next one.
+    StartupFailures failed = startupFailed_;
+    if (failure)
+        failed[item.id()] = *failure;
+    else
+        failed.erase(item.id());
+    setStartupFailed(failed);
+    if (failure) {
         sounds_.play(Sound::funk);
         co_return;
     }
@@ -216,17 +287,18 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
     Environment env = env_;
     env.admin = admin();
     // A user agent's property list is the user's own file: it goes through
-    // the guard and becomes the last batch, like every other removal. The
-    // others are the administrator's move, which the guard would refuse.
-    TrashManager mover = trash_;
-    QFuture<bool> work = QtConcurrent::run([item, env, mover] {
-        return StartupSwitch::remove(item, env, [&mover](const std::string& path) {
+    // the guard and becomes the last batch, like every other removal, on the
+    // one thread that writes the undo record. The others are the
+    // administrator's move, which the guard would refuse.
+    QFuture<std::pair<bool, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
+        const bool removed = StartupSwitch::remove(item, env, [&mover](const std::string& path) {
             return !mover.trash({CleanItem::file(path)}).moved.empty();
         });
+        return std::pair{removed, mover.lastBatch().has_value()};
     });
-    const bool removed = co_await work;
+    const auto [removed, undoable] = co_await work;
     if (!self) co_return;
-    setCanUndo(trash_.lastBatch().has_value());
+    setCanUndo(undoable);
     if (!removed) {
         sounds_.play(Sound::funk);
         co_return;
@@ -236,5 +308,5 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
         std::erase_if(scan.items, [&](const BackgroundItem& each) { return each.id() == item.id(); });
         setBackground(scan);
     }
-    recordActivity(ActivityEntry::Kind::cleanup, 1, 0);
+    recordActivity(ActivityEntry::Kind::cleanup, 1, 0, 1);
 }

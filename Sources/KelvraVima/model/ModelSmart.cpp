@@ -86,7 +86,7 @@ QCoro::Task<> AppModel::runSmartCard(Place card) {
 QCoro::Task<> AppModel::runSmartVima() {
     // A Run still cleaning counts as busy too: a new scan would replace the
     // lists it is cleaning from and the totals it is about to publish.
-    if (anyScanRunning() || smart_.kind == SmartStage::Kind::running) co_return;
+    if (anyScanRunning() || smart_.kind == SmartStage::Kind::running || cleaning_) co_return;
     QPointer<AppModel> self = this;
     const int run = ++smartRun_;
     setSmartRan(std::nullopt);
@@ -162,21 +162,27 @@ std::vector<ThreatMatch> AppModel::smartThreats() const {
     return threats;
 }
 
-void AppModel::runSmartTasks() {
+QCoro::Task<> AppModel::runSmartTasks() {
     // Cleaning while the cards still scan would clean lists about to change;
     // a second Run while one cleans would clean and count twice.
-    if (smart_.isScanning() || smart_.kind == SmartStage::Kind::running) return;
+    if (smart_.isScanning() || smart_.kind == SmartStage::Kind::running || cleaning_) co_return;
+    QPointer<AppModel> self = this;
+    const int run = smartRun_;
     const std::vector<CleanItem> junk = smartJunk();
     const std::vector<ThreatMatch> threats = smartThreats();
     setSmart(SmartStage{SmartStage::Kind::running});
     // A clean that is cancelled publishes nothing, and the totals must then
     // not show an earlier clean's bytes as this Run's.
     dismissResult();
-    requestTrash(junk);
-    finishSmart(threats);
+    QCoro::Task<> cleaning = requestTrash(junk);
+    co_await cleaning;
+    if (!self || smartRun_ != run) co_return;
+    QCoro::Task<> finishing = finishSmart(threats);
+    co_await finishing;
 }
 
-void AppModel::finishSmart(const std::vector<ThreatMatch>& threats) {
+QCoro::Task<> AppModel::finishSmart(std::vector<ThreatMatch> threats) {
+    QPointer<AppModel> self = this;
     // Several rules can match one file, and one removal takes all its
     // matches: a second try at the same file would only report it missing.
     std::set<std::string> tried;
@@ -185,7 +191,9 @@ void AppModel::finishSmart(const std::vector<ThreatMatch>& threats) {
         if (!tried.insert(threat.path).second) continue;
         std::error_code error;
         const bool there = std::filesystem::exists(std::filesystem::symlink_status(threat.path, error));
-        trashThreat(threat);
+        QCoro::Task<> removing = trashThreat(threat);
+        co_await removing;
+        if (!self) co_return;
         // Only a file that was there and is gone counts as removed: one the
         // Trash refused is still a threat on this Mac.
         if (there && !std::filesystem::exists(std::filesystem::symlink_status(threat.path, error)))

@@ -107,8 +107,9 @@ void Notifier::scanDone(std::int64_t junkBytes) {
 void Notifier::threats(int count) {
     const std::string n = std::to_string(count);
     post("threats", T("Threats found", "위협 발견"),
-         T(n + " files match known Mac malware. Open Protection to remove them.",
-           "파일 " + n + "개가 알려진 맥 악성코드와 일치합니다. 보호에서 제거하세요."));
+         Tn(count, "1 file matches known Mac malware. Open Protection to remove it.",
+            n + " files match known Mac malware. Open Protection to remove them.",
+            "파일 " + n + "개가 알려진 맥 악성코드와 일치합니다. 보호에서 제거하세요."));
 }
 
 void Notifier::issues(const Reading& reading) {

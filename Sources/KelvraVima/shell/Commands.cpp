@@ -38,6 +38,14 @@ std::vector<Command> menuCommands(AppModel& model) {
     return commands;
 }
 
+std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> quit) {
+    const std::string menu = "Kelvra Vima";
+    return {
+        {"app.settings", menu, T("Settings...", "설정..."), "Ctrl+,", std::move(settings)},
+        {"app.quit", menu, T("Quit", "종료"), "Ctrl+Q", std::move(quit)},
+    };
+}
+
 bool runCommand(const std::vector<Command>& commands, const std::string& id) {
     auto found = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.id == id; });
     if (found == commands.end()) return false;

@@ -23,5 +23,9 @@ struct Command {
 // of the sidebar. Each holds the model weakly.
 std::vector<Command> menuCommands(AppModel& model);
 
+// The application's own commands, which the main window offers where no
+// menu bar or tray shows them: Settings (Ctrl+,) and Quit (Ctrl+Q).
+std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> quit);
+
 // Runs the command with `id`; false when there is none.
 bool runCommand(const std::vector<Command>& commands, const std::string& id);

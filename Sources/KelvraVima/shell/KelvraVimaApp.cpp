@@ -208,6 +208,8 @@ void KelvraVimaApp::updateTray() {
     trayMenu_->addAction(QStringLiteral("Kelvra Vima"), this, [this] { showMain(); });
     std::map<std::string, QMenu*> menus;
     for (const Command& command : bridge_->commands()->commands()) {
+        // Settings and Quit have their own places below.
+        if (command.id.starts_with("app.")) continue;
         QMenu*& menu = menus[command.menu];
         if (!menu) menu = trayMenu_->addMenu(QString::fromStdString(command.menu));
         menu->addAction(QString::fromStdString(command.title), this, [this, run = command.run] {

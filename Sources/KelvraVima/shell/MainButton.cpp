@@ -1,12 +1,14 @@
 #include "shell/MainButton.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include <QPointer>
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/Notifier.h"
 
 namespace {
 
@@ -23,11 +25,27 @@ std::function<void()> on(AppModel& model, Act act) {
 }
 
 MainButton button(std::string title, std::function<void()> action) {
-    return MainButton{std::move(title), std::nullopt, true, false, std::move(action)};
+    return MainButton{std::move(title), std::nullopt, true, false, std::move(action), {}};
 }
 
 MainButton stopButton(AppModel& model, std::optional<double> progress, bool busy) {
-    return MainButton{T("Stop", "중지"), progress, true, busy, on(model, [](AppModel& m) { m.stopAll(); })};
+    return MainButton{T("Stop", "중지"), progress, true, busy, on(model, [](AppModel& m) { m.stopAll(); }), {}};
+}
+
+// The clean under way, on the button of a place that cleans: items and bytes
+// done of the whole around the ring. It takes no press, so that a click made
+// during the clean never lands on the button that follows it.
+MainButton cleaningButton(const CleanProgress& progress) {
+    if (progress.total == 0) return MainButton{T("Running", "실행 중"), std::nullopt, false, true, [] {}, {}};
+    const std::string done = std::to_string(progress.done);
+    const std::string total = std::to_string(progress.total);
+    const std::string bytesDone = Notifier::bytes(progress.bytesDone);
+    const std::string bytesTotal = Notifier::bytes(progress.bytesTotal);
+    const double share = progress.bytesTotal > 0
+                             ? static_cast<double>(progress.bytesDone) / static_cast<double>(progress.bytesTotal)
+                             : progress.done / static_cast<double>(progress.total);
+    return MainButton{T(done + " of " + total, total + "개 중 " + done + "개"), share, false, false, [] {},
+                      T(bytesDone + " of " + bytesTotal, bytesTotal + " 중 " + bytesDone)};
 }
 
 MainButton scanButton(AppModel& model, std::function<void(AppModel&)> start) {
@@ -41,8 +59,10 @@ std::optional<MainButton> smartVima(AppModel& model) {
         case SmartStage::Kind::intro:
             return scanButton(model, [](AppModel& m) { (void)m.runSmartVima(); });
         case SmartStage::Kind::results:
-            return button(T("Run", "실행"), on(model, [](AppModel& m) { m.runSmartTasks(); }));
-        case SmartStage::Kind::running: return std::nullopt;
+            return button(T("Run", "실행"), on(model, [](AppModel& m) { (void)m.runSmartTasks(); }));
+        case SmartStage::Kind::running:
+            if (model.cleaning()) return cleaningButton(*model.cleaning());
+            return std::nullopt;
         case SmartStage::Kind::done:
             return button(T("Done", "완료"), on(model, [](AppModel& m) { m.setSmart(SmartStage{}); }));
     }
@@ -50,11 +70,12 @@ std::optional<MainButton> smartVima(AppModel& model) {
 }
 
 std::optional<MainButton> cleanup(AppModel& model, Place place) {
+    if (model.cleaning()) return cleaningButton(*model.cleaning());
     if (model.scanning()) return stopButton(model, std::nullopt, true);
     if (!model.categories().empty()) {
         if (auto items = placeTicked(model, place); !items.empty()) {
             const std::string title = place == Place::clutter ? T("Remove", "제거") : T("Clean", "정리");
-            return button(title, on(model, [items](AppModel& m) { m.requestTrash(items); }));
+            return button(title, on(model, [items](AppModel& m) { (void)m.requestTrash(items); }));
         }
     }
     return scanButton(model, [](AppModel& m) { (void)m.scanCleanup(); });
@@ -64,37 +85,31 @@ std::optional<MainButton> checkup(AppModel& model) {
     if (model.checking()) {
         std::optional<double> progress;
         if (model.pack() && !model.pack()->rules.empty())
-            progress = model.checked() / double(model.pack()->rules.size());
+            progress = checkupProgress(model.checked(), model.pack()->rules.size(), model.checkStep());
         return stopButton(model, progress, false);
     }
     if (!model.smartThreats().empty()) {
-        return button(T("Remove", "제거"), on(model, [](AppModel& m) {
-                          // A copy: each removal applies the report again, and
-                          // with it the list of threats. Several rules can match
-                          // one file and one removal takes them all: a second try
-                          // would only say the file could not be moved.
-                          const std::vector<ThreatMatch> threats = m.smartThreats();
-                          std::set<std::string> removed;
-                          for (const ThreatMatch& threat : threats)
-                              if (removed.insert(threat.path).second) m.trashThreat(threat);
-                      }));
+        // A copy: each removal applies the report again, and with it the
+        // list of threats.
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) { (void)m.trashThreats(m.smartThreats()); }));
     }
     return scanButton(model, [](AppModel& m) { (void)m.runCheckup(); });
 }
 
 std::optional<MainButton> performance(AppModel& model) {
     if (model.startupScanning()) return stopButton(model, std::nullopt, true);
-    if (model.maintBusy()) return MainButton{T("Running", "실행 중"), std::nullopt, false, false, [] {}};
+    if (model.maintBusy()) return MainButton{T("Running", "실행 중"), std::nullopt, false, false, [] {}, {}};
     if (model.background() && !model.maintTicked().empty())
         return button(T("Run", "실행"), on(model, [](AppModel& m) { (void)m.runMaintenance(); }));
     return scanButton(model, [](AppModel& m) { (void)m.scanStartup(); });
 }
 
 std::optional<MainButton> applications(AppModel& model) {
+    if (model.cleaning()) return cleaningButton(*model.cleaning());
     if (!model.extraSelection().empty())
-        return button(T("Remove", "제거"), on(model, [](AppModel& m) { m.requestTrash(m.extraSelection()); }));
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) { (void)m.requestTrash(m.extraSelection()); }));
     if (!model.appSelection().empty() && model.selectedApp())
-        return button(T("Uninstall", "제거"), on(model, [](AppModel& m) { m.requestTrash(m.appSelection()); }));
+        return button(T("Uninstall", "제거"), on(model, [](AppModel& m) { (void)m.requestTrash(m.appSelection()); }));
     if (model.apps().empty()) {
         MainButton scan = scanButton(model, [](AppModel& m) { (void)m.loadApps(); });
         scan.enabled = !model.loadingApps();
@@ -104,9 +119,10 @@ std::optional<MainButton> applications(AppModel& model) {
 }
 
 std::optional<MainButton> spaceMap(AppModel& model) {
+    if (model.cleaning()) return cleaningButton(*model.cleaning());
     if (model.lensBusy()) return stopButton(model, std::nullopt, true);
     if (!model.lensTicked().empty())
-        return button(T("Remove", "제거"), on(model, [](AppModel& m) { m.trashLens(); }));
+        return button(T("Remove", "제거"), on(model, [](AppModel& m) { (void)m.trashLens(); }));
     if (!model.lensFolder()) return scanButton(model, [](AppModel& m) { (void)m.lens(m.home()); });
     return std::nullopt;
 }
@@ -146,6 +162,15 @@ std::vector<CleanItem> placeTicked(const AppModel& model, Place place) {
     std::vector<CleanItem> items = model.cleanupSelection();
     std::erase_if(items, [&](const CleanItem& item) { return !ofPlace(item); });
     return items;
+}
+
+double checkupProgress(int checked, std::size_t rules, int step) {
+    // Where each step after the rules starts; the threat comparison, the
+    // longest of them, takes the widest share.
+    constexpr std::array<double, 4> stepStarts = {0.55, 0.6, 0.65, 0.9};
+    if (step > 0) return stepStarts[static_cast<std::size_t>(std::min(step, 4)) - 1];
+    if (rules == 0) return 0;
+    return 0.5 * std::clamp(checked, 0, static_cast<int>(rules)) / static_cast<double>(rules);
 }
 
 bool rail(const AppModel& model) {

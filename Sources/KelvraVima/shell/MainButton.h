@@ -20,6 +20,8 @@ struct MainButton {
     bool enabled = true;
     bool busy = false;
     std::function<void()> action;
+    // A second, smaller line under the title; empty draws none.
+    std::string detail;
 };
 
 // The button of the current place, or none where the place has nothing to
@@ -30,6 +32,10 @@ std::optional<MainButton> mainButton(AppModel& model);
 // away, after asking through `alerts` where they would be lost. The alerts
 // must outlive the action.
 std::optional<std::function<void()>> backAction(AppModel& model, Alerts& alerts);
+
+// The ring of a running checkup: the rules fill half of it, each step after
+// them a part more, and it is full only once the checkup has ended.
+double checkupProgress(int checked, std::size_t rules, int step);
 
 // The sidebar shrinks to its rail while Smart Vima is past its intro.
 bool rail(const AppModel& model);

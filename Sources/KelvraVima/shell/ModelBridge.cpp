@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QPointer>
 
 #include "model/AppModel.h"
 #include "model/Settings.h"
@@ -76,12 +77,27 @@ QHash<int, QByteArray> CommandList::roleNames() const {
     return {{IdRole, "id"}, {MenuRole, "menu"}, {TitleRole, "title"}, {ShortcutRole, "shortcut"}};
 }
 
+namespace {
+
+// The menu commands, then the application's own: the main window lists
+// them all, since the tray that offers Settings and Quit may be missing.
+std::vector<Command> allCommands(AppModel& model, ModelBridge* bridge) {
+    std::vector<Command> commands = menuCommands(model);
+    QPointer<ModelBridge> self(bridge);
+    for (Command& command : applicationCommands([self] { if (self) self->showSettings(); },
+                                                [] { QCoreApplication::quit(); }))
+        commands.push_back(std::move(command));
+    return commands;
+}
+
+}  // namespace
+
 ModelBridge::ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent)
     : QObject(parent),
       model_(&model),
       alerts_(std::move(alerts)),
       places_(this),
-      commands_(new CommandList(menuCommands(model), this)) {
+      commands_(new CommandList(allCommands(model, this), this)) {
     // Every published value of the model may change what the windows show,
     // so each one's change signal is passed on as one.
     const QMetaObject* meta = model.metaObject();
@@ -118,6 +134,7 @@ MainButtonView ModelBridge::mainButton() const {
     view.progress = button->progress.value_or(0);
     view.enabled = button->enabled;
     view.busy = button->busy || button->progress.has_value();
+    view.detail = QString::fromStdString(button->detail);
     return view;
 }
 

@@ -31,6 +31,7 @@ class MainButtonView {
     Q_PROPERTY(double progress MEMBER progress)
     Q_PROPERTY(bool enabled MEMBER enabled)
     Q_PROPERTY(bool busy MEMBER busy)
+    Q_PROPERTY(QString detail MEMBER detail)
 public:
     bool shown = false;
     QString title;
@@ -39,6 +40,7 @@ public:
     bool enabled = false;
     // Every button with a ring looks busy too.
     bool busy = false;
+    QString detail;
     bool operator==(const MainButtonView&) const = default;
 };
 

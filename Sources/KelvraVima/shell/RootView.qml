@@ -34,6 +34,18 @@ Item {
     implicitWidth: 1200
     implicitHeight: 752
 
+    // Whether a list or page under `item` scrolls and reaches down to `top`
+    // (in the root's terms), so that its content passes there.
+    function scrollsUnder(item, top) {
+        if (!item || !item.visible) return false
+        // A Flickable, ListView and the flickable of a ScrollView alike.
+        if (item.flicking !== undefined && item.contentHeight !== undefined)
+            return item.contentHeight > item.height + 1 && item.mapToItem(root, 0, item.height).y > top
+        for (let i = 0; i < item.children.length; ++i)
+            if (scrollsUnder(item.children[i], top)) return true
+        return false
+    }
+
     Rectangle {
         id: card
         objectName: "card"
@@ -156,6 +168,15 @@ Item {
                 }
             }
 
+            // Above the sidebar's places, where a window's controls sit.
+            WindowMenu {
+                objectName: "windowMenuArea"
+                m: root.m
+                // Its icon lines up with the sidebar's icons.
+                x: root.rail ? 26 : 32
+                y: 18
+            }
+
             Text {
                 objectName: "titleLine"
                 visible: root.m.titleLine !== ""
@@ -204,8 +225,11 @@ Item {
             }
 
             Signature {
+                id: signature
                 objectName: "signature"
-                visible: !root.rail
+                // It steps aside while a page's scrolling content can pass
+                // under it.
+                visible: !root.rail && !root.scrollsUnder(page.item, y)
                 anchors.right: parent.right
                 anchors.rightMargin: 25
                 anchors.bottom: parent.bottom
@@ -221,6 +245,7 @@ Item {
         readonly property var button: root.m.mainButton
         visible: !root.m.onboarding && button.shown
         title: button.title
+        detail: button.detail
         progress: button.hasProgress ? button.progress : null
         enabled: button.enabled
         busy: button.busy

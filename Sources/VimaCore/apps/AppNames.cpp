@@ -1,5 +1,6 @@
 #include "apps/AppNames.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -35,6 +36,26 @@ bool startsAtSeparator(std::string_view text, std::string_view prefix) {
     U8_NEXT(bytes, at, int32_t(text.size()), next);
     // Bytes that are not well-formed text carry on a word rather than end it.
     return next >= 0 && !u_isalnum(next);
+}
+
+bool inAppleNamespace(std::string_view bundleID) {
+    constexpr std::string_view apple = "com.apple";
+    if (bundleID.size() < apple.size()) return false;
+    for (std::size_t i = 0; i < apple.size(); ++i) {
+        const char c = bundleID[i] >= 'A' && bundleID[i] <= 'Z' ? char(bundleID[i] + 32) : bundleID[i];
+        if (c != apple[i]) return false;
+    }
+    return bundleID.size() == apple.size() || bundleID[apple.size()] == '.';
+}
+
+bool specificIdentifier(std::string_view bundleID) {
+    std::size_t parts = 0;
+    for (std::size_t at = 0; at <= bundleID.size();) {
+        const std::size_t dot = std::min(bundleID.find('.', at), bundleID.size());
+        parts += dot > at;
+        at = dot + 1;
+    }
+    return parts >= 3 && !inAppleNamespace(bundleID);
 }
 
 std::string lowered(std::string_view text) {

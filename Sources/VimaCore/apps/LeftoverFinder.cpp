@@ -48,7 +48,7 @@ std::optional<AppInfo> readBundle(const fs::path& bundle, const LeftoverFinder::
     app.bundleID = std::move(*bundleID);
     app.path = bundle.string();
     if (lastUsed) app.lastUsed = lastUsed(app.path);
-    app.isProtected = app.bundleID.starts_with("com.apple.");
+    app.isProtected = AppNames::inAppleNamespace(app.bundleID);
     app.version = info->stringFor("CFBundleShortVersionString");
     app.isAppStore = existsHere(contents / "_MASReceipt" / "receipt");
     app.feed = info->stringFor(updateFeedKey);
@@ -94,8 +94,10 @@ void sortByName(std::vector<AppInfo>& apps) {
 struct Place {
     fs::path path;
     LeftoverKind kind;
-    // Found through an alias alone: shown, never ticked for the user.
-    bool aliasOnly = false;
+    // Found through a name (the display or executable name, an alias) and
+    // not the identifier: other vendors use the same words in these shared
+    // folders, so the place is shown, never ticked for the user.
+    bool byName = false;
 };
 
 // What the entries of a folder name, tested by `keep` in listing order.
@@ -104,7 +106,7 @@ void entries(std::vector<Place>& out, const fs::path& folder, LeftoverKind kind,
     const auto names = FileIO::names(folder);
     if (!names) return;
     for (const std::string& name : *names) {
-        if (auto aliasOnly = keep(name)) out.push_back({folder / name, kind, *aliasOnly});
+        if (auto byName = keep(name)) out.push_back({folder / name, kind, *byName});
     }
 }
 
@@ -137,15 +139,13 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     // Names from bundles and from the remote configuration become parts of
     // paths: one that could climb out of its folder is not used at all.
     const bool idUsable = AppNames::usableInPath(id);
+    // Entries that only begin (or end) with the identifier are its own only
+    // when the identifier is specific: "com" or "com.apple" is everyone's.
+    const bool idPrefixes = idUsable && AppNames::specificIdentifier(id);
     std::vector<std::string> names;
-    std::size_t ownNames = 0;
-    if (AppNames::usableInPath(app.name) && AppNames::characters(app.name) >= 4) {
-        names.push_back(app.name);
-        ownNames = 1;
-    }
+    if (AppNames::usableInPath(app.name) && AppNames::characters(app.name) >= 4) names.push_back(app.name);
     for (const std::string& alias : aliases(id))
         if (AppNames::usableInPath(alias) && AppNames::characters(alias) >= 4) names.push_back(alias);
-    auto isAlias = [&](std::size_t nameIndex) { return nameIndex >= ownNames; };
 
     std::string exe = app.name;
     if (const auto info = PropertyList::readDictionary(fs::path(app.path) / "Contents" / "Info.plist"))
@@ -156,19 +156,19 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     const fs::path ul = home / "Library";
     const fs::path& sl = systemLibrary;
     std::vector<Place> places;
-    auto add = [&](bool usable, fs::path path, LeftoverKind kind, bool aliasOnly = false) {
-        if (usable) places.push_back({std::move(path), kind, aliasOnly});
+    auto add = [&](bool usable, fs::path path, LeftoverKind kind, bool byName = false) {
+        if (usable) places.push_back({std::move(path), kind, byName});
     };
     using K = LeftoverKind;
 
     // Keys: the identifier, then the names.
     add(idUsable, ul / "Application Support" / id, K::appSupport);
     add(idUsable, ul / "Logs" / id, K::log);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        add(true, ul / "Application Support" / names[i], K::appSupport, isAlias(i));
-        add(true, ul / "Logs" / names[i], K::log, isAlias(i));
+    for (const std::string& name : names) {
+        add(true, ul / "Application Support" / name, K::appSupport, true);
+        add(true, ul / "Logs" / name, K::log, true);
     }
-    for (std::size_t i = 0; i < names.size(); ++i) add(true, ul / "Caches" / names[i], K::cache, isAlias(i));
+    for (const std::string& name : names) add(true, ul / "Caches" / name, K::cache, true);
     add(idUsable, ul / "Caches" / id, K::cache);
     add(idUsable, ul / "Containers" / id, K::container);
     add(idUsable, ul / "Preferences" / (id + ".plist"), K::preferences);
@@ -180,20 +180,23 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     add(idUsable, ul / "Application Scripts" / id, K::helper);
 
     const std::optional<bool> own = false;
+    const std::optional<bool> named = true;
     const std::optional<bool> none;
-    if (idUsable) {
+    if (idPrefixes) {
         entries(places, ul / "Preferences" / "ByHost", K::preferences,
                 [&](const std::string& e) { return e.starts_with(id + ".") ? own : none; });
         entries(places, ul / "LaunchAgents", K::loginItem, [&](const std::string& e) {
             return AppNames::startsAtSeparator(e, id) && e.ends_with(".plist") ? own : none;
         });
+    }
+    if (idUsable) {
         entries(places, ul / "Group Containers", K::groupContainer, [&](const std::string& e) {
-            return e == id || e == "group." + id || e.ends_with("." + id) ? own : none;
+            return e == id || e == "group." + id || (idPrefixes && e.ends_with("." + id)) ? own : none;
         });
     }
     if (exeUsable) {
         entries(places, ul / "Logs" / "DiagnosticReports", K::crash, [&](const std::string& e) {
-            return e.starts_with(exe + "-") || e.starts_with(exe + "_") ? own : none;
+            return e.starts_with(exe + "-") || e.starts_with(exe + "_") ? named : none;
         });
     }
     static constexpr const char* pluginFolders[] = {
@@ -201,20 +204,17 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
         "QuickLook",         "Spotlight",                 "PreferencePanes"};
     for (const char* folder : pluginFolders) {
         entries(places, ul / folder, K::plugin, [&](const std::string& e) -> std::optional<bool> {
-            if ((ownNames && AppNames::startsAtSeparator(e, names[0])) ||
-                (idUsable && AppNames::startsAtSeparator(e, id)))
-                return false;
-            for (std::size_t i = ownNames; i < names.size(); ++i)
-                if (AppNames::startsAtSeparator(e, names[i])) return true;
-            return std::nullopt;
+            if (idPrefixes && AppNames::startsAtSeparator(e, id)) return own;
+            for (const std::string& name : names)
+                if (AppNames::startsAtSeparator(e, name)) return named;
+            return none;
         });
     }
 
     add(idUsable, sl / "Application Support" / id, K::system);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        add(true, sl / "Application Support" / names[i], K::system, isAlias(i));
+    for (const std::string& name : names) add(true, sl / "Application Support" / name, K::system, true);
     add(idUsable, sl / "Preferences" / (id + ".plist"), K::system);
-    if (idUsable) {
+    if (idPrefixes) {
         for (const char* folder : {"LaunchAgents", "LaunchDaemons", "PrivilegedHelperTools"})
             entries(places, sl / folder, K::system,
                     [&](const std::string& e) { return AppNames::startsAtSeparator(e, id) ? own : none; });
@@ -237,7 +237,7 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
         item.label = place.path.filename().string();
         item.bytes = Sizer::size(place.path).bytes;
         item.kind = place.kind;
-        item.selectedByDefault = LeftoverKinds::autoSelected(place.kind) && !place.aliasOnly;
+        item.selectedByDefault = LeftoverKinds::autoSelected(place.kind) && !place.byName;
         item.path = std::move(path);
         items.push_back(std::move(item));
     }

@@ -68,7 +68,8 @@ bool looksLikeBundleID(std::string_view text) {
             if (!letterNumberOrHyphen(c)) return false;
         }
     }
-    return !text.starts_with("com.apple.") && !text.starts_with("group.com.apple.");
+    if (text.starts_with("group.")) text.remove_prefix(6);
+    return !AppNames::inAppleNamespace(text);
 }
 
 std::string vendorPrefix(std::string_view bundleID) {

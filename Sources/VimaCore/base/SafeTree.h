@@ -82,6 +82,27 @@ int remove(const Entry& entry, const MayGo& mayGo);
 // The same for entry `name` of the open folder `folder`, whatever it is now.
 int removeAt(int folder, const std::string& name);
 
+// One entry of a folder listing: its name and its type as the listing gives
+// it (the S_IFMT bits of st_mode), 0 where the file system does not say.
+struct Listed {
+    std::string name;
+    mode_t type = 0;
+};
+
+// The entries of the open folder, "." and ".." left out, read straight from
+// its descriptor in large reads: `folder` must be open for reading, and its
+// position is used up. 0 or the errno value; entries read before a failure
+// stay in `out`.
+int list(int folder, std::vector<Listed>& out);
+
+// What entry `name` of the open folder is, without following a link or
+// setting off an automount, in one call that asks only for what the walks
+// read: type and permissions, owner, link count, inode, device, size,
+// allocation, access and modification times. `mountRoot` tells whether
+// another mount begins there (a folder mounted a second time keeps its
+// device). 0 or the errno value.
+int describe(int folder, const char* name, struct stat& out, bool& mountRoot);
+
 // The names of the open folder's entries, or nothing when it cannot be listed.
 std::optional<std::vector<std::string>> names(int folder);
 

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/FileIO.h"
@@ -235,6 +238,53 @@ int removeAt(int folder, const std::string& name) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     return removeReached(folder, name, st, {});
+}
+
+int list(int folder, std::vector<Listed>& out) {
+    // Large reads: a folder of thousands of entries costs a few calls, and
+    // each walking thread keeps its buffer.
+    constexpr std::size_t bufferBytes = 128 * 1024;
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer.reset(new char[bufferBytes]);
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer.get(), bufferBytes);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        for (long at = 0; at < got;) {
+            // The record's fields: inode (8), offset (8), length (2), type (1), name.
+            unsigned short length = 0;
+            std::memcpy(&length, buffer.get() + at + 16, sizeof length);
+            const unsigned char type = static_cast<unsigned char>(buffer[static_cast<std::size_t>(at) + 18]);
+            const char* name = buffer.get() + at + 19;
+            at += length;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            out.push_back({name, type == DT_UNKNOWN ? mode_t(0) : mode_t(DTTOIF(type))});
+        }
+    }
+}
+
+int describe(int folder, const char* name, struct stat& out, bool& mountRoot) {
+    constexpr unsigned fields = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_INO |
+                                STATX_SIZE | STATX_BLOCKS | STATX_ATIME | STATX_MTIME;
+    struct statx x {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, fields, &x) != 0) return errno;
+    out = {};
+    out.st_mode = x.stx_mode;
+    out.st_nlink = x.stx_nlink;
+    out.st_uid = x.stx_uid;
+    out.st_gid = x.stx_gid;
+    out.st_ino = x.stx_ino;
+    out.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    out.st_size = static_cast<off_t>(x.stx_size);
+    out.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+    out.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+    out.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+    out.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    mountRoot = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return 0;
 }
 
 std::optional<std::vector<std::string>> names(int folder) {

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
-#include <unordered_map>
+#include <numeric>
 #include <utility>
 
 #include "base/Text.h"
@@ -317,9 +317,9 @@ ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
 std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
                                                              const std::optional<std::set<std::string>>& exts,
                                                              bool* partial) const {
-    std::vector<FoundFile> found;
     auto stopped = [&] { return stop && stop->stopped(); };
     const SafetyGuard guard(home, {});
+    std::vector<fs::path> roots;
     for (std::string_view folder : folders) {
         if (leaveOut.contains(std::string(folder))) continue;
         // The walk follows no link below the folder, so one look at the way
@@ -328,17 +328,25 @@ std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minByt
             if (partial && ScanSupport::exists(home / folder)) *partial = true;
             continue;
         }
-        auto part = TreeWalk::collect<FoundFile>(home / folder, [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
+        roots.push_back(home / folder);
+    }
+    TreeWalk::Options options;
+    // Only regular files can be found: the others, and files whose name has
+    // none of the extensions, are passed over without a look.
+    options.wanted = [&](std::string_view name, mode_t type) {
+        return (type == 0 || type == S_IFREG) && (!exts || exts->contains(lowercaseExtension(name)));
+    };
+    // The folders are walked as one: their top-level entries side by side.
+    return TreeWalk::collect<FoundFile>(
+        roots,
+        [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
             if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
             out.push_back({entry.path, static_cast<std::int64_t>(entry.st.st_size), FileIO::date(entry.st.st_mtim)});
             return true;
-        });
-        found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        if (stopped()) break;
-    }
-    return found;
+        },
+        options);
 }
 
 std::optional<std::string> ClutterScanner::digest(const fs::path& file, std::optional<std::int64_t> limit) {
@@ -416,17 +424,23 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     const std::vector<FoundFile> found = files(minBytes, std::nullopt, &category.unreadable);
     auto stopped = [&] { return stop && stop->stopped(); };
 
-    // Only a file that shares its size with another is ever opened.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> bySize;
-    for (std::size_t i = 0; i < found.size(); ++i) bySize[found[i].bytes].push_back(i);
+    // Only a file that shares its size with another is ever opened. The
+    // files in order of size, each size's in walk order: most sizes occur
+    // once, and a table of them would cost an allocation each.
+    std::vector<std::size_t> bySize(found.size());
+    std::iota(bySize.begin(), bySize.end(), std::size_t(0));
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].bytes < found[b].bytes; });
     std::vector<Candidate> candidates;
     Groups groups;
-    for (auto& [bytes, indices] : bySize) {
-        if (indices.size() < 2) continue;
+    for (std::size_t from = 0, to = 0; from < bySize.size(); from = to) {
+        const std::int64_t bytes = found[bySize[from]].bytes;
+        for (to = from + 1; to < bySize.size() && found[bySize[to]].bytes == bytes;) ++to;
+        if (to - from < 2) continue;
         std::vector<std::size_t> group;
-        for (std::size_t f : indices) {
+        for (std::size_t i = from; i < to; ++i) {
             group.push_back(candidates.size());
-            candidates.push_back({f, bytes, {}, false, nullptr, 0});
+            candidates.push_back({bySize[i], bytes, {}, false, nullptr, 0});
         }
         groups.push_back(std::move(group));
     }
@@ -434,12 +448,25 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     // Most of what follows waits on the disk when the files are not in
     // memory yet: more readers than cores keep more reads in flight.
     const std::size_t readers = ThreadPool::capacity();
-    // Runs `step` for the given candidates, largest first so that one big
-    // file does not finish alone at the end.
     std::vector<Buffer> buffers(ParallelFor::workers(std::numeric_limits<std::size_t>::max(), 0, readers));
-    auto forEach = [&](std::vector<std::size_t> work, const std::function<void(Candidate&, Buffer&)>& step) {
+    // Threads for reading `bytes`: waking one costs about what reading a few
+    // MiB from memory does, so a small stage runs on the calling thread
+    // alone and a large one on every reader.
+    auto threadsFor = [&](std::int64_t bytes) {
+        constexpr std::int64_t bytesPerThread = 8 * 1048576;
+        return static_cast<std::size_t>(
+            std::clamp<std::int64_t>(bytes / bytesPerThread, 1, static_cast<std::int64_t>(buffers.size())));
+    };
+    // Runs `step` for the given candidates, largest first so that one big
+    // file does not finish alone at the end; `reads` tells how many bytes
+    // the step reads of a candidate.
+    auto forEach = [&](std::vector<std::size_t> work, const std::function<void(Candidate&, Buffer&)>& step,
+                       const std::function<std::int64_t(const Candidate&)>& reads) {
         std::stable_sort(work.begin(), work.end(),
                          [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
+        std::int64_t bytes = 0;
+        for (std::size_t c : work) bytes += reads(candidates[c]);
+        const std::size_t threads = threadsFor(bytes);
         ParallelFor::run(
             work.size(),
             [&](std::size_t i, std::size_t worker) {
@@ -450,14 +477,18 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
                 }
                 step(c, buffers[worker]);
             },
-            0, readers);
+            threads, threads);
     };
     // Each stage can only split groups, never join them, so a stage that
     // splits early changes nothing but the amount read.
-    auto stage = [&](const std::function<void(Candidate&, Buffer&)>& step) {
-        forEach(members(groups), step);
+    auto stage = [&](const std::function<void(Candidate&, Buffer&)>& step,
+                     const std::function<std::int64_t(const Candidate&)>& reads) {
+        forEach(members(groups), step, reads);
         groups = refine(groups, candidates);
     };
+    const auto endReads = [](const Candidate& c) { return std::min(c.bytes, 2 * probeBytes); };
+    const auto headReads = [](const Candidate& c) { return std::min(c.bytes, headBytes); };
+    const auto restReads = [](const Candidate& c) { return c.bytes - c.hashed; };
 
     // Both ends of the file, a few KiB each.
     stage([&](Candidate& c, Buffer& buffer) {
@@ -470,7 +501,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         // A hash of the bytes keeps memory small; two different ends that
         // happen to hash alike only stay together until the digests.
         if (!c.failed) c.key = std::to_string(std::hash<std::string_view>{}({ends, static_cast<std::size_t>(front + back)}));
-    });
+    }, endReads);
 
     // The head digest, for members that differ from their group's first; its
     // hash goes on into the whole-file digest.
@@ -518,10 +549,16 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         std::int64_t work = 0;
     };
     std::vector<Slice> slices;
+    std::size_t sliceThreads = 1;
     {
         std::size_t followers = 0;
-        for (const auto& group : groups) followers += group.size() - 1;
-        const std::size_t wanted = ParallelFor::workers(followers, 0, readers);
+        std::int64_t bytes = 0;
+        for (const auto& group : groups) {
+            followers += group.size() - 1;
+            bytes += candidates[group.front()].bytes * static_cast<std::int64_t>(group.size());
+        }
+        const std::size_t wanted = std::min(threadsFor(bytes), std::max<std::size_t>(followers, 1));
+        sliceThreads = wanted;
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const std::size_t count = groups[g].size() - 1;
             std::size_t parts = std::max((wanted + groups.size() - 1) / groups.size(),
@@ -587,7 +624,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
                 offset += n;
             }
         },
-        0, readers);
+        sliceThreads, sliceThreads);
 
     std::vector<std::size_t> firsts;
     for (const auto& group : groups) {
@@ -595,10 +632,13 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
             firsts.push_back(group.front());
         }
     }
-    forEach(firsts, [&](Candidate& c, Buffer& buffer) {
-        c.hash = std::make_unique<Sha256>();
-        finishDigest(c, buffer);
-    });
+    forEach(
+        firsts,
+        [&](Candidate& c, Buffer& buffer) {
+            c.hash = std::make_unique<Sha256>();
+            finishDigest(c, buffer);
+        },
+        restReads);
 
     Groups copies;
     Groups rest;
@@ -624,8 +664,8 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         if (others.size() > 1) rest.push_back(std::move(others));
     }
     groups = std::move(rest);
-    stage(headDigest);
-    stage(finishDigest);
+    stage(headDigest, headReads);
+    stage(finishDigest, restReads);
     groups.insert(groups.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
 
     for (const auto& group : groups) {

@@ -36,6 +36,11 @@ struct Options {
     std::size_t least = 1;
     // Set when a folder on the way could not be listed or lay too deep.
     bool* unreadable = nullptr;
+    // Which entries other than folders the visits need, by name and by the
+    // type the folder listing gives (the S_IFMT bits; 0 when the file
+    // system does not say, and then asked again with the type looked up).
+    // The others are passed over without a look at them. All when empty.
+    std::function<bool(std::string_view name, mode_t type)> wanted;
 };
 
 // Walks the entries under `root`, each top-level entry with everything under
@@ -50,11 +55,18 @@ std::size_t walkInParts(const std::filesystem::path& root, const std::function<v
                         const std::function<bool(std::size_t part, const Entry& entry)>& visit,
                         const Options& options = {});
 
+// The same over several roots one after another: their top-level entries
+// are the parts, numbered in root order, all walked side by side.
+std::size_t walkInParts(const std::vector<std::filesystem::path>& roots,
+                        const std::function<void(std::size_t count)>& begin,
+                        const std::function<bool(std::size_t part, const Entry& entry)>& visit,
+                        const Options& options = {});
+
 // What `pick(entry, out)` appends to `out` for each entry, in walk order.
 // `pick` runs on several threads at once; returning false ends the walk and
 // leaves the findings of a prefix of it.
-template <class T, class Pick>
-std::vector<T> collect(const std::filesystem::path& root, Pick pick, const Options& options = {}) {
+template <class T, class Pick, class Roots>
+std::vector<T> collect(const Roots& root, Pick pick, const Options& options = {}) {
     std::vector<std::vector<T>> parts;
     std::size_t keep = walkInParts(
         root, [&](std::size_t count) { parts.resize(count); },

@@ -33,7 +33,8 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// All five keys are required; one bad entry makes the whole file unreadable.
+// The five keys are required, "trashed" may be absent; one bad entry makes
+// the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
     std::vector<ActivityEntry> entries;
@@ -56,6 +57,11 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
         entry.kind = *what;
         entry.count = *howMany;
         entry.bytes = *size;
+        if (auto trashed = j.find("trashed"); trashed != j.end()) {
+            auto inTrash = JsonFile::integer(*trashed);
+            if (!inTrash) return std::nullopt;
+            entry.trashed = *inTrash;
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -63,9 +69,12 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
 
 json encode(const std::vector<ActivityEntry>& entries) {
     json document = json::array();
-    for (const ActivityEntry& e : entries)
-        document.push_back(
-            {{"id", e.id}, {"date", iso8601(e.date)}, {"kind", name(e.kind)}, {"count", e.count}, {"bytes", e.bytes}});
+    for (const ActivityEntry& e : entries) {
+        json entry{{"id", e.id}, {"date", iso8601(e.date)}, {"kind", name(e.kind)}, {"count", e.count},
+                   {"bytes", e.bytes}};
+        if (e.trashed) entry["trashed"] = *e.trashed;
+        document.push_back(std::move(entry));
+    }
     return document;
 }
 

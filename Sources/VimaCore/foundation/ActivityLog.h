@@ -16,6 +16,9 @@ struct ActivityEntry {
     Kind kind = Kind::cleanup;
     std::int64_t count = 0;
     std::int64_t bytes = 0;
+    // For a cleanup: how many of its `count` items went to the Trash, the
+    // others being removed for good; none where that was not recorded.
+    std::optional<std::int64_t> trashed;
 
     // A new entry with a fresh UUID.
     ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);

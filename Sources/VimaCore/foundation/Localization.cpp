@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -261,6 +263,91 @@ std::string T(std::string_view english, std::string_view korean) {
     if (code == "en") return std::string(english);
     if (auto table = L10n::table(code)) return table->translate(std::string(english));
     return std::string(english);
+}
+
+std::string pluralCategory(const std::string& code, std::int64_t count) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<icu::PluralRules>> rules;
+    std::shared_ptr<icu::PluralRules> rule;
+    {
+        std::lock_guard guard(lock);
+        auto& slot = rules[code];
+        if (!slot) {
+            UErrorCode status = U_ZERO_ERROR;
+            slot.reset(icu::PluralRules::forLocale(icu::Locale::forLanguageTag(code, status), status));
+            if (U_FAILURE(status)) slot.reset();
+        }
+        rule = slot;
+    }
+    if (!rule) return count == 1 ? "one" : "other";
+    return utf8(rule->select(static_cast<double>(count)));
+}
+
+std::string choosePlural(const std::string& text, const std::string& code, std::int64_t count) {
+    static constexpr std::string_view marker = ", plural,";
+    std::string out;
+    std::size_t at = 0;
+    std::string category;
+    while (at < text.size()) {
+        const std::size_t open = text.find('{', at);
+        if (open == std::string::npos) break;
+        std::size_t digits = open + 1;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+        if (digits == open + 1 || text.compare(digits, marker.size(), marker) != 0) {
+            out.append(text, at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        // The forms: a keyword, then its text in braces that may hold braces.
+        std::size_t i = digits + marker.size();
+        std::optional<std::string> exact, chosen, fallback;
+        if (category.empty()) category = pluralCategory(code, count);
+        bool closed = false;
+        while (i < text.size()) {
+            while (i < text.size() && text[i] == ' ') ++i;
+            if (i < text.size() && text[i] == '}') {
+                closed = true;
+                ++i;
+                break;
+            }
+            const std::size_t keyStart = i;
+            while (i < text.size() && text[i] != '{' && text[i] != ' ' && text[i] != '}') ++i;
+            const std::string key = text.substr(keyStart, i - keyStart);
+            while (i < text.size() && text[i] == ' ') ++i;
+            if (key.empty() || i >= text.size() || text[i] != '{') break;
+            int depth = 0;
+            const std::size_t formStart = i + 1;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '{') ++depth;
+                if (text[i] == '}' && --depth == 0) break;
+            }
+            if (i >= text.size()) break;
+            std::string form = text.substr(formStart, i - formStart);
+            ++i;
+            if (key == "=" + std::to_string(count)) exact = form;
+            if (key == category) chosen = form;
+            if (key == "other") fallback = std::move(form);
+        }
+        if (!closed) {  // not a choice after all: keep the text as written
+            out.append(text, at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        out.append(text, at, open - at);
+        out += exact ? *exact : chosen ? *chosen : fallback.value_or("");
+        at = i;
+    }
+    if (at < text.size()) out.append(text, at);
+    return out;
+}
+
+std::string Tn(std::int64_t count, std::string_view one, std::string_view other, std::string_view korean) {
+    const std::string code = Lang::code();
+    if (code == "ko") return std::string(korean);
+    if (code == "en") return std::string(pluralCategory("en", count) == "one" ? one : other);
+    auto table = L10n::table(code);
+    if (!table) return std::string(other);
+    return choosePlural(table->translate(std::string(other)), code, count);
 }
 
 const std::string& Localized::text() const { return Lang::isKorean() && !ko.empty() ? ko : en; }

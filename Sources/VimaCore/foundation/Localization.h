@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,21 @@ private:
 // The text in the user's language: Korean and English straight from the pair,
 // the ten further languages through their translation table.
 std::string T(std::string_view english, std::string_view korean);
+
+// The text of a count in the user's language. English takes `one` or `other`
+// by the count's plural category; Korean has the one form `korean`; the ten
+// further languages translate `other`, and a translation may hold a form per
+// category of its language: "{0, plural, one {{0} Datei} other {{0} Dateien}}"
+// (categories by ICU's plural rules, "=N" for one exact count, "other" when
+// none fits).
+std::string Tn(std::int64_t count, std::string_view one, std::string_view other, std::string_view korean);
+
+// The plural category of a count in a language ("one", "few", "many", "other"...).
+std::string pluralCategory(const std::string& code, std::int64_t count);
+
+// `text` with each "{N, plural, ...}" choice replaced by the form for `count`
+// in the language `code` (exposed for tests).
+std::string choosePlural(const std::string& text, const std::string& code, std::int64_t count);
 
 // A text that arrives in data: English and Korean only, never translated.
 struct Localized {

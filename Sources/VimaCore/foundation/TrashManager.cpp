@@ -142,6 +142,18 @@ std::string partlyMovedText() {
              "일부만 휴지통으로 옮겼습니다: 옮기는 동안 바뀌었거나 지울 수 없던 항목은 그대로 있습니다.");
 }
 
+// Tells `progress` of an item when it goes out of scope, so that every way
+// out of the item's turn is counted.
+struct Settled {
+    const Progress& progress;
+    std::size_t done;
+    std::size_t total;
+    const std::string& path;
+    ~Settled() {
+        if (progress) progress(static_cast<double>(done) / static_cast<double>(total), path);
+    }
+};
+
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
 bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
 
@@ -274,7 +286,7 @@ void TrashManager::finishInterruptedMoves() const {
     JsonFile::write(manifest, document);
 }
 
-TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
+TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Progress& progress) const {
     finishInterruptedMoves();
     TrashOutcome outcome;
     // Moves across file systems whose source could not be removed whole:
@@ -301,7 +313,9 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items) const {
         return JsonFile::write(manifest, document);
     };
 
+    std::size_t settled = 0;
     for (const CleanItem& item : items) {
+        const Settled told{progress, ++settled, items.size(), item.path};
         // Reached before it is judged, and acted on only while it is still
         // what was reached: a folder swapped for a link in between is never
         // followed.

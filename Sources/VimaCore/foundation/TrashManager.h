@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/Progress.h"
 #include "base/SafeTree.h"
 #include "foundation/CleanItem.h"
 #include "foundation/SafetyGuard.h"
@@ -67,7 +68,9 @@ struct TrashManager {
 
     static bool removesDirectly(const CleanItem& item);
 
-    TrashOutcome trash(const std::vector<CleanItem>& items) const;
+    // `progress` hears of each item once it is settled, whichever way, with
+    // the share of items settled and the item's path.
+    TrashOutcome trash(const std::vector<CleanItem>& items, const Progress& progress = {}) const;
     void save(const CleanupBatch& batch) const;
     std::optional<CleanupBatch> lastBatch() const;
     UndoResult undoLast() const;

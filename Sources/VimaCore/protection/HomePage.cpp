@@ -198,26 +198,199 @@ bool fixFirefox(const HomepageFinding& finding) {
     return FileIO::writeAtomically(finding.file, kept, false);
 }
 
-bool fixChromium(const HomepageFinding& finding) {
-    const auto original = jsonObject(finding.file);
-    if (!original) return false;
-    json settings = *original;
-    if (finding.field == "homepage") {
-        settings.erase("homepage");
-        settings["homepage_is_newtabpage"] = true;
-    } else if (finding.field == "startup") {
-        if (auto it = settings.find("session"); it != settings.end() && it->is_object()) {
-            std::vector<std::string> urls = textList(*it, "startup_urls");
-            std::erase(urls, finding.value);
-            (*it)["startup_urls"] = urls;
-            (*it)["restore_on_startup"] = restoreNewTab;
-        }
-    } else {
-        settings.erase("default_search_provider_data");
+// A JSON text read only far enough to know where its members and elements
+// lie, so that a repair replaces the bytes of what it means to change and
+// keeps every other byte: numbers beyond a double's range, duplicate keys,
+// spacing and key order stay as the browser wrote them. The text has been
+// checked to be JSON before it is scanned.
+class JsonSpans {
+public:
+    struct Member {
+        std::size_t keyStart, valueStart, valueEnd;
+        std::string key;
+    };
+    struct Element {
+        std::size_t start, end;
+    };
+
+    explicit JsonSpans(std::string& text) : t_(text) {}
+
+    // Where the top-level object opens.
+    std::optional<std::size_t> root() const {
+        std::size_t at = t_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        at = space(at);
+        if (at >= t_.size() || t_[at] != '{') return std::nullopt;
+        return at;
     }
-    if (settings == *original) return false;
-    const auto text = JsonFile::encode(settings);
-    return text && FileIO::writeAtomically(finding.file, *text, false);
+
+    std::vector<Member> members(std::size_t object) const {
+        std::vector<Member> out;
+        std::size_t at = space(object + 1);
+        while (at < t_.size() && t_[at] == '"') {
+            const std::size_t keyEnd = end(at);
+            const std::size_t valueStart = space(space(keyEnd) + 1);
+            const std::size_t valueEnd = end(valueStart);
+            out.push_back({at, valueStart, valueEnd, text(at, keyEnd).value_or("")});
+            at = space(valueEnd);
+            if (at >= t_.size() || t_[at] != ',') break;
+            at = space(at + 1);
+        }
+        return out;
+    }
+
+    std::vector<Element> elements(std::size_t array) const {
+        std::vector<Element> out;
+        std::size_t at = space(array + 1);
+        while (at < t_.size() && t_[at] != ']') {
+            const std::size_t valueEnd = end(at);
+            out.push_back({at, valueEnd});
+            at = space(valueEnd);
+            if (at >= t_.size() || t_[at] != ',') break;
+            at = space(at + 1);
+        }
+        return out;
+    }
+
+    char kind(std::size_t value) const { return value < t_.size() ? t_[value] : '\0'; }
+
+    // The text of a string value, its escapes read.
+    std::optional<std::string> text(std::size_t start, std::size_t stop) const {
+        if (kind(start) != '"') return std::nullopt;
+        const json value = json::parse(std::string_view(t_).substr(start, stop - start), nullptr, false);
+        if (!value.is_string()) return std::nullopt;
+        return value.get<std::string>();
+    }
+
+    // Takes out one of a list of spans together with one of its commas.
+    template <class Span>
+    void remove(const std::vector<Span>& spans, std::size_t i, std::size_t (*start)(const Span&),
+                std::size_t (*stop)(const Span&)) {
+        if (spans.size() == 1) t_.erase(start(spans[i]), stop(spans[i]) - start(spans[i]));
+        else if (i + 1 < spans.size()) t_.erase(start(spans[i]), start(spans[i + 1]) - start(spans[i]));
+        else t_.erase(stop(spans[i - 1]), stop(spans[i]) - stop(spans[i - 1]));
+    }
+
+    void removeMember(std::size_t object, std::size_t i) {
+        remove<Member>(members(object), i, [](const Member& m) { return m.keyStart; },
+                       [](const Member& m) { return m.valueEnd; });
+    }
+
+    void removeElement(std::size_t array, std::size_t i) {
+        remove<Element>(elements(array), i, [](const Element& e) { return e.start; },
+                        [](const Element& e) { return e.end; });
+    }
+
+    // Gives every member named `key` the value `value`; adds one at the end,
+    // spaced like the member before it, when there is none.
+    void set(std::size_t object, const std::string& key, std::string_view value) {
+        const auto all = members(object);
+        bool found = false;
+        for (auto m = all.rbegin(); m != all.rend(); ++m) {
+            if (m->key != key) continue;
+            found = true;
+            t_.replace(m->valueStart, m->valueEnd - m->valueStart, value);
+        }
+        if (found) return;
+        const std::string name = json(key).dump();
+        if (all.empty()) {
+            t_.insert(object + 1, name + ":" + std::string(value));
+            return;
+        }
+        const Member& last = all.back();
+        const std::size_t before = all.size() > 1 ? space(all[all.size() - 2].valueEnd) + 1 : object + 1;
+        const std::size_t keyEnd = end(last.keyStart);
+        const std::string gap = t_.substr(before, last.keyStart - before);
+        const std::string colon = t_.substr(keyEnd, last.valueStart - keyEnd);
+        t_.insert(last.valueEnd, "," + gap + name + colon + std::string(value));
+    }
+
+private:
+    std::size_t space(std::size_t at) const {
+        while (at < t_.size() && (t_[at] == ' ' || t_[at] == '\t' || t_[at] == '\n' || t_[at] == '\r')) ++at;
+        return at;
+    }
+
+    // Just past the value that starts at `at`.
+    std::size_t end(std::size_t at) const {
+        if (at >= t_.size()) return t_.size();
+        if (t_[at] == '"') {
+            for (++at; at < t_.size() && t_[at] != '"'; ++at)
+                if (t_[at] == '\\') ++at;
+            return std::min(at + 1, t_.size());
+        }
+        if (t_[at] == '{' || t_[at] == '[') {
+            std::size_t depth = 0;
+            for (; at < t_.size(); ++at) {
+                const char c = t_[at];
+                if (c == '"') at = end(at) - 1;
+                else if (c == '{' || c == '[') ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+            }
+            return t_.size();
+        }
+        while (at < t_.size() && std::string_view(",]} \t\n\r").find(t_[at]) == std::string_view::npos) ++at;
+        return at;
+    }
+
+    std::string& t_;
+};
+
+bool fixChromium(const HomepageFinding& finding) {
+    const auto original = FileIO::read(finding.file);
+    json checked;
+    if (!original || !JsonFile::parse(*original, checked) || !checked.is_object()) return false;
+    std::string text = *original;
+    JsonSpans spans(text);
+    const std::size_t root = *spans.root();
+    // Every copy of a duplicated key goes: a browser reads one of them, and
+    // any of them may be the hijacker's.
+    auto removeAll = [&](const std::string& key) {
+        for (bool again = true; again;) {
+            again = false;
+            const auto members = spans.members(root);
+            for (std::size_t i = 0; i < members.size() && !again; ++i)
+                if (members[i].key == key) {
+                    spans.removeMember(root, i);
+                    again = true;
+                }
+        }
+    };
+    if (finding.field == "homepage") {
+        removeAll("homepage");
+        spans.set(root, "homepage_is_newtabpage", "true");
+    } else if (finding.field == "startup") {
+        bool dropped = false;
+        for (std::size_t m = 0;; ++m) {
+            const auto top = spans.members(root);
+            if (m >= top.size()) break;
+            if (top[m].key != "session" || spans.kind(top[m].valueStart) != '{') continue;
+            const std::size_t session = top[m].valueStart;
+            bool here = false;
+            for (std::size_t n = 0;; ++n) {
+                const auto inner = spans.members(session);
+                if (n >= inner.size()) break;
+                if (inner[n].key != "startup_urls" || spans.kind(inner[n].valueStart) != '[') continue;
+                const std::size_t urls = inner[n].valueStart;
+                for (bool again = true; again;) {
+                    again = false;
+                    const auto all = spans.elements(urls);
+                    for (std::size_t i = 0; i < all.size() && !again; ++i)
+                        if (spans.text(all[i].start, all[i].end) == finding.value) {
+                            spans.removeElement(urls, i);
+                            here = again = true;
+                        }
+                }
+            }
+            if (here) spans.set(session, "restore_on_startup", std::to_string(restoreNewTab));
+            dropped = dropped || here;
+        }
+        // The user changed the list since the scan: there is nothing to repair.
+        if (!dropped) return false;
+    } else {
+        removeAll("default_search_provider_data");
+    }
+    if (text == *original) return false;
+    return FileIO::writeAtomically(finding.file, text, false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "foundation/Localization.h"
 #include "platform/Trash.h"
 
 namespace fs = std::filesystem;
@@ -56,15 +57,30 @@ std::string lines(const BackgroundItem& item, bool on, std::uint32_t uid) {
     return toggleCommand(item, on, uid) + " && { " + loadCommand(item, on, uid) + "; true; }";
 }
 
-bool set(const BackgroundItem& item, bool on, const Environment& env) {
+bool set(const BackgroundItem& item, bool on, const Environment& env) { return !trySet(item, on, env); }
+
+std::optional<std::string> trySet(const BackgroundItem& item, bool on, const Environment& env) {
     const AdminRunner& admin = env.admin;
-    if (!canSwitch(item)) return false;
+    if (!canSwitch(item))
+        return T("Only a launchd job with a label can be switched.", "레이블이 있는 launchd 작업만 켜고 끌 수 있습니다.");
     std::string line = lines(item, on, userId());
     if (item.scope == BackgroundItem::Scope::userAgent) {
-        ShellResult r = runZshLine(*env.runner(userShellTimeout), line);
-        return r.status == 0;
+        const ShellResult r = runZshLine(*env.runner(userShellTimeout), line);
+        if (r.status == 0) return std::nullopt;
+        if (r.timedOut) return T("launchctl did not answer in time.", "launchctl이 제때 응답하지 않았습니다.");
+        if (r.status == ShellResult::couldNotStart)
+            return T("launchctl could not be started.", "launchctl을 실행하지 못했습니다.");
+        // launchctl's first line of complaint says why, in its own words.
+        std::string said = r.stderrText.empty() ? r.stdoutText : r.stderrText;
+        said = said.substr(0, said.find('\n'));
+        while (!said.empty() && (said.back() == ' ' || said.back() == '\r')) said.pop_back();
+        if (!said.empty()) return said;
+        const std::string status = std::to_string(r.status);
+        return T("launchctl ended with status " + status + ".", "launchctl이 상태 " + status + "로 끝났습니다.");
     }
-    return admin(line);
+    if (admin(line)) return std::nullopt;
+    return T("The administrator's approval was not given, or launchctl refused the change.",
+             "관리자 승인을 받지 못했거나 launchctl이 변경을 거부했습니다.");
 }
 
 bool remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/AdminTask.h"
@@ -30,6 +31,10 @@ std::string lines(const BackgroundItem& item, bool on, std::uint32_t uid);
 // A user agent's line runs as /bin/zsh -c through the environment's runner
 // with 15 seconds; the others through its administrator closure.
 bool set(const BackgroundItem& item, bool on, const Environment& env);
+
+// The same, saying why a switch did not take effect, in words for the user
+// (launchctl's own message when it gave one); nothing when it did.
+std::optional<std::string> trySet(const BackgroundItem& item, bool on, const Environment& env);
 
 // Moves a user agent's property list out of its folder; true when it went.
 using UserTrash = std::function<bool(const std::string& path)>;

@@ -156,7 +156,7 @@ TEST(AppsRules, SubtitlesAndSentencesInBothLanguages) {
         EXPECT_EQ(AppsRules::emptySentence(AppSection::store), "No apps match.");
         EXPECT_EQ(AppsRules::title(AppSection::unused), "Unused (6 months)");
         EXPECT_EQ(AppsRules::updatesHeader(0), "0 updates available");
-        EXPECT_EQ(AppsRules::updatesHeader(1), "1 updates available");
+        EXPECT_EQ(AppsRules::updatesHeader(1), "1 update available");
     }
     {
         LangScope lang("ko");

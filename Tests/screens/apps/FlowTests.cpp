@@ -70,13 +70,18 @@ TEST(Flows, AnApplicationChosenInTheListIsRemovedWithItsLeftovers) {
     EXPECT_EQ(presenter.appSelection().size(), qsizetype(chosen.size()));
 
     // The place's Remove.
-    model->requestTrash(chosen);
+    QCoro::waitFor(model->requestTrash(chosen));
     page.draw();
     EXPECT_FALSE(FileIO::entryExists(f.at("Applications/Editor.app")));
     EXPECT_FALSE(FileIO::entryExists(f.at("Library/Application Support/com.example.editor")));
     EXPECT_FALSE(model->selectedApp());
     EXPECT_TRUE(page.all("appRow").empty() || presenter.face() != "browser");
     EXPECT_TRUE(presenter.hasResult());
+    // The Trash's last batch is this uninstall's: its card offers Undo, as
+    // My Activity does on its row.
+    EXPECT_FALSE(presenter.resultBatch().isEmpty());
+    EXPECT_EQ(presenter.resultBatch(), presenter.lastBatch());
+    EXPECT_TRUE(presenter.canUndo());
 }
 
 TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {

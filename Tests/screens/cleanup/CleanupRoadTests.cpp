@@ -1,11 +1,13 @@
 #include <filesystem>
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
@@ -117,14 +119,20 @@ TEST(CleanupRoad, ScanReviewCleanAndUndo) {
     EXPECT_TRUE(cacheBox->property("checked").toBool());
 
     // What the window's main button hands over.
-    model.requestTrash(CleanupRules::selection(model.cleanupSelection(), model.categories(),
-                                               CleanupRules::shown(model.categories(), std::nullopt)));
+    QCoro::waitFor(model.requestTrash(CleanupRules::selection(model.cleanupSelection(), model.categories(),
+                                               CleanupRules::shown(model.categories(), std::nullopt))));
     QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(installer));
     ASSERT_TRUE(screen->hasResult());
     const auto undo = itemsNamed(page, QStringLiteral("undo"));
     ASSERT_EQ(undo.size(), 1u);
     click(view, undo[0]);
+    // The file comes back off the main thread; the outcome arrives as the result.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(model.result() && model.result()->restored > 0) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(model.result().has_value());
     EXPECT_EQ(FileIO::read(installer), "image");
     EXPECT_EQ(model.result()->restored, 1);
     Lang::setForced(std::nullopt);

@@ -61,7 +61,7 @@ struct Screen : testing::Test {
 TEST_F(Screen, TheSelectAllBoxActsOnTheShownItemsOnly) {
     model->setTicked({"/c/apple", "/c/cherry"});
     screen.setQuery("an");  // banana only
-    EXPECT_EQ(header("caches").count, "1 items");
+    EXPECT_EQ(header("caches").count, "1 item");
     EXPECT_EQ(header("caches").size, "20 bytes");
     EXPECT_FALSE(header("caches").allTicked);
     screen.tickCard("caches", true);

@@ -191,20 +191,20 @@ TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
     QCoreApplication::processEvents();
     ASSERT_GT(cards->property("contentY").toReal() - cards->property("originY").toReal(), 100);
 
-    model->setCanUndo(true);
     CleanResult cleaned;
     cleaned.moved = 1;
     cleaned.bytes = 1;
     model->setResult(cleaned);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    QQuickItem* undo = find("undo");
-    ASSERT_NE(undo, nullptr);
-    ASSERT_TRUE(undo->isVisible());
+    // The card's outcome line, which every result shows.
+    QQuickItem* outcome = find("outcomeIcon");
+    ASSERT_NE(outcome, nullptr);
+    ASSERT_TRUE(outcome->isVisible());
     const QPointF top = cards->mapToScene(QPointF(0, 0));
-    const QPointF at = undo->mapToScene(QPointF(0, 0));
+    const QPointF at = outcome->mapToScene(QPointF(0, 0));
     EXPECT_GE(at.y(), top.y());
-    EXPECT_LE(at.y() + undo->height(), top.y() + cards->height());
+    EXPECT_LE(at.y() + outcome->height(), top.y() + cards->height());
 }
 
 namespace {

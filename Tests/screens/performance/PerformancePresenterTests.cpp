@@ -114,11 +114,11 @@ TEST(PerformancePresenter, TheStartupCardListsScopesRowsAndTheirStates) {
     p.model->setBackground(scan);
 
     EXPECT_EQ(p.presenter.summary(),
-              "2 items can start a program without you opening it. 1 point to a program that is no longer on this Mac.");
+              "2 items can start a program without you opening it. 1 points to a program that is no longer on this Mac.");
     EXPECT_TRUE(p.presenter.managed());
     EXPECT_FALSE(p.presenter.switchesRead());
     EXPECT_EQ(p.presenter.otherPlacesReason().left(40), "KnockKnock, the program that lists shell");
-    EXPECT_EQ(p.presenter.unreadableLine(), "1 entries could not be read.");
+    EXPECT_EQ(p.presenter.unreadableLine(), "1 entry could not be read.");
     EXPECT_EQ(p.presenter.ownStatus(),
               "Kelvra Vima itself is not registered to start at login and has no background helper.");
     EXPECT_EQ(column(*p.presenter.scopes(), "key"),
@@ -172,8 +172,11 @@ TEST(PerformancePresenter, RowButtonsCallTheModelAndTheListFollowsIt) {
         << p.administrator.lines[0];
     EXPECT_FALSE(itemsOf(*p.presenter.scopes(), "scope-systemDaemon")->at(0, "on").toBool());
 
-    // Move to Trash takes the missing agent's property list away at once.
+    // Move to Trash takes the missing agent's property list away, off the
+    // main thread, and the list follows.
     p.presenter.trashItem(QString::fromStdString(gone.id()));
+    while (p.model->background()->items.size() != 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(fs::exists(gone.path));
     EXPECT_TRUE(fs::exists(p.trashed("com.example.gone.plist")));
     EXPECT_EQ(p.model->background()->items.size(), 2u);

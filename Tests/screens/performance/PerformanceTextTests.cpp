@@ -82,7 +82,7 @@ TEST(PerformanceText, SummaryAddsTheMissingSentenceOnlyWhenSomethingIsMissing) {
     } const cases[] = {
         {"en", 0, 0, "0 items can start a program without you opening it."},
         {"en", 3, 1,
-         "3 items can start a program without you opening it. 1 point to a program that is no longer on this Mac."},
+         "3 items can start a program without you opening it. 1 points to a program that is no longer on this Mac."},
         {"en", 12, 4,
          "12 items can start a program without you opening it. 4 point to a program that is no longer on this Mac."},
         {"ko", 0, 0, "직접 열지 않아도 프로그램을 시작할 수 있는 항목이 0개 있습니다."},

@@ -198,3 +198,64 @@ TEST(PerformanceView, RowsOpenedWhileThePaneWasClosedTakeTheirFullHeight) {
 
     EXPECT_GT(card->height(), 12 * row->height());
 }
+
+// The open pane was cut 70 px above the window's edge, through the letters of
+// its last lines: it scrolls to the edge, and scrolled to its end its last
+// line sits whole above the round button that hangs over the edge.
+TEST(PerformanceView, ThePaneRunsToTheWindowsEdgeAndEndsClearOfTheRoundButton) {
+    View v;
+    std::vector<BackgroundItem> many;
+    for (int i = 0; i < 12; ++i) many.push_back(startupItem(Scope::userAgent, "com.a" + std::to_string(i), "/bin/a"));
+    v.model->setBackground(scanOf(many));
+    v.model->setOpenFindings({"scope-userAgent"});
+    v.model->setPerfOpen("items");
+    v.show();
+    for (int i = 0; i < 10; ++i) v.settle();
+    QQuickItem* page = v.find("panePage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())).bottom(), v.view.height());
+    auto* flick = qvariant_cast<QQuickItem*>(page->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    ASSERT_GT(flick->property("contentHeight").toReal(), flick->height());
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    v.settle();
+    QQuickItem* card = v.find("background");
+    ASSERT_NE(card, nullptr);
+    // The round button's top, 703 - 95 / 2 in a window whose card is 720 high.
+    EXPECT_LE(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).bottom(), 655);
+}
+
+// A switch the system refused changed nothing and, with sound off, said
+// nothing: the row says what failed and why until the next try.
+TEST(PerformanceView, ARefusedSwitchSaysOnItsRowWhatFailedAndWhy) {
+    View v;
+    v.administrator.result = false;
+    BackgroundItem daemon = startupItem(Scope::systemDaemon, "com.example.d", "/usr/libexec/d");
+    daemon.path = "/Library/LaunchDaemons/com.example.d.plist";
+    v.model->setBackground(scanOf({daemon}));
+    v.model->setPerfOpen("items");
+    v.model->setOpenFindings({"scope-systemDaemon"});
+    v.show();
+    const QString rowName = "item-" + QString::fromStdString(daemon.id());
+    QQuickItem* toggle = v.find("switch", v.find(rowName));
+    ASSERT_NE(toggle, nullptr);
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    const QDeadlineTimer deadline(30000);
+    while (v.model->startupFailed().empty() && !deadline.hasExpired()) v.settle();
+    v.settle();
+    QQuickItem* failure = v.find("failure", v.find(rowName));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->property("text").toString().toStdString(),
+              "Could not turn it off: The administrator's approval was not given, or launchctl refused the change.");
+    EXPECT_TRUE(v.find("switch", v.find(rowName))->property("checked").toBool());
+
+    // A switch that then works clears it.
+    v.administrator.result = true;
+    QMetaObject::invokeMethod(v.find("switch", v.find(rowName)), "toggled");
+    const QDeadlineTimer again(30000);
+    while (!v.model->startupFailed().empty() && !again.hasExpired()) v.settle();
+    v.settle();
+    EXPECT_FALSE(v.find("failure", v.find(rowName))->isVisible());
+}

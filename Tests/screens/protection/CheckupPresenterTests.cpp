@@ -237,7 +237,7 @@ TEST(CheckupPresenter, PermissionsCardStatesAndLinksGoThroughTheOpener) {
     grant.appName = "tool";
     read.grants = {grant};
     p.model->setPermissions(read);
-    EXPECT_EQ(p.presenter.permissionSummary(), "1 apps hold 1 permissions.");
+    EXPECT_EQ(p.presenter.permissionSummary(), "1 app holds 1 permission.");
     ASSERT_EQ(p.presenter.services()->count(), 1);
     auto* apps = qobject_cast<RowsModel*>(p.presenter.services()->at(0, "apps").value<QObject*>());
     ASSERT_NE(apps, nullptr);

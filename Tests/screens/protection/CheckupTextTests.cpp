@@ -91,7 +91,7 @@ TEST(CheckupText, HeroSentenceJoinsMalwarePassFixNotRunIgnoredAndDate) {
     } const cases[] = {
         {&plain, {"30 pass, 2 to fix.", "통과 30개, 조치 2개."}},
         {&threats,
-         {"2 files on this Mac match known Mac malware patterns. 1 settings also need attention. 30 pass, 1 to fix.",
+         {"2 files on this Mac match known Mac malware patterns. 1 setting also needs attention. 30 pass, 1 to fix.",
           "이 맥의 파일 2개가 알려진 맥 악성 프로그램 패턴과 일치합니다. 설정 1개도 확인해야 합니다. 통과 30개, 조치 1개."}},
         {&oneMalware,
          {"A file on this Mac matches a known Mac malware pattern. 30 pass, 0 to fix.",
@@ -147,11 +147,11 @@ TEST(CheckupText, WithoutAScoreTheSentenceSaysWhy) {
           "was stopped.",
           "점검 2개가 모두 실행되지 못해 점수가 없습니다. 검사가 15초 안에 응답하지 않아 중단되었습니다."}},
         {&adminOnly,
-         {"None of the 1 checks could run, so there is no score. Only an administrator can read this setting, and "
+         {"The check could not run, so there is no score. Only an administrator can read this setting, and "
           "Kelvra Vima does not ask for that.",
           "점검 1개가 모두 실행되지 못해 점수가 없습니다. 이 설정은 관리자만 읽을 수 있으며, Kelvra Vima는 관리자 권한을 "
           "요청하지 않습니다."}},
-        {&empty, {"None of the 0 checks could run, so there is no score. ", "점검 0개가 모두 실행되지 못해 점수가 없습니다. "}},
+        {&empty, {"None of the 0 checks could run, so there is no score.", "점검 0개가 모두 실행되지 못해 점수가 없습니다."}},
     };
     for (const Case& c : cases) expectBoth(c.want, [&] { return heroSentence(*c.report, false, ""); });
 }
@@ -244,8 +244,11 @@ TEST(CheckupText, NistLineAndMacOSRow) {
          {"macOS 15.1 is newer than the latest public release (15.0)", "macOS 15.1는 최신 공개 버전(15.0)보다 높습니다"}},
         {{OSUpdateState::unknown, "14.5", std::nullopt, std::nullopt}, Tone::neutral,
          {"Could not compare macOS 14.5 with the latest release", "macOS 14.5를 최신 버전과 비교하지 못했습니다"}},
+        // An unknown version leaves no gap in the sentence.
         {{OSUpdateState::updateAvailable, "14.4", std::nullopt, std::nullopt}, Tone::bad,
-         {"macOS  is available and this Mac has 14.4", "macOS 를 설치할 수 있습니다. 지금은 14.4입니다"}},
+         {"A newer macOS is available and this Mac has 14.4", "새 macOS를 설치할 수 있습니다. 지금은 14.4입니다"}},
+        {{OSUpdateState::unknown, "", std::nullopt, std::nullopt}, Tone::neutral,
+         {"Could not compare this Mac's macOS with the latest release", "이 맥의 macOS를 최신 버전과 비교하지 못했습니다"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(osTone(c.status.state), c.tone);
@@ -401,11 +404,11 @@ TEST(CheckupText, PermissionSummaryCountsOnlyTheListedServices) {
     } const cases[] = {
         {{}, {"0 apps hold 0 permissions.", "앱 0개가 권한 0개를 갖고 있습니다."}, 0},
         {{grant(camera, "com.a", true), grant(other, "com.a", true), grant(camera, "com.b", false)},
-         {"1 apps hold 2 permissions.", "앱 1개가 권한 2개를 갖고 있습니다."}, 2},
+         {"1 app holds 2 permissions.", "앱 1개가 권한 2개를 갖고 있습니다."}, 2},
         // A service the card has no row for would make the sentence count
         // what the list below it never shows.
         {{grant("kTCCServiceNotListed", "com.c", true), grant(camera, "/usr/bin/x", true)},
-         {"1 apps hold 1 permissions.", "앱 1개가 권한 1개를 갖고 있습니다."}, 1},
+         {"1 app holds 1 permission.", "앱 1개가 권한 1개를 갖고 있습니다."}, 1},
     };
     for (const Case& c : cases) {
         scan.grants = c.grants;

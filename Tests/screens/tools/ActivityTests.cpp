@@ -3,6 +3,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "foundation/Localization.h"
 #include "CleaningFixture.h"
@@ -20,6 +22,13 @@ using Kind = ActivityEntry::Kind;
 ActivityEntry entry(Kind kind, std::int64_t count, std::int64_t bytes, std::string id = {}) {
     ActivityEntry e(std::chrono::system_clock::time_point{}, kind, count, bytes);
     if (!id.empty()) e.id = std::move(id);
+    return e;
+}
+
+// A cleanup entry with how many of its items went to the Trash.
+ActivityEntry cleanup(std::int64_t count, std::int64_t bytes, std::optional<std::int64_t> trashed) {
+    ActivityEntry e = entry(Kind::cleanup, count, bytes);
+    e.trashed = trashed;
     return e;
 }
 
@@ -72,8 +81,16 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
     const Case cases[] = {
         {entry(Kind::checkup, 87, 0), "Checkup finished with a score of 87 (Good).", "점검을 마쳤습니다. 점수 87(좋음)."},
         {entry(Kind::checkup, 0, 0), "Checkup finished with a score of 0 (Critical).", nullptr},
-        {entry(Kind::cleanup, 1, 0), "Moved 1 items (0 bytes) to the Trash.", "1개 항목(0 bytes)을 휴지통으로 옮겼습니다."},
-        {entry(Kind::cleanup, 3, 1'500'000), "Moved 3 items (1.5 MB) to the Trash.", nullptr},
+        {cleanup(1, 0, 1), "Moved 1 item (0 bytes) to the Trash.", "1개 항목(0바이트)을 휴지통으로 옮겼습니다."},
+        {cleanup(3, 1'500'000, 3), "Moved 3 items (1.5 MB) to the Trash.", nullptr},
+        // Caches and logs go for good: the history says so.
+        {cleanup(144, 2'400'000'000, 0), "Removed 144 items (2.4 GB) for good.",
+         "144개 항목(2.4 GB)을 완전히 지웠습니다."},
+        {cleanup(1, 10, 0), "Removed 1 item (10 bytes) for good.", nullptr},
+        {cleanup(5, 5000, 2), "Cleaned 5 items (5 KB): 2 moved to the Trash, 3 removed for good.",
+         "5개 항목(5 KB)을 정리했습니다. 2개는 휴지통으로 옮기고 3개는 완전히 지웠습니다."},
+        // An entry written before the split was kept claims neither.
+        {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300바이트)을 정리했습니다."},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},
         {entry(Kind::maintenance, 4, 0), "Ran 4 maintenance tasks.", "유지보수 작업 4개를 실행했습니다."},
         {entry(Kind::cloud, 5, 2'000'000'000), "Removed the local copies of 5 cloud files (2 GB).", nullptr},
@@ -162,7 +179,7 @@ TEST(ActivityPresenter, UndoSitsOnTheCleanupItWouldTakeBackAndGoesWithTheUndo) {
     const auto file = f.home.text("Users/me/Library/Application Support/Old App/a", "old");
     CleanItem item = CleanItem::file(file.parent_path());
     item.bytes = 300;
-    model.requestTrash({item});
+    QCoro::waitFor(model.requestTrash({item}));
     ASSERT_EQ(presenter.history()->count(), 1);
     EXPECT_TRUE(presenter.history()->rows()[0].undo);
     EXPECT_TRUE(presenter.hasResult());
@@ -178,9 +195,46 @@ TEST(ActivityPresenter, UndoSitsOnTheCleanupItWouldTakeBackAndGoesWithTheUndo) {
     EXPECT_TRUE(presenter.history()->rows()[1].undo);
 
     presenter.undo();
+    // The files come back off the main thread; the outcome arrives as the result.
+    QCoro::waitFor(qCoro(&model, &AppModel::resultChanged));
     EXPECT_TRUE(fs::exists(file));
     // The history is read back from its file, which never held the newer row.
     ASSERT_EQ(presenter.history()->count(), 2);
     EXPECT_EQ(presenter.history()->rows()[0].icon, "undo-2");
     for (const auto& row : presenter.history()->rows()) EXPECT_FALSE(row.undo) << row.sentence;
+    EXPECT_EQ(presenter.footnote(), "This list is kept on this Mac only.");
+}
+
+// The note under the history promises Undo only while a row offers it, and
+// the result card offers it by the same rule.
+TEST(ActivityPresenter, TheFootnoteAndTheCardPromiseUndoOnlyWhenTheLastCleanupCanComeBack) {
+    ForcedLanguage en("en");
+    CleaningFixture f;
+    AppModel model(f.cleaningWiring());
+    ActivityPresenter presenter;
+    presenter.setModel(&model);
+    const std::string promise =
+        "This list is kept on this Mac only. The last cleanup can be undone until the Trash is emptied.";
+
+    const auto file = f.home.text("Users/me/Documents/old.txt", "old");
+    QCoro::waitFor(model.requestTrash({CleanItem::file(file)}));
+    EXPECT_EQ(presenter.footnote().toStdString(), promise);
+    EXPECT_FALSE(presenter.resultBatch().isEmpty());
+    EXPECT_EQ(presenter.resultBatch(), presenter.lastBatch());
+
+    // A cache removed for good: nothing of this clean can come back, and the
+    // older batch's Undo stays on its own row, not on this card.
+    const auto cache = f.home.file("Users/me/Library/Caches/com.app/blob", 100).parent_path();
+    CleanItem junk = CleanItem::file(cache);
+    junk.kind = LeftoverKind::cache;
+    junk.bytes = 100;
+    QCoro::waitFor(model.requestTrash({junk}));
+    EXPECT_TRUE(model.canUndo());
+    EXPECT_NE(presenter.resultBatch(), presenter.lastBatch());
+    EXPECT_EQ(presenter.history()->rows()[0].sentence, "Removed 1 item (100 bytes) for good.");
+    EXPECT_TRUE(presenter.history()->rows()[1].undo);
+    EXPECT_EQ(presenter.footnote().toStdString(), promise);
+
+    QCoro::waitFor(model.undo());
+    EXPECT_EQ(presenter.footnote(), "This list is kept on this Mac only.");
 }

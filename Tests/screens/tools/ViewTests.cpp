@@ -136,7 +136,7 @@ TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     EXPECT_FALSE(shown(page.named("empty")));
     EXPECT_TRUE(shown(page.named("page")));
     const auto all = fittingTexts(page.root);
-    for (const char* expected : {"1 h 20 min", "150 bytes", "2", "Moved 3 items (100 bytes) to the Trash.",
+    for (const char* expected : {"1 h 20 min", "150 bytes", "2", "Cleaned 3 items (100 bytes).",
                                  "Checkup finished with a score of 87 (Good).", "Ran 4 maintenance tasks."})
         EXPECT_TRUE(has(all, expected)) << expected;
     // No batch stands behind these entries, so no row offers Undo.

@@ -102,7 +102,16 @@ void ActivityPresenter::refresh() {
         rows.push_back({entry.id, ActivityText::icon(entry.kind), ActivityText::sentence(entry), day(entry.date, true),
                         undo == entry.id});
     history_.set(std::move(rows));
+    footnote_ = ActivityText::footnote(undo.has_value());
     emit changed();
+}
+
+QString ActivityPresenter::resultBatch() const {
+    return model_ ? QString::fromStdString(model_->resultEntry().value_or("")) : QString();
+}
+
+QString ActivityPresenter::lastBatch() const {
+    return model_ ? QString::fromStdString(model_->undoEntry().value_or("")) : QString();
 }
 
 QVariantMap ActivityPresenter::result() const {
@@ -114,7 +123,7 @@ void ActivityPresenter::dismissResult() {
 }
 
 void ActivityPresenter::undo() {
-    if (model_) model_->undo();
+    if (model_) (void)model_->undo();
 }
 
 void ActivityPresenter::scanThisMac() {

@@ -71,6 +71,9 @@ class ActivityPresenter : public QObject {
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
+    Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
+    Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
     Q_PROPERTY(TileList* tiles READ tiles CONSTANT)
     Q_PROPERTY(HistoryList* history READ history CONSTANT)
 public:
@@ -83,6 +86,11 @@ public:
     // The result card's record of the model's last clean or undo.
     QVariantMap result() const;
     bool canUndo() const { return model_ && model_->canUndo(); }
+    // The result card's Undo follows the history's rule: the history entry
+    // of the shown clean, and that of the batch Undo would take back.
+    QString resultBatch() const;
+    QString lastBatch() const;
+    QString footnote() const { return QString::fromStdString(footnote_); }
     Q_INVOKABLE void dismissResult();
     TileList* tiles() { return &tiles_; }
     HistoryList* history() { return &history_; }
@@ -97,6 +105,7 @@ public:
     Q_SIGNAL void changed();
 
 private:
+    std::string footnote_;
     QObject* modelObject() const;
     void setModelObject(QObject* model);
 

@@ -46,16 +46,31 @@ std::string sentence(const ActivityEntry& entry) {
         const std::string g = word(gradeOf(static_cast<int>(entry.count)));
         return T("Checkup finished with a score of " + n + " (" + g + ").", "점검을 마쳤습니다. 점수 " + n + "(" + g + ").");
     }
-    case ActivityEntry::Kind::cleanup:
-        return T("Moved " + n + " items (" + b + ") to the Trash.", n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
+    case ActivityEntry::Kind::cleanup: {
+        // An entry from before the history kept the split says only what it knows.
+        if (!entry.trashed)
+            return Tn(entry.count, "Cleaned 1 item (" + b + ").", "Cleaned " + n + " items (" + b + ").",
+                      n + "개 항목(" + b + ")을 정리했습니다.");
+        if (*entry.trashed >= entry.count)
+            return Tn(entry.count, "Moved 1 item (" + b + ") to the Trash.", "Moved " + n + " items (" + b + ") to the Trash.",
+                      n + "개 항목(" + b + ")을 휴지통으로 옮겼습니다.");
+        if (*entry.trashed <= 0)
+            return Tn(entry.count, "Removed 1 item (" + b + ") for good.", "Removed " + n + " items (" + b + ") for good.",
+                      n + "개 항목(" + b + ")을 완전히 지웠습니다.");
+        // Both parts are there, so the whole is at least two items.
+        const std::string t = std::to_string(*entry.trashed);
+        const std::string r = std::to_string(entry.count - *entry.trashed);
+        return T("Cleaned " + n + " items (" + b + "): " + t + " moved to the Trash, " + r + " removed for good.",
+                 n + "개 항목(" + b + ")을 정리했습니다. " + t + "개는 휴지통으로 옮기고 " + r + "개는 완전히 지웠습니다.");
+    }
     case ActivityEntry::Kind::undo:
-        return T("Put " + n + " items (" + b + ") back where they were.",
-                 n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
+        return Tn(entry.count, "Put 1 item (" + b + ") back where it was.", "Put " + n + " items (" + b + ") back where they were.",
+                  n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
     case ActivityEntry::Kind::maintenance:
-        return T("Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
+        return Tn(entry.count, "Ran 1 maintenance task.", "Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
     case ActivityEntry::Kind::cloud:
-        return T("Removed the local copies of " + n + " cloud files (" + b + ").",
-                 "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
+        return Tn(entry.count, "Removed the local copy of 1 cloud file (" + b + ").",
+                  "Removed the local copies of " + n + " cloud files (" + b + ").", "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");
     case ActivityEntry::Kind::count_: break;
     }
     return {};
@@ -84,6 +99,14 @@ std::optional<std::string> undoable(const std::vector<ActivityEntry>& activity, 
         if (entry.id == *batchEntry) return entry.kind == ActivityEntry::Kind::cleanup ? std::optional(entry.id) : std::nullopt;
     }
     return std::nullopt;
+}
+
+std::string footnote(bool undoOffered) {
+    std::string text = T("This list is kept on this Mac only.", "이 목록은 이 맥에만 저장됩니다.");
+    if (undoOffered)
+        text += " " + T("The last cleanup can be undone until the Trash is emptied.",
+                        "마지막 정리는 휴지통을 비우기 전까지 되돌릴 수 있습니다.");
+    return text;
 }
 
 }  // namespace ActivityText

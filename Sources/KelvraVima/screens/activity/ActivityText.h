@@ -32,4 +32,7 @@ std::string icon(ActivityEntry::Kind kind);
 std::optional<std::string> undoable(const std::vector<ActivityEntry>& activity, bool canUndo,
                                     const std::optional<std::string>& batchEntry);
 
+// The note under the history; it promises Undo only while a row offers it.
+std::string footnote(bool undoOffered);
+
 }  // namespace ActivityText

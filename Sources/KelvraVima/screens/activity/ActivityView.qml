@@ -36,6 +36,8 @@ Item {
             Layout.fillWidth: true
             result: root.ready && root.presenter.hasResult ? root.presenter.result : ({ moved: 0, bytes: 0, skipped: [], notRestored: 0 })
             canUndo: root.ready && root.presenter.canUndo
+            batch: root.ready ? root.presenter.resultBatch : ""
+            lastBatch: root.ready ? root.presenter.lastBatch : ""
             onUndo: root.presenter.undo()
             onDismiss: root.presenter.dismissResult()
         }
@@ -87,8 +89,8 @@ Item {
         }
         Caption {
             Layout.fillWidth: true
-            text: Lang.words(Lang.t("This list is kept on this Mac only. The last cleanup can be undone until the Trash is emptied.",
-                                    "이 목록은 이 맥에만 저장됩니다. 마지막 정리는 휴지통을 비우기 전까지 되돌릴 수 있습니다."))
+            objectName: "footnote"
+            text: root.ready ? root.presenter.footnote : ""
         }
     }
 }

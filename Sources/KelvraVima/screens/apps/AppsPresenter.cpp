@@ -196,6 +196,14 @@ QVariantMap AppsPresenter::result() const { return hasResult() ? resultRecord(*m
 
 bool AppsPresenter::canUndo() const { return model_ && model_->canUndo(); }
 
+QString AppsPresenter::resultBatch() const {
+    return model_ ? QString::fromStdString(model_->resultEntry().value_or("")) : QString();
+}
+
+QString AppsPresenter::lastBatch() const {
+    return model_ ? QString::fromStdString(model_->undoEntry().value_or("")) : QString();
+}
+
 void AppsPresenter::select(const QString& path) {
     if (!model_) return;
     for (const AppInfo& app : model_->apps())
@@ -236,7 +244,7 @@ void AppsPresenter::dismissResult() {
 }
 
 void AppsPresenter::undo() {
-    if (model_) model_->undo();
+    if (model_) (void)model_->undo();
 }
 
 void AppsPresenter::refreshRunning() {

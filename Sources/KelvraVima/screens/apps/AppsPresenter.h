@@ -48,6 +48,8 @@ class AppsPresenter : public QObject {
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
+    Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
 public:
     using Now = std::function<std::chrono::system_clock::time_point()>;
 
@@ -84,6 +86,10 @@ public:
     bool hasResult() const;
     QVariantMap result() const;
     bool canUndo() const;
+    // The history entries of the shown clean and of the batch Undo would
+    // take back: the card offers Undo when they are the same.
+    QString resultBatch() const;
+    QString lastBatch() const;
 
     // The rows of the application list, as the view shows them.
     std::vector<AppInfo> listed() const;

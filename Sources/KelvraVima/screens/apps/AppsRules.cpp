@@ -152,7 +152,7 @@ std::string paneTag(const CleanItem& item) { return item.group ? *item.group : L
 
 std::string updatesHeader(std::size_t count) {
     const std::string n = std::to_string(count);
-    return T(n + " updates available", "업데이트 " + n + "개");
+    return Tn(static_cast<std::int64_t>(count), "1 update available", n + " updates available", "업데이트 " + n + "개");
 }
 
 bool upToDate(const std::vector<AppUpdate>& updates, bool checking) { return updates.empty() && !checking; }

@@ -64,6 +64,8 @@ Item {
                 visible: root.presenter.hasResult
                 result: root.presenter.result
                 canUndo: root.presenter.canUndo
+                batch: root.presenter.resultBatch
+                lastBatch: root.presenter.lastBatch
                 onUndo: root.presenter.undo()
                 onDismiss: root.presenter.dismissResult()
             }

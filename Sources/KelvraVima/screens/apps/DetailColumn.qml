@@ -25,6 +25,8 @@ ScrollView {
             visible: root.presenter.hasResult
             result: root.presenter.result
             canUndo: root.presenter.canUndo
+            batch: root.presenter.resultBatch
+            lastBatch: root.presenter.lastBatch
             onUndo: root.presenter.undo()
             onDismiss: root.presenter.dismissResult()
         }

@@ -271,7 +271,7 @@ std::string_view categoryIcon(std::string_view id) {
 
 std::string itemCount(std::size_t count) {
     const std::string number = std::to_string(count);
-    return T(number + " items", number + "개");
+    return Tn(static_cast<std::int64_t>(count), "1 item", number + " items", number + "개");
 }
 
 std::vector<CleanItem> selection(const std::vector<CleanItem>& modelSelection, const Categories& categories,

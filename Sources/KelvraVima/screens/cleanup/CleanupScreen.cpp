@@ -160,11 +160,10 @@ QVariantMap CleanupScreen::result() const { return hasResult() ? resultRecord(*m
 bool CleanupScreen::canUndo() const { return model_ && model_->canUndo(); }
 
 QString CleanupScreen::resultBatch() const {
-    // The model keeps one undoable batch, the last clean's: a clean's result
-    // that moved something is that batch; an undo's result is none.
-    if (!hasResult() || model_->result()->restored || model_->result()->moved == 0) return {};
-    return QStringLiteral("last");
+    return model_ ? q(model_->resultEntry().value_or("")) : QString();
 }
+
+QString CleanupScreen::lastBatch() const { return model_ ? q(model_->undoEntry().value_or("")) : QString(); }
 
 QVariantList CleanupScreen::tiles() const {
     QVariantList drawn;
@@ -380,7 +379,7 @@ void CleanupScreen::openTrash() {
 }
 
 void CleanupScreen::emptyTrash() {
-    if (model_) model_->emptyTrashBins();
+    if (model_) (void)model_->emptyTrashBins();
 }
 
 void CleanupScreen::ignore(const QString& path, const QString& category) {
@@ -396,7 +395,7 @@ void CleanupScreen::dismissStopNote() {
 }
 
 void CleanupScreen::undo() {
-    if (model_) model_->undo();
+    if (model_) (void)model_->undo();
 }
 
 void CleanupScreen::dismissResult() {

@@ -51,6 +51,7 @@ class CleanupScreen : public QObject {
     Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
+    Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
     // Each has "index", "icon", "headline" and "sentence".
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     // The ticked items of the shown categories, for the confirmation bar.
@@ -99,7 +100,10 @@ public:
     bool hasResult() const;
     QVariantMap result() const;
     bool canUndo() const;
+    // The history entries of the shown clean and of the batch Undo would
+    // take back: the card offers Undo when they are the same.
     QString resultBatch() const;
+    QString lastBatch() const;
     QVariantList tiles() const;
     QVariantList selection() const;
     QVariantMap folderBar() const;

@@ -35,7 +35,7 @@ Item {
             result: root.screen.result
             canUndo: root.screen.canUndo
             batch: root.screen.resultBatch
-            lastBatch: root.screen.canUndo ? "last" : ""
+            lastBatch: root.screen.lastBatch
             onUndo: root.screen.undo()
             onDismiss: root.screen.dismissResult()
         }

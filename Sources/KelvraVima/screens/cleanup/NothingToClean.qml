@@ -9,22 +9,24 @@ ColumnLayout {
     required property QtObject screen
     spacing: 0
 
+    // Both start below the window's Start Over, as the other faces do.
     ResultCard {
+        id: card
         Layout.leftMargin: KV.space.s8
         Layout.rightMargin: KV.space.s8
-        Layout.topMargin: KV.space.s8
+        Layout.topMargin: KV.space.s16
         visible: root.screen.hasResult
         result: root.screen.result
         canUndo: root.screen.canUndo
         batch: root.screen.resultBatch
-        lastBatch: root.screen.canUndo ? "last" : ""
+        lastBatch: root.screen.lastBatch
         onUndo: root.screen.undo()
         onDismiss: root.screen.dismissResult()
     }
     FolderBar {
         Layout.leftMargin: KV.space.s8
         Layout.rightMargin: KV.space.s8
-        Layout.topMargin: KV.space.s4
+        Layout.topMargin: card.visible ? KV.space.s4 : KV.space.s16
         screen: root.screen
     }
     EmptyState {

@@ -85,7 +85,7 @@ ColumnLayout {
                     result: root.screen.result
                     canUndo: root.screen.canUndo
                     batch: root.screen.resultBatch
-                    lastBatch: root.screen.canUndo ? "last" : ""
+                    lastBatch: root.screen.lastBatch
                     onUndo: root.screen.undo()
                     onDismiss: root.screen.dismissResult()
                 }

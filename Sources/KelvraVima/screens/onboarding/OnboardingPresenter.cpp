@@ -230,9 +230,13 @@ QString OnboardingPresenter::agreement() const {
 bool OnboardingPresenter::granted() const { return model_ && model_->fda().granted; }
 
 QString OnboardingPresenter::accessCaption() const {
-    const std::string count = std::to_string(model_ ? model_->fda().unreadable : 0);
-    return q(T(count + " protected folders cannot be read right now. This screen updates by itself once you switch "
-                       "Kelvra Vima on in System Settings.",
+    const auto unreadable = model_ ? model_->fda().unreadable : 0;
+    const std::string count = std::to_string(unreadable);
+    return q(Tn(unreadable,
+                "1 protected folder cannot be read right now. This screen updates by itself once you switch "
+                "Kelvra Vima on in System Settings.",
+                count + " protected folders cannot be read right now. This screen updates by itself once you switch "
+                        "Kelvra Vima on in System Settings.",
                "지금 보호된 폴더 " + count +
                    "개를 읽을 수 없습니다. 시스템 설정에서 Kelvra Vima를 켜면 이 화면이 저절로 바뀝니다."));
 }

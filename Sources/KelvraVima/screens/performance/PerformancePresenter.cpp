@@ -49,6 +49,10 @@ void PerformancePresenter::setModel(QObject* object) {
         });
         connect(model_, &AppModel::maintRanChanged, this, tasks);
         connect(model_, &AppModel::maintFailedChanged, this, tasks);
+        connect(model_, &AppModel::startupFailedChanged, this, [this] {
+            rebuildList();
+            emit listChanged();
+        });
         connect(model_, &AppModel::openFindingsChanged, this, &PerformancePresenter::openKeysChanged);
     }
     rebuildTiles();
@@ -161,7 +165,7 @@ void PerformancePresenter::rebuildList() {
             const std::vector<BackgroundItem> members = scan.itemsIn(scope);
             RowsModel* list = scopes_.child({"id", "label", "owner", "programTag", "programTone", "startTag",
                                              "canSwitch", "on", "canRemove", "canTrash", "canReveal", "programLine",
-                                             "switchLabel"});
+                                             "switchLabel", "failure"});
             std::vector<RowsModel::Row> itemRows;
             for (const BackgroundItem& item : members) {
                 const auto program = PerformanceText::programTag(item);
@@ -181,6 +185,7 @@ void PerformancePresenter::rebuildList() {
                     {"canReveal", offered.reveal},
                     {"programLine", q(item.program.value_or(item.path))},
                     {"switchLabel", q(PerformanceText::switchLabel(item.label))},
+                    {"failure", q(PerformanceText::switchFailure(item, model_->startupFailed()))},
                 });
                 items_[item.id()] = item;
             }
@@ -257,7 +262,8 @@ void PerformancePresenter::trashItem(const QString& id) {
     if (!model_ || !found) return;
     // The model republishes the list, which rebuilds items_: work on a copy.
     const BackgroundItem chosen = *found;
-    model_->trashStartupItem(chosen);
+    QCoro::Task<> trashing = model_->trashStartupItem(chosen);
+    (void)trashing;
 }
 
 void PerformancePresenter::revealItem(const QString& id) {

@@ -96,12 +96,14 @@ std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& f
 
 std::string summary(const BackgroundScan& scan) {
     const std::string n = count(scan.items.size());
-    std::string text = T(n + " items can start a program without you opening it.",
-                         "직접 열지 않아도 프로그램을 시작할 수 있는 항목이 " + n + "개 있습니다.");
+    std::string text = Tn(static_cast<std::int64_t>(scan.items.size()),
+                          "1 item can start a program without you opening it.",
+                          n + " items can start a program without you opening it.",
+                          "직접 열지 않아도 프로그램을 시작할 수 있는 항목이 " + n + "개 있습니다.");
     if (const std::int64_t missing = scan.missing(); missing > 0) {
         const std::string m = to_string(missing);
-        text += " " + T(m + " point to a program that is no longer on this Mac.",
-                        m + "개는 이 맥에 없는 프로그램을 가리킵니다.");
+        text += " " + Tn(missing, "1 points to a program that is no longer on this Mac.",
+                         m + " point to a program that is no longer on this Mac.", m + "개는 이 맥에 없는 프로그램을 가리킵니다.");
     }
     return text;
 }
@@ -162,7 +164,8 @@ std::string otherPlacesReason(KnockKnock::State state) {
 }
 
 std::string unreadableLine(std::size_t n) {
-    return T(count(n) + " entries could not be read.", count(n) + "개 항목은 읽지 못했습니다.");
+    return Tn(static_cast<std::int64_t>(n), "1 entry could not be read.", count(n) + " entries could not be read.",
+              count(n) + "개 항목은 읽지 못했습니다.");
 }
 
 std::string switchLabel(const std::string& label) { return T("Starts " + label, label + " 시작"); }
@@ -177,5 +180,14 @@ Actions actions(const BackgroundItem& item) {
 }
 
 bool shownOn(const BackgroundItem& item) { return item.enabled.value_or(true); }
+
+std::string switchFailure(const BackgroundItem& item, const std::map<std::string, std::string>& failures) {
+    const auto found = failures.find(item.id());
+    if (found == failures.end()) return {};
+    const std::string& why = found->second;
+    // The switch shows the state before the try: it was meant to turn over.
+    return shownOn(item) ? T("Could not turn it off: " + why, "끄지 못했습니다: " + why)
+                         : T("Could not turn it on: " + why, "켜지 못했습니다: " + why);
+}
 
 }  // namespace PerformanceText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ std::optional<Tag> startTag(const BackgroundItem& item);
 std::string otherPlacesReason(KnockKnock::State state);
 std::string unreadableLine(std::size_t count);
 std::string switchLabel(const std::string& label);
+// Why the item's last switch did not take effect, from `failures` (item id
+// to reason); empty when it did or was never tried.
+std::string switchFailure(const BackgroundItem& item, const std::map<std::string, std::string>& failures);
 
 // The buttons of one item row.
 struct Actions {

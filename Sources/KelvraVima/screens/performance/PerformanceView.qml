@@ -37,6 +37,7 @@ Item {
     component PanePage: Page {
         property PerformancePresenter presenter
         objectName: "panePage"
+        bottomSpace: KV.space.s16 + KV.space.s2 + KV.space.s8
         StopNote {
             objectName: "paneStopNote"
             Layout.fillWidth: true
@@ -51,13 +52,13 @@ Item {
         }
     }
 
-    // It sits clear of the window's title line above and of the round
-    // button below.
+    // It sits clear of the window's title line above; it scrolls to the
+    // window's edge, its last line kept clear of the round button by the
+    // space below it.
     Loader {
         objectName: "pane"
         anchors.fill: parent
         anchors.topMargin: KV.space.s16
-        anchors.bottomMargin: KV.space.s16 + KV.space.s2
         active: root.presenter.face === "pane"
         sourceComponent: root.presenter.pane === "maint" ? maintPane : itemsPane
     }

@@ -12,7 +12,8 @@ Item {
     id: root
     property PerformancePresenter presenter
     // The item's roles: id, label, owner, programTag, programTone, startTag,
-    // canSwitch, on, canRemove, canTrash, canReveal, programLine, switchLabel.
+    // canSwitch, on, canRemove, canTrash, canReveal, programLine, switchLabel,
+    // failure.
     property var row
 
     objectName: "item-" + row.id
@@ -120,6 +121,16 @@ Item {
             color: KV.color.ink3
             elide: Text.ElideMiddle
             maximumLineCount: 1
+        }
+        // Why the last switch did not take effect, in words.
+        Text {
+            objectName: "failure"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: root.row.failure
+            font: KV.type.caption
+            color: KV.color.bad
+            wrapMode: Text.Wrap
         }
     }
 }

@@ -407,7 +407,7 @@ void CheckupPresenter::open(const QString& address) {
 }
 
 void CheckupPresenter::trashThreat(int row) {
-    if (model_ && row >= 0 && row < static_cast<int>(matches_.size())) model_->trashThreat(matches_[row]);
+    if (model_ && row >= 0 && row < static_cast<int>(matches_.size())) (void)model_->trashThreat(matches_[row]);
 }
 
 void CheckupPresenter::revealThreat(int row) {
@@ -429,7 +429,7 @@ void CheckupPresenter::tick(const QString& id, bool on) {
 }
 
 void CheckupPresenter::removePrivacy() {
-    if (model_) model_->removePrivacy();
+    if (model_) (void)model_->removePrivacy();
 }
 
 void CheckupPresenter::forgetWifi(const QString& network) {

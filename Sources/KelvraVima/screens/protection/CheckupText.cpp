@@ -55,9 +55,11 @@ std::string noneRan(const HealthReport& report) {
                                     [](const RuleResult& r) { return r.status == CheckStatus::error; });
     if (error != report.results.end()) reason = error->reason();
     if (!reason && !report.results.empty()) reason = report.results.front().reason();
-    return pair("None of the " + n + " checks could run, so there is no score.",
-                "점검 " + n + "개가 모두 실행되지 못해 점수가 없습니다.") +
-           " " + reason.value_or("");
+    std::string text = Tn(static_cast<std::int64_t>(report.results.size()), "The check could not run, so there is no score.",
+                          "None of the " + n + " checks could run, so there is no score.",
+                          "점검 " + n + "개가 모두 실행되지 못해 점수가 없습니다.");
+    if (reason && !reason->empty()) text += " " + *reason;
+    return text;
 }
 
 std::string attention(const HealthReport& report) {
@@ -70,7 +72,8 @@ std::string attention(const HealthReport& report) {
                             "이 맥의 파일 " + count + "개가 알려진 맥 악성 프로그램 패턴과 일치합니다.");
     if (report.failed >= 1) {
         const std::string f = to_string(report.failed);
-        text += " " + pair(f + " settings also need attention.", "설정 " + f + "개도 확인해야 합니다.");
+        text += " " + Tn(report.failed, "1 setting also needs attention.", f + " settings also need attention.",
+                         "설정 " + f + "개도 확인해야 합니다.");
     }
     return text;
 }
@@ -79,7 +82,8 @@ std::string notRunClause(const HealthReport& report) {
     const int notRun = report.notRun();
     if (notRun == 0) return {};
     const std::string n = to_string(notRun), total = to_string(report.total());
-    return " " + pair(n + " of " + total + " checks could not run.", total + "개 중 " + n + "개는 확인하지 못했습니다.");
+    return " " + Tn(report.total(), "1 of 1 check could not run.", n + " of " + total + " checks could not run.",
+                    total + "개 중 " + n + "개는 확인하지 못했습니다.");
 }
 
 std::string ignoredClause(const HealthReport& report) {
@@ -193,6 +197,9 @@ std::string osSentence(const OSUpdateStatus& status) {
         case OSUpdateState::upToDate:
             return pair("macOS " + installed + " is the latest release", "macOS " + installed + "는 최신 버전입니다");
         case OSUpdateState::updateAvailable:
+            if (latest.empty())
+                return pair("A newer macOS is available and this Mac has " + installed,
+                            "새 macOS를 설치할 수 있습니다. 지금은 " + installed + "입니다");
             return pair("macOS " + latest + " is available and this Mac has " + installed,
                         "macOS " + latest + "를 설치할 수 있습니다. 지금은 " + installed + "입니다");
         case OSUpdateState::newerThanFeed:
@@ -201,6 +208,9 @@ std::string osSentence(const OSUpdateStatus& status) {
         case OSUpdateState::unknown:
             break;
     }
+    if (installed.empty())
+        return pair("Could not compare this Mac's macOS with the latest release",
+                    "이 맥의 macOS를 최신 버전과 비교하지 못했습니다");
     return pair("Could not compare macOS " + installed + " with the latest release",
                 "macOS " + installed + "를 최신 버전과 비교하지 못했습니다");
 }
@@ -260,7 +270,7 @@ std::vector<ThreatMatch> countedMatches(const ThreatScan& scan) {
 }
 
 std::string patternCount(std::int64_t rules) {
-    return pair(to_string(rules) + " public patterns", "공개 패턴 " + to_string(rules) + "개");
+    return Tn(rules, "1 public pattern", to_string(rules) + " public patterns", "공개 패턴 " + to_string(rules) + "개");
 }
 
 std::string scopeSentence(const ThreatScan& scan) {
@@ -337,7 +347,9 @@ std::string permissionSummary(const PermissionScan& scan) {
         }
     }
     const std::string a = to_string(apps.size()), g = to_string(grants);
-    return pair(a + " apps hold " + g + " permissions.", "앱 " + a + "개가 권한 " + g + "개를 갖고 있습니다.");
+    const std::string held = Tn(grants, "1 permission", g + " permissions", "권한 " + g + "개");
+    return Tn(static_cast<std::int64_t>(apps.size()), "1 app holds " + held + ".", a + " apps hold " + held + ".",
+              "앱 " + a + "개가 " + held + "를 갖고 있습니다.");
 }
 
 std::vector<Permissions::Service> shownServices(const PermissionScan& scan) {

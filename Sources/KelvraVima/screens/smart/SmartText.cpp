@@ -70,7 +70,7 @@ std::string threatFigure(const HealthReport& report) {
     if (malware == 0)
         return report.threats->ran() ? T("No threats", "위협 없음") : T("Not checked", "확인하지 않음");
     const std::string n = to_string(malware);
-    return T(n + " threats", "위협 " + n + "개");
+    return Tn(static_cast<std::int64_t>(malware), "1 threat", n + " threats", "위협 " + n + "개");
 }
 
 }  // namespace
@@ -117,7 +117,8 @@ std::optional<Value> value(const AppModel& model, Place card) {
             if (!model.report()) return std::nullopt;
             const std::string failed = to_string(model.report()->failed);
             return Value{threatFigure(*model.report()),
-                         T(failed + " security settings to fix", "고칠 보안 설정 " + failed + "개")};
+                         Tn(model.report()->failed, "1 security setting to fix", failed + " security settings to fix",
+                            "고칠 보안 설정 " + failed + "개")};
         }
         case Place::performance:
             if (!model.background()) return std::nullopt;

@@ -54,13 +54,14 @@ Item {
         readonly property int gap: 17
         readonly property int wideWidth: 600
 
-        // Sits above the grid without taking its height.
+        // Sits above the grid without taking its height, on the line of the
+        // window's Start Over (a 36-point pill at y 14) and clear of it.
         RowLayout {
             objectName: "smartHeader"
             visible: presenter.header !== ""
-            x: grid.x + 120
+            x: grid.x + 180
             width: parent.width - x
-            y: grid.y - height - 22
+            y: 14 + (36 - height) / 2
             Text {
                 objectName: "headerText"
                 text: Lang.words(presenter.header)

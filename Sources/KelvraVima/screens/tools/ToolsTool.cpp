@@ -140,7 +140,7 @@ const std::vector<State>& states() {
              (void)FileIO::writeAtomically(folder / "cache.db", std::string(40'000, 'x'));
              CleanItem item = CleanItem::file(folder);
              item.bytes = 40'000;
-             m.requestTrash({item});
+             QCoro::waitFor(m.requestTrash({item}));
              m.setResult(std::nullopt);
              Activity activity = m.activity();
              activity.insert(activity.begin(), dated(Kind::checkup, 96, 0, 0));
