@@ -47,6 +47,9 @@ struct State {
     std::function<void(AppModel&)> set;
 };
 
+// Test names and failures show the state's name.
+void PrintTo(const State& state, std::ostream* out) { *out << state.name; }
+
 const State states[] = {
     {"smart-intro", [](AppModel&) {}},
     {"cleanup-intro", [](AppModel& m) { m.go(Place::cleanup); }},
@@ -132,36 +135,45 @@ const State states[] = {
 
 }  // namespace
 
+class LongLabels : public testing::TestWithParam<State> {};
+
 // German runs longest of the languages: every page of the window, in each
-// state, keeps its texts whole and inside the page.
-TEST(LongLabels, EveryPageKeepsItsTextsInsideInGerman) {
-    for (const State& state : states) {
-        SCOPED_TRACE(state.name);
-        ShellFixture f;
-        Lang::setForced(std::string("de"));
-        // A scan mode chosen, for its picker on the Protection tab.
-        f.settings->set(QStringLiteral("scanMode"), QStringLiteral("balanced"));
-        KelvraVimaApp app(f.wiring());
-        state.set(app.model());
-        ASSERT_TRUE(app.showMain());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        // The first-run flow takes the whole card; otherwise the sidebar,
-        // whose entries may be cut (they show whole on hover), and the page.
-        const bool onboarding = app.model().onboarding().has_value();
-        auto* loader = app.mainWindow()->findChild<QQuickItem*>(onboarding ? "onboarding" : "page");
-        ASSERT_NE(loader, nullptr);
-        auto* page = loader->property("item").value<QQuickItem*>();
-        ASSERT_NE(page, nullptr);
-        expectTextFitsAcross(page);
-        if (onboarding) continue;
-        // Nothing of the window's own lies over the page's texts.
-        std::vector<QQuickItem*> chrome;
-        for (const char* name : {"startOver", "signature", "news", "windowMenuArea", "titleLine"})
-            chrome.push_back(app.mainWindow()->findChild<QQuickItem*>(name));
-        expectNoChromeOver(page, chrome);
-        auto* sidebar = app.mainWindow()->findChild<QQuickItem*>("sidebar");
-        ASSERT_NE(sidebar, nullptr);
-        expectTextFitsAcross(sidebar);
-    }
+// state, keeps its texts whole and inside the page. Each state is a test of
+// its own, so that each makes one window.
+TEST_P(LongLabels, EveryPageKeepsItsTextsInsideInGerman) {
+    const State& state = GetParam();
+    ShellFixture f;
+    Lang::setForced(std::string("de"));
+    // A scan mode chosen, for its picker on the Protection tab.
+    f.settings->set(QStringLiteral("scanMode"), QStringLiteral("balanced"));
+    KelvraVimaApp app(f.wiring());
+    state.set(app.model());
+    ASSERT_TRUE(app.showMain());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // The first-run flow takes the whole card; otherwise the sidebar,
+    // whose entries may be cut (they show whole on hover), and the page.
+    const bool onboarding = app.model().onboarding().has_value();
+    auto* loader = app.mainWindow()->findChild<QQuickItem*>(onboarding ? "onboarding" : "page");
+    ASSERT_NE(loader, nullptr);
+    auto* page = loader->property("item").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    expectTextFitsAcross(page);
+    if (onboarding) return;
+    // Nothing of the window's own lies over the page's texts.
+    std::vector<QQuickItem*> chrome;
+    for (const char* name : {"startOver", "signature", "news", "windowMenuArea", "titleLine"})
+        chrome.push_back(app.mainWindow()->findChild<QQuickItem*>(name));
+    expectNoChromeOver(page, chrome);
+    auto* sidebar = app.mainWindow()->findChild<QQuickItem*>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    expectTextFitsAcross(sidebar);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachState, LongLabels, testing::ValuesIn(states),
+                         [](const testing::TestParamInfo<State>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });

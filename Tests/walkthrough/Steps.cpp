@@ -291,7 +291,16 @@ SmartOffer smartScan(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     AppModel& model = shell.model();
     walk.check(click(window, findItem(window, QStringLiteral("mainButton"))), "the main button is missing");
     walk.check(model.smart().isScanning(), "the main button does not start Smart Vima");
-    walk.check(waitFor([&] { return !cardText(window, QStringLiteral("cleanup"), QStringLiteral("looking")).isEmpty(); }),
+    // Whichever card runs when the window is next drawn: on a loaded machine
+    // a quick first stage may be over before that.
+    walk.check(waitFor([&] {
+                   for (const Place card : smartVimaCards) {
+                       const std::string_view place = name(card);
+                       const QString shown = QString::fromUtf8(place.data(), static_cast<qsizetype>(place.size()));
+                       if (!cardText(window, shown, QStringLiteral("looking")).isEmpty()) return true;
+                   }
+                   return false;
+               }),
                "the running card does not say what it looks for");
     walk.shot(window, QStringLiteral("smart-scanning"));
     walk.check(waitFor([&] { return model.smart().kind == SmartStage::Kind::results; }, 90000),
