@@ -123,12 +123,15 @@ TEST(UpdateChecker, OwnFeedsAreReadOnlyOverHttpsAndOfferOnlyHttpsDownloads) {
 
 TEST(UpdateChecker, ASlowHugeOrMalformedFeedGivesNothingAndHoldsUpNoOther) {
     LoopbackServer server;
-    server.on("GET", "/slow.xml", xml(appcast("9.0", "https://example.com/s.zip")).delayed(5s));
+    // Held past any time-out: the server's end cuts it short.
+    server.on("GET", "/slow.xml", xml(appcast("9.0", "https://example.com/s.zip")).delayed(10min));
     server.on("GET", "/huge.xml", xml(appcast("9.0", "https://example.com/h.zip") + std::string(9u << 20, ' ')));
     server.on("GET", "/broken.xml", xml("<rss><channel><item><enclosure sparkle:version=\"9.0\""));
     server.on("GET", "/good.xml", xml(appcast("2.0", "https://example.com/g.zip")));
     Updates::Sources sources = at(server);
-    sources.timeout = 0.5;
+    // Time enough for a small answer on a loaded machine, far short of the
+    // slow feed's.
+    sources.timeout = 5;
     const std::vector<AppInfo> apps = {
         withFeed("Slow", "1.0", server.base() + "/slow.xml"),
         withFeed("Huge", "1.0", server.base() + "/huge.xml"),
