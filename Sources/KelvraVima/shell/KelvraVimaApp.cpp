@@ -104,7 +104,7 @@ bool KelvraVimaApp::eventFilter(QObject* watched, QEvent* event) {
     // these windows are Qt Quick's.
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (const Command& command : bridge_->commands()->commands()) {
+    for (const Command& command : bridge_->commands()->rows()) {
         if (command.shortcut.empty() || QKeySequence(QString::fromStdString(command.shortcut)) != pressed) continue;
         command.run();
         return true;
@@ -207,7 +207,7 @@ void KelvraVimaApp::updateTray() {
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->addAction(QStringLiteral("Kelvra Vima"), this, [this] { showMain(); });
     std::map<std::string, QMenu*> menus;
-    for (const Command& command : bridge_->commands()->commands()) {
+    for (const Command& command : bridge_->commands()->rows()) {
         // Settings and Quit have their own places below.
         if (command.id.starts_with("app.")) continue;
         QMenu*& menu = menus[command.menu];

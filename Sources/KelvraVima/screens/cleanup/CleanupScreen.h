@@ -59,7 +59,7 @@ class CleanupScreen : public QObject {
     // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
     // "refused" or "noAnswer").
     Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
-    Q_PROPERTY(ReviewRows* rows READ rows CONSTANT)
+    Q_PROPERTY(RowList* rows READ rows CONSTANT)
     Q_PROPERTY(QStringList sortTitles READ sortTitles NOTIFY changed)
     Q_PROPERTY(QStringList policyTitles READ policyTitles NOTIFY changed)
     // Each has "id" and "title".
@@ -149,5 +149,5 @@ private:
     CleanupRules::View view_;
     std::set<std::string> closed_;
     std::function<std::chrono::system_clock::time_point()> now_;
-    ReviewRows rows_;
+    ReviewRows rows_{reviewRoles(), &sameLine};
 };
