@@ -148,7 +148,7 @@ QQuickWindow* KelvraVimaApp::togglePopover() {
         popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
         popoverView_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
         popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
-        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/MenuPopover.qml")));
+        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/PopoverView.qml")));
         QQuickItem* root = popoverView_->rootObject();
         if (!root) {
             for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";

@@ -11,7 +11,7 @@
 
 #include "model/AppModel.h"
 #include "screens/menubar/MonitorModel.h"
-#include "screens/menubar/PopoverRows.h"
+#include "screens/menubar/PopoverText.h"
 #include "screens/RowList.h"
 
 // The logic of the menu-bar popover: what it shows of the monitor's latest

@@ -23,7 +23,7 @@ class AppModel;
 // each face draws, read from the model's published values, and the page's
 // view state for one visit (search, sort, filters, collapsed cards). The
 // root view makes a new one each time the place is entered.
-class CleanupScreen : public QObject {
+class CleanupPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -68,7 +68,7 @@ class CleanupScreen : public QObject {
     Q_PROPERTY(bool insights READ insights NOTIFY changed)
 
 public:
-    explicit CleanupScreen(QObject* parent = nullptr);
+    explicit CleanupPresenter(QObject* parent = nullptr);
 
     QObject* model() const;
     void setModel(QObject* model);
