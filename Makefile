@@ -31,8 +31,8 @@ test: build
 # scale 1 and 2, for people to look at.
 screenshots: build
 	cmake --build $(BUILD)/test -j $(JOBS) --target screenshot_programs
-	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/kv-shot $(BUILD)/screenshots \
-	  $(BUILD)/test/Sources/KelvraVima/kv-window-shot
+	scripts/screenshots $(BUILD)/test/Sources/KelvraVima/devtools/kv-shot $(BUILD)/screenshots \
+	  $(BUILD)/test/Sources/KelvraVima/devtools/kv-window-shot
 
 # Only the program, in a release build of its own without sanitizers.
 demo:

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Quitting lets go of the model: every operation under way has its flag
-// raised then, and ends by itself without waiting for the rest of its work.
-TEST(RunningWork, LettingGoOfTheModelRaisesTheFlagOfEveryOperationUnderWay) {
+// Starts every kind of operation, each held at its first wait, and checks
+// that `stop` raises every one's flag.
+void stopsEveryOperation(const std::function<void(std::unique_ptr<AppModel>&)>& stop) {
     CleaningFixture f;
     f.settings->set(QStringLiteral("includeFolders"), true);
     f.home.folder("Users/me/Downloads");
@@ -44,18 +44,36 @@ TEST(RunningWork, LettingGoOfTheModelRaisesTheFlagOfEveryOperationUnderWay) {
     std::vector<QCoro::Task<>> running;
     std::vector<std::shared_ptr<StopFlag>> flags;
     {
-        // The work of each stays queued until the model is gone.
+        // The work of each stays queued until after the stop.
         HeldPool held;
         for (const Operation& operation : operations) {
             running.push_back(operation.start(*model));
             flags.push_back(operation.flag(*model));
             ASSERT_TRUE(flags.back()) << operation.name;
         }
-        model.reset();
+        stop(model);
         for (std::size_t at = 0; at < flags.size(); ++at)
             EXPECT_TRUE(flags[at]->stopped()) << operations[at].name;
     }
     for (QCoro::Task<>& each : running) QCoro::waitFor(std::move(each));
+}
+
+// The window's Stop stops everything, and quitting lets go of the model:
+// either raises the flag of every operation under way at once, and each then
+// ends by itself without waiting for the rest of its work.
+TEST(RunningWork, StoppingAllAndLettingGoOfTheModelRaiseTheFlagOfEveryOperationUnderWay) {
+    struct Stop {
+        const char* name;
+        std::function<void(std::unique_ptr<AppModel>&)> stop;
+    };
+    const Stop stops[] = {
+        {"stop all", [](std::unique_ptr<AppModel>& m) { m->stopAll(); }},
+        {"letting go", [](std::unique_ptr<AppModel>& m) { m.reset(); }},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        stopsEveryOperation(stop.stop);
+    }
 }
 
 // A stop during the consent questions ends the scan there: the questions

@@ -32,17 +32,17 @@ TEST(ModelBridge, TellsEveryChangeOfThePublishedValues) {
 
 TEST(ModelBridge, ListsThePlacesWithTheirNamesTitlesAndIcons) {
     App a;
-    PlaceList& places = *a.bridge().places();
+    RowList& places = *a.bridge().places();
     ASSERT_EQ(places.rowCount(), 10);
     const QHash<int, QByteArray> roles = places.roleNames();
-    EXPECT_EQ(roles.value(PlaceList::NameRole), "name");
-    EXPECT_EQ(places.index(0).data(PlaceList::NameRole), "overview");
-    EXPECT_EQ(places.index(6).data(PlaceList::TitleRole), "Durer Oded");
-    EXPECT_EQ(places.index(9).data(PlaceList::IconRole), "chart-line");
+    EXPECT_EQ(roles.value(places.role("name")), "name");
+    EXPECT_EQ(places.index(0).data(places.role("name")), "overview");
+    EXPECT_EQ(places.index(6).data(places.role("title")), "Durer Oded");
+    EXPECT_EQ(places.index(9).data(places.role("icon")), "chart-line");
     // Scan, one View item per place, Settings and Quit.
     EXPECT_EQ(a.bridge().commands()->rowCount(), 13);
-    EXPECT_EQ(a.bridge().commands()->index(0).data(CommandList::ShortcutRole), "Ctrl+R");
-    EXPECT_EQ(a.bridge().commands()->index(11).data(CommandList::ShortcutRole), "Ctrl+,");
+    EXPECT_EQ(a.bridge().commands()->index(0).data(a.bridge().commands()->role("shortcut")), "Ctrl+R");
+    EXPECT_EQ(a.bridge().commands()->index(11).data(a.bridge().commands()->role("shortcut")), "Ctrl+,");
 }
 
 TEST(ModelBridge, GivesTheGradeWordOfAScore) {

@@ -15,20 +15,20 @@ void walkPlaces(Walk& walk) {
     walk.check(QTest::qWaitForWindowExposed(&window), "the main window is never shown");
     walk.shot(window, QStringLiteral("open"));
 
-    PlaceList& places = *shell.bridge().places();
+    RowList& places = *shell.bridge().places();
     walk.check(sidebarEntries(window).size() == std::size_t(places.rowCount()), "the sidebar does not list every place");
     for (int row = 0; row < places.rowCount(); ++row) {
         const QModelIndex index = places.index(row);
-        const QString place = index.data(PlaceList::NameRole).toString();
+        const QString place = index.data(places.role("name")).toString();
         walk.check(goTo(window, shell, place), "a sidebar entry does not show its place");
         // A place whose screen is still to come names itself.
         const QString title = pageTitle(window);
-        walk.check(title.isEmpty() || title == index.data(PlaceList::TitleRole).toString(), "a page names another place");
+        walk.check(title.isEmpty() || title == index.data(places.role("title")).toString(), "a page names another place");
         walk.shot(window, place);
     }
     // And through the View commands, backwards so that each one moves.
     for (int row = places.rowCount() - 1; row >= 0; --row) {
-        const QString place = places.index(row).data(PlaceList::NameRole).toString();
+        const QString place = places.index(row).data(places.role("name")).toString();
         walk.check(shell.bridge().run(QStringLiteral("view.") + place), "a View command is missing");
         walk.check(shell.bridge().place() == place, "a View command does not show its place");
     }

@@ -364,11 +364,16 @@ Contents contentsOf(const fs::path& path) {
 
 QQuickItem* mainButton(QQuickWindow& window) { return findItem(window, QStringLiteral("mainButton")); }
 
+// The lines of the page's review list that `list` shows.
+ReviewRows* reviewRows(QQuickItem& list) {
+    return static_cast<ReviewRows*>(qobject_cast<RowList*>(list.property("model").value<QObject*>()));
+}
+
 // The page's review list and the line of it that `wanted` picks, scrolled
 // into the middle of the list: the list makes only the lines in view.
 QQuickItem* showLine(QQuickWindow& window, const std::function<bool(const ReviewRow&)>& wanted) {
     QQuickItem* list = findItem(window, QStringLiteral("cards"));
-    auto* rows = list ? list->property("model").value<ReviewRows*>() : nullptr;
+    auto* rows = list ? reviewRows(*list) : nullptr;
     if (!rows) return nullptr;
     const auto& lines = rows->rows();
     const auto found = std::find_if(lines.begin(), lines.end(), wanted);
@@ -465,7 +470,7 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
     walk.check(!opened.empty(), "no collapsed card holds a ticked item");
     if (opened.empty()) return {};
     const QString openedId = QString::fromStdString(opened);
-    auto* screenRows = findItem(window, QStringLiteral("cards"))->property("model").value<ReviewRows*>();
+    auto* screenRows = reviewRows(*findItem(window, QStringLiteral("cards")));
     const auto cardOpen = [&] {
         for (const ReviewRow& row : screenRows->rows())
             if (row.kind == ReviewRow::header && row.category == openedId) return row.open;

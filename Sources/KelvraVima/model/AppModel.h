@@ -193,95 +193,12 @@ private:                                                                    \
 // reads the remembered choices, registers the setting defaults and binds the
 // engine's stores to their files; it runs nothing, asks nothing and writes
 // no file.
+//
+// One section per area, in the order of the areas' files: the values it
+// publishes, what it offers and what it keeps to itself. The engine's stores,
+// the wiring's services and the watchers that use them come last.
 class AppModel : public QObject {
     Q_OBJECT
-
-    // Changed only through go(), which guards a running scan.
-    Q_PROPERTY(Place place READ place NOTIFY placeChanged)
-
-    // Shell, navigation and common state.
-    KV_PUBLISHED(OptionalStep, onboarding, setOnboarding);
-    KV_PUBLISHED(Consent, consent, setConsent);
-    KV_PUBLISHED(DiskAccess::Status, fda, setFda);
-    KV_PUBLISHED(RemoteConfig, remote, setRemote);
-    KV_PUBLISHED(TextSet, readNews, setReadNews);
-    KV_PUBLISHED(int, settingsTab, setSettingsTab){0};
-    KV_PUBLISHED(OptionalText, scrollTo, setScrollTo);
-    KV_PUBLISHED(OptionalText, stopNote, setStopNote);
-    KV_PUBLISHED(bool, canUndo, setCanUndo){false};
-    KV_PUBLISHED(Activity, activity, setActivity);
-
-    // Smart Vima.
-    KV_PUBLISHED(SmartStage, smart, setSmart);
-    KV_PUBLISHED(OptionalRun, smartRan, setSmartRan);
-
-    // Cleanup and My Clutter.
-    KV_PUBLISHED(Categories, categories, setCategories);
-    KV_PUBLISHED(bool, scanning, setScanning){false};
-    KV_PUBLISHED(TextSet, ticked, setTicked);
-    KV_PUBLISHED(OptionalResult, result, setResult);
-    // Set while a clean, an undo or an emptying of the Trash bins runs: one
-    // at a time, their files moved off the main thread.
-    KV_PUBLISHED(OptionalProgress, cleaning, setCleaning);
-    KV_PUBLISHED(bool, reviewing, setReviewing){false};
-    KV_PUBLISHED(bool, includeFolders, setIncludeFolders){false};
-    KV_PUBLISHED(OptionalText, scanNote, setScanNote);
-    KV_PUBLISHED(TextList, foldersDenied, setFoldersDenied);
-    KV_PUBLISHED(TextList, foldersUnanswered, setFoldersUnanswered);
-    KV_PUBLISHED(int, ignoredVersion, setIgnoredVersion){0};
-
-    // Protection.
-    KV_PUBLISHED(OptionalReport, report, setReport);
-    KV_PUBLISHED(OptionalBackground, background, setBackground);
-    KV_PUBLISHED(bool, checking, setChecking){false};
-    KV_PUBLISHED(int, checked, setChecked){0};
-    KV_PUBLISHED(std::string, checkStage, setCheckStage);
-    // The step of a running checkup: 0 the rules, 1 to 3 the stages after
-    // them, 4 what is gathered once the threats are compared.
-    KV_PUBLISHED(int, checkStep, setCheckStep){0};
-    KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
-    KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
-    KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
-    KV_PUBLISHED(TextSet, ignoredChecks, setIgnoredChecks);
-    KV_PUBLISHED(OptionalText, threatNote, setThreatNote);
-    KV_PUBLISHED(PrivacyItems, privacy, setPrivacy);
-    KV_PUBLISHED(TextSet, privacyTicked, setPrivacyTicked);
-    KV_PUBLISHED(TextList, wifi, setWifi);
-    KV_PUBLISHED(HomepageFindings, homepages, setHomepages);
-
-    // Performance.
-    KV_PUBLISHED(bool, startupScanning, setStartupScanning){false};
-    KV_PUBLISHED(MaintenanceSet, maintTicked, setMaintTicked){MaintenanceTask::freeRAM, MaintenanceTask::dns,
-                                                               MaintenanceTask::periodic};
-    KV_PUBLISHED(bool, maintBusy, setMaintBusy){false};
-    KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
-    KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
-    KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
-    KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
-
-    // Applications.
-    KV_PUBLISHED(Apps, apps, setApps);
-    KV_PUBLISHED(bool, loadingApps, setLoadingApps){false};
-    KV_PUBLISHED(OptionalApp, selectedApp, setSelectedApp);
-    KV_PUBLISHED(CleanItems, leftovers, setLeftovers);
-    KV_PUBLISHED(TextSet, appTicked, setAppTicked);
-    KV_PUBLISHED(AppSection, appSection, setAppSection){AppSection::uninstaller};
-    KV_PUBLISHED(AppUpdates, updates, setUpdates);
-    KV_PUBLISHED(bool, checkingUpdates, setCheckingUpdates){false};
-    KV_PUBLISHED(CleanItems, orphans, setOrphans);
-    KV_PUBLISHED(CleanItems, installerFiles, setInstallerFiles);
-    KV_PUBLISHED(CleanItems, audioPlugins, setAudioPlugins);
-    KV_PUBLISHED(TextSet, extraTicked, setExtraTicked);
-
-    // Durer Oded and Cloud Cleanup.
-    KV_PUBLISHED(OptionalFolder, lensFolder, setLensFolder);
-    KV_PUBLISHED(LensItems, lensItems, setLensItems);
-    KV_PUBLISHED(bool, lensBusy, setLensBusy){false};
-    KV_PUBLISHED(TextSet, lensTicked, setLensTicked);
-    KV_PUBLISHED(OptionalCloud, cloud, setCloud);
-    KV_PUBLISHED(bool, cloudBusy, setCloudBusy){false};
-    KV_PUBLISHED(TextSet, cloudTicked, setCloudTicked);
-    KV_PUBLISHED(OptionalText, cloudNote, setCloudNote);
 
 public:
     explicit AppModel(ModelWiring wiring, QObject* parent = nullptr);
@@ -291,6 +208,17 @@ public:
     // before the model is built and after it is gone.
     static AppModel* shared();
 
+    // Navigation and what every place shares (AppModel.cpp).
+    // Changed only through go(), which guards a running scan.
+    Q_PROPERTY(Place place READ place NOTIFY placeChanged)
+    KV_PUBLISHED(DiskAccess::Status, fda, setFda);
+    KV_PUBLISHED(TextSet, readNews, setReadNews);
+    KV_PUBLISHED(int, settingsTab, setSettingsTab){0};
+    KV_PUBLISHED(OptionalText, scrollTo, setScrollTo);
+    KV_PUBLISHED(OptionalText, stopNote, setStopNote);
+    KV_PUBLISHED(int, ignoredVersion, setIgnoredVersion){0};
+
+public:
     Place place() const { return place_; }
     Q_SIGNAL void placeChanged();
 
@@ -302,12 +230,6 @@ public:
     // itself.
     void stopAll();
 
-    // Takes the outcome card away (its Dismiss, and a scan that starts).
-    void dismissResult() {
-        if (!result_) return;
-        result_.reset();
-        emit resultChanged();
-    }
     // Marks an announcement read and stores every read one.
     void markRead(const std::string& id);
     // Files the path under `category` and takes it out of the cleanup lists
@@ -353,45 +275,25 @@ public:
     // The folders listed for the inventory and searched for leftovers.
     std::vector<std::filesystem::path> appFolders() const;
 
-    // The cleanup and My Clutter scan (ModelCleanupScan.cpp). Without a
-    // clutter flag the scan lists clutter while My Clutter is shown.
-    QCoro::Task<> scanCleanup(std::optional<bool> clutter = std::nullopt);
-    // The ticked items of the Cleanup and My Clutter places.
-    std::vector<CleanItem> cleanupSelection() const;
-    void includeUserFolders();
-    static std::string folderName(const std::string& name);
-    static std::string folderNames(const std::vector<std::string>& names);
-    // The administrator closure handed to every engine operation taking one.
-    AdminRunner admin() const;
-    // The categories of the My Clutter place; every other one is Cleanup's.
-    static const TextSet& clutterIDs();
-
-    // The clean pipeline, undo and the Trash bins (ModelClean.cpp). Each
-    // asks its questions on the main thread, moves and deletes off it and
-    // publishes its outcome when done; one asked while another runs does
-    // nothing.
-    QCoro::Task<> requestTrash(std::vector<CleanItem> items);
-    QCoro::Task<> trashNow(std::vector<CleanItem> items);
-    // False when the user cancelled.
-    bool askAboutRunningApps(const std::vector<CleanItem>& items, const std::set<std::string>& bundleIDs);
-    QCoro::Task<> undo();
-    QCoro::Task<> emptyTrashBins();
-    // The history entry of the clean whose outcome `result` shows; none for
-    // an undo's outcome or when nothing was recorded.
-    std::optional<std::string> resultEntry() const { return result_ ? resultEntry_ : std::nullopt; }
-    // Every move into or out of the Trash, and so every write of the undo
-    // record, runs on this one thread, in the order asked.
-    static QThreadPool& trashThread();
-
-    // Cloud Cleanup and Durer Oded (ModelCloud.cpp).
-    QCoro::Task<> scanCloud();
-    std::vector<CloudFile> cloudSelection() const;
-    void unsyncCloud();
-    QCoro::Task<> lens(std::filesystem::path folder);
-    std::vector<CleanItem> lensSelection() const;
-    QCoro::Task<> trashLens();
+    // The window: the time of day that what it shows depends on (the
+    // seasonal theme), from the wiring's clock.
+    QDateTime now() const { return clock_(); }
 
     // Applications (ModelApps.cpp).
+    KV_PUBLISHED(Apps, apps, setApps);
+    KV_PUBLISHED(bool, loadingApps, setLoadingApps){false};
+    KV_PUBLISHED(OptionalApp, selectedApp, setSelectedApp);
+    KV_PUBLISHED(CleanItems, leftovers, setLeftovers);
+    KV_PUBLISHED(TextSet, appTicked, setAppTicked);
+    KV_PUBLISHED(AppSection, appSection, setAppSection){AppSection::uninstaller};
+    KV_PUBLISHED(AppUpdates, updates, setUpdates);
+    KV_PUBLISHED(bool, checkingUpdates, setCheckingUpdates){false};
+    KV_PUBLISHED(CleanItems, orphans, setOrphans);
+    KV_PUBLISHED(CleanItems, installerFiles, setInstallerFiles);
+    KV_PUBLISHED(CleanItems, audioPlugins, setAudioPlugins);
+    KV_PUBLISHED(TextSet, extraTicked, setExtraTicked);
+
+public:
     QCoro::Task<> loadApps();
     QCoro::Task<> select(AppInfo app);
     QCoro::Task<> uninstall(std::string path);
@@ -405,7 +307,30 @@ public:
     // The windows bring the application to the front.
     Q_SIGNAL void activationRequested();
 
+private:
+    void wireApps(const ModelWiring& wiring);
+    Updates::Sources updateSources_;
+    std::string caskFeed_;
+
     // The Protection checkup and the startup items (ModelCheckup.cpp).
+    KV_PUBLISHED(OptionalReport, report, setReport);
+    KV_PUBLISHED(OptionalBackground, background, setBackground);
+    KV_PUBLISHED(bool, checking, setChecking){false};
+    KV_PUBLISHED(int, checked, setChecked){0};
+    KV_PUBLISHED(std::string, checkStage, setCheckStage);
+    // The step of a running checkup: 0 the rules, 1 to 3 the stages after
+    // them, 4 what is gathered once the threats are compared.
+    KV_PUBLISHED(int, checkStep, setCheckStep){0};
+    KV_PUBLISHED(bool, checkupFailed, setCheckupFailed){false};
+    KV_PUBLISHED(TextSet, openFindings, setOpenFindings);
+    KV_PUBLISHED(OptionalPermissions, permissions, setPermissions);
+    KV_PUBLISHED(TextSet, ignoredChecks, setIgnoredChecks);
+    KV_PUBLISHED(PrivacyItems, privacy, setPrivacy);
+    KV_PUBLISHED(TextList, wifi, setWifi);
+    KV_PUBLISHED(HomepageFindings, homepages, setHomepages);
+    KV_PUBLISHED(bool, startupScanning, setStartupScanning){false};
+
+public:
     QCoro::Task<> runCheckup();
     void reapplyIgnores();
     QCoro::Task<BackgroundScan> startupItems(std::shared_ptr<StopFlag> stop);
@@ -413,8 +338,7 @@ public:
     QCoro::Task<std::set<Factor>> factors();
 
 private:
-    // The Protection checkup and the startup items: what they take from the
-    // wiring, and the end of a stopped checkup.
+    // What they take from the wiring, and the end of a stopped checkup.
     void wireCheckup(const ModelWiring& wiring);
     void stoppedChecking();
     std::chrono::system_clock::time_point checkupNow() const;
@@ -422,9 +346,125 @@ private:
     std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
     bool outsideLister_ = true;
 
+    // The clean pipeline, undo and the Trash bins (ModelClean.cpp).
+    KV_PUBLISHED(OptionalResult, result, setResult);
+    // Set while a clean, an undo or an emptying of the Trash bins runs: one
+    // at a time, their files moved off the main thread.
+    KV_PUBLISHED(OptionalProgress, cleaning, setCleaning);
+    KV_PUBLISHED(bool, canUndo, setCanUndo){false};
+
 public:
+    // Each asks its questions on the main thread, moves and deletes off it
+    // and publishes its outcome when done; one asked while another runs does
+    // nothing.
+    QCoro::Task<> requestTrash(std::vector<CleanItem> items);
+    QCoro::Task<> trashNow(std::vector<CleanItem> items);
+    // False when the user cancelled.
+    bool askAboutRunningApps(const std::vector<CleanItem>& items, const std::set<std::string>& bundleIDs);
+    QCoro::Task<> undo();
+    QCoro::Task<> emptyTrashBins();
+    // Takes the outcome card away (its Dismiss, and a scan that starts).
+    void dismissResult() {
+        if (!result_) return;
+        result_.reset();
+        emit resultChanged();
+    }
+    // The history entry of the clean whose outcome `result` shows; none for
+    // an undo's outcome or when nothing was recorded.
+    std::optional<std::string> resultEntry() const { return result_ ? resultEntry_ : std::nullopt; }
+    // Every move into or out of the Trash, and so every write of the undo
+    // record, runs on this one thread, in the order asked.
+    static QThreadPool& trashThread();
+    // The administrator closure handed to every engine operation taking one.
+    AdminRunner admin() const;
+
+private:
+    void wireCleaning(const ModelWiring& wiring);
+    // Takes the cleaned paths out of every list and tick set on screen; the
+    // path of a cleaned selected application, whose Dock tile is to go.
+    std::optional<std::string> dropCleaned(const std::set<std::string>& cleaned);
+    // Marks the Trash work begun, or returns false while other such work runs.
+    bool beginTrashWork(CleanProgress whole);
+    // The quit question: none when cancelled, else the seconds to give the
+    // applications asked to quit.
+    std::optional<double> runningAppsAnswer(const std::vector<CleanItem>& items,
+                                            const std::set<std::string>& bundleIDs);
+    std::optional<std::string> resultEntry_;
+    std::shared_ptr<RunningApps> runningApps_;
+    std::function<void(double)> quitWait_;
+
+    // The cleanup and My Clutter scan (ModelCleanupScan.cpp).
+    KV_PUBLISHED(Categories, categories, setCategories);
+    KV_PUBLISHED(bool, scanning, setScanning){false};
+    KV_PUBLISHED(TextSet, ticked, setTicked);
+    KV_PUBLISHED(bool, reviewing, setReviewing){false};
+    KV_PUBLISHED(bool, includeFolders, setIncludeFolders){false};
+    KV_PUBLISHED(OptionalText, scanNote, setScanNote);
+    KV_PUBLISHED(TextList, foldersDenied, setFoldersDenied);
+    KV_PUBLISHED(TextList, foldersUnanswered, setFoldersUnanswered);
+
+public:
+    // Without a clutter flag the scan lists clutter while My Clutter is
+    // shown.
+    QCoro::Task<> scanCleanup(std::optional<bool> clutter = std::nullopt);
+    // The ticked items of the Cleanup and My Clutter places.
+    std::vector<CleanItem> cleanupSelection() const;
+    void includeUserFolders();
+    static std::string folderName(const std::string& name);
+    static std::string folderNames(const std::vector<std::string>& names);
+    // The categories of the My Clutter place; every other one is Cleanup's.
+    static const TextSet& clutterIDs();
+
+private:
+    // The engine's half of the cleanup scan, safe on any thread.
+    static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
+                               const std::shared_ptr<StopFlag>& stop, bool clutter);
+    // Stops the cleanup scan under way and waits for its end.
+    QCoro::Task<> endCleanupScan();
+    std::weak_ptr<StopFlag> cleanupStop_;
+    std::function<FolderConsent(const std::filesystem::path&, const std::shared_ptr<StopFlag>&)> folderConsent_;
+
+    // Cloud Cleanup and Durer Oded (ModelCloud.cpp).
+    KV_PUBLISHED(OptionalCloud, cloud, setCloud);
+    KV_PUBLISHED(bool, cloudBusy, setCloudBusy){false};
+    KV_PUBLISHED(TextSet, cloudTicked, setCloudTicked);
+    KV_PUBLISHED(OptionalText, cloudNote, setCloudNote);
+    KV_PUBLISHED(OptionalFolder, lensFolder, setLensFolder);
+    KV_PUBLISHED(LensItems, lensItems, setLensItems);
+    KV_PUBLISHED(bool, lensBusy, setLensBusy){false};
+    KV_PUBLISHED(TextSet, lensTicked, setLensTicked);
+
+public:
+    QCoro::Task<> scanCloud();
+    std::vector<CloudFile> cloudSelection() const;
+    void unsyncCloud();
+    QCoro::Task<> lens(std::filesystem::path folder);
+    std::vector<CleanItem> lensSelection() const;
+    QCoro::Task<> trashLens();
+
+    // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
+    KV_PUBLISHED(OptionalStep, onboarding, setOnboarding);
+    KV_PUBLISHED(Consent, consent, setConsent);
+
+public:
+    void applyConsent(const Consent& record);
+    void finishOnboarding();
+    // Sends the usage counters when due and allowed; returns at its first
+    // wait, and the start-up does not await the rest.
+    QCoro::Task<> flushStatistics();
 
     // Protection and Performance actions (ModelProtectionActions.cpp).
+    KV_PUBLISHED(OptionalText, threatNote, setThreatNote);
+    KV_PUBLISHED(TextSet, privacyTicked, setPrivacyTicked);
+    KV_PUBLISHED(MaintenanceSet, maintTicked, setMaintTicked){MaintenanceTask::freeRAM, MaintenanceTask::dns,
+                                                               MaintenanceTask::periodic};
+    KV_PUBLISHED(bool, maintBusy, setMaintBusy){false};
+    KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
+    KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
+    KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+    KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
+
+public:
     QCoro::Task<> trashThreat(ThreatMatch threat);
     // Each file of `threats` once, in turn: several rules can match one file.
     QCoro::Task<> trashThreats(std::vector<ThreatMatch> threats);
@@ -437,20 +477,55 @@ public:
     QCoro::Task<> switchStartup(BackgroundItem item, bool on);
     QCoro::Task<> removeStartup(BackgroundItem item);
 
+private:
+    // Adds one entry dated now to the activity history and publishes it;
+    // `trashed` is how many of a cleanup's items went to the Trash.
+    void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
+                        std::optional<std::int64_t> trashed = std::nullopt);
+
     // Smart Vima (ModelSmart.cpp).
+    KV_PUBLISHED(SmartStage, smart, setSmart);
+    KV_PUBLISHED(OptionalRun, smartRan, setSmartRan);
+
+public:
     QCoro::Task<> runSmartVima();
     std::vector<CleanItem> smartJunk() const;
     std::vector<ThreatMatch> smartThreats() const;
     QCoro::Task<> runSmartTasks();
     QCoro::Task<> finishSmart(std::vector<ThreatMatch> threats);
-    // Smart Vima screen (ModelSmart.cpp): the health factors of the report
-    // gathered again, for a recommendations card that appears.
+    // The health factors of the report gathered again, for a recommendations
+    // card that appears.
     QCoro::Task<> refreshFactors();
 
-    // Start-up (ModelStartup.cpp), run each time the main window appears;
-    // safe to run again and to overlap with itself.
+private:
+    void wireSmart(const ModelWiring& wiring);
+    QCoro::Task<> runSmartCard(Place card);
+    std::function<QCoro::Task<>(AppModel*, Place)> smartCard_;
+    std::function<std::chrono::steady_clock::time_point()> steadyNow_;
+    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause_;
+    std::function<bool()> appActive_;
+    // Numbers the runs, so that a run left behind by a stop never writes
+    // over the one started after it.
+    int smartRun_ = 0;
+
+    // Start-up (ModelStartup.cpp): the remote configuration and the history
+    // it reads.
+    KV_PUBLISHED(RemoteConfig, remote, setRemote);
+    KV_PUBLISHED(Activity, activity, setActivity);
+
+public:
+    // Run each time the main window appears; safe to run again and to
+    // overlap with itself.
     QCoro::Task<> start();
 
+    // My Activity (ModelUndoEntry.cpp): which history entry belongs to the
+    // last cleanup batch, the only cleanup Undo can take back.
+    std::optional<std::string> undoEntry() const;
+
+private:
+    void noteUndoEntry(const std::string& entry);
+
+public:
     // Watchers (ModelWatchers.cpp). The issue check and the mount observer
     // are armed once; the two folder watches are rebuilt at each call, armed
     // off the main thread and in place when the call ends; a later call
@@ -460,18 +535,13 @@ public:
     QCoro::Task<> watchTrash();
     void watchDrives();
 
-    // Consent, end of onboarding and usage statistics (ModelConsent.cpp).
-    void applyConsent(const Consent& record);
-    void finishOnboarding();
-    // Sends the usage counters when due and allowed; returns at its first
-    // wait, and the start-up does not await the rest.
-    QCoro::Task<> flushStatistics();
-
-    // The window: the time of day that what it shows depends on (the
-    // seasonal theme), from the wiring's clock.
-    QDateTime now() const { return clock_(); }
-
 private:
+    // Tells of one newly mounted external drive, its free space read off
+    // the main thread.
+    QCoro::Task<> announceDrive(Mounted mount);
+    QCoro::Task<> checkIssues();
+
+    // The engine's stores and the wiring's services.
     Place place_ = Place::overview;
     Environment env_;
     std::shared_ptr<Settings> settings_;
@@ -494,58 +564,14 @@ private:
     std::shared_ptr<DriveEjector> ejector_;
     std::function<Volumes()> volumes_;
     std::shared_ptr<AppPlacement> placement_;
-
-    // Smart Vima (ModelSmart.cpp).
-    void wireSmart(const ModelWiring& wiring);
-    QCoro::Task<> runSmartCard(Place card);
-    std::function<QCoro::Task<>(AppModel*, Place)> smartCard_;
-    std::function<std::chrono::steady_clock::time_point()> steadyNow_;
-    std::function<QCoro::Task<>(std::chrono::nanoseconds)> pause_;
-    std::function<bool()> appActive_;
-    // Numbers the runs, so that a run left behind by a stop never writes
-    // over the one started after it.
-    int smartRun_ = 0;
-
     // The time of day for dated records, from the wiring's clock.
     Clock clock_;
 
     static QPointer<AppModel> shared_;
 
-    // Protection and Performance actions.
-    // Adds one entry dated now to the activity history and publishes it;
-    // `trashed` is how many of a cleanup's items went to the Trash.
-    void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
-                        std::optional<std::int64_t> trashed = std::nullopt);
-    // Applications, Cloud Cleanup and Durer Oded.
-    void wireApps(const ModelWiring& wiring);
-    Updates::Sources updateSources_;
-    std::string caskFeed_;
-
-    // Cleanup scan and clean pipeline.
-    void wireCleaning(const ModelWiring& wiring);
-    // The engine's half of the cleanup scan, safe on any thread.
-    static Categories scanWork(const Environment& env, const std::set<std::string>& leaveOut,
-                               const std::shared_ptr<StopFlag>& stop, bool clutter);
-    // Takes the cleaned paths out of every list and tick set on screen; the
-    // path of a cleaned selected application, whose Dock tile is to go.
-    std::optional<std::string> dropCleaned(const std::set<std::string>& cleaned);
-    // Marks the Trash work begun, or returns false while other such work runs.
-    bool beginTrashWork(CleanProgress whole);
-    // Stops the cleanup scan under way and waits for its end.
-    QCoro::Task<> endCleanupScan();
-    // The quit question: none when cancelled, else the seconds to give the
-    // applications asked to quit.
-    std::optional<double> runningAppsAnswer(const std::vector<CleanItem>& items,
-                                            const std::set<std::string>& bundleIDs);
-    std::optional<std::string> resultEntry_;
-    std::weak_ptr<StopFlag> cleanupStop_;
-    std::shared_ptr<RunningApps> runningApps_;
-    std::function<FolderConsent(const std::filesystem::path&, const std::shared_ptr<StopFlag>&)> folderConsent_;
-    std::function<void(double)> quitWait_;
     // Start-up, watchers and statistics. Declared last, so that the watchers
     // stop before the members they use go.
     void adoptStartWiring(const ModelWiring& wiring);
-    QCoro::Task<> checkIssues();
     bool noEngine_ = false;
     std::optional<std::string> rulesKey_;
     QString serviceSocketPath_;
@@ -564,16 +590,6 @@ private:
     // The latest arming of each folder watch: only its watch is kept.
     WatchArmings trashArmings_;
     WatchArmings threatArmings_;
-    // Tells of one newly mounted external drive, its free space read off
-    // the main thread.
-    QCoro::Task<> announceDrive(Mounted mount);
-    // My Activity: which history entry belongs to the last cleanup batch,
-    // the only cleanup Undo can take back.
-public:
-    std::optional<std::string> undoEntry() const;
-
-private:
-    void noteUndoEntry(const std::string& entry);
 };
 
 #undef KV_PUBLISHED

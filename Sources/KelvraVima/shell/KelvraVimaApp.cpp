@@ -104,7 +104,7 @@ bool KelvraVimaApp::eventFilter(QObject* watched, QEvent* event) {
     // these windows are Qt Quick's.
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (const Command& command : bridge_->commands()->commands()) {
+    for (const Command& command : bridge_->commands()->rows()) {
         if (command.shortcut.empty() || QKeySequence(QString::fromStdString(command.shortcut)) != pressed) continue;
         command.run();
         return true;
@@ -148,7 +148,7 @@ QQuickWindow* KelvraVimaApp::togglePopover() {
         popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
         popoverView_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
         popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
-        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/MenuPopover.qml")));
+        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/PopoverView.qml")));
         QQuickItem* root = popoverView_->rootObject();
         if (!root) {
             for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";
@@ -207,7 +207,7 @@ void KelvraVimaApp::updateTray() {
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->addAction(QStringLiteral("Kelvra Vima"), this, [this] { showMain(); });
     std::map<std::string, QMenu*> menus;
-    for (const Command& command : bridge_->commands()->commands()) {
+    for (const Command& command : bridge_->commands()->rows()) {
         // Settings and Quit have their own places below.
         if (command.id.starts_with("app.")) continue;
         QMenu*& menu = menus[command.menu];

@@ -35,46 +35,14 @@ constexpr std::pair<std::string_view, Sound> soundNames[] = {
 
 }  // namespace
 
-PlaceList::PlaceList(QObject* parent) : QAbstractListModel(parent) {}
-
-int PlaceList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(std::size(sidebarPlaces));
+std::vector<Role<Place>> ModelBridge::placeRoles() {
+    return {{"name", [](Place place) { return text(name(place)); }},
+            {"title", [](Place place) { return text(title(place)); }},
+            {"icon", [](Place place) { return text(icon(place)); }}};
 }
 
-QVariant PlaceList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Place place = sidebarPlaces[index.row()];
-    switch (role) {
-        case NameRole: return text(name(place));
-        case TitleRole: return text(title(place));
-        case IconRole: return text(icon(place));
-        default: return {};
-    }
-}
-
-QHash<int, QByteArray> PlaceList::roleNames() const {
-    return {{NameRole, "name"}, {TitleRole, "title"}, {IconRole, "icon"}};
-}
-
-CommandList::CommandList(std::vector<Command> commands, QObject* parent)
-    : QAbstractListModel(parent), commands_(std::move(commands)) {}
-
-int CommandList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(commands_.size()); }
-
-QVariant CommandList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Command& command = commands_[std::size_t(index.row())];
-    switch (role) {
-        case IdRole: return text(command.id);
-        case MenuRole: return text(command.menu);
-        case TitleRole: return text(command.title);
-        case ShortcutRole: return text(command.shortcut);
-        default: return {};
-    }
-}
-
-QHash<int, QByteArray> CommandList::roleNames() const {
-    return {{IdRole, "id"}, {MenuRole, "menu"}, {TitleRole, "title"}, {ShortcutRole, "shortcut"}};
+std::vector<Role<Command>> ModelBridge::commandRoles() {
+    return {{"id", &Command::id}, {"menu", &Command::menu}, {"title", &Command::title}, {"shortcut", &Command::shortcut}};
 }
 
 namespace {
@@ -95,9 +63,9 @@ std::vector<Command> allCommands(AppModel& model, ModelBridge* bridge) {
 ModelBridge::ModelBridge(AppModel& model, std::shared_ptr<Alerts> alerts, QObject* parent)
     : QObject(parent),
       model_(&model),
-      alerts_(std::move(alerts)),
-      places_(this),
-      commands_(new CommandList(allCommands(model, this), this)) {
+      alerts_(std::move(alerts)) {
+    places_.reset({std::begin(sidebarPlaces), std::end(sidebarPlaces)});
+    commands_.reset(allCommands(model, this));
     // Every published value of the model may change what the windows show,
     // so each one's change signal is passed on as one.
     const QMetaObject* meta = model.metaObject();
@@ -173,7 +141,7 @@ void ModelBridge::stopAll() {
     if (model_) model_->stopAll();
 }
 
-bool ModelBridge::run(const QString& id) { return runCommand(commands_->commands(), id.toStdString()); }
+bool ModelBridge::run(const QString& id) { return runCommand(commands_.rows(), id.toStdString()); }
 
 QVariantList ModelBridge::announcements() const {
     QVariantList list;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QStringList>
 #include <QVariantList>
@@ -13,6 +12,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "screens/RowList.h"
 #include "shell/Commands.h"
 
 class Alerts;
@@ -44,34 +44,6 @@ public:
     bool operator==(const MainButtonView&) const = default;
 };
 
-// The places of the sidebar and the View menu, in their order.
-class PlaceList : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    enum Role { NameRole = Qt::UserRole + 1, TitleRole, IconRole };
-    explicit PlaceList(QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-};
-
-// The menu commands, for the windows to draw as menus.
-class CommandList : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    enum Role { IdRole = Qt::UserRole + 1, MenuRole, TitleRole, ShortcutRole };
-    CommandList(std::vector<Command> commands, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    const std::vector<Command>& commands() const { return commands_; }
-
-private:
-    std::vector<Command> commands_;
-};
-
 // What the windows read of the one application model and what they ask of
 // it. Every value here is worked out from the model; each change of the
 // model tells QML through `changed`, and QML keeps only per-visit view
@@ -90,8 +62,12 @@ class ModelBridge : public QObject {
     Q_PROPERTY(QString titleLine READ titleLine NOTIFY changed)
     Q_PROPERTY(MainButtonView mainButton READ mainButton NOTIFY changed)
     Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY changed)
-    Q_PROPERTY(PlaceList* places READ places CONSTANT)
-    Q_PROPERTY(CommandList* commands READ commands CONSTANT)
+    // The places of the sidebar and the View menu, in their order, with the
+    // roles name, title and icon.
+    Q_PROPERTY(RowList* places READ places CONSTANT)
+    // The menu commands, for the windows to draw as menus, with the roles
+    // id, menu, title and shortcut.
+    Q_PROPERTY(RowList* commands READ commands CONSTANT)
     // Whether the menu-bar extra is shown; unset reads as shown.
     Q_PROPERTY(bool menuOn READ menuOn WRITE setMenuOn NOTIFY menuOnChanged)
     // The maker's announcements, each with "id", "title" and "body" ({en,
@@ -121,8 +97,8 @@ public:
     QString titleLine() const;
     MainButtonView mainButton() const;
     bool canStartOver() const;
-    PlaceList* places() { return &places_; }
-    CommandList* commands() { return commands_; }
+    Rows<Place>* places() { return &places_; }
+    Rows<Command>* commands() { return &commands_; }
     bool menuOn() const;
     void setMenuOn(bool on);
     QVariantList announcements() const;
@@ -173,6 +149,8 @@ private:
     // Made when My Tools first asks for it.
     ScreenCleaning* cleaning_ = nullptr;
     std::shared_ptr<Alerts> alerts_;
-    PlaceList places_;
-    CommandList* commands_;
+    static std::vector<Role<Place>> placeRoles();
+    static std::vector<Role<Command>> commandRoles();
+    Rows<Place> places_{placeRoles()};
+    Rows<Command> commands_{commandRoles()};
 };

@@ -121,7 +121,7 @@ Item {
                 }
                 Component {
                     id: overviewPage
-                    SmartVimaView { model: root.m.appModel }
+                    SmartView { model: root.m.appModel }
                 }
                 Component {
                     id: settingsPage

@@ -13,7 +13,7 @@
 #include "CleaningFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
-#include "screens/cleanup/CleanupScreen.h"
+#include "screens/cleanup/CleanupPresenter.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ void click(QQuickView& view, QQuickItem* item) {
 
 // The list makes only the lines in view: scrolls the first line that
 // matches into the middle.
-void showLine(QQuickItem* page, CleanupScreen& screen, const std::function<bool(const ReviewRow&)>& wanted) {
+void showLine(QQuickItem* page, CleanupPresenter& screen, const std::function<bool(const ReviewRow&)>& wanted) {
     const auto& rows = screen.rows()->rows();
     const auto found = std::find_if(rows.begin(), rows.end(), wanted);
     ASSERT_NE(found, rows.end());
@@ -73,7 +73,7 @@ TEST(CleanupRoad, ScanReviewCleanAndUndo) {
     view.setContent(QUrl(), &component, page);
     view.resize(980, 720);
     view.show();
-    auto* screen = page->property("screen").value<CleanupScreen*>();
+    auto* screen = page->property("screen").value<CleanupPresenter*>();
 
     QCoro::waitFor(model.scanCleanup(false));
     QCoreApplication::processEvents();

@@ -11,7 +11,7 @@
 #include "ModelFixture.h"
 #include "Scene.h"
 #include "foundation/Localization.h"
-#include "screens/cleanup/CleanupScreen.h"
+#include "screens/cleanup/CleanupPresenter.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ struct Page : testing::Test {
         QCoreApplication::processEvents();
     }
     ~Page() override { Lang::setForced(std::nullopt); }
-    CleanupScreen* screen() { return page->property("screen").value<CleanupScreen*>(); }
+    CleanupPresenter* screen() { return page->property("screen").value<CleanupPresenter*>(); }
     QQuickItem* find(const char* name) { return findItem(page, QString::fromLatin1(name)); }
     QString face() { return find("face")->property("face").toString(); }
 };

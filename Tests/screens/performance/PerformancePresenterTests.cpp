@@ -17,15 +17,15 @@ struct Page : ::Actions {
     explicit Page(bool adminAnswer = true) : ::Actions(adminAnswer) { presenter.setModel(model.get()); }
 };
 
-QStringList column(RowsModel& rows, const char* role) {
+QStringList column(RowList& rows, const char* role) {
     QStringList values;
     for (int i = 0; i < rows.count(); ++i) values << rows.at(i, role).toString();
     return values;
 }
 
-RowsModel* itemsOf(RowsModel& scopes, const QString& key) {
+RowList* itemsOf(RowList& scopes, const QString& key) {
     for (int i = 0; i < scopes.count(); ++i)
-        if (scopes.at(i, "key").toString() == key) return qobject_cast<RowsModel*>(scopes.at(i, "items").value<QObject*>());
+        if (scopes.at(i, "key").toString() == key) return qobject_cast<RowList*>(scopes.at(i, "items").value<QObject*>());
     return nullptr;
 }
 
@@ -126,8 +126,8 @@ TEST(PerformancePresenter, TheStartupCardListsScopesRowsAndTheirStates) {
     EXPECT_EQ(column(*p.presenter.scopes(), "count"), (QStringList{"1", "0", "1"}));
     EXPECT_EQ(column(*p.presenter.scopes(), "empty"), (QStringList{"false", "true", "false"}));
 
-    RowsModel* agents = itemsOf(*p.presenter.scopes(), "scope-userAgent");
-    RowsModel* daemons = itemsOf(*p.presenter.scopes(), "scope-systemDaemon");
+    RowList* agents = itemsOf(*p.presenter.scopes(), "scope-userAgent");
+    RowList* daemons = itemsOf(*p.presenter.scopes(), "scope-systemDaemon");
     ASSERT_TRUE(agents && daemons);
     EXPECT_EQ(agents->at(0, "programTag").toString(), "Program is in the Trash");
     EXPECT_EQ(agents->at(0, "programTone").toString(), "warn");

@@ -38,7 +38,7 @@ HealthReport report(std::optional<int> score) {
     return r;
 }
 
-QStringList column(RowsModel& rows, const char* role) {
+QStringList column(RowList& rows, const char* role) {
     QStringList values;
     for (int i = 0; i < rows.count(); ++i) values << rows.at(i, role).toString();
     return values;
@@ -93,14 +93,14 @@ TEST(CheckupPresenter, CardsListEveryCategoryWithSortedRowsAndTheFixFirstKeys) {
     r.results.push_back(result("admin", CheckStatus::needsAdmin));
     p.model->setReport(r);
 
-    RowsModel& cards = *p.presenter.categories();
+    RowList& cards = *p.presenter.categories();
     ASSERT_EQ(cards.count(), 5);
     EXPECT_EQ(column(cards, "title").size(), 5);
     EXPECT_EQ(cards.at(3, "updates").toBool(), true);
     EXPECT_EQ(cards.at(0, "countLine").toString(), "1 of 3 pass, 1 ignored");
     EXPECT_EQ(cards.at(2, "countLine").toString(), "1 of 1 pass");
     EXPECT_EQ(cards.at(4, "countLine").toString(), "0 of 0 pass");
-    auto* system = qobject_cast<RowsModel*>(cards.at(0, "rows").value<QObject*>());
+    auto* system = qobject_cast<RowList*>(cards.at(0, "rows").value<QObject*>());
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(column(*system, "key"), (QStringList{"gatekeeper", "admin", "sip", "ignoredOne"}));
     EXPECT_EQ(column(*system, "trailing"), (QStringList{"", "", "", "Ignored"}));
@@ -166,7 +166,7 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
     p.model->setReport(r);
     EXPECT_EQ(p.presenter.threatState(), "off");
     // The main button would remove these matches, so the card shows them.
-    RowsModel& rows = *p.presenter.threats();
+    RowList& rows = *p.presenter.threats();
     EXPECT_EQ(column(rows, "key"), (QStringList{"threat-mal:/x/m", "threat-tool:/x/t"}));
     EXPECT_EQ(column(rows, "icon"), (QStringList{"shield-alert", "circle-alert"}));
     EXPECT_EQ(column(rows, "startsFrom"), (QStringList{"Starts from: com.bad.agent", ""}));
@@ -204,7 +204,7 @@ TEST(CheckupPresenter, PrivacyCardGroupsTicksAndShowsWhenEitherListHasItems) {
     };
     p.model->setPrivacy({trace("macOS", PrivacyItem::Kind::recent, 0), trace("Safari", PrivacyItem::Kind::history, 5),
                          trace("Chrome", PrivacyItem::Kind::cookies, 7)});
-    RowsModel& groups = *p.presenter.browsers();
+    RowList& groups = *p.presenter.browsers();
     EXPECT_EQ(column(groups, "name"), (QStringList{"Chrome", "Safari", "macOS"}));
     EXPECT_EQ(column(groups, "icon"), (QStringList{"globe", "globe", "clock"}));
     EXPECT_EQ(groups.at(2, "size").toString(), "0 bytes");
@@ -239,7 +239,7 @@ TEST(CheckupPresenter, PermissionsCardStatesAndLinksGoThroughTheOpener) {
     p.model->setPermissions(read);
     EXPECT_EQ(p.presenter.permissionSummary(), "1 app holds 1 permission.");
     ASSERT_EQ(p.presenter.services()->count(), 1);
-    auto* apps = qobject_cast<RowsModel*>(p.presenter.services()->at(0, "apps").value<QObject*>());
+    auto* apps = qobject_cast<RowList*>(p.presenter.services()->at(0, "apps").value<QObject*>());
     ASSERT_NE(apps, nullptr);
     EXPECT_EQ(apps->at(0, "revocable").toBool(), false);
     EXPECT_EQ(apps->at(0, "allowed").toString(), "");

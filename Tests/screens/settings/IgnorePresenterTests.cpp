@@ -15,14 +15,14 @@ struct IgnorePresenterFixture {
 
     IgnorePresenterFixture() { presenter.setModel(model.get()); }
 
-    std::vector<std::string> rows() const {
+    std::vector<std::string> rows() {
         std::vector<std::string> paths;
-        for (int i = 0; i < presenter.rowCount(); ++i)
-            paths.push_back(presenter.data(presenter.index(i), IgnorePresenter::PathRole).toString().toStdString());
+        for (int i = 0; i < presenter.paths()->count(); ++i)
+            paths.push_back(presenter.paths()->at(i, "path").toString().toStdString());
         return paths;
     }
-    std::string name(int row) const {
-        return presenter.data(presenter.index(row), IgnorePresenter::NameRole).toString().toStdString();
+    std::string name(int row) {
+        return presenter.paths()->at(row, "name").toString().toStdString();
     }
     int at(IgnoreCategory category) const { return int(category); }
 };

@@ -16,7 +16,7 @@ struct Page : Smart {
     using Smart::Smart;
     void show() { presenter.setModel(model.get()); }
     QVariant card(int index, const char* role) { return presenter.cards()->at(index, QString::fromUtf8(role)); }
-    QStringList column(RowsModel* rows, const char* role) {
+    QStringList column(RowList* rows, const char* role) {
         QStringList values;
         for (int i = 0; i < rows->count(); ++i) values << rows->at(i, QString::fromUtf8(role)).toString();
         return values;

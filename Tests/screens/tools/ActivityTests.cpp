@@ -145,12 +145,12 @@ TEST(ActivityPresenter, EmptyUntilTheModelHasHistory) {
     EXPECT_FALSE(presenter.hasResult());
     model->setActivity({entry(Kind::checkup, 87, 0)});
     EXPECT_FALSE(presenter.empty());
-    const auto& tiles = presenter.tiles()->tiles();
+    const auto& tiles = presenter.tiles()->rows();
     ASSERT_EQ(tiles.size(), 4u);
-    EXPECT_EQ(tiles[0], (TileList::Tile{"hard-drive", "0 bytes", "Cleaned on this Mac"}));
-    EXPECT_EQ(tiles[1], (TileList::Tile{"cloud", "0 bytes", "Freed from the cloud"}));
-    EXPECT_EQ(tiles[2], (TileList::Tile{"shield-check", "1", "Malware scans"}));
-    EXPECT_EQ(tiles[3], (TileList::Tile{"clock", "15 min", "Time saved"}));
+    EXPECT_EQ(tiles[0], (TotalTile{"hard-drive", "0 bytes", "Cleaned on this Mac"}));
+    EXPECT_EQ(tiles[1], (TotalTile{"cloud", "0 bytes", "Freed from the cloud"}));
+    EXPECT_EQ(tiles[2], (TotalTile{"shield-check", "1", "Malware scans"}));
+    EXPECT_EQ(tiles[3], (TotalTile{"clock", "15 min", "Time saved"}));
     ASSERT_EQ(presenter.history()->count(), 1);
     EXPECT_EQ(presenter.history()->rows()[0].sentence, "Checkup finished with a score of 87 (Good).");
     EXPECT_EQ(presenter.history()->rows()[0].icon, "shield-check");

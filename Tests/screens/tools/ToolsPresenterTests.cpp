@@ -119,8 +119,8 @@ TEST(ToolsPresenter, FavouritesComeFirstInCatalogueOrderAndAreStoredSorted) {
     EXPECT_TRUE(rows[0].favourite);
     EXPECT_FALSE(rows[2].favourite);
     const QModelIndex first = p.presenter.tools()->index(0);
-    EXPECT_EQ(first.data(ToolList::FavLabelRole).toString(), "Remove from favourites");
-    EXPECT_EQ(p.presenter.tools()->index(2).data(ToolList::FavLabelRole).toString(), "Add to favourites");
+    EXPECT_EQ(first.data(p.presenter.tools()->role("favLabel")).toString(), "Remove from favourites");
+    EXPECT_EQ(p.presenter.tools()->index(2).data(p.presenter.tools()->role("favLabel")).toString(), "Add to favourites");
     // Twice restores the set it started from.
     p.presenter.toggleFav("monitortools");
     p.presenter.toggleFav("monitortools");
@@ -172,10 +172,10 @@ TEST(ToolsPresenter, CrossPromotionCardsFollowTheRemoteFlagAndIgnoreTheSearch) {
         remote.crossSell = {card("one", "https://example.invalid/one"), card("two", "")};
         if (c.flag) remote.flags["showCrossSell"] = *c.flag;
         p.model->setRemote(remote);
-        EXPECT_EQ(p.presenter.cards()->cards().size(), c.cards);
+        EXPECT_EQ(p.presenter.cards()->rows().size(), c.cards);
         p.presenter.setQuery("nothing like it");
         EXPECT_TRUE(p.names().empty());
-        EXPECT_EQ(p.presenter.cards()->cards().size(), c.cards);
+        EXPECT_EQ(p.presenter.cards()->rows().size(), c.cards);
     }
 }
 
@@ -187,12 +187,12 @@ TEST(ToolsPresenter, CardsSpeakKoreanOnlyInKoreanAndOpenOnlyAWebAddress) {
     const QModelIndex first = p.presenter.cards()->index(0);
     {
         ForcedLanguage ja("ja");
-        EXPECT_EQ(first.data(CardList::TitleRole).toString(), "Kelvra one");
-        EXPECT_EQ(first.data(CardList::BodyRole).toString(), "A product of ours.");
+        EXPECT_EQ(first.data(p.presenter.cards()->role("title")).toString(), "Kelvra one");
+        EXPECT_EQ(first.data(p.presenter.cards()->role("body")).toString(), "A product of ours.");
     }
     {
         ForcedLanguage ko("ko");
-        EXPECT_EQ(first.data(CardList::TitleRole).toString(), "케이 one");
+        EXPECT_EQ(first.data(p.presenter.cards()->role("title")).toString(), "케이 one");
     }
     p.presenter.learnMore("two");
     p.presenter.learnMore("three");

@@ -5,66 +5,6 @@
 #include "foundation/Localization.h"
 #include "screens/activity/ActivityText.h"
 
-namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
-int HistoryList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
-
-QVariant HistoryList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count()) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case IdRole: return qs(row.id);
-    case IconRole: return qs(row.icon);
-    case SentenceRole: return qs(row.sentence);
-    case DayRole: return qs(row.day);
-    case UndoRole: return row.undo;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> HistoryList::roleNames() const {
-    return {{IdRole, "entryId"}, {IconRole, "icon"}, {SentenceRole, "sentence"}, {DayRole, "day"}, {UndoRole, "undo"}};
-}
-
-void HistoryList::set(std::vector<Row> rows) {
-    if (rows == rows_) return;
-    const bool counted = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (counted) emit countChanged();
-}
-
-int TileList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
-}
-
-QVariant TileList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Tile& tile = tiles_[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case IconRole: return qs(tile.icon);
-    case ValueRole: return qs(tile.value);
-    case LabelRole: return qs(tile.label);
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> TileList::roleNames() const {
-    return {{IconRole, "icon"}, {ValueRole, "value"}, {LabelRole, "label"}};
-}
-
-void TileList::set(std::vector<Tile> tiles) {
-    if (tiles == tiles_) return;
-    beginResetModel();
-    tiles_ = std::move(tiles);
-    endResetModel();
-}
-
 ActivityPresenter::ActivityPresenter(QObject* parent) : QObject(parent) { refresh(); }
 
 QObject* ActivityPresenter::modelObject() const { return model_.data(); }
@@ -89,7 +29,7 @@ bool ActivityPresenter::hasResult() const { return model_ && model_->result().ha
 void ActivityPresenter::refresh() {
     const Activity activity = model_ ? model_->activity() : Activity{};
     const ActivityText::Totals t = ActivityText::totals(activity);
-    tiles_.set({
+    tiles_.update({
         {"hard-drive", fileSize(t.cleaned), T("Cleaned on this Mac", "이 맥에서 정리")},
         {"cloud", fileSize(t.cloud), T("Freed from the cloud", "클라우드에서 비움")},
         {"shield-check", std::to_string(t.checkups), T("Malware scans", "악성 코드 검사")},
@@ -97,11 +37,11 @@ void ActivityPresenter::refresh() {
     });
     const std::optional<std::string> undo =
         model_ ? ActivityText::undoable(activity, model_->canUndo(), model_->undoEntry()) : std::nullopt;
-    std::vector<HistoryList::Row> rows;
+    std::vector<HistoryRow> rows;
     for (const ActivityEntry& entry : activity)
         rows.push_back({entry.id, ActivityText::icon(entry.kind), ActivityText::sentence(entry), day(entry.date, true),
                         undo == entry.id});
-    history_.set(std::move(rows));
+    history_.update(std::move(rows));
     footnote_ = ActivityText::footnote(undo.has_value());
     emit changed();
 }

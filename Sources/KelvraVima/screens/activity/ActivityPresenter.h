@@ -3,62 +3,31 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include "model/AppModel.h"
+#include "screens/RowList.h"
 
-// The history rows, newest first, with the roles entryId, icon, sentence,
-// day and undo (true on the one row that offers Undo).
-class HistoryList : public QAbstractListModel {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role { IdRole = Qt::UserRole + 1, IconRole, SentenceRole, DayRole, UndoRole };
-    struct Row {
-        std::string id;
-        std::string icon;
-        std::string sentence;
-        std::string day;
-        bool undo = false;
-        bool operator==(const Row&) const = default;
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return static_cast<int>(rows_.size()); }
-    Q_SIGNAL void countChanged();
-    const std::vector<Row>& rows() const { return rows_; }
-    void set(std::vector<Row> rows);
-
-private:
-    std::vector<Row> rows_;
+// One row of the history, with the roles entryId, icon, sentence, day and
+// undo (true on the one row that offers Undo).
+struct HistoryRow {
+    std::string id;
+    std::string icon;
+    std::string sentence;
+    std::string day;
+    bool undo = false;
+    bool operator==(const HistoryRow&) const = default;
 };
 
-// The four totals, in tile order, with the roles icon, value and label.
-class TileList : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { IconRole = Qt::UserRole + 1, ValueRole, LabelRole };
-    struct Tile {
-        std::string icon;
-        std::string value;
-        std::string label;
-        bool operator==(const Tile&) const = default;
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    const std::vector<Tile>& tiles() const { return tiles_; }
-    void set(std::vector<Tile> tiles);
-
-private:
-    std::vector<Tile> tiles_;
+// One of the four totals, with the roles icon, value and label.
+struct TotalTile {
+    std::string icon;
+    std::string value;
+    std::string label;
+    bool operator==(const TotalTile&) const = default;
 };
 
 // The logic of My Activity: the totals, the history rows and the one row
@@ -74,8 +43,8 @@ class ActivityPresenter : public QObject {
     Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
     Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
-    Q_PROPERTY(TileList* tiles READ tiles CONSTANT)
-    Q_PROPERTY(HistoryList* history READ history CONSTANT)
+    Q_PROPERTY(RowList* tiles READ tiles CONSTANT)
+    Q_PROPERTY(RowList* history READ history CONSTANT)
 public:
     explicit ActivityPresenter(QObject* parent = nullptr);
 
@@ -92,8 +61,10 @@ public:
     QString lastBatch() const;
     QString footnote() const { return QString::fromStdString(footnote_); }
     Q_INVOKABLE void dismissResult();
-    TileList* tiles() { return &tiles_; }
-    HistoryList* history() { return &history_; }
+    // The four totals, in tile order.
+    Rows<TotalTile>* tiles() { return &tiles_; }
+    // The history, newest first; a row stays while its entry does.
+    Rows<HistoryRow>* history() { return &history_; }
 
     Q_INVOKABLE void undo();
     // The empty page's button: Smart Vima, started and not waited for.
@@ -111,6 +82,11 @@ private:
 
     QPointer<AppModel> model_;
     std::vector<QMetaObject::Connection> watches_;
-    TileList tiles_;
-    HistoryList history_;
+    Rows<TotalTile> tiles_{{{"icon", &TotalTile::icon}, {"value", &TotalTile::value}, {"label", &TotalTile::label}}};
+    Rows<HistoryRow> history_{{{"entryId", &HistoryRow::id},
+                               {"icon", &HistoryRow::icon},
+                               {"sentence", &HistoryRow::sentence},
+                               {"day", &HistoryRow::day},
+                               {"undo", &HistoryRow::undo}},
+                              [](const HistoryRow& a, const HistoryRow& b) { return a.id == b.id; }};
 };

@@ -109,16 +109,16 @@ void AppsPresenter::refresh() {
                         {QStringLiteral("subtitle"), q(AppsRules::subtitle(app, section))},
                         {QStringLiteral("path"), q(app.path)},
                         {QStringLiteral("selected"), chosen && chosen->path == app.path}});
-    apps_.set(std::move(rows));
-    leftovers_.set(itemRows(model_->leftovers(), model_->appTicked(), &AppsRules::detailTag));
+    apps_.update(std::move(rows));
+    leftovers_.update(itemRows(model_->leftovers(), model_->appTicked(), &AppsRules::detailTag));
     std::vector<QVariantMap> updates;
     for (const AppUpdate& update : model_->updates())
         updates.push_back({{QStringLiteral("name"), q(update.name)},
                            {QStringLiteral("versions"), q(update.current + " → " + update.latest)},
                            {QStringLiteral("vital"), update.vital},
                            {QStringLiteral("url"), q(update.url)}});
-    updates_.set(std::move(updates));
-    extra_.set(itemRows(model_->extraItems(), model_->extraTicked(), &AppsRules::paneTag));
+    updates_.update(std::move(updates));
+    extra_.update(itemRows(model_->extraItems(), model_->extraTicked(), &AppsRules::paneTag));
     emit changed();
 }
 

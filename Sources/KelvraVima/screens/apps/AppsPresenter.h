@@ -14,7 +14,7 @@
 
 #include "model/AppModel.h"
 #include "screens/apps/AppsRules.h"
-#include "screens/apps/RecordList.h"
+#include "screens/RowList.h"
 
 QVariantMap itemRecord(const CleanItem& item);
 
@@ -29,19 +29,19 @@ class AppsPresenter : public QObject {
     Q_PROPERTY(int section READ section WRITE setSection NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     Q_PROPERTY(bool largest READ largest WRITE setLargest NOTIFY changed)
-    Q_PROPERTY(RecordList* apps READ apps CONSTANT)
+    Q_PROPERTY(RowList* apps READ apps CONSTANT)
     Q_PROPERTY(QString emptySentence READ emptySentence NOTIFY changed)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
     Q_PROPERTY(QString selectedBundleID READ selectedBundleID NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
-    Q_PROPERTY(RecordList* leftovers READ leftovers CONSTANT)
+    Q_PROPERTY(RowList* leftovers READ leftovers CONSTANT)
     Q_PROPERTY(QVariantList appSelection READ appSelection NOTIFY changed)
-    Q_PROPERTY(RecordList* updates READ updates CONSTANT)
+    Q_PROPERTY(RowList* updates READ updates CONSTANT)
     Q_PROPERTY(QString updatesHeader READ updatesHeader NOTIFY changed)
     Q_PROPERTY(bool checkingUpdates READ checkingUpdates NOTIFY changed)
     Q_PROPERTY(bool upToDate READ upToDate NOTIFY changed)
-    Q_PROPERTY(RecordList* extraItems READ extraItems CONSTANT)
+    Q_PROPERTY(RowList* extraItems READ extraItems CONSTANT)
     Q_PROPERTY(QVariantList extraSelection READ extraSelection NOTIFY changed)
     Q_PROPERTY(QString paneHeading READ paneHeading NOTIFY changed)
     Q_PROPERTY(QString paneExplanation READ paneExplanation NOTIFY changed)
@@ -67,19 +67,19 @@ public:
     void setQuery(const QString& query);
     bool largest() const { return largest_; }
     void setLargest(bool largest);
-    RecordList* apps() { return &apps_; }
+    Records* apps() { return &apps_; }
     QString emptySentence() const;
     bool hasSelection() const;
     QString selectedName() const;
     QString selectedBundleID() const;
     bool running() const { return running_; }
-    RecordList* leftovers() { return &leftovers_; }
+    Records* leftovers() { return &leftovers_; }
     QVariantList appSelection() const;
-    RecordList* updates() { return &updates_; }
+    Records* updates() { return &updates_; }
     QString updatesHeader() const;
     bool checkingUpdates() const;
     bool upToDate() const;
-    RecordList* extraItems() { return &extra_; }
+    Records* extraItems() { return &extra_; }
     QVariantList extraSelection() const;
     QString paneHeading() const;
     QString paneExplanation() const;
@@ -121,8 +121,8 @@ private:
     // Whether each bundle of the current listing is signed, by path: asked
     // once per listing, not on every redraw.
     mutable std::map<std::string, bool> signatures_;
-    RecordList apps_{{"name", "subtitle", "path", "selected"}};
-    RecordList leftovers_{{"item", "tag", "ticked", "path"}};
-    RecordList updates_{{"name", "versions", "vital", "url"}};
-    RecordList extra_{{"item", "tag", "ticked", "path"}};
+    Records apps_{{"name", "subtitle", "path", "selected"}};
+    Records leftovers_{{"item", "tag", "ticked", "path"}};
+    Records updates_{{"name", "versions", "vital", "url"}};
+    Records extra_{{"item", "tag", "ticked", "path"}};
 };

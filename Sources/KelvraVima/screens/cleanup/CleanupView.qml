@@ -17,7 +17,7 @@ Item {
     implicitWidth: 980
     implicitHeight: 720
 
-    CleanupScreen {
+    CleanupPresenter {
         id: presenter
         model: root.model
         clutter: root.clutter

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
+
+#include "screens/RowList.h"
 
 // One line of the review list: the header of a category's card or one part
 // of its open body. Cards are cut into lines so that a list of thousands of
@@ -41,43 +41,10 @@ struct ReviewRow {
     bool operator==(const ReviewRow&) const = default;
 };
 
-class ReviewRows : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by CleanupScreen")
-public:
-    enum Role {
-        KindRole = Qt::UserRole + 1,
-        CategoryRole,
-        FirstRole,
-        LastRole,
-        TitleRole,
-        IconRole,
-        CountRole,
-        SizeRole,
-        ReportOnlyRole,
-        AllTickedRole,
-        HasVisibleRole,
-        OpenRole,
-        TextRole,
-        TrashEmptyRole,
-        PathRole,
-        RecordRole,
-        TagRole,
-        TickedRole,
-    };
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // Takes the new lines, telling the view only what changed: a card that
-    // opens inserts its lines, an ignored item removes its one line, a tick
-    // changes lines in place.
-    void update(std::vector<ReviewRow> rows);
-    const std::vector<ReviewRow>& rows() const { return rows_; }
-
-private:
-    std::vector<ReviewRow> rows_;
-};
+// The review list's lines, with a role per field (kind by name); a line
+// stays while its kind, category and path do, so that a card that opens
+// inserts its lines, an ignored item removes its one line and a tick changes
+// lines in place.
+using ReviewRows = Rows<ReviewRow>;
+std::vector<Role<ReviewRow>> reviewRoles();
+inline bool sameLine(const ReviewRow& a, const ReviewRow& b) { return a.sameLine(b); }

@@ -55,7 +55,7 @@ void CloudPresenter::refresh() {
                              {QStringLiteral("rows"), rows}});
         }
     }
-    providers_.set(std::move(cards));
+    providers_.update(std::move(cards));
     emit changed();
 }
 

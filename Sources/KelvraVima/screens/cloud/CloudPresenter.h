@@ -8,7 +8,7 @@
 #include <QVariantList>
 
 #include "model/AppModel.h"
-#include "screens/apps/RecordList.h"
+#include "screens/RowList.h"
 
 namespace CloudRules {
 // A card shows no more rows than this; the others still count in its total.
@@ -26,7 +26,7 @@ class CloudPresenter : public QObject {
     Q_PROPERTY(bool hasNote READ hasNote NOTIFY changed)
     Q_PROPERTY(QString note READ note NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(RecordList* providers READ providers CONSTANT)
+    Q_PROPERTY(RowList* providers READ providers CONSTANT)
 public:
     explicit CloudPresenter(AppModel* model, QObject* parent = nullptr);
 
@@ -35,7 +35,7 @@ public:
     bool hasNote() const;
     QString note() const;
     bool empty() const;
-    RecordList* providers() { return &providers_; }
+    Records* providers() { return &providers_; }
 
     Q_INVOKABLE void tick(const QString& path, bool on);
     Q_INVOKABLE void dismissNote();
@@ -48,5 +48,5 @@ private:
 
     QPointer<AppModel> model_;
     // Each provider's "rows" are records with path, name, sizeText, ticked.
-    RecordList providers_{{"id", "name", "total", "hasFiles", "rows"}};
+    Records providers_{{"id", "name", "total", "hasFiles", "rows"}};
 };

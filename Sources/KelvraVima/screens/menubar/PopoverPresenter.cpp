@@ -6,6 +6,12 @@
 
 PopoverPresenter::PopoverPresenter(QObject* parent) : QObject(parent) { refresh(); }
 
+std::vector<Role<Popover::Row>> PopoverPresenter::roles() {
+    using Popover::Row;
+    return {{"key", &Row::key},     {"icon", &Row::icon},         {"title", &Row::title},
+            {"value", &Row::value}, {"subtitle", &Row::subtitle}, {"enabled", &Row::enabled}};
+}
+
 void PopoverPresenter::setModel(AppModel* model) {
     if (model_ == model) return;
     disconnect(reportWatch_);
@@ -52,15 +58,15 @@ void PopoverPresenter::refresh() {
     if (hasReading()) {
         const Reading& r = *monitor_->r();
         const Popover::Limits now = limits();
-        tiles_.set(Popover::tiles(r));
-        lines_.set(Popover::lines(r));
-        drives_.set(Popover::drives(r, now, ejecting_));
-        issues_.set(Popover::issueRows(r, report, now));
+        tiles_.update(Popover::tiles(r));
+        lines_.update(Popover::lines(r));
+        drives_.update(Popover::drives(r, now, ejecting_));
+        issues_.update(Popover::issueRows(r, report, now));
     } else {
-        tiles_.set({});
-        lines_.set({});
-        drives_.set({});
-        issues_.set({});
+        tiles_.update({});
+        lines_.update({});
+        drives_.update({});
+        issues_.update({});
     }
     emit changed();
 }

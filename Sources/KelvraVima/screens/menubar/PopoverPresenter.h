@@ -11,8 +11,8 @@
 
 #include "model/AppModel.h"
 #include "screens/menubar/MonitorModel.h"
-#include "screens/menubar/PopoverRows.h"
-#include "screens/menubar/RowList.h"
+#include "screens/menubar/PopoverText.h"
+#include "screens/RowList.h"
 
 // The logic of the menu-bar popover: what it shows of the monitor's latest
 // reading and of the application model's last checkup, and what its buttons
@@ -44,10 +44,10 @@ public:
     QString tone() const { return QString::fromStdString(grade_.tone); }
     QString word() const { return QString::fromStdString(grade_.word); }
     QString caption() const { return QString::fromStdString(grade_.caption); }
-    RowList* tiles() { return &tiles_; }
-    RowList* lines() { return &lines_; }
-    RowList* drives() { return &drives_; }
-    RowList* issues() { return &issues_; }
+    Rows<Popover::Row>* tiles() { return &tiles_; }
+    Rows<Popover::Row>* lines() { return &lines_; }
+    Rows<Popover::Row>* drives() { return &drives_; }
+    Rows<Popover::Row>* issues() { return &issues_; }
 
     // The popover was shown or hidden: the readings run only in between.
     Q_INVOKABLE void shown();
@@ -92,9 +92,13 @@ private:
     QMetaObject::Connection reportWatch_;
     QMetaObject::Connection readingWatch_;
     Popover::GradeBlock grade_;
-    RowList tiles_;
-    RowList lines_;
-    RowList drives_;
-    RowList issues_;
+    // Each list's roles: key, icon, title, value, subtitle and enabled; a
+    // row is the same row while its key is.
+    static std::vector<Role<Popover::Row>> roles();
+    static bool sameKey(const Popover::Row& a, const Popover::Row& b) { return a.key == b.key; }
+    Rows<Popover::Row> tiles_{roles(), sameKey};
+    Rows<Popover::Row> lines_{roles(), sameKey};
+    Rows<Popover::Row> drives_{roles(), sameKey};
+    Rows<Popover::Row> issues_{roles(), sameKey};
     std::set<std::string> ejecting_;
 };

@@ -126,7 +126,7 @@ QStringList PerformancePresenter::openKeys() const {
 }
 
 void PerformancePresenter::rebuildTiles() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     if (model_ && model_->background())
         for (const PerformanceText::Tile& tile :
              PerformanceText::tiles(model_->maintTicked().size(), *model_->background()))
@@ -135,7 +135,7 @@ void PerformancePresenter::rebuildTiles() {
 }
 
 void PerformancePresenter::rebuildTasks() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     if (model_) {
         for (MaintenanceTask task : MaintenanceTasks::allCases) {
             const auto failed = model_->maintFailed().find(task);
@@ -157,16 +157,16 @@ void PerformancePresenter::rebuildTasks() {
 }
 
 void PerformancePresenter::rebuildList() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     items_.clear();
     if (model_ && model_->background()) {
         const BackgroundScan& scan = *model_->background();
         for (BackgroundItem::Scope scope : PerformanceText::shownScopes(scan)) {
             const std::vector<BackgroundItem> members = scan.itemsIn(scope);
-            RowsModel* list = scopes_.child({"id", "label", "owner", "programTag", "programTone", "startTag",
+            Records* list = scopes_.child({"id", "label", "owner", "programTag", "programTone", "startTag",
                                              "canSwitch", "on", "canRemove", "canTrash", "canReveal", "programLine",
                                              "switchLabel", "failure"});
-            std::vector<RowsModel::Row> itemRows;
+            std::vector<QVariantMap> itemRows;
             for (const BackgroundItem& item : members) {
                 const auto program = PerformanceText::programTag(item);
                 const auto start = PerformanceText::startTag(item);

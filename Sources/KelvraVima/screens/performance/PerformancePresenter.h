@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include "screens/protection/RowsModel.h"
+#include "screens/RowList.h"
 #include "system/BackgroundItem.h"
 
 class AppModel;
@@ -32,13 +32,13 @@ class PerformancePresenter : public QObject {
     Q_PROPERTY(QString stopNote READ stopNote NOTIFY stateChanged)
     Q_PROPERTY(QString scrollTarget READ scrollTarget NOTIFY faceChanged)
 
-    Q_PROPERTY(RowsModel* tiles READ tiles CONSTANT)
-    Q_PROPERTY(RowsModel* tasks READ tasks CONSTANT)
+    Q_PROPERTY(RowList* tiles READ tiles CONSTANT)
+    Q_PROPERTY(RowList* tasks READ tasks CONSTANT)
     Q_PROPERTY(bool maintBusy READ maintBusy NOTIFY stateChanged)
 
     Q_PROPERTY(QString summary READ summary NOTIFY listChanged)
     Q_PROPERTY(bool managed READ managed NOTIFY listChanged)
-    Q_PROPERTY(RowsModel* scopes READ scopes CONSTANT)
+    Q_PROPERTY(RowList* scopes READ scopes CONSTANT)
     // Empty when the outside lister ran or was not run.
     Q_PROPERTY(QString otherPlacesReason READ otherPlacesReason NOTIFY listChanged)
     Q_PROPERTY(bool switchesRead READ switchesRead NOTIFY listChanged)
@@ -57,12 +57,12 @@ public:
     bool scanning() const;
     QString stopNote() const;
     QString scrollTarget() const;
-    RowsModel* tiles() { return &tiles_; }
-    RowsModel* tasks() { return &tasks_; }
+    Records* tiles() { return &tiles_; }
+    Records* tasks() { return &tasks_; }
     bool maintBusy() const;
     QString summary() const;
     bool managed() const;
-    RowsModel* scopes() { return &scopes_; }
+    Records* scopes() { return &scopes_; }
     QString otherPlacesReason() const;
     bool switchesRead() const;
     QString ownStatus() const;
@@ -101,7 +101,7 @@ private:
     QPointer<AppModel> model_;
     // What the rows stand for, by identifier, for the actions.
     std::map<std::string, BackgroundItem> items_;
-    RowsModel tiles_;
-    RowsModel tasks_;
-    RowsModel scopes_;
+    Records tiles_;
+    Records tasks_;
+    Records scopes_;
 };

@@ -14,11 +14,11 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 std::string s(const QString& text) { return text.toStdString(); }
 QString toneName(Tone tone) { return q(std::string(name(tone))); }
 
-const QList<QByteArray> kRuleRoles{"key",    "ruleId", "icon",      "tone",     "sentence", "trailing",
+const std::vector<Role<QVariantMap>> kRuleRoles{"key",    "ruleId", "icon",      "tone",     "sentence", "trailing",
                                    "ignored", "reason", "why",      "fix",      "hasFix",   "pane",
                                    "canIgnore", "adminFix", "shell", "nist"};
 
-RowsModel::Row ruleRow(const RuleResult& result, const QString& key) {
+QVariantMap ruleRow(const RuleResult& result, const QString& key) {
     const CheckupText::Look look = CheckupText::rowLook(result);
     const bool ignored = result.isIgnored();
     const bool hasFix = result.status == CheckStatus::fail || result.status == CheckStatus::needsAdmin;
@@ -240,7 +240,7 @@ bool CheckupPresenter::showCrossSell() const {
 QString CheckupPresenter::scrollTarget() const { return model_ ? q(model_->scrollTo().value_or("")) : QString(); }
 
 void CheckupPresenter::rebuildReport() {
-    std::vector<RowsModel::Row> threatRows, fixRows, categoryRows;
+    std::vector<QVariantMap> threatRows, fixRows, categoryRows;
     matches_.clear();
     if (model_ && model_->report()) {
         const HealthReport& report = *model_->report();
@@ -268,8 +268,8 @@ void CheckupPresenter::rebuildReport() {
         for (const RuleResult& fix : report.topFixes()) fixRows.push_back(ruleRow(fix, q("top-" + fix.id())));
         for (RuleCategory category : allRuleCategories) {
             const std::vector<RuleResult> sorted = CheckupText::sortedRows(report.results, category);
-            RowsModel* rows = categories_.child(kRuleRoles);
-            std::vector<RowsModel::Row> entries;
+            Records* rows = categories_.child(kRuleRoles);
+            std::vector<QVariantMap> entries;
             for (const RuleResult& result : sorted) entries.push_back(ruleRow(result, q(result.id())));
             rows->reset(std::move(entries));
             categoryRows.push_back({
@@ -286,7 +286,7 @@ void CheckupPresenter::rebuildReport() {
 }
 
 void CheckupPresenter::rebuildHomepages() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     homepageList_ = model_ ? model_->homepages() : std::vector<HomepageFinding>{};
     for (const HomepageFinding& finding : homepageList_) {
         rows.push_back({
@@ -302,12 +302,12 @@ void CheckupPresenter::rebuildHomepages() {
 }
 
 void CheckupPresenter::rebuildPrivacy() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     if (model_) {
         const std::vector<PrivacyItem>& items = model_->privacy();
         for (const std::string& browser : CheckupText::browsers(items)) {
-            RowsModel* traces = browsers_.child({"id", "title", "detail", "size", "label"});
-            std::vector<RowsModel::Row> entries;
+            Records* traces = browsers_.child({"id", "title", "detail", "size", "label"});
+            std::vector<QVariantMap> entries;
             for (const PrivacyItem& item : items) {
                 if (item.browser != browser) continue;
                 entries.push_back({
@@ -332,13 +332,13 @@ void CheckupPresenter::rebuildPrivacy() {
 }
 
 void CheckupPresenter::rebuildPermissions() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     if (model_ && model_->permissions() && model_->permissions()->state == PermissionScan::State::read) {
         const PermissionScan& scan = *model_->permissions();
         for (const Permissions::Service& service : CheckupText::shownServices(scan)) {
             const std::vector<AppPermission> grants = scan.allowed(service.key);
-            RowsModel* apps = services_.child({"name", "allowed", "revocable"});
-            std::vector<RowsModel::Row> entries;
+            Records* apps = services_.child({"name", "allowed", "revocable"});
+            std::vector<QVariantMap> entries;
             for (const AppPermission& grant : grants) {
                 entries.push_back({
                     {"name", q(grant.appName)},

@@ -13,7 +13,7 @@
 
 #include "protection/HomePage.h"
 #include "protection/Threats.h"
-#include "screens/protection/RowsModel.h"
+#include "screens/RowList.h"
 
 class AppModel;
 
@@ -57,11 +57,11 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString scopeSentence READ scopeSentence NOTIFY reportChanged)
     Q_PROPERTY(QString downloadsNote READ downloadsNote NOTIFY reportChanged)
     Q_PROPERTY(QString patternList READ patternList NOTIFY reportChanged)
-    Q_PROPERTY(RowsModel* threats READ threats CONSTANT)
-    Q_PROPERTY(RowsModel* homepages READ homepages CONSTANT)
+    Q_PROPERTY(RowList* threats READ threats CONSTANT)
+    Q_PROPERTY(RowList* homepages READ homepages CONSTANT)
 
-    Q_PROPERTY(RowsModel* topFixes READ topFixes CONSTANT)
-    Q_PROPERTY(RowsModel* categories READ categories CONSTANT)
+    Q_PROPERTY(RowList* topFixes READ topFixes CONSTANT)
+    Q_PROPERTY(RowList* categories READ categories CONSTANT)
     Q_PROPERTY(QString osSentence READ osSentence NOTIFY reportChanged)
     Q_PROPERTY(QString osIcon READ osIcon NOTIFY reportChanged)
     Q_PROPERTY(QString osTone READ osTone NOTIFY reportChanged)
@@ -70,7 +70,7 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QStringList ignoreChoices READ ignoreChoices NOTIFY reportChanged)
 
     Q_PROPERTY(bool showPrivacy READ showPrivacy NOTIFY privacyChanged)
-    Q_PROPERTY(RowsModel* browsers READ browsers CONSTANT)
+    Q_PROPERTY(RowList* browsers READ browsers CONSTANT)
     Q_PROPERTY(QStringList ticked READ ticked NOTIFY tickedChanged)
     Q_PROPERTY(QStringList wifi READ wifi NOTIFY privacyChanged)
 
@@ -78,7 +78,7 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString permissionState READ permissionState NOTIFY permissionsChanged)
     Q_PROPERTY(QString permissionOff READ permissionOff NOTIFY permissionsChanged)
     Q_PROPERTY(QString permissionSummary READ permissionSummary NOTIFY permissionsChanged)
-    Q_PROPERTY(RowsModel* services READ services CONSTANT)
+    Q_PROPERTY(RowList* services READ services CONSTANT)
 
     Q_PROPERTY(bool showCrossSell READ showCrossSell NOTIFY stateChanged)
     // The card the page should bring into view, empty when none.
@@ -116,10 +116,10 @@ public:
     QString scopeSentence() const;
     QString downloadsNote() const;
     QString patternList() const;
-    RowsModel* threats() { return &threats_; }
-    RowsModel* homepages() { return &homepages_; }
-    RowsModel* topFixes() { return &topFixes_; }
-    RowsModel* categories() { return &categories_; }
+    Records* threats() { return &threats_; }
+    Records* homepages() { return &homepages_; }
+    Records* topFixes() { return &topFixes_; }
+    Records* categories() { return &categories_; }
     QString osSentence() const;
     QString osIcon() const;
     QString osTone() const;
@@ -127,13 +127,13 @@ public:
     QString osSource() const;
     QStringList ignoreChoices() const;
     bool showPrivacy() const;
-    RowsModel* browsers() { return &browsers_; }
+    Records* browsers() { return &browsers_; }
     QStringList ticked() const;
     QStringList wifi() const;
     QString permissionState() const;
     QString permissionOff() const;
     QString permissionSummary() const;
-    RowsModel* services() { return &services_; }
+    Records* services() { return &services_; }
     bool showCrossSell() const;
     QString scrollTarget() const;
 
@@ -186,10 +186,10 @@ private:
     // What the rows stand for, for the actions that take a row number.
     std::vector<ThreatMatch> matches_;
     std::vector<HomepageFinding> homepageList_;
-    RowsModel threats_;
-    RowsModel homepages_;
-    RowsModel topFixes_;
-    RowsModel categories_;
-    RowsModel browsers_;
-    RowsModel services_;
+    Records threats_;
+    Records homepages_;
+    Records topFixes_;
+    Records categories_;
+    Records browsers_;
+    Records services_;
 };

@@ -80,7 +80,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
-                    model: ignores
+                    model: ignores.paths
                     delegate: Item {
                         id: row
                         required property string name

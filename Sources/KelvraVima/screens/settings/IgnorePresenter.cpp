@@ -11,7 +11,7 @@ IgnoreCategory categoryAt(int index) { return IgnoreCategories::allCases[std::si
 
 }  // namespace
 
-IgnorePresenter::IgnorePresenter(QObject* parent) : QAbstractListModel(parent) {}
+IgnorePresenter::IgnorePresenter(QObject* parent) : QObject(parent) {}
 
 QObject* IgnorePresenter::model() const { return model_; }
 
@@ -42,13 +42,13 @@ void IgnorePresenter::setCategory(int index) {
 }
 
 void IgnorePresenter::remove(int row) {
-    if (!model_ || row < 0 || row >= int(paths_.size())) return;
-    model_->pathIgnores().remove(paths_[std::size_t(row)]);
+    if (!model_ || row < 0 || row >= paths_.count()) return;
+    model_->pathIgnores().remove(paths_.rows()[std::size_t(row)]);
     stored();
 }
 
 void IgnorePresenter::reset() {
-    if (!model_ || paths_.empty()) return;
+    if (!model_ || paths_.count() == 0) return;
     model_->pathIgnores().reset(categoryAt(category_));
     stored();
 }
@@ -56,27 +56,17 @@ void IgnorePresenter::reset() {
 void IgnorePresenter::stored() { model_->setIgnoredVersion(model_->ignoredVersion() + 1); }
 
 void IgnorePresenter::reload() {
-    beginResetModel();
-    paths_ = model_ ? model_->pathIgnores().paths(categoryAt(category_)) : std::vector<std::string>{};
-    endResetModel();
+    paths_.reset(model_ ? model_->pathIgnores().paths(categoryAt(category_)) : std::vector<std::string>{});
     emit pathsChanged();
 }
 
-int IgnorePresenter::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(paths_.size());
+std::vector<Role<std::string>> IgnorePresenter::roles() {
+    return {{"name",
+             [](const std::string& path) {
+                 std::filesystem::path p(path);
+                 // A folder stored with its closing slash is still named by its last part.
+                 if (!p.has_filename()) p = p.parent_path();
+                 return p.filename().string();
+             }},
+            {"path", [](const std::string& path) { return path; }}};
 }
-
-QVariant IgnorePresenter::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(paths_.size())) return {};
-    const std::string& path = paths_[std::size_t(index.row())];
-    if (role == PathRole) return QString::fromStdString(path);
-    if (role == NameRole || role == Qt::DisplayRole) {
-        std::filesystem::path p(path);
-        // A folder stored with its closing slash is still named by its last part.
-        if (!p.has_filename()) p = p.parent_path();
-        return QString::fromStdString(p.filename().string());
-    }
-    return {};
-}
-
-QHash<int, QByteArray> IgnorePresenter::roleNames() const { return {{NameRole, "name"}, {PathRole, "path"}}; }

@@ -3,16 +3,18 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include "screens/RowList.h"
 
 class AppModel;
 
 // The Ignore List pane: the paths of the selected category, read from the
 // store again whenever the model says the store changed.
-class IgnorePresenter : public QAbstractListModel {
+class IgnorePresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -22,10 +24,11 @@ class IgnorePresenter : public QAbstractListModel {
     // Always one category selected; the pane starts at the first.
     Q_PROPERTY(int category READ category WRITE setCategory NOTIFY categoryChanged)
     Q_PROPERTY(bool canReset READ canReset NOTIFY pathsChanged)
+    // The selected category's paths, with the roles name (the last part of
+    // the path) and path, in stored order.
+    Q_PROPERTY(RowList* paths READ paths CONSTANT)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, PathRole };
-
     explicit IgnorePresenter(QObject* parent = nullptr);
 
     QObject* model() const;
@@ -34,16 +37,13 @@ public:
     int category() const { return category_; }
     // An index outside the list keeps the current category.
     void setCategory(int index);
-    bool canReset() const { return !paths_.empty(); }
+    bool canReset() const { return paths_.count() > 0; }
+    Rows<std::string>* paths() { return &paths_; }
 
     // Takes the row's path out of every category.
     Q_INVOKABLE void remove(int row);
     // Empties the selected category; asks nothing.
     Q_INVOKABLE void reset();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
     Q_SIGNAL void modelChanged();
     Q_SIGNAL void categoryChanged();
@@ -54,5 +54,6 @@ private:
     void stored();
     QPointer<AppModel> model_;
     int category_ = 0;
-    std::vector<std::string> paths_;
+    static std::vector<Role<std::string>> roles();
+    Rows<std::string> paths_{roles()};
 };

@@ -95,13 +95,13 @@ bool SmartPresenter::wide(int index, int active) {
 }
 
 void SmartPresenter::rebuild() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     const int running = active();
     const bool isDone = done();
     for (std::size_t i = 0; i < smartVimaCards.size(); ++i) {
         const Place card = smartVimaCards[i];
         const int index = static_cast<int>(i);
-        RowsModel::Row row{{"place", q(name(card))},
+        QVariantMap row{{"place", q(name(card))},
                            {"title", q(title(card))},
                            {"icon", q(icon(card))},
                            {"running", index == running},
@@ -137,7 +137,7 @@ void SmartPresenter::rebuild() {
 }
 
 void SmartPresenter::rebuildRecommendations() {
-    std::vector<RowsModel::Row> rows;
+    std::vector<QVariantMap> rows;
     if (model_) {
         for (Factor factor : SmartText::recommendations(*model_, limit_)) {
             const SmartText::Advice advice = SmartText::advice(factor);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "screens/protection/RowsModel.h"
+#include "screens/RowList.h"
 
 class AppModel;
 
@@ -29,8 +29,8 @@ class SmartPresenter : public QObject {
     // The small line under the running card's headline.
     Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString stopNote READ stopNote NOTIFY changed)
-    Q_PROPERTY(RowsModel* cards READ cards CONSTANT)
-    Q_PROPERTY(RowsModel* recommendations READ recommendations CONSTANT)
+    Q_PROPERTY(RowList* cards READ cards CONSTANT)
+    Q_PROPERTY(RowList* recommendations READ recommendations CONSTANT)
 
 public:
     explicit SmartPresenter(QObject* parent = nullptr);
@@ -46,8 +46,8 @@ public:
     QString header() const;
     QString phase() const;
     QString stopNote() const;
-    RowsModel* cards() { return &cards_; }
-    RowsModel* recommendations() { return &recommendations_; }
+    Records* cards() { return &cards_; }
+    Records* recommendations() { return &recommendations_; }
 
     // The wide card of the row holding card `index`: the running card when
     // it is in that row, else the row's first card.
@@ -75,6 +75,6 @@ private:
 
     QPointer<AppModel> model_;
     int limit_ = 3;
-    RowsModel cards_;
-    RowsModel recommendations_;
+    Records cards_;
+    Records recommendations_;
 };

@@ -75,7 +75,7 @@ void SpaceLensPresenter::refresh() {
                         {QStringLiteral("sizeText"), q(SpaceLensRules::sizeText(item))},
                         {QStringLiteral("ticked"), ticked.contains(item.url.string())},
                         {QStringLiteral("bytes"), double(item.bytes)}});
-    items_.set(std::move(rows));
+    items_.update(std::move(rows));
     layout();
     emit changed();
 }
@@ -98,7 +98,7 @@ void SpaceLensPresenter::layout() {
                         {QStringLiteral("nameSize"), b.nameSize},
                         {QStringLiteral("sizeSize"), b.sizeSize},
                         {QStringLiteral("tip"), q(b.name + " · " + fileSize(b.bytes))}});
-    circles_.set(std::move(rows));
+    circles_.update(std::move(rows));
 }
 
 void SpaceLensPresenter::back() {

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "model/AppModel.h"
-#include "screens/apps/RecordList.h"
+#include "screens/RowList.h"
 #include "screens/spacelens/SpaceLensRules.h"
 
 // The logic of the space map: its face, the folder header, the list rows
@@ -22,8 +22,8 @@ class SpaceLensPresenter : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString purgeable READ purgeable NOTIFY changed)
     Q_PROPERTY(bool bubbles READ bubbles WRITE setBubbles NOTIFY changed)
-    Q_PROPERTY(RecordList* items READ items CONSTANT)
-    Q_PROPERTY(RecordList* circles READ circles CONSTANT)
+    Q_PROPERTY(RowList* items READ items CONSTANT)
+    Q_PROPERTY(RowList* circles READ circles CONSTANT)
     Q_PROPERTY(double mapWidth READ mapWidth WRITE setMapWidth NOTIFY mapChanged)
     Q_PROPERTY(double mapHeight READ mapHeight WRITE setMapHeight NOTIFY mapChanged)
 public:
@@ -38,8 +38,8 @@ public:
     QString purgeable() const;
     bool bubbles() const { return bubbles_; }
     void setBubbles(bool on);
-    RecordList* items() { return &items_; }
-    RecordList* circles() { return &circles_; }
+    Records* items() { return &items_; }
+    Records* circles() { return &circles_; }
     double mapWidth() const { return width_; }
     void setMapWidth(double width);
     double mapHeight() const { return height_; }
@@ -75,7 +75,7 @@ private:
     // Read once per folder shown, not each time the header is drawn.
     std::optional<std::int64_t> purgeable_;
     std::vector<SpaceLensRules::Bubble> placed_;
-    RecordList items_{{"path", "name", "folder", "sizeText", "ticked", "bytes"}};
-    RecordList circles_{{"path", "name", "folder", "sizeText", "ticked", "x", "y", "d", "labelled", "nameSize",
+    Records items_{{"path", "name", "folder", "sizeText", "ticked", "bytes"}};
+    Records circles_{{"path", "name", "folder", "sizeText", "ticked", "x", "y", "d", "labelled", "nameSize",
                          "sizeSize", "tip"}};
 };

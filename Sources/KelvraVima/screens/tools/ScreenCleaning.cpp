@@ -49,7 +49,7 @@ bool ScreenCleaning::start() {
         view->setColor(Qt::black);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Tools/CleaningScreen.qml")));
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Tools/ScreenCleaningView.qml")));
         view->setGeometry(screen->geometry());
         view->showFullScreen();
         view->raise();

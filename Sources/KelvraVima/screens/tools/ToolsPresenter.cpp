@@ -11,65 +11,27 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-int ToolList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
-
-QVariant ToolList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count()) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case IdRole: return qs(row.tool.id());
-    case IconRole: return qs(row.tool.icon);
-    case NameRole: return qs(row.tool.name);
-    case LineRole: return qs(row.tool.line);
-    case VerbRole: return qs(row.tool.verb);
-    case NewRole: return row.tool.isNew;
-    case FavouriteRole: return row.favourite;
-    case FavLabelRole:
-        return qs(row.favourite ? T("Remove from favourites", "즐겨찾기에서 빼기")
-                                : T("Add to favourites", "즐겨찾기에 추가"));
-    default: return {};
-    }
+std::vector<Role<ToolRow>> ToolsPresenter::toolRoles() {
+    return {{"toolId", [](const ToolRow& row) { return row.tool.id(); }},
+            {"icon", [](const ToolRow& row) { return row.tool.icon; }},
+            {"name", [](const ToolRow& row) { return row.tool.name; }},
+            {"line", [](const ToolRow& row) { return row.tool.line; }},
+            {"verb", [](const ToolRow& row) { return row.tool.verb; }},
+            {"isNew", [](const ToolRow& row) { return row.tool.isNew; }},
+            {"favourite", &ToolRow::favourite},
+            {"favLabel", [](const ToolRow& row) {
+                 return row.favourite ? T("Remove from favourites", "즐겨찾기에서 빼기")
+                                      : T("Add to favourites", "즐겨찾기에 추가");
+             }}};
 }
 
-QHash<int, QByteArray> ToolList::roleNames() const {
-    return {{IdRole, "toolId"}, {IconRole, "icon"},   {NameRole, "name"},           {LineRole, "line"},
-            {VerbRole, "verb"}, {NewRole, "isNew"}, {FavouriteRole, "favourite"}, {FavLabelRole, "favLabel"}};
-}
-
-void ToolList::set(std::vector<Row> rows) {
-    if (rows == rows_) return;
-    const bool counted = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (counted) emit countChanged();
-}
-
-int CardList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
-
-QVariant CardList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count()) return {};
-    const RemoteConfig::Card& card = cards_[static_cast<std::size_t>(index.row())];
-    const bool korean = Lang::code() == "ko";
-    switch (role) {
-    case IdRole: return qs(card.id);
-    case TitleRole: return qs(korean ? card.title.ko : card.title.en);
-    case BodyRole: return qs(korean ? card.body.ko : card.body.en);
-    case UrlRole: return qs(card.url);
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> CardList::roleNames() const {
-    return {{IdRole, "cardId"}, {TitleRole, "title"}, {BodyRole, "body"}, {UrlRole, "url"}};
-}
-
-void CardList::set(std::vector<RemoteConfig::Card> cards) {
-    const bool counted = cards.size() != cards_.size();
-    beginResetModel();
-    cards_ = std::move(cards);
-    endResetModel();
-    if (counted) emit countChanged();
+std::vector<Role<RemoteConfig::Card>> ToolsPresenter::cardRoles() {
+    using Card = RemoteConfig::Card;
+    const auto korean = [] { return Lang::code() == "ko"; };
+    return {{"cardId", &Card::id},
+            {"title", [korean](const Card& card) { return korean() ? card.title.ko : card.title.en; }},
+            {"body", [korean](const Card& card) { return korean() ? card.body.ko : card.body.en; }},
+            {"url", &Card::url}};
 }
 
 ToolsPresenter::ToolsPresenter(QObject* parent) : QObject(parent) { refresh(); }
@@ -99,16 +61,16 @@ std::string ToolsPresenter::stored() const {
 
 void ToolsPresenter::refresh() {
     const std::string favourites = stored();
-    std::vector<ToolList::Row> rows;
+    std::vector<ToolRow> rows;
     for (Tool& tool : Tools::shown(query_.toStdString(), favourites)) {
         const bool favourite = Tools::isFavourite(favourites, tool.id());
         rows.push_back({std::move(tool), favourite});
     }
-    tools_.set(std::move(rows));
+    tools_.update(std::move(rows));
     // The search never hides a card; a missing flag or one of another kind
     // shows them.
     const bool show = model_ && model_->remote().boolean("showCrossSell", true);
-    cards_.set(show ? model_->remote().crossSell : std::vector<RemoteConfig::Card>{});
+    cards_.reset(show ? model_->remote().crossSell : std::vector<RemoteConfig::Card>{});
 }
 
 void ToolsPresenter::toggleFav(const QString& toolId) {
@@ -155,7 +117,7 @@ void ToolsPresenter::startOperation(AppModel& model, Tools::Operation operation)
 
 void ToolsPresenter::learnMore(const QString& cardId) {
     if (!model_) return;
-    for (const RemoteConfig::Card& card : cards_.cards())
+    for (const RemoteConfig::Card& card : cards_.rows())
         if (qs(card.id) == cardId)
             if (const std::optional<std::string> address = card.openableUrl()) model_->open(*address);
 }

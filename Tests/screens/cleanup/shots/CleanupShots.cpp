@@ -19,7 +19,7 @@
 #include "ModelFixture.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
-#include "screens/cleanup/CleanupScreen.h"
+#include "screens/cleanup/CleanupPresenter.h"
 
 Q_IMPORT_QML_PLUGIN(KelvraVima_CleanupPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_CleanupCorePlugin)
@@ -90,7 +90,7 @@ Categories junk(const std::string& h, bool clutter) {
 struct State {
     const char* name;
     bool clutter;
-    std::function<void(AppModel&, CleanupScreen&, const std::string& home)> set;
+    std::function<void(AppModel&, CleanupPresenter&, const std::string& home)> set;
     // The card the review list is scrolled to, when not the first.
     const char* scrolledTo = nullptr;
 };
@@ -106,19 +106,19 @@ QQuickItem* named(QQuickItem* root, const QString& name) {
 void leaveOut(Categories& categories, std::vector<std::string> folders) { categories[7].leftOut = std::move(folders); }
 
 const State states[] = {
-    {"intro-cleanup-busy", false, [](AppModel& m, CleanupScreen&, const std::string&) { m.setScanning(true); }},
+    {"intro-cleanup-busy", false, [](AppModel& m, CleanupPresenter&, const std::string&) { m.setScanning(true); }},
     {"intro-clutter-busy", true,
-     [](AppModel& m, CleanupScreen&, const std::string&) {
+     [](AppModel& m, CleanupPresenter&, const std::string&) {
          m.setScanning(true);
          m.setScanNote(T("Looking for duplicates in Pictures", "사진 폴더에서 중복 파일을 찾는 중"));
      }},
     {"tiles", false,
-     [](AppModel& m, CleanupScreen&, const std::string& h) {
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
          m.setCategories(junk(h, false));
          m.setTicked({h + "/Library/Caches/com.example.browser", h + "/Library/Logs/DiagnosticReports"});
      }},
     {"review-cleanup", false,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          Categories c = junk(h, false);
          leaveOut(c, {"Downloads", "Desktop", "Documents"});
          m.setCategories(c);
@@ -129,27 +129,27 @@ const State states[] = {
          s.toggle("mail");
      }},
     {"review-trash", false,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          m.setCategories(junk(h, false));
          m.setReviewing(true);
          for (const char* id : {"caches", "logs", "system", "xcode", "aitools", "mail", "installers"}) s.toggle(id);
      },
      "trash"},
     {"review-clutter", true,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          m.setCategories(junk(h, true));
          m.setTicked({h + "/Pictures/IMG_0001 copy.jpg"});
          s.setSort(CleanupRules::byDate);
      }},
     {"review-clutter-scanning", true,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          m.setCategories(junk(h, true));
          m.setScanning(true);
          s.toggle("duplicates");
          s.setOldOnly(true);
      }},
     {"folder-refused", false,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          Categories c = junk(h, false);
          leaveOut(c, {"Downloads", "Documents"});
          m.setCategories(c);
@@ -159,7 +159,7 @@ const State states[] = {
          for (const char* id : {"caches", "logs", "system", "xcode", "aitools", "mail", "installers"}) s.toggle(id);
      }},
     {"folder-noanswer", false,
-     [](AppModel& m, CleanupScreen& s, const std::string& h) {
+     [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          Categories c = junk(h, false);
          leaveOut(c, {"Downloads", "Desktop", "Documents"});
          m.setCategories(c);
@@ -168,7 +168,7 @@ const State states[] = {
          for (const char* id : {"caches", "logs", "system", "xcode", "aitools", "mail", "installers"}) s.toggle(id);
      }},
     {"nothing-to-clean", false,
-     [](AppModel& m, CleanupScreen&, const std::string& h) {
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
          Categories c{category("caches", T("Caches", "캐시"), "", {}),
                       category("trash", T("Trash Bins", "휴지통"), "", {}, true),
                       category("installers", T("Installers", "설치 파일"), "", {})};
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         view.setContent(QUrl(), &component, root);
-        auto* screen = root->property("page").value<QQuickItem*>()->property("screen").value<CleanupScreen*>();
+        auto* screen = root->property("page").value<QQuickItem*>()->property("screen").value<CleanupPresenter*>();
         screen->setNow([] { return today; });
         state.set(*model, *screen, f.home.root().string());
         view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -6,7 +6,7 @@ import KelvraVima.Smart
 Rectangle {
     property alias model: view.model
     color: KV.color.groundSubtle
-    SmartVimaView {
+    SmartView {
         id: view
         anchors.fill: parent
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import KelvraVima.Settings
+import KelvraVima.SettingsPreview
 
 // A development page, not part of the product: the settings window at one
 // tab over a preview model fed the page's values.

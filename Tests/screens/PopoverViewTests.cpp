@@ -29,7 +29,7 @@ struct PopoverView {
         presenter.setMonitor(&monitor);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine());
-        component.setData("import KelvraVima.MenuBar\nMenuPopover {}\n", QUrl(QStringLiteral("file:///popover.qml")));
+        component.setData("import KelvraVima.MenuBar\nPopoverView {}\n", QUrl(QStringLiteral("file:///popover.qml")));
         root = qobject_cast<QQuickItem*>(component.create());
         if (!root) {
             ADD_FAILURE() << component.errorString().toStdString();
@@ -83,7 +83,7 @@ bool has(const std::vector<std::string>& texts, const std::string& text) {
 
 }  // namespace
 
-TEST(MenuPopoverView, WithoutAReadingTheGradeTheIndicatorAndTheFooterStand) {
+TEST(PopoverView, WithoutAReadingTheGradeTheIndicatorAndTheFooterStand) {
     Lang::setForced(std::string("en"));
     PopoverView p;
     ASSERT_TRUE(p.root);
@@ -98,7 +98,7 @@ TEST(MenuPopoverView, WithoutAReadingTheGradeTheIndicatorAndTheFooterStand) {
     Lang::setForced(std::nullopt);
 }
 
-TEST(MenuPopoverView, EveryIssueAndDriveFitsTheNarrowColumnInKorean) {
+TEST(PopoverView, EveryIssueAndDriveFitsTheNarrowColumnInKorean) {
     Lang::setForced(std::string("ko"));
     PopoverView p;
     ASSERT_TRUE(p.root);

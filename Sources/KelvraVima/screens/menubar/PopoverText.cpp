@@ -1,4 +1,4 @@
-#include "screens/menubar/PopoverRows.h"
+#include "screens/menubar/PopoverText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "screens/cleanup/CleanupScreen.h"
+#include "screens/cleanup/CleanupPresenter.h"
 
 #include <QDateTime>
 
@@ -39,12 +39,12 @@ const IntroRow clutterRows[] = {{"file", "Large & Old Files", "크고 오래된 
 
 }  // namespace
 
-CleanupScreen::CleanupScreen(QObject* parent)
+CleanupPresenter::CleanupPresenter(QObject* parent)
     : QObject(parent), now_([] { return std::chrono::system_clock::now(); }) {}
 
-QObject* CleanupScreen::model() const { return model_.data(); }
+QObject* CleanupPresenter::model() const { return model_.data(); }
 
-void CleanupScreen::setModel(QObject* model) {
+void CleanupPresenter::setModel(QObject* model) {
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = qobject_cast<AppModel*>(model);
     if (model_) {
@@ -63,76 +63,76 @@ void CleanupScreen::setModel(QObject* model) {
     refresh();
 }
 
-void CleanupScreen::setClutter(bool clutter) {
+void CleanupPresenter::setClutter(bool clutter) {
     if (clutter == this->clutter()) return;
     setOnly(clutter ? std::optional<Ids>(AppModel::clutterIDs()) : std::nullopt);
 }
 
-void CleanupScreen::setOnly(std::optional<Ids> only) {
+void CleanupPresenter::setOnly(std::optional<Ids> only) {
     only_ = std::move(only);
     refresh();
 }
 
-void CleanupScreen::setNow(std::function<std::chrono::system_clock::time_point()> now) {
+void CleanupPresenter::setNow(std::function<std::chrono::system_clock::time_point()> now) {
     now_ = std::move(now);
     refresh();
 }
 
-void CleanupScreen::setQuery(const QString& query) {
+void CleanupPresenter::setQuery(const QString& query) {
     if (query.toStdString() == view_.query) return;
     view_.query = query.toStdString();
     refresh();
 }
 
-void CleanupScreen::setSort(int sort) {
+void CleanupPresenter::setSort(int sort) {
     if (sort == view_.sort) return;
     view_.sort = sort;
     refresh();
 }
 
-void CleanupScreen::setOldOnly(bool on) {
+void CleanupPresenter::setOldOnly(bool on) {
     if (on == view_.oldOnly) return;
     view_.oldOnly = on;
     refresh();
 }
 
-void CleanupScreen::setKind(const QString& kind) {
+void CleanupPresenter::setKind(const QString& kind) {
     if (kind.toStdString() == view_.kind) return;
     view_.kind = kind.toStdString();
     refresh();
 }
 
-QStringList CleanupScreen::closed() const {
+QStringList CleanupPresenter::closed() const {
     QStringList ids;
     for (const std::string& id : closed_) ids.push_back(q(id));
     return ids;
 }
 
-View CleanupScreen::view() const {
+View CleanupPresenter::view() const {
     View view = view_;
     view.now = now_();
     return view;
 }
 
-QString CleanupScreen::face() const {
+QString CleanupPresenter::face() const {
     if (!model_) return q(name(Face::intro));
     return q(name(CleanupRules::face(model_->categories(), only_, model_->reviewing(), model_->scanning())));
 }
 
-QString CleanupScreen::place() const { return clutter() ? QStringLiteral("clutter") : QStringLiteral("cleanup"); }
+QString CleanupPresenter::place() const { return clutter() ? QStringLiteral("clutter") : QStringLiteral("cleanup"); }
 
-QString CleanupScreen::introTitle() const {
+QString CleanupPresenter::introTitle() const {
     return q(clutter() ? T("My Clutter", "정리함") : T("Junk Cleanup", "정크 파일 정리"));
 }
 
-QString CleanupScreen::introLine() const {
+QString CleanupPresenter::introLine() const {
     return q(clutter() ? T("Go through your own files and cut the mess down in a few clicks.",
                            "내 파일을 훑어보고 몇 번의 클릭으로 어수선함을 줄이세요.")
                        : T("Clear out what your system piles up to get free space and speed back.",
                            "시스템에 쌓인 것을 비워 여유 공간과 속도를 되찾으세요."));
 }
 
-QVariantList CleanupScreen::introRows() const {
+QVariantList CleanupPresenter::introRows() const {
     QVariantList rows;
     const auto add = [&](const auto& table) {
         for (const IntroRow& row : table)
@@ -144,28 +144,28 @@ QVariantList CleanupScreen::introRows() const {
     return rows;
 }
 
-bool CleanupScreen::scanning() const { return model_ && model_->scanning(); }
+bool CleanupPresenter::scanning() const { return model_ && model_->scanning(); }
 
-QString CleanupScreen::busySentence() const {
+QString CleanupPresenter::busySentence() const {
     if (model_ && model_->scanNote()) return q(*model_->scanNote());
     return q(T("Measuring caches, logs and developer folders on this Mac", "이 맥의 캐시, 로그, 개발 도구 폴더 크기를 재는 중"));
 }
 
-QString CleanupScreen::stopNote() const { return model_ ? q(model_->stopNote().value_or("")) : QString(); }
+QString CleanupPresenter::stopNote() const { return model_ ? q(model_->stopNote().value_or("")) : QString(); }
 
-bool CleanupScreen::hasResult() const { return model_ && model_->result().has_value(); }
+bool CleanupPresenter::hasResult() const { return model_ && model_->result().has_value(); }
 
-QVariantMap CleanupScreen::result() const { return hasResult() ? resultRecord(*model_->result()) : QVariantMap{}; }
+QVariantMap CleanupPresenter::result() const { return hasResult() ? resultRecord(*model_->result()) : QVariantMap{}; }
 
-bool CleanupScreen::canUndo() const { return model_ && model_->canUndo(); }
+bool CleanupPresenter::canUndo() const { return model_ && model_->canUndo(); }
 
-QString CleanupScreen::resultBatch() const {
+QString CleanupPresenter::resultBatch() const {
     return model_ ? q(model_->resultEntry().value_or("")) : QString();
 }
 
-QString CleanupScreen::lastBatch() const { return model_ ? q(model_->undoEntry().value_or("")) : QString(); }
+QString CleanupPresenter::lastBatch() const { return model_ ? q(model_->undoEntry().value_or("")) : QString(); }
 
-QVariantList CleanupScreen::tiles() const {
+QVariantList CleanupPresenter::tiles() const {
     QVariantList drawn;
     if (!model_) return drawn;
     const Categories& categories = model_->categories();
@@ -179,7 +179,7 @@ QVariantList CleanupScreen::tiles() const {
     return drawn;
 }
 
-QVariantList CleanupScreen::selection() const {
+QVariantList CleanupPresenter::selection() const {
     QVariantList items;
     if (!model_) return items;
     const Categories& categories = model_->categories();
@@ -189,7 +189,7 @@ QVariantList CleanupScreen::selection() const {
     return items;
 }
 
-QVariantMap CleanupScreen::folderBar() const {
+QVariantMap CleanupPresenter::folderBar() const {
     if (!model_) return {{QStringLiteral("shown"), false}};
     const FolderNotice notice = folderNotice(model_->categories(), model_->includeFolders(), model_->foldersDenied());
     const char* bar = notice.bar == FolderBar::notIncluded ? "notIncluded"
@@ -203,19 +203,19 @@ QVariantMap CleanupScreen::folderBar() const {
             {QStringLiteral("button"), q(notice.button)}};
 }
 
-QStringList CleanupScreen::sortTitles() const {
+QStringList CleanupPresenter::sortTitles() const {
     QStringList titles;
     for (int sort : {bySize, byName, byDate, byCount}) titles.push_back(q(sortTitle(sort)));
     return titles;
 }
 
-QStringList CleanupScreen::policyTitles() const {
+QStringList CleanupPresenter::policyTitles() const {
     QStringList titles;
     for (SelectPolicy policy : policies) titles.push_back(q(title(policy)));
     return titles;
 }
 
-QVariantList CleanupScreen::kinds() const {
+QVariantList CleanupPresenter::kinds() const {
     QVariantList entries;
     for (const Kind& kind : CleanupRules::kinds())
         entries.push_back(QVariantMap{{QStringLiteral("id"), q(kind.id)},
@@ -223,13 +223,13 @@ QVariantList CleanupScreen::kinds() const {
     return entries;
 }
 
-QString CleanupScreen::scanTitle() const {
+QString CleanupPresenter::scanTitle() const {
     return q(scanning() ? T("Measuring...", "재는 중...") : T("Scan again", "다시 검사"));
 }
 
-bool CleanupScreen::insights() const { return model_ && model_->settings().flag(QStringLiteral("insights")); }
+bool CleanupPresenter::insights() const { return model_ && model_->settings().flag(QStringLiteral("insights")); }
 
-std::vector<const CacheCategory*> CleanupScreen::cards() const {
+std::vector<const CacheCategory*> CleanupPresenter::cards() const {
     std::vector<const CacheCategory*> cards;
     if (!model_) return cards;
     const Categories& categories = model_->categories();
@@ -238,7 +238,7 @@ std::vector<const CacheCategory*> CleanupScreen::cards() const {
     return cards;
 }
 
-std::vector<ReviewRow> CleanupScreen::lines() const {
+std::vector<ReviewRow> CleanupPresenter::lines() const {
     std::vector<ReviewRow> lines;
     if (!model_) return lines;
     const View shownView = view();
@@ -304,29 +304,29 @@ std::vector<ReviewRow> CleanupScreen::lines() const {
     return lines;
 }
 
-void CleanupScreen::refresh() {
+void CleanupPresenter::refresh() {
     rows_.update(lines());
     emit changed();
 }
 
-void CleanupScreen::reviewAll() {
+void CleanupPresenter::reviewAll() {
     if (model_) model_->setReviewing(true);
 }
 
-void CleanupScreen::reviewTile(int tile) {
+void CleanupPresenter::reviewTile(int tile) {
     if (!model_ || tile < 0 || static_cast<std::size_t>(tile) >= CleanupRules::tiles().size()) return;
     closed_ = closedForTile(model_->categories(), static_cast<std::size_t>(tile));
     refresh();
     model_->setReviewing(true);
 }
 
-void CleanupScreen::toggle(const QString& category) {
+void CleanupPresenter::toggle(const QString& category) {
     const std::string id = category.toStdString();
     if (!closed_.erase(id)) closed_.insert(id);
     refresh();
 }
 
-void CleanupScreen::tickCard(const QString& category, bool on) {
+void CleanupPresenter::tickCard(const QString& category, bool on) {
     if (!model_) return;
     for (const CacheCategory* card : cards()) {
         if (q(card->id) != category || card->reportOnly) continue;
@@ -340,7 +340,7 @@ void CleanupScreen::tickCard(const QString& category, bool on) {
     }
 }
 
-void CleanupScreen::tick(const QString& path, bool on) {
+void CleanupPresenter::tick(const QString& path, bool on) {
     if (!model_) return;
     TextSet ticked = model_->ticked();
     if (on) ticked.insert(path.toStdString());
@@ -348,7 +348,7 @@ void CleanupScreen::tick(const QString& path, bool on) {
     model_->setTicked(ticked);
 }
 
-void CleanupScreen::applyPolicy(int policy) {
+void CleanupPresenter::applyPolicy(int policy) {
     if (!model_ || policy < 0 || static_cast<std::size_t>(policy) >= policies.size()) return;
     // The whole categories, whatever the search or the filters hide; ticks
     // elsewhere are dropped.
@@ -358,46 +358,46 @@ void CleanupScreen::applyPolicy(int policy) {
     model_->setTicked(CleanupRules::apply(policies[static_cast<std::size_t>(policy)], cleanable));
 }
 
-void CleanupScreen::scanAgain() {
+void CleanupPresenter::scanAgain() {
     if (model_ && !model_->scanning()) model_->scanCleanup();
 }
 
-void CleanupScreen::includeFolders() {
+void CleanupPresenter::includeFolders() {
     if (model_) model_->includeUserFolders();
 }
 
-void CleanupScreen::openFullDiskAccess() {
+void CleanupPresenter::openFullDiskAccess() {
     if (model_) model_->open(std::string(fullDiskAccessLink));
 }
 
-void CleanupScreen::openFilesAndFolders() {
+void CleanupPresenter::openFilesAndFolders() {
     if (model_) model_->open(std::string(filesAndFoldersLink));
 }
 
-void CleanupScreen::openTrash() {
+void CleanupPresenter::openTrash() {
     if (model_) model_->open("file://" + (model_->home() / ".Trash").string());
 }
 
-void CleanupScreen::emptyTrash() {
+void CleanupPresenter::emptyTrash() {
     if (model_) (void)model_->emptyTrashBins();
 }
 
-void CleanupScreen::ignore(const QString& path, const QString& category) {
+void CleanupPresenter::ignore(const QString& path, const QString& category) {
     if (model_) model_->ignorePath(path.toStdString(), IgnoreCategories::of(category.toStdString()));
 }
 
-void CleanupScreen::stop() {
+void CleanupPresenter::stop() {
     if (model_ && model_->scanStop()) model_->scanStop()->stop();
 }
 
-void CleanupScreen::dismissStopNote() {
+void CleanupPresenter::dismissStopNote() {
     if (model_) model_->setStopNote(std::nullopt);
 }
 
-void CleanupScreen::undo() {
+void CleanupPresenter::undo() {
     if (model_) (void)model_->undo();
 }
 
-void CleanupScreen::dismissResult() {
+void CleanupPresenter::dismissResult() {
     if (model_) model_->dismissResult();
 }

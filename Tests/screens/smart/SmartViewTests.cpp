@@ -22,7 +22,7 @@ struct View : Smart {
     void show() {
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}});
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Smart/SmartVimaView.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Smart/SmartView.qml")));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         view.resize(1116, 720);
         view.show();
@@ -63,7 +63,7 @@ struct View : Smart {
 
 }  // namespace
 
-TEST(SmartVimaView, TheIntroUntilARunThenTheGridOfFiveCards) {
+TEST(SmartView, TheIntroUntilARunThenTheGridOfFiveCards) {
     View v;
     HealthReport r;
     r.factors = std::set<Factor>{Factor::uptime, Factor::appsToUpdate};
@@ -88,7 +88,7 @@ TEST(SmartVimaView, TheIntroUntilARunThenTheGridOfFiveCards) {
     expectDrawn(v.view);
 }
 
-TEST(SmartVimaView, EachCardIsOneAccessibleElementNamedByItsPlace) {
+TEST(SmartView, EachCardIsOneAccessibleElementNamedByItsPlace) {
     View v("ko");
     v.model->setSmart(SmartStage{SmartStage::Kind::results});
     v.show();
@@ -103,7 +103,7 @@ TEST(SmartVimaView, EachCardIsOneAccessibleElementNamedByItsPlace) {
     }
 }
 
-TEST(SmartVimaView, ALongFigureShrinksOnOneLineBeforeItIsCut) {
+TEST(SmartView, ALongFigureShrinksOnOneLineBeforeItIsCut) {
     View v;
     v.model->setCategories({category("caches", {item("a", 123'456'789'012'345)})});
     v.model->setSmart(SmartStage{SmartStage::Kind::results});

@@ -1,6 +1,7 @@
 import QtQuick
 import KelvraVima.Native
 import KelvraVima.Settings
+import KelvraVima.SettingsPreview
 
 // A development page, not part of the product: the General pane in a frame
 // too short for it, scrolled to its end, to show the pane scrolling.

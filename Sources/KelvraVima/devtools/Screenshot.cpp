@@ -20,6 +20,7 @@
 Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_NativePlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(KelvraVima_SettingsPreviewPlugin)
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,4 +1,4 @@
-#include "screens/settings/SettingsPreview.h"
+#include "devtools/SettingsPreview.h"
 
 #include <filesystem>
 

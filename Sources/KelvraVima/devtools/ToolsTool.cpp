@@ -174,7 +174,7 @@ int shot(QGuiApplication& app, const QString& name, const QString& out) {
     if (state->cleaning) {
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Tools/CleaningScreen.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/Tools/ScreenCleaningView.qml")));
         view.resize(1280, 800);
         view.show();
         return grabWhenDrawn(app, view, out);

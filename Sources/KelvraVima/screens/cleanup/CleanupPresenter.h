@@ -23,7 +23,7 @@ class AppModel;
 // each face draws, read from the model's published values, and the page's
 // view state for one visit (search, sort, filters, collapsed cards). The
 // root view makes a new one each time the place is entered.
-class CleanupScreen : public QObject {
+class CleanupPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -59,7 +59,7 @@ class CleanupScreen : public QObject {
     // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
     // "refused" or "noAnswer").
     Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
-    Q_PROPERTY(ReviewRows* rows READ rows CONSTANT)
+    Q_PROPERTY(RowList* rows READ rows CONSTANT)
     Q_PROPERTY(QStringList sortTitles READ sortTitles NOTIFY changed)
     Q_PROPERTY(QStringList policyTitles READ policyTitles NOTIFY changed)
     // Each has "id" and "title".
@@ -68,7 +68,7 @@ class CleanupScreen : public QObject {
     Q_PROPERTY(bool insights READ insights NOTIFY changed)
 
 public:
-    explicit CleanupScreen(QObject* parent = nullptr);
+    explicit CleanupPresenter(QObject* parent = nullptr);
 
     QObject* model() const;
     void setModel(QObject* model);
@@ -149,5 +149,5 @@ private:
     CleanupRules::View view_;
     std::set<std::string> closed_;
     std::function<std::chrono::system_clock::time_point()> now_;
-    ReviewRows rows_;
+    ReviewRows rows_{reviewRoles(), &sameLine};
 };

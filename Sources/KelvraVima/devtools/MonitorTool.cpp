@@ -51,7 +51,7 @@ std::unique_ptr<QQuickView> popoverView(PopoverPresenter& presenter, Qt::WindowF
     view->setTitle(QStringLiteral("Kelvra Vima"));
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(view->engine());
-    component.setData("import KelvraVima.MenuBar\nMenuPopover {}\n", QUrl(QStringLiteral("file:///popover.qml")));
+    component.setData("import KelvraVima.MenuBar\nPopoverView {}\n", QUrl(QStringLiteral("file:///popover.qml")));
     auto* root = qobject_cast<QQuickItem*>(component.create());
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -1,4 +1,4 @@
-#include "screens/cleanup/CleanupScreen.h"
+#include "screens/cleanup/CleanupPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ CacheCategory screenCategory(std::string id, std::vector<CleanItem> items, bool 
 struct Screen : testing::Test {
     ModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
-    CleanupScreen screen;
+    CleanupPresenter screen;
 
     Screen() {
         Lang::setForced("en");

@@ -1,4 +1,4 @@
-#include "screens/menubar/PopoverRows.h"
+#include "screens/menubar/PopoverText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::vector<std::string> titles(const std::vector<Row>& rows) {
 
 }  // namespace
 
-TEST(PopoverRows, FiguresAreCutTowardZeroAndTheKoreanUnitsTakeNoSpace) {
+TEST(PopoverText, FiguresAreCutTowardZeroAndTheKoreanUnitsTakeNoSpace) {
     struct Case {
         double uptime;
         const char* english;
@@ -66,7 +66,7 @@ TEST(PopoverRows, FiguresAreCutTowardZeroAndTheKoreanUnitsTakeNoSpace) {
     EXPECT_EQ(pressure("anything"), "pressure normal");
 }
 
-TEST(PopoverRows, TheFourthTileIsTheBatteryWhenThereIsOneElseTheUptime) {
+TEST(PopoverText, TheFourthTileIsTheBatteryWhenThereIsOneElseTheUptime) {
     Language en("en");
     Reading r = calm();
     r.cpu = 0.374;
@@ -90,7 +90,7 @@ TEST(PopoverRows, TheFourthTileIsTheBatteryWhenThereIsOneElseTheUptime) {
     EXPECT_EQ(tiles(r)[2].value, "0 bytes");
 }
 
-TEST(PopoverRows, TheGradeBlockFollowsTheReport) {
+TEST(PopoverText, TheGradeBlockFollowsTheReport) {
     Language en("en");
     struct Case {
         std::optional<HealthReport> report;
@@ -111,7 +111,7 @@ TEST(PopoverRows, TheGradeBlockFollowsTheReport) {
     EXPECT_EQ(grade(std::nullopt).caption, "스마트 비마를 실행하면 맥의 건강 상태가 보입니다.");
 }
 
-TEST(PopoverRows, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {
+TEST(PopoverText, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {
     Reading r = calm();
     EXPECT_TRUE(lines(r).empty());
     r.bluetooth = {{"Magic Mouse", 12}, {"Keyboard", 80}};
@@ -135,7 +135,7 @@ TEST(PopoverRows, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {
     EXPECT_EQ(lines(r)[2].value, "Gut (WPA2 Personal)");
 }
 
-TEST(PopoverRows, SmallDrivesAreHiddenOnlyWhileBigDisksOnlyIsOn) {
+TEST(PopoverText, SmallDrivesAreHiddenOnlyWhileBigDisksOnlyIsOn) {
     Language en("en");
     Reading r = calm();
     r.drives = {{"Stick", "/media/stick", 3 * GB, 64 * GB},
@@ -151,7 +151,7 @@ TEST(PopoverRows, SmallDrivesAreHiddenOnlyWhileBigDisksOnlyIsOn) {
     EXPECT_EQ(issues(r, std::nullopt, Limits{true}), std::vector<Issue>{Issue::externalDriveFull});
 }
 
-TEST(PopoverRows, EveryIssueComesOnceInItsOrderWithItsSentence) {
+TEST(PopoverText, EveryIssueComesOnceInItsOrderWithItsSentence) {
     Language en("en");
     Reading r = calm();
     r.bluetooth = {{"Mouse", 12}, {"Pen", 5}};
@@ -191,7 +191,7 @@ TEST(PopoverRows, EveryIssueComesOnceInItsOrderWithItsSentence) {
     EXPECT_EQ(days(3 * 86400), "3 T.");
 }
 
-TEST(PopoverRows, TheTrashLimitIsExclusiveAndOnlyTheCheckupCountsMalware) {
+TEST(PopoverText, TheTrashLimitIsExclusiveAndOnlyTheCheckupCountsMalware) {
     Reading r = calm();
     r.trashBytes = 5 * GB;
     r.malware = 7;
@@ -203,7 +203,7 @@ TEST(PopoverRows, TheTrashLimitIsExclusiveAndOnlyTheCheckupCountsMalware) {
     EXPECT_EQ(withMalware(r, std::nullopt).malware, 0);
 }
 
-TEST(PopoverRows, EachFixGoesToItsPlaceOrNowhere) {
+TEST(PopoverText, EachFixGoesToItsPlaceOrNowhere) {
     struct Case {
         Issue issue;
         std::optional<Place> place;
