@@ -113,6 +113,30 @@ TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
     EXPECT_EQ(m.settings->text("favoriteTools"), "monitortools");
 }
 
+TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
+    ForcedLanguage en("en");
+    ModelFixture m;
+    auto model = m.make();
+    ToolsPresenter presenter;
+    presenter.setModel(model.get());
+    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    ASSERT_TRUE(page.root);
+    presenter.setQuery(QStringLiteral("Items"));
+    page.draw();
+    ASSERT_NE(page.named("search"), nullptr);
+    EXPECT_EQ(page.named("search")->width(), 340);
+    QQuickItem* grid = page.named("grid");
+    ASSERT_NE(grid, nullptr);
+    const qreal third = (grid->width() - 2 * 17) / 3;
+    int cards = 0;
+    for (QQuickItem* card : grid->childItems()) {
+        if (!card->isVisible() || !card->inherits("QQuickItem") || card->objectName().isEmpty()) continue;
+        ++cards;
+        EXPECT_NEAR(card->width(), third, 1) << card->objectName().toStdString();
+    }
+    EXPECT_EQ(cards, 2);
+}
+
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     ForcedLanguage en("en");
     ModelFixture m;
