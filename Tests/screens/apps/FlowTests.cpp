@@ -103,6 +103,8 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     const SpaceLensRules::Bubble projects = presenter.placed().front();
     EXPECT_EQ(projects.name, "Projects");
 
+    const qreal switchAtHome = page.all("faceSwitch").at(0)->mapToScene({0, 0}).y();
+
     QQuickItem* map = page.all("bubbleMap").at(0);
     click(page, map, QPointF(projects.x + projects.d / 2, projects.y + projects.d / 2));
     until([&] { return model->lensFolder() == model->home() / "Projects" && !model->lensBusy(); });
@@ -111,6 +113,25 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     ASSERT_EQ(page.all("back").size(), 1u);
     ASSERT_EQ(model->lensItems().size(), 2u);
     EXPECT_EQ(model->lensItems()[0].url.filename(), "big.bin");
+    // Back beside the title leaves the Bubbles/List switch where it was.
+    EXPECT_EQ(page.all("faceSwitch").at(0)->mapToScene({0, 0}).y(), switchAtHome);
+
+    // The place's Remove shows its outcome on a result card, as the other
+    // removals do, with Undo for the Trash's last batch.
+    EXPECT_TRUE(page.all("resultCard").empty());
+    presenter.tick(QString::fromStdString(model->lensItems()[0].id()), true);
+    QCoro::waitFor(model->trashLens());
+    page.draw();
+    EXPECT_FALSE(FileIO::entryExists(f.at("Projects/big.bin")));
+    ASSERT_EQ(page.all("resultCard").size(), 1u);
+    EXPECT_TRUE(presenter.hasResult());
+    EXPECT_EQ(presenter.result().value("moved").toInt(), 1);
+    EXPECT_FALSE(presenter.resultBatch().isEmpty());
+    EXPECT_EQ(presenter.resultBatch(), presenter.lastBatch());
+    EXPECT_TRUE(presenter.canUndo());
+    presenter.dismissResult();
+    page.draw();
+    EXPECT_TRUE(page.all("resultCard").empty());
 
     QQuickItem* back = page.all("back")[0];
     click(page, back, QPointF(back->width() / 2, back->height() / 2));
