@@ -94,6 +94,14 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
     ASSERT_TRUE(page.root);
 
+    // A clean's outcome from before the visit is its own place's to tell.
+    CleanResult earlier;
+    earlier.moved = 1;
+    model->setResult(earlier);
+    SpaceLensPresenter visit(model.get());
+    EXPECT_FALSE(visit.hasResult());
+    model->setResult(std::nullopt);
+
     // The place's Scan lists the home folder.
     QCoro::waitFor(model->lens(model->home()));
     page.draw();

@@ -19,7 +19,12 @@ SpaceLensPresenter::SpaceLensPresenter(AppModel* model, SpaceLensRules::VolumeRe
     connect(model_, &AppModel::lensItemsChanged, this, &SpaceLensPresenter::refresh);
     connect(model_, &AppModel::lensTickedChanged, this, &SpaceLensPresenter::refresh);
     connect(model_, &AppModel::lensBusyChanged, this, &SpaceLensPresenter::changed);
-    connect(model_, &AppModel::resultChanged, this, &SpaceLensPresenter::changed);
+    // Only an outcome that arrives while the page is shown is this page's:
+    // an earlier clean elsewhere is for its own place to tell.
+    connect(model_, &AppModel::resultChanged, this, [this] {
+        ownResult_ = model_->result().has_value();
+        emit changed();
+    });
     connect(model_, &AppModel::canUndoChanged, this, &SpaceLensPresenter::changed);
     if (model_->lensFolder()) purgeable_ = SpaceLensRules::purgeable(volume_(model_->home()));
     refresh();
@@ -46,7 +51,7 @@ QString SpaceLensPresenter::purgeable() const {
     return q(T("Purgeable: " + size, "퍼지 가능 공간: " + size));
 }
 
-bool SpaceLensPresenter::hasResult() const { return model_ && model_->result().has_value(); }
+bool SpaceLensPresenter::hasResult() const { return model_ && ownResult_ && model_->result().has_value(); }
 
 QVariantMap SpaceLensPresenter::result() const { return hasResult() ? resultRecord(*model_->result()) : QVariantMap(); }
 

@@ -84,6 +84,7 @@ private:
     QPointer<AppModel> model_;
     SpaceLensRules::VolumeReader volume_;
     bool bubbles_ = true;
+    bool ownResult_ = false;
     double width_ = 0;
     double height_ = 0;
     std::int64_t total_ = 1;
