@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,14 +128,16 @@ TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
     EXPECT_EQ(page.named("search")->width(), 340);
     QQuickItem* grid = page.named("grid");
     ASSERT_NE(grid, nullptr);
-    const qreal third = (grid->width() - 2 * 17) / 3;
-    int cards = 0;
-    for (QQuickItem* card : grid->childItems()) {
-        if (!card->isVisible() || !card->inherits("QQuickItem") || card->objectName().isEmpty()) continue;
-        ++cards;
-        EXPECT_NEAR(card->width(), third, 1) << card->objectName().toStdString();
-    }
-    EXPECT_EQ(cards, 2);
+    std::vector<QQuickItem*> cards;
+    for (QQuickItem* card : grid->childItems())
+        if (card->isVisible() && !card->objectName().isEmpty()) cards.push_back(card);
+    ASSERT_EQ(cards.size(), 2u);
+    // Each a third of the row (less its scroll bar), side by side from the
+    // left as in a full row.
+    const qreal third = cards[0]->width();
+    EXPECT_NEAR(cards[1]->width(), third, 1);
+    EXPECT_NEAR(3 * third + 2 * 17, page.named("search")->parentItem()->width(), 20);
+    EXPECT_NEAR(std::abs(cards[1]->x() - cards[0]->x()), third + 17, 1);
 }
 
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {

@@ -54,12 +54,13 @@ Item {
             GridLayout {
                 id: grid
                 objectName: "grid"
-                width: scroll.availableWidth
+                // As wide as its cards: each a third of the row, however few
+                // the search leaves, from the left.
+                width: implicitWidth
                 columns: 3
                 columnSpacing: 17
                 rowSpacing: 17
-                // Each card a third of the row, however few the search leaves.
-                readonly property real column: (width - 2 * columnSpacing) / 3
+                readonly property real column: (scroll.availableWidth - 2 * columnSpacing) / 3
 
                 Repeater {
                     model: root.presenter ? root.presenter.cards : null
