@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -133,6 +135,85 @@ TEST(ComponentTest, PillFillScaleAndOpacityFollowItsState) {
         EXPECT_EQ(colorOf(scene.item, "fill"), colorOf(scene.item, "want")) << c.fields.toStdString();
         EXPECT_DOUBLE_EQ(scene.item->scale(), c.scale) << c.fields.toStdString();
         EXPECT_DOUBLE_EQ(scene.item->opacity(), c.opacity) << c.fields.toStdString();
+    }
+}
+
+// Parts that sit side by side in a row share its centre line.
+TEST(ComponentTest, RowPartsShareTheirCentreLine) {
+    struct Case { QString component; const char* one; const char* other; };
+    const Case cases[] = {
+        {"ItemRow { objectName: 'c'; width: 340; item: ({ label: 'Caches', bytes: 4096, path: '/tmp/a' }) }", "label", "size"},
+        {"ItemRow { objectName: 'c'; width: 340; tag: 'Cache'; item: ({ label: 'Caches', bytes: 4096, path: '/tmp/a' }) }",
+         "label", "size"},
+        {"ResultCard { objectName: 'c'; width: 340; canUndo: true; batch: 'b'; lastBatch: 'b'; "
+         "result: ({ moved: 2, bytes: 4096, skipped: [], notRestored: 0 }) }", "undo", "dismiss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component.toStdString());
+        Scene scene = show(c.component);
+        ASSERT_NE(scene.item, nullptr);
+        auto* one = scene.item->findChild<QQuickItem*>(QLatin1String(c.one));
+        auto* other = scene.item->findChild<QQuickItem*>(QLatin1String(c.other));
+        ASSERT_TRUE(one && other);
+        ASSERT_TRUE(one->isVisible() && other->isVisible());
+        const qreal oneCentre = one->mapToScene(QPointF(0, one->height() / 2)).y();
+        const qreal otherCentre = other->mapToScene(QPointF(0, other->height() / 2)).y();
+        EXPECT_NEAR(oneCentre, otherCentre, 1);
+    }
+}
+
+// The toolkit's own tooltip takes the windows' card and ink in either
+// appearance, not a light box in dark mode.
+TEST(ComponentTest, ATooltipFollowsTheAppearance) {
+    for (const char* appearance : {"dark", "light"}) {
+        qputenv("KELVRA_VIMA_APPEARANCE", appearance);
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent page(view.engine());
+        page.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport KelvraVima.Design\nimport KelvraVima.Native\n"
+                     "Rectangle { width: 200; height: 80; color: KV.color.ground\n"
+                     "  property color card: KV.color.card; property color ink: KV.color.ink\n"
+                     "  property var tip: ToolTip.toolTip\n"
+                     "  IconButton { icon.name: 'x'; label: 'Close'; ToolTip.visible: true } }\n",
+                     QUrl(QStringLiteral("file:///tip.qml")));
+        auto* root = qobject_cast<QQuickItem*>(page.create());
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        ASSERT_NE(root, nullptr) << page.errorString().toStdString();
+        view.setContent(QUrl(), &page, root);
+        view.show();
+        auto* tip = root->property("tip").value<QObject*>();
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 5000)) << appearance;
+        auto* back = qobject_cast<QQuickItem*>(tip->property("background").value<QObject*>());
+        auto* text = qobject_cast<QQuickItem*>(tip->property("contentItem").value<QObject*>());
+        ASSERT_TRUE(back && text);
+        EXPECT_EQ(colorOf(back, "color"), colorOf(root, "card")) << appearance;
+        EXPECT_EQ(colorOf(text, "color"), colorOf(root, "ink")) << appearance;
+    }
+}
+
+// The mark of a ticked box is a line one sees, not a hairline lost in the
+// fill: enough of its pixels come close to the mark's own colour.
+TEST(ComponentTest, ATickIsAClearLineInBothAppearances) {
+    for (const char* appearance : {"light", "dark"}) {
+        qputenv("KELVRA_VIMA_APPEARANCE", appearance);
+        Scene scene = show("TickBox { objectName: 'c'; checked: true; "
+                           "property color fill: KV.color.solid; property color mark: KV.color.onSolid }");
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        ASSERT_NE(scene.item, nullptr);
+        const QColor fill = colorOf(scene.item, "fill");
+        const QColor mark = colorOf(scene.item, "mark");
+        auto distance = [](QColor a, QColor b) {
+            return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+        };
+        const double full = distance(fill, mark);
+        const QImage image = scene.view->grabWindow();
+        const QPoint at = scene.item->mapToScene(QPointF(1, 1)).toPoint();
+        int strong = 0;
+        for (int y = 2; y < 14; ++y)
+            for (int x = 2; x < 14; ++x)
+                if (distance(image.pixelColor(at.x() + x, at.y() + y), fill) >= 0.7 * full) ++strong;
+        EXPECT_GE(strong, 12) << appearance;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QThreadPool>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 #include "Scene.h"
@@ -247,6 +248,39 @@ TEST(WidgetTest, SidebarRailKeepsTitlesAndMarksTheCurrentPlace) {
         EXPECT_EQ(selected->property("modelData").toMap().value("title").toString(), "Protection");
         click(*scene.view, centre(selected));
         EXPECT_EQ(scene.item->property("went").toStringList(), QStringList{"checkup"});
+    }
+}
+
+// A whole title needs no tooltip repeating it; a rail entry's tooltip names
+// it beside the entry, clear of the entries above and below.
+TEST(WidgetTest, SidebarTooltipOnlyNamesARailEntryAndShowsBesideIt) {
+    ForcedLanguage english("en");
+    for (const bool rail : {false, true}) {
+        Scene scene = show(QStringLiteral("Sidebar { objectName: 'c'; current: 'checkup'; rail: %1 }").arg(rail ? "true" : "false"));
+        ASSERT_NE(scene.item, nullptr);
+        std::vector<QQuickItem*> items, entries;
+        collect(scene.item, items);
+        for (QQuickItem* item : items)
+            if (item->property("selected").isValid() && item->property("modelData").isValid()) entries.push_back(item);
+        ASSERT_GE(entries.size(), 3u);
+        QQuickItem* entry = entries[1];
+        auto* tip = entry->findChild<QObject*>(QStringLiteral("tip"));
+        ASSERT_NE(tip, nullptr);
+        const QPointF at = centre(entry);
+        QMouseEvent move(QEvent::MouseMove, at, scene.view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(scene.view.get(), &move);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entry->property("hovered").toBool(); }, 5000));
+        if (!rail) {
+            EXPECT_FALSE(tip->property("visible").toBool());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 5000));
+        auto* box = qobject_cast<QQuickItem*>(tip->property("background").value<QObject*>());
+        ASSERT_NE(box, nullptr);
+        const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        for (QQuickItem* other : {entries[0], entries[1], entries[2]})
+            EXPECT_FALSE(shown.intersects(other->mapRectToScene(QRectF(0, 0, other->width(), other->height()))));
+        EXPECT_GT(shown.left(), entry->mapToScene(QPointF(entry->width(), 0)).x());
     }
 }
 

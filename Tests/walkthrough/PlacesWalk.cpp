@@ -1,5 +1,8 @@
-// Every place through its entry in the sidebar and through the View
-// commands, then Ctrl+R followed to Smart Vima's results.
+// Every place through its entry in the sidebar, each timed from the click to
+// its first frame, and through the View commands, then Ctrl+R followed to
+// Smart Vima's results.
+#include <cstdio>
+
 #include <QTest>
 
 #include "WindowDriver.h"
@@ -17,6 +20,18 @@ void walkPlaces(Walk& walk) {
 
     RowList& places = *shell.bridge().places();
     walk.check(sidebarEntries(window).size() == std::size_t(places.rowCount()), "the sidebar does not list every place");
+    // How long each place takes to its first frame from a click on its
+    // entry, each from another place; printed, not judged: the machine's
+    // load decides too much of it.
+    for (int row = 0; row < places.rowCount(); ++row) {
+        const QString place = places.index(row).data(PlaceList::NameRole).toString();
+        const QString away = place == QStringLiteral("overview") ? QStringLiteral("cleanup") : QStringLiteral("overview");
+        walk.check(goTo(window, shell, away), "a sidebar entry does not show its place");
+        const double ms = firstFrameAfterClick(window, sidebarEntries(window)[place]);
+        walk.check(ms >= 0 && shell.bridge().place() == place, "a click on a sidebar entry draws no frame of its place");
+        std::printf("walkthrough: %s first frame %.0f ms after the click\n", qPrintable(place), ms);
+    }
+    std::fflush(stdout);
     for (int row = 0; row < places.rowCount(); ++row) {
         const QModelIndex index = places.index(row);
         const QString place = index.data(places.role("name")).toString();

@@ -2,11 +2,13 @@
 #include "WindowDriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <set>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "design/Fonts.h"
@@ -90,6 +92,33 @@ std::map<QString, QQuickItem*> sidebarEntries(QQuickWindow& window) {
          }, sidebar))
         entries[item->property("modelData").toMap()[QStringLiteral("name")].toString()] = item;
     return entries;
+}
+
+double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
+    if (!item || !item->isVisible()) return -1;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // Hovering first, so that the frame timed is not the hover's.
+    QTest::mouseMove(&window, centre.toPoint());
+    QTest::qWait(50);
+    // The render thread may still swap a frame synchronised before the
+    // click; only a frame synchronised after it shows what the click made.
+    std::atomic<bool> clicked = false, synced = false;
+    std::atomic<qint64> drawnAt = -1;
+    QElapsedTimer clock;
+    const auto sync = QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] {
+        if (clicked) synced = true;
+    }, Qt::DirectConnection);
+    const auto swap = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (synced && drawnAt < 0) drawnAt = clock.elapsed();
+    }, Qt::DirectConnection);
+    clock.start();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    clicked = true;
+    window.update();
+    const bool drawn = waitFor([&] { return drawnAt >= 0; }, 10000);
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    return drawn ? double(drawnAt) : -1;
 }
 
 bool goTo(QQuickWindow& window, KelvraVimaApp& shell, const QString& place) {

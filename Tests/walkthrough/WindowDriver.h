@@ -59,6 +59,9 @@ bool click(QQuickWindow& window, QQuickItem* item);
 std::map<QString, QQuickItem*> sidebarEntries(QQuickWindow& window);
 // Goes to `place` by clicking its sidebar entry.
 bool goTo(QQuickWindow& window, KelvraVimaApp& shell, const QString& place);
+// Clicks `item` and returns the milliseconds from the click to the end of
+// the first frame drawn after it; negative when no frame comes.
+double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item);
 // The title the shown page gives itself, empty when it has none.
 QString pageTitle(QQuickWindow& window);
 // Writes `text` to `file`, making its folders.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
 #include <QtQml/qqmlregistration.h>
 
 // What the windows take from the desktop: light or dark, and whether motion
@@ -33,6 +34,10 @@ private:
 // The appearance forced by KELVRA_VIMA_APPEARANCE ("dark" or "light"), or the
 // palette's when it is unset or holds anything else.
 bool darkAppearance(const QString& forced, bool paletteIsDark);
+
+// The application palette of the appearance, in the windows' own colours:
+// what the toolkit draws by itself (tooltips, message boxes) then matches.
+QPalette appearancePalette(bool dark);
 
 // Reduce Motion from KELVRA_VIMA_REDUCE_MOTION ("1"/"0") when set, else from
 // the text of a GTK settings file ("gtk-enable-animations=0" turns it on).

@@ -17,4 +17,8 @@ Text {
     ToolTip.text: root.text
     ToolTip.visible: hover.hovered && root.truncated
     ToolTip.delay: 600
+    // The toolkit's tooltip in the window's colours, light or dark.
+    palette.toolTipBase: KV.color.card
+    palette.toolTipText: KV.color.ink
+    palette.dark: KV.color.rule
 }

@@ -9,18 +9,21 @@ Item {
     property string title
     property string sentence
     property string button
+    // The space left and right; a page whose other content starts at its
+    // own margin sets 0, so the two line up.
+    property int inset: 40
     signal action()
 
     Layout.fillWidth: true
     Layout.fillHeight: true
-    implicitWidth: column.implicitWidth + 80
+    implicitWidth: column.implicitWidth + 2 * inset
     implicitHeight: column.implicitHeight + 80
 
     ColumnLayout {
         id: column
-        x: 40
+        x: root.inset
         y: 40
-        width: root.width - 80
+        width: root.width - 2 * root.inset
         spacing: 16
         StateCircle { icon: root.icon; color: KV.color.ink3; soft: KV.color.groundSunken; size: 48 }
         ColumnLayout {

@@ -21,6 +21,10 @@ T.AbstractButton {
     ToolTip.text: label
     ToolTip.visible: hovered && label !== ""
     ToolTip.delay: 600
+    // The toolkit's tooltip in the window's colours, light or dark.
+    palette.toolTipBase: KV.color.card
+    palette.toolTipText: KV.color.ink
+    palette.dark: KV.color.rule
 
     contentItem: Item {
         Icon {

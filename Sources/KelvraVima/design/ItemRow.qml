@@ -105,8 +105,12 @@ Item {
             }
         }
         Text {
+            id: size
+            objectName: "size"
             Layout.alignment: Qt.AlignTop
             Layout.leftMargin: 0
+            // On the name's centre line; the name is the larger text.
+            Layout.topMargin: Math.max(0, (nameLine.height - size.implicitHeight) / 2)
             text: Rules.fileSize(root.item.bytes || 0)
             font: KV.type.label
             color: KV.color.ink2

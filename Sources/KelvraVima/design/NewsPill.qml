@@ -93,6 +93,10 @@ Item {
             ToolTip.text: Accessible.name
             ToolTip.visible: hovered
             ToolTip.delay: 600
+            // The toolkit's tooltip in the window's colours, light or dark.
+            palette.toolTipBase: KV.color.card
+            palette.toolTipText: KV.color.ink
+            palette.dark: KV.color.rule
             onClicked: list.visible ? list.close() : list.open()
             contentItem: Item {
                 Rectangle {

@@ -48,6 +48,10 @@ T.Button {
     ToolTip.text: text
     ToolTip.visible: shrinks && hovered && label.truncated
     ToolTip.delay: 600
+    // The toolkit's tooltip in the window's colours, light or dark.
+    palette.toolTipBase: KV.color.card
+    palette.toolTipText: KV.color.ink
+    palette.dark: KV.color.rule
 
     contentItem: Text {
         id: label

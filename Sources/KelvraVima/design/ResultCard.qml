@@ -143,6 +143,7 @@ Card {
                 }
             }
             Pill {
+                id: undoPill
                 objectName: "undo"
                 Layout.alignment: Qt.AlignTop
                 visible: root.lines.undo
@@ -151,7 +152,11 @@ Card {
                 onClicked: root.undo()
             }
             IconButton {
+                id: dismiss
+                objectName: "dismiss"
                 Layout.alignment: Qt.AlignTop
+                // On the pills' centre line when there are pills.
+                Layout.topMargin: viewLog.visible || undoPill.visible ? (viewLog.implicitHeight - dismiss.implicitHeight) / 2 : 0
                 icon.name: "circle-x"
                 label: Lang.t("Dismiss", "닫기")
                 size: 14

@@ -1,11 +1,12 @@
 import QtQuick
 import KelvraVima.Native
 
-// A small coloured label on a sunken capsule, on one line.
+// A small coloured label on a capsule, sunken unless told otherwise, on one line.
 Item {
     id: root
     property string text
     property color color: KV.color.ink2
+    property color fill: KV.color.groundSunken
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 4
@@ -15,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: KV.color.groundSunken
+        color: root.fill
     }
     Text {
         id: label

@@ -25,8 +25,11 @@ T.CheckBox {
         border.width: control.checked ? 0 : 1
         border.color: KV.color.ruleStrong
         Icon {
+            objectName: "mark"
             anchors.centerIn: parent
-            name: "check"
+            // The plain check's stroke is under a pixel at this size and
+            // fades into the fill, above all in dark mode.
+            name: "tick"
             size: 12
             color: KV.color.onSolid
             visible: control.checked

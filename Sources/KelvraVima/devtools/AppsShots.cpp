@@ -112,6 +112,11 @@ std::vector<std::pair<QString, Shot>> fixtures() {
                            system.isProtected = true;
                            m.setApps({system});
                        }});
+    add("apps-none", {"apps", [](AppModel& m) { m.setAppsListed(true); }});
+    add("apps-none-leftovers", {"apps", [](AppModel& m) {
+                                    m.setAppsListed(true);
+                                    m.setAppSection(AppSection::leftovers);
+                                }});
     add("apps-selected", {"apps", [](AppModel& m) {
                               m.setApps(fixtureApps());
                               m.setSelectedApp(m.apps()[0]);
@@ -196,6 +201,14 @@ std::vector<std::pair<QString, Shot>> fixtures() {
     add("lens-bubbles", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); }});
     add("lens-list", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); },
                       [](QObject& p) { p.setProperty("bubbles", false); }});
+    add("lens-removed", {"lens", [lensItems](AppModel& m) {
+                             lensItems(m, m.home());
+                             CleanResult removed;
+                             removed.moved = 1;
+                             removed.trashed = 1;
+                             removed.bytes = 2'400 * MB;
+                             m.setResult(removed);
+                         }});
     add("lens-sub", {"lens", [lensItems](AppModel& m) {
                          lensItems(m, m.home() / "Library" / "Application Support" / "Code" / "User" / "workspaceStorage");
                          m.setLensBusy(true);
@@ -218,6 +231,10 @@ std::vector<std::pair<QString, Shot>> fixtures() {
                                                "파일 2개를 클라우드에만 두었습니다. 열면 다시 내려받습니다."));
                           }});
     add("cloud-empty", {"cloud", [](AppModel& m) { m.setCloud(std::vector<CloudProvider>{}); }});
+    add("cloud-empty-note", {"cloud", [](AppModel& m) {
+                                 m.setCloud(std::vector<CloudProvider>{});
+                                 m.setCloudNote(std::string("1 file could not be unsynced: the provider's app is busy."));
+                             }});
     return all;
 }
 

@@ -98,6 +98,7 @@ std::vector<std::pair<QString, Fixture>> fixtures() {
     add("access-none", state([](Fixture& f) { f.step = 2; }));
     add("access-some", state([](Fixture& f) { f.step = 2, f.unreadable = 3; }));
     add("access-granted", state([](Fixture& f) { f.step = 2, f.granted = true; }));
+    add("video", state([](Fixture& f) { f.step = 3; }));
     add("consent", state([](Fixture& f) { f.step = 4; }));
     add("consent-updater", state([](Fixture& f) { f.step = 4, f.updater = true; }));
     add("tour-1", state([](Fixture& f) { f.step = 5; }));

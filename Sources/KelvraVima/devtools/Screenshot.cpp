@@ -3,10 +3,13 @@
 // page's own size unless WIDTH (and HEIGHT) are given. Scale, appearance and
 // motion come from QT_SCALE_FACTOR, KELVRA_VIMA_APPEARANCE and
 // KELVRA_VIMA_REDUCE_MOTION; KELVRA_VIMA_LANG chooses the language.
+// KV_SHOT_POINTER=X,Y rests the pointer there first, for hover looks and
+// tooltips.
 #include <cstdio>
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -52,9 +55,20 @@ int main(int argc, char** argv) {
     view.show();
 
     int status = 1;
+    int settle = 200;
+    const QStringList pointer = qEnvironmentVariable("KV_SHOT_POINTER").split(QLatin1Char(','));
+    if (pointer.size() == 2) {
+        const QPointF at(pointer[0].toDouble(), pointer[1].toDouble());
+        QTimer::singleShot(50, &app, [&view, at] {
+            QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QGuiApplication::sendEvent(&view, &move);
+        });
+        // Past a tooltip's delay.
+        settle = 1200;
+    }
     // Give the scene two turns of the event loop to lay out, load its images
     // and paint its canvases before it is read back.
-    QTimer::singleShot(200, &app, [&] {
+    QTimer::singleShot(settle, &app, [&] {
         const QImage image = grabSettled(view);
         status = image.save(args[2]) ? 0 : 1;
         if (status) std::fprintf(stderr, "kv-shot: cannot write %s\n", qPrintable(args[2]));

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include "foundation/Localization.h"
 #include "model/Settings.h"
 #include "shell/KelvraVimaApp.h"
+#include "shell/ModelBridge.h"
+#include "shell/WindowAlerts.h"
 
 #include "shell/Plugins.h"
 
@@ -29,7 +33,7 @@ CleanItem junk(const std::string& path, std::int64_t bytes) {
 }
 
 // Every state worth a look: the sidebar and its rail, each kind of main
-// button, Start Over in both sidebar modes, and onboarding.
+// button, Start Over in both sidebar modes and its question, and onboarding.
 const std::map<QString, std::function<void(AppModel&)>> states = {
     {"smart-intro", [](AppModel&) {}},
     {"smart-scanning", [](AppModel& m) { m.setSmart(SmartStage::scanning(2)); }},
@@ -69,6 +73,28 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
     {"onboarding", [](AppModel& m) { m.setOnboarding(1); }},
 };
 
+// The Start Over question over the cloud page's results, drawn alone.
+const QString startOverAlert = QStringLiteral("start-over-alert");
+
+// Draws the question it is asked into `file` and answers its last button.
+class PictureAlerts final : public Alerts {
+public:
+    explicit PictureAlerts(QString file) : file_(std::move(file)) {}
+    std::size_t ask(const Alert& alert) override {
+        std::vector<QAbstractButton*> buttons;
+        const std::unique_ptr<QMessageBox> box = WindowAlerts::box(alert, buttons);
+        box->show();
+        QCoreApplication::processEvents();
+        saved_ = box->grab().save(file_);
+        return buttons.size() - 1;
+    }
+    bool saved() const { return saved_; }
+
+private:
+    QString file_;
+    bool saved_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,12 +111,15 @@ int main(int argc, char** argv) {
     const QDir out(args[1]);
     QDir().mkpath(out.path());
     QStringList wanted = args.mid(2);
-    if (wanted.isEmpty())
+    if (wanted.isEmpty()) {
         for (const auto& [name, set] : states) wanted.append(name);
+        wanted.append(startOverAlert);
+    }
 
     int status = 0;
     for (const QString& name : wanted) {
-        const auto state = states.find(name);
+        const bool alert = name == startOverAlert;
+        const auto state = states.find(alert ? QStringLiteral("cloud-start-over") : name);
         if (state == states.end()) {
             std::fprintf(stderr, "kv-window-shot: no state %s\n", qPrintable(name));
             status = 2;
@@ -105,7 +134,9 @@ int main(int argc, char** argv) {
         wiring.settings = Settings::file(scratch.path() + QStringLiteral("/settings.ini"));
         wiring.settings->set(QStringLiteral("onboarded"), true);
         wiring.arguments = {QStringLiteral("--no-engine")};
-        wiring.alerts = Alerts::defaultButton();
+        const QString file = out.filePath(name + QStringLiteral(".png"));
+        const auto picture = std::make_shared<PictureAlerts>(file);
+        wiring.alerts = alert ? std::shared_ptr<Alerts>(picture) : Alerts::defaultButton();
         KelvraVimaApp shell(std::move(wiring));
         state->second(shell.model());
         if (!shell.showMain()) return 1;
@@ -113,7 +144,14 @@ int main(int argc, char** argv) {
         // Two turns of the event loop for layout, images and canvases.
         QTimer::singleShot(200, &settle, &QEventLoop::quit);
         settle.exec();
-        const QString file = out.filePath(name + QStringLiteral(".png"));
+        if (alert) {
+            shell.bridge().startOver();
+            if (!picture->saved()) {
+                std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
+                status = 1;
+            }
+            continue;
+        }
         if (!grabSettled(*shell.mainWindow()).save(file)) {
             std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
             status = 1;

@@ -282,6 +282,8 @@ public:
     // Applications (ModelApps.cpp).
     KV_PUBLISHED(Apps, apps, setApps);
     KV_PUBLISHED(bool, loadingApps, setLoadingApps){false};
+    // Whether a listing has ended, so that an empty list is known to be empty.
+    KV_PUBLISHED(bool, appsListed, setAppsListed){false};
     KV_PUBLISHED(OptionalApp, selectedApp, setSelectedApp);
     KV_PUBLISHED(CleanItems, leftovers, setLeftovers);
     KV_PUBLISHED(TextSet, appTicked, setAppTicked);

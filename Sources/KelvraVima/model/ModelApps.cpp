@@ -40,6 +40,7 @@ QCoro::Task<> AppModel::loadApps() {
     const Apps listed = co_await listing;
     if (!self) co_return;
     setApps(listed);
+    setAppsListed(true);
     setLoadingApps(false);
 
     std::set<std::string> installed;

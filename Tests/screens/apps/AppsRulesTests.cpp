@@ -44,26 +44,35 @@ TEST(AppsRules, TheFaceFollowsTheListingAndTheSection) {
     struct Case {
         std::vector<AppInfo> apps;
         bool loading;
+        bool listed;
         AppSection section;
         Face face;
     };
     const Case cases[] = {
-        {{}, false, AppSection::uninstaller, Face::intro},
-        {{}, true, AppSection::updates, Face::loading},
-        {{system}, false, AppSection::uninstaller, Face::empty},
-        {{system}, false, AppSection::updates, Face::empty},
-        {{system}, false, AppSection::audio, Face::empty},
+        {{}, false, false, AppSection::uninstaller, Face::intro},
+        {{}, true, false, AppSection::updates, Face::loading},
+        {{}, true, true, AppSection::uninstaller, Face::loading},
+        // A listing that found nothing leaves every section within reach.
+        {{}, false, true, AppSection::uninstaller, Face::empty},
+        {{}, false, true, AppSection::unused, Face::empty},
+        {{}, false, true, AppSection::leftovers, Face::items},
+        {{}, false, true, AppSection::installers, Face::items},
+        {{}, false, true, AppSection::audio, Face::items},
+        {{system}, false, true, AppSection::uninstaller, Face::empty},
+        {{system}, false, true, AppSection::updates, Face::items},
+        {{system}, false, true, AppSection::audio, Face::items},
         // A refresh under way keeps the content on display.
-        {{system, editor}, true, AppSection::uninstaller, Face::browser},
-        {{editor}, false, AppSection::updates, Face::items},
-        {{editor}, false, AppSection::leftovers, Face::items},
-        {{editor}, false, AppSection::installers, Face::items},
-        {{editor}, false, AppSection::audio, Face::items},
-        {{editor}, false, AppSection::unused, Face::browser},
-        {{editor}, false, AppSection::bits32, Face::browser},
+        {{system, editor}, true, true, AppSection::uninstaller, Face::browser},
+        {{editor}, false, true, AppSection::updates, Face::items},
+        {{editor}, false, true, AppSection::leftovers, Face::items},
+        {{editor}, false, true, AppSection::installers, Face::items},
+        {{editor}, false, true, AppSection::audio, Face::items},
+        {{editor}, false, true, AppSection::unused, Face::browser},
+        {{editor}, false, true, AppSection::bits32, Face::browser},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppsRules::face(c.apps, c.loading, c.section), c.face) << name(c.section) << " " << c.apps.size();
+        EXPECT_EQ(AppsRules::face(c.apps, c.loading, c.listed, c.section), c.face)
+            << name(c.section) << " " << c.apps.size();
 }
 
 TEST(AppsRules, EachSectionListsAndOrdersItsApplications) {

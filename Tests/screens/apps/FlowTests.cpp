@@ -94,6 +94,14 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
     ASSERT_TRUE(page.root);
 
+    // A clean's outcome from before the visit is its own place's to tell.
+    CleanResult earlier;
+    earlier.moved = 1;
+    model->setResult(earlier);
+    SpaceLensPresenter visit(model.get());
+    EXPECT_FALSE(visit.hasResult());
+    model->setResult(std::nullopt);
+
     // The place's Scan lists the home folder.
     QCoro::waitFor(model->lens(model->home()));
     page.draw();
@@ -103,6 +111,8 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     const SpaceLensRules::Bubble projects = presenter.placed().front();
     EXPECT_EQ(projects.name, "Projects");
 
+    const qreal switchAtHome = page.all("faceSwitch").at(0)->mapToScene({0, 0}).y();
+
     QQuickItem* map = page.all("bubbleMap").at(0);
     click(page, map, QPointF(projects.x + projects.d / 2, projects.y + projects.d / 2));
     until([&] { return model->lensFolder() == model->home() / "Projects" && !model->lensBusy(); });
@@ -111,6 +121,25 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     ASSERT_EQ(page.all("back").size(), 1u);
     ASSERT_EQ(model->lensItems().size(), 2u);
     EXPECT_EQ(model->lensItems()[0].url.filename(), "big.bin");
+    // Back beside the title leaves the Bubbles/List switch where it was.
+    EXPECT_EQ(page.all("faceSwitch").at(0)->mapToScene({0, 0}).y(), switchAtHome);
+
+    // The place's Remove shows its outcome on a result card, as the other
+    // removals do, with Undo for the Trash's last batch.
+    EXPECT_TRUE(page.all("resultCard").empty());
+    presenter.tick(QString::fromStdString(model->lensItems()[0].id()), true);
+    QCoro::waitFor(model->trashLens());
+    page.draw();
+    EXPECT_FALSE(FileIO::entryExists(f.at("Projects/big.bin")));
+    ASSERT_EQ(page.all("resultCard").size(), 1u);
+    EXPECT_TRUE(presenter.hasResult());
+    EXPECT_EQ(presenter.result().value("moved").toInt(), 1);
+    EXPECT_FALSE(presenter.resultBatch().isEmpty());
+    EXPECT_EQ(presenter.resultBatch(), presenter.lastBatch());
+    EXPECT_TRUE(presenter.canUndo());
+    presenter.dismissResult();
+    page.draw();
+    EXPECT_TRUE(page.all("resultCard").empty());
 
     QQuickItem* back = page.all("back")[0];
     click(page, back, QPointF(back->width() / 2, back->height() / 2));

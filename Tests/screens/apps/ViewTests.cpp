@@ -55,6 +55,27 @@ TEST(AppsView, TheUpdaterShowsTheVitalTagAndTheSelectedAppItsRunningWarning) {
     EXPECT_TRUE(page.all("noSelection").empty());
 }
 
+TEST(AppsView, ASearchThatFoundNoApplicationLeavesEverySectionWithinReach) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    AppsPresenter presenter(model.get(), std::make_shared<ScriptedApps>());
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    EXPECT_EQ(presenter.face(), "intro");
+
+    model->setAppsListed(true);
+    page.draw();
+    EXPECT_EQ(presenter.face(), "empty");
+    EXPECT_EQ(page.all("emptySection").size(), 1u);
+    for (AppSection section : {AppSection::leftovers, AppSection::installers, AppSection::audio}) {
+        model->setAppSection(section);
+        page.draw();
+        EXPECT_EQ(presenter.face(), "items") << name(section);
+        EXPECT_EQ(page.all("nothingFound").size(), 1u) << name(section);
+    }
+}
+
 TEST(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     English en;
     ModelFixture f;
@@ -105,4 +126,22 @@ TEST(CloudView, AProviderOfSixtyFilesShowsFiftyRows) {
     EXPECT_EQ(page.all("fileRow").size(), 50u);
     EXPECT_EQ(page.all("note").size(), 1u);
     EXPECT_TRUE(page.all("empty").empty());
+}
+
+TEST(CloudView, TheEmptyStateLinesUpWithTheNoteAboveIt) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    CloudPresenter presenter(model.get());
+    model->setCloud(std::vector<CloudProvider>{});
+    model->setCloudNote(std::string("Nothing could be unsynced."));
+    PageView page("KelvraVima.Cloud", "CloudView", &presenter);
+    ASSERT_TRUE(page.root);
+    ASSERT_EQ(page.all("note").size(), 1u);
+    ASSERT_EQ(page.all("empty").size(), 1u);
+    QQuickItem* empty = page.all("empty")[0];
+    ASSERT_FALSE(empty->childItems().isEmpty());
+    // The drawn content of the empty state, not its frame.
+    const qreal content = empty->childItems()[0]->mapToScene({0, 0}).x();
+    EXPECT_EQ(content, page.all("note")[0]->mapToScene({0, 0}).x());
 }

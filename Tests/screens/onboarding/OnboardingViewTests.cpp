@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -120,6 +122,69 @@ TEST(OnboardingView, NextFollowsTheBoxAndTheUpdaterRowIsHidden) {
     EXPECT_FALSE(shown(tour.named("back")));
     tour.presenter->tourNext();
     EXPECT_TRUE(shown(tour.named("back")));
+}
+
+TEST(OnboardingView, TheAgreementBoxSitsOnTheCentreOfTheSentencesFirstLine) {
+    for (const char* lang : {"en", "ko"}) {
+        Lang::setForced(lang);
+        FlowView terms(1);
+        terms.draw();
+        QQuickItem* box = terms.named("agree");
+        QQuickItem* sentence = terms.named("agreement");
+        ASSERT_TRUE(box && sentence);
+        // The lines of the sentence as laid out, fallback faces included.
+        const qreal line = sentence->property("contentHeight").toReal() / std::max(1, sentence->property("lineCount").toInt());
+        const qreal boxCentre = box->mapToScene(QPointF(0, box->height() / 2)).y();
+        const qreal lineCentre = sentence->mapToScene(QPointF(0, line / 2)).y();
+        EXPECT_NEAR(boxCentre, lineCentre, 1) << lang;
+    }
+    Lang::setForced(std::nullopt);
+}
+
+// Until the player has a frame, the film's page shows the art, not black.
+TEST(OnboardingView, TheFilmsPageShowsTheArtUntilItsFirstFrame) {
+    FlowView v(3);
+    const QImage image = v.draw();
+    QQuickItem* art = v.named("filmArt");
+    ASSERT_TRUE(art);
+    QQuickItem* output = v.named("output");
+    ASSERT_TRUE(output);
+    // The art stands in exactly while the film has no frame.
+    const bool framed = output->property("sourceRect").toRectF().width() > 0;
+    EXPECT_EQ(shown(art), !framed);
+    if (!framed) {
+        const QPoint centre = art->mapToScene(QPointF(art->width() / 2, art->height() / 2)).toPoint();
+        EXPECT_NE(image.pixelColor(centre), QColor(Qt::black));
+    }
+}
+
+// The disabled Next stands out from the ground and its label from its fill,
+// in dark mode too.
+TEST(OnboardingView, TheDisabledNextStaysReadableInBothAppearances) {
+    auto distance = [](QColor a, QColor b) {
+        return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+    };
+    for (const char* appearance : {"light", "dark"}) {
+        qputenv("KELVRA_VIMA_APPEARANCE", appearance);
+        FlowView terms(1);
+        const QImage image = terms.draw();
+        qunsetenv("KELVRA_VIMA_APPEARANCE");
+        QQuickItem* next = terms.named("next");
+        ASSERT_TRUE(next);
+        ASSERT_FALSE(next->isEnabled());
+        auto at = [&](QQuickItem* item, qreal x, qreal y) {
+            return image.pixelColor(item->mapToScene(QPointF(x, y)).toPoint());
+        };
+        const QColor ground = at(next, -6, next->height() / 2);
+        const QColor fill = at(next, 10, next->height() / 2);
+        auto* label = next->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(label);
+        double inked = 0;
+        for (qreal y = 0; y < label->height(); ++y)
+            for (qreal x = 0; x < label->width(); ++x) inked = std::max(inked, distance(at(label, x, y), fill));
+        EXPECT_GE(distance(fill, ground), 30) << appearance;
+        EXPECT_GE(inked, 30) << appearance;
+    }
 }
 
 TEST(OnboardingView, TheNewsletterNoteShowsOnlyWithANoteAndSubscribeWaitsForAnAddress) {

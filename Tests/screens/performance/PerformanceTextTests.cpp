@@ -219,7 +219,7 @@ TEST(PerformanceText, ReasonsAndLinesInBothLanguages) {
         EXPECT_EQ(unreadableLine(2), "2 entries could not be read.");
         EXPECT_EQ(switchLabel("com.a"), "Starts com.a");
         EXPECT_EQ(runTag(true, true), (Tag{"Not done", "warn"}));
-        EXPECT_EQ(runTag(true, false), (Tag{"Done", "ink2"}));
+        EXPECT_EQ(runTag(true, false), (Tag{"Done", "good"}));
         EXPECT_EQ(runTag(false, true), std::nullopt);
         EXPECT_EQ(taskDetail(MaintenanceTask::dns, "It failed."), "It failed.");
         EXPECT_EQ(taskDetail(MaintenanceTask::dns, std::nullopt), MaintenanceTasks::detail(MaintenanceTask::dns));
@@ -228,5 +228,5 @@ TEST(PerformanceText, ReasonsAndLinesInBothLanguages) {
     EXPECT_EQ(unreadableLine(2), "2개 항목은 읽지 못했습니다.");
     EXPECT_EQ(switchLabel("com.a"), "com.a 시작");
     EXPECT_EQ(runTag(true, true), (Tag{"안 됨", "warn"}));
-    EXPECT_EQ(runTag(true, false), (Tag{"완료", "ink2"}));
+    EXPECT_EQ(runTag(true, false), (Tag{"완료", "good"}));
 }

@@ -53,12 +53,14 @@ HealthReport someReport() {
 TEST(CheckupView, IntroUntilAReportThenTheReportPage) {
     View v;
     v.show();
+    // The report page is made only once there is a report.
     QQuickItem* page = v.find("reportPage");
-    ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(page == nullptr || !page->isVisible());
     expectDrawn(v.view);
     v.model->setReport(someReport());
     v.settle();
+    page = v.find("reportPage");
+    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     expectDrawn(v.view);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,32 @@ TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
     EXPECT_LT(star->opacity(), 1);
     QMetaObject::invokeMethod(page.named("tool-monitortools"), "toggleFav");
     EXPECT_EQ(m.settings->text("favoriteTools"), "monitortools");
+}
+
+TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
+    ForcedLanguage en("en");
+    ModelFixture m;
+    auto model = m.make();
+    ToolsPresenter presenter;
+    presenter.setModel(model.get());
+    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    ASSERT_TRUE(page.root);
+    presenter.setQuery(QStringLiteral("Items"));
+    page.draw();
+    ASSERT_NE(page.named("search"), nullptr);
+    EXPECT_EQ(page.named("search")->width(), 340);
+    QQuickItem* grid = page.named("grid");
+    ASSERT_NE(grid, nullptr);
+    std::vector<QQuickItem*> cards;
+    for (QQuickItem* card : grid->childItems())
+        if (card->isVisible() && !card->objectName().isEmpty()) cards.push_back(card);
+    ASSERT_EQ(cards.size(), 2u);
+    // Each a third of the row (less its scroll bar), side by side from the
+    // left as in a full row.
+    const qreal third = cards[0]->width();
+    EXPECT_NEAR(cards[1]->width(), third, 1);
+    EXPECT_NEAR(3 * third + 2 * 17, page.named("search")->parentItem()->width(), 20);
+    EXPECT_NEAR(std::abs(cards[1]->x() - cards[0]->x()), third + 17, 1);
 }
 
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {

@@ -65,6 +65,8 @@ AppsPresenter::AppsPresenter(AppModel* model, std::shared_ptr<RunningApps> runni
       now_(now ? std::move(now) : Now([] { return std::chrono::system_clock::now(); })) {
     auto follow = [this](auto signal) { connect(model_, signal, this, &AppsPresenter::refresh); };
     follow(&AppModel::appsChanged);
+    follow(&AppModel::loadingAppsChanged);
+    follow(&AppModel::appsListedChanged);
     follow(&AppModel::selectedAppChanged);
     follow(&AppModel::leftoversChanged);
     follow(&AppModel::appTickedChanged);
@@ -124,7 +126,7 @@ void AppsPresenter::refresh() {
 
 QString AppsPresenter::face() const {
     if (!model_) return QStringLiteral("intro");
-    return q(std::string(AppsRules::name(AppsRules::face(model_->apps(), model_->loadingApps(), model_->appSection()))));
+    return q(std::string(AppsRules::name(AppsRules::face(model_->apps(), model_->loadingApps(), model_->appsListed(), model_->appSection()))));
 }
 
 QStringList AppsPresenter::sections() const {

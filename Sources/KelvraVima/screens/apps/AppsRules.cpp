@@ -71,10 +71,12 @@ bool itemSection(AppSection section) {
            section == AppSection::audio;
 }
 
-Face face(const std::vector<AppInfo>& apps, bool loading, AppSection section) {
-    if (apps.empty()) return loading ? Face::loading : Face::intro;
+Face face(const std::vector<AppInfo>& apps, bool loading, bool listed, AppSection section) {
+    if (apps.empty() && loading) return Face::loading;
+    if (apps.empty() && !listed) return Face::intro;
+    if (itemSection(section)) return Face::items;
     if (std::none_of(apps.begin(), apps.end(), [](const AppInfo& a) { return !a.isProtected; })) return Face::empty;
-    return itemSection(section) ? Face::items : Face::browser;
+    return Face::browser;
 }
 
 std::string title(AppSection section) {

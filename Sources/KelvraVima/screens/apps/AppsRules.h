@@ -19,7 +19,9 @@ namespace AppsRules {
 enum class Face { intro, loading, empty, items, browser };
 std::string_view name(Face face);
 
-Face face(const std::vector<AppInfo>& apps, bool loading, AppSection section);
+// `listed`: a listing has ended, so no applications means none were found,
+// and the item sections stay within reach.
+Face face(const std::vector<AppInfo>& apps, bool loading, bool listed, AppSection section);
 // The four sections shown as a pane of items instead of the application list.
 bool itemSection(AppSection section);
 std::string title(AppSection section);

@@ -58,6 +58,14 @@ Item {
         id: empty
         ColumnLayout {
             spacing: 0
+            // The item sections are reached from here too when no app was
+            // found.
+            SectionPicker {
+                objectName: "emptySection"
+                Layout.topMargin: 60
+                Layout.leftMargin: KV.space.s8
+                presenter: root.presenter
+            }
             ResultCard {
                 Layout.leftMargin: KV.space.s8
                 Layout.rightMargin: KV.space.s8

@@ -92,6 +92,7 @@ ColumnLayout {
                 text: Lang.words(root.presenter.paneExplanation)
             }
             Text {
+                objectName: "nothingFound"
                 Layout.fillWidth: true
                 visible: !root.updater && root.presenter.extraItems.count === 0
                 text: Lang.t("Nothing found.", "찾은 것이 없습니다.")

@@ -65,6 +65,8 @@ Item {
                     objectName: "empty"
                     visible: root.presenter.empty
                     Layout.fillHeight: false
+                    // In line with the note above it.
+                    inset: 0
                     icon: "cloud"
                     title: Lang.t("No cloud folders on this Mac", "이 맥에 클라우드 폴더가 없습니다")
                     sentence: Lang.t("iCloud Drive, Google Drive, OneDrive and Dropbox show here once their app keeps files on this Mac.",

@@ -1,5 +1,6 @@
 import QtQuick
 import QtMultimedia
+import KelvraVima.Design
 
 // The introduction film, once, over black, with nothing to press: it cannot
 // be paused, sought or skipped. Its end, an error or the presenter's
@@ -27,8 +28,18 @@ Rectangle {
     }
     VideoOutput {
         id: output
+        objectName: "output"
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectFit
+    }
+    // The player takes seconds to its first frame on some machines; until
+    // that frame is drawn the page shows the product's art, not black.
+    ModuleArt {
+        objectName: "filmArt"
+        anchors.centerIn: parent
+        place: "overview"
+        size: 300
+        visible: output.sourceRect.width <= 0
     }
     // Swallows every click and key, so the film runs on.
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }

@@ -39,12 +39,16 @@ Item {
                 TickBox {
                     objectName: "agree"
                     Layout.alignment: Qt.AlignTop
+                    // On the centre of the sentence's first line.
+                    Layout.topMargin: Math.max(0, (agreement.contentHeight / Math.max(1, agreement.lineCount)
+                                                   - implicitHeight) / 2)
                     label: Lang.t("I agree to the Terms of Use and have read the Privacy Policy",
                                   "이용 약관에 동의하며 개인정보 처리방침을 확인했습니다")
                     checked: root.presenter.agreed
                     onToggled: root.presenter.agreed = checked
                 }
                 Text {
+                    id: agreement
                     objectName: "agreement"
                     Layout.fillWidth: true
                     // The sentence's two Markdown links, as links this text
@@ -71,8 +75,13 @@ Item {
                         objectName: "next"
                         text: Lang.t("Next", "다음")
                         enabled: root.presenter.nextEnabled
-                        // Besides the pill's own disabled look.
-                        opacity: enabled ? 1 : 0.5 * 0.45
+                        // Besides the pill's own disabled look, at half that
+                        // again in light mode; on the dark ground that half
+                        // would leave the button all but gone.
+                        opacity: enabled ? 1 : KV.dark ? 0.45 : 0.5 * 0.45
+                        // Faded as one picture: a label faded apart from
+                        // its fill sinks into it.
+                        layer.enabled: !enabled
                         onClicked: root.presenter.next()
                     }
                 }

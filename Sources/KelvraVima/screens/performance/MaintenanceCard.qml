@@ -57,6 +57,8 @@ Card {
                         visible: task.model.tag !== ""
                         text: task.model.tag
                         color: Tones.color(task.model.tagTone)
+                        // Apart from the grey Administrator tag at a glance.
+                        fill: Tones.soft(task.model.tagTone)
                     }
                 }
                 Caption {

@@ -87,7 +87,7 @@ std::vector<Tile> tiles(std::size_t ticked, const BackgroundScan& scan) {
 std::optional<Tag> runTag(bool ran, bool failed) {
     if (!ran) return std::nullopt;
     if (failed) return Tag{T("Not done", "안 됨"), "warn"};
-    return Tag{T("Done", "완료"), "ink2"};
+    return Tag{T("Done", "완료"), "good"};
 }
 
 std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& failure) {

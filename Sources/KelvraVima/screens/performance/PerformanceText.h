@@ -40,7 +40,7 @@ struct Tile {
 };
 std::vector<Tile> tiles(std::size_t ticked, const BackgroundScan& scan);
 
-// A coloured label: "warn" or "ink2".
+// A coloured label: "good", "warn" or "ink2".
 struct Tag {
     std::string text;
     std::string tone;

@@ -93,6 +93,10 @@ Item {
         }
     }
     ToolTip {
+        // In the window's colours, light or dark.
+        palette.toolTipBase: KV.color.card
+        palette.toolTipText: KV.color.ink
+        palette.dark: KV.color.rule
         visible: root.hovered >= 0
         text: root.hovered >= 0 ? root.presenter.circles.get(root.hovered).tip : ""
     }

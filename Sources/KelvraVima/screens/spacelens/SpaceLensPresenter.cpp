@@ -1,5 +1,6 @@
 #include "screens/spacelens/SpaceLensPresenter.h"
 
+#include "design/DesignRules.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
 
@@ -18,6 +19,13 @@ SpaceLensPresenter::SpaceLensPresenter(AppModel* model, SpaceLensRules::VolumeRe
     connect(model_, &AppModel::lensItemsChanged, this, &SpaceLensPresenter::refresh);
     connect(model_, &AppModel::lensTickedChanged, this, &SpaceLensPresenter::refresh);
     connect(model_, &AppModel::lensBusyChanged, this, &SpaceLensPresenter::changed);
+    // Only an outcome that arrives while the page is shown is this page's:
+    // an earlier clean elsewhere is for its own place to tell.
+    connect(model_, &AppModel::resultChanged, this, [this] {
+        ownResult_ = model_->result().has_value();
+        emit changed();
+    });
+    connect(model_, &AppModel::canUndoChanged, this, &SpaceLensPresenter::changed);
     if (model_->lensFolder()) purgeable_ = SpaceLensRules::purgeable(volume_(model_->home()));
     refresh();
 }
@@ -41,6 +49,26 @@ QString SpaceLensPresenter::purgeable() const {
     if (!purgeable_) return {};
     const std::string size = fileSize(*purgeable_);
     return q(T("Purgeable: " + size, "퍼지 가능 공간: " + size));
+}
+
+bool SpaceLensPresenter::hasResult() const { return model_ && ownResult_ && model_->result().has_value(); }
+
+QVariantMap SpaceLensPresenter::result() const { return hasResult() ? resultRecord(*model_->result()) : QVariantMap(); }
+
+bool SpaceLensPresenter::canUndo() const { return model_ && model_->canUndo(); }
+
+QString SpaceLensPresenter::resultBatch() const {
+    return model_ ? q(model_->resultEntry().value_or("")) : QString();
+}
+
+QString SpaceLensPresenter::lastBatch() const { return model_ ? q(model_->undoEntry().value_or("")) : QString(); }
+
+void SpaceLensPresenter::undo() {
+    if (model_) (void)model_->undo();
+}
+
+void SpaceLensPresenter::dismissResult() {
+    if (model_) model_->setResult(std::nullopt);
 }
 
 void SpaceLensPresenter::setBubbles(bool on) {

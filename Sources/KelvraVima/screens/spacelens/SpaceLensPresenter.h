@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include "model/AppModel.h"
 #include "screens/RowList.h"
@@ -26,6 +27,12 @@ class SpaceLensPresenter : public QObject {
     Q_PROPERTY(RowList* circles READ circles CONSTANT)
     Q_PROPERTY(double mapWidth READ mapWidth WRITE setMapWidth NOTIFY mapChanged)
     Q_PROPERTY(double mapHeight READ mapHeight WRITE setMapHeight NOTIFY mapChanged)
+    // The outcome of the last removal, as the other places show theirs.
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
+    Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
+    Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
 public:
     // `volume` reads the capacities of the home folder's volume (absent:
     // this system's, which has no purgeable space).
@@ -45,6 +52,12 @@ public:
     double mapHeight() const { return height_; }
     void setMapHeight(double height);
 
+    bool hasResult() const;
+    QVariantMap result() const;
+    bool canUndo() const;
+    QString resultBatch() const;
+    QString lastBatch() const;
+
     const std::vector<SpaceLensRules::Bubble>& placed() const { return placed_; }
 
     Q_INVOKABLE void back();
@@ -57,6 +70,8 @@ public:
     Q_INVOKABLE double barWidth(double bytes, double available) const;
     // The entry of a bubble's context menu.
     Q_INVOKABLE QString menuEntry(const QString& path) const;
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissResult();
 
     Q_SIGNAL void changed();
     // The map was given another size; only the bubbles move.
@@ -69,6 +84,7 @@ private:
     QPointer<AppModel> model_;
     SpaceLensRules::VolumeReader volume_;
     bool bubbles_ = true;
+    bool ownResult_ = false;
     double width_ = 0;
     double height_ = 0;
     std::int64_t total_ = 1;

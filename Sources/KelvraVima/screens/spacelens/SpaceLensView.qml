@@ -48,8 +48,12 @@ Item {
                 RowLayout {
                     objectName: "header"
                     Layout.fillWidth: true
+                    // As tall without Back as with it, so that what is below
+                    // stays in place from folder to folder.
+                    Layout.minimumHeight: back.implicitHeight
                     spacing: KV.space.s3
                     IconButton {
+                        id: back
                         objectName: "back"
                         visible: root.presenter.showsBack
                         icon.name: "chevron-left"
@@ -82,11 +86,26 @@ Item {
                         visible: root.presenter.purgeable !== ""
                         text: root.presenter.purgeable
                         wrapMode: Text.NoWrap
+                        palette.toolTipBase: KV.color.card
+                        palette.toolTipText: KV.color.ink
+                        palette.dark: KV.color.rule
                         ToolTip.visible: purgeableHover.hovered
                         ToolTip.text: Lang.t("Space macOS can free by itself, such as local snapshots. Performance, Free Up Purgeable Space frees it now.",
                                              "로컬 스냅숏처럼 macOS가 스스로 비울 수 있는 공간입니다. 성능의 퍼지 가능 공간 비우기로 지금 비울 수 있습니다.")
                         HoverHandler { id: purgeableHover }
                     }
+                }
+
+                ResultCard {
+                    objectName: "resultCard"
+                    Layout.fillWidth: true
+                    visible: root.presenter.hasResult
+                    result: root.presenter.result
+                    canUndo: root.presenter.canUndo
+                    batch: root.presenter.resultBatch
+                    lastBatch: root.presenter.lastBatch
+                    onUndo: root.presenter.undo()
+                    onDismiss: root.presenter.dismissResult()
                 }
 
                 // The Bubbles/List switch.

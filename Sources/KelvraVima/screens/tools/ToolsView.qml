@@ -37,6 +37,7 @@ Item {
         }
         FieldChrome {
             objectName: "search"
+            Layout.fillWidth: false
             Layout.preferredWidth: 340
             icon: "search"
             placeholderText: Lang.t("Search...", "검색...")
@@ -53,16 +54,19 @@ Item {
             GridLayout {
                 id: grid
                 objectName: "grid"
-                width: scroll.availableWidth
+                // As wide as its cards: each a third of the row, however few
+                // the search leaves, from the left.
+                width: implicitWidth
                 columns: 3
                 columnSpacing: 17
                 rowSpacing: 17
+                readonly property real column: (scroll.availableWidth - 2 * columnSpacing) / 3
 
                 Repeater {
                     model: root.presenter ? root.presenter.cards : null
                     delegate: CrossSellCard {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 10
+                        Layout.fillWidth: false
+                        Layout.preferredWidth: grid.column
                         Layout.fillHeight: true
                         title: model.title
                         body: model.body
@@ -72,8 +76,8 @@ Item {
                 Repeater {
                     model: root.presenter ? root.presenter.tools : null
                     delegate: ToolCard {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 10
+                        Layout.fillWidth: false
+                        Layout.preferredWidth: grid.column
                         Layout.fillHeight: true
                         objectName: "tool-" + model.toolId
                         icon: model.icon
