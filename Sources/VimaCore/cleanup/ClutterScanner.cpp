@@ -331,6 +331,7 @@ std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minByt
         roots.push_back(home / folder);
     }
     TreeWalk::Options options;
+    options.brief = true;
     // Only regular files can be found: the others, and files whose name has
     // none of the extensions, are passed over without a look.
     options.wanted = [&](std::string_view name, mode_t type) {
