@@ -23,6 +23,7 @@
 
 #include "base/Text.h"
 #include "base/ParallelFor.h"
+#include "base/ReadBuffer.h"
 #include "base/ThreadPool.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
@@ -152,18 +153,18 @@ private:
     int fd_;
 };
 
-// A worker's read buffer, made when first used and kept for a whole search:
-// fresh memory costs a page fault for every page, and filling it with zeros
-// first would cost about as much as the reads it serves.
+// A worker's read buffer, made when first used and kept for a whole search,
+// its pages all in place at once: one fault per page of sixteen fresh
+// buffers cost more than the reads of a search over a few hundred files.
 class Buffer {
 public:
     char* data() {
-        if (!bytes_) bytes_.reset(new char[static_cast<std::size_t>(bufferBytes)]);
-        return bytes_.get();
+        if (!bytes_) bytes_ = std::make_unique<ReadBuffer>(static_cast<std::size_t>(bufferBytes));
+        return bytes_->data();
     }
 
 private:
-    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<ReadBuffer> bytes_;
 };
 
 // Hashes chunks of up to `chunk` bytes from `offset` on until the end of the
