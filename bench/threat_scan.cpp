@@ -152,13 +152,16 @@ Ours wholeScan(const ThreatScanner& scanner, const fs::path& home) {
 }  // namespace
 
 int main() {
-    const auto scanner = ThreatScanner::bundled(std::nullopt, Bundle::resourceDirectory());
+    std::string pattern = (fs::temp_directory_path() / "vima-threats-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    // The compiled rules are kept as the application keeps them; the first
+    // scan below compiles them.
+    const auto scanner = ThreatScanner::bundled(std::nullopt, Bundle::resourceDirectory(), ThreatScanner::xprotect,
+                                                fs::path(pattern) / "cache");
     if (!scanner || !scanner->engine) {
         std::printf("WRONG: no shipped rules or no pattern matcher\n");
         return 1;
     }
-    std::string pattern = (fs::temp_directory_path() / "vima-threats-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 2;
     const fs::path home = fs::path(pattern) / "home";
     Builder builder;
     const Planted planted = build(home, builder);

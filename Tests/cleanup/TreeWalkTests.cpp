@@ -58,6 +58,36 @@ TEST(TreeWalk, EndingTheWalkLeavesAPrefix) {
     EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin()));
 }
 
+// Nearly everything lies in one folder, so that the threads that run out of
+// work are handed parts of it: the findings still come in walk order, and
+// ending the walk still leaves a prefix of it.
+TEST(TreeWalk, OneLargeFolderSharedOutComesInWalkOrder) {
+    FakeHome home;
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < 8; ++b)
+            for (int f = 0; f < 6; ++f)
+                home.file("big/a" + std::to_string(10 + a) + "/b" + std::to_string(b) + "/f" + std::to_string(f));
+    home.file("small/x");
+    TreeWalk::Options one;
+    one.most = 1;
+    const std::vector<std::string> serial = walked(home, "", one);
+    ASSERT_EQ(serial.size(), 1u + 12 * (1 + 8 * (1 + 6)) + 2);
+    TreeWalk::Options many;
+    many.most = many.least = 6;
+    for (const std::string& stopAt : {std::string(), std::string("big/a17/b3/f2 3")}) {
+        SCOPED_TRACE(stopAt);
+        for (int round = 0; round < 5; ++round) {
+            const std::vector<std::string> seen = walked(home, stopAt, many);
+            const auto end = stopAt.empty() ? serial.end() : std::find(serial.begin(), serial.end(), stopAt) + 1;
+            ASSERT_LE(seen.size(), static_cast<std::size_t>(end - serial.begin()));
+            EXPECT_TRUE(std::equal(seen.begin(), seen.end(), serial.begin()));
+            if (stopAt.empty()) {
+                EXPECT_EQ(seen, serial);
+            }
+        }
+    }
+}
+
 TEST(TreeWalk, OptionsChooseTheFoldersEntered) {
     FakeHome home;
     home.file("Doc.pages/Data/inner.txt");
@@ -111,11 +141,9 @@ TEST(TreeWalk, FoldersThatCannotBeListedAreMarked) {
                   options.unreadable = &inside;
                   const auto all = walked(home, "", options);
                   options.unreadable = &root;
-                  TreeWalk::walkInParts(home / "sealed-root", [](std::size_t) {},
-                                        [](std::size_t, const TreeWalk::Entry&) { return true; }, options);
+                  TreeWalk::walk(home / "sealed-root", [](const TreeWalk::Entry&) { return true; }, options);
                   options.unreadable = &missing;
-                  TreeWalk::walkInParts(home / "missing", [](std::size_t) {},
-                                        [](std::size_t, const TreeWalk::Entry&) { return true; }, options);
+                  TreeWalk::walk(home / "missing", [](const TreeWalk::Entry&) { return true; }, options);
                   return inside && root && !missing &&
                          all == std::vector<std::string>{"locked 0", "open 0", "open/a 1", "sealed-root 0"};
               }),

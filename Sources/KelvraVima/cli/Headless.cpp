@@ -118,7 +118,7 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     const ThreatTargets::Options options{mode, true, false, false, false, true, granted};
     for (auto& folder : ThreatTargets::folders(options, env.home)) targets.push_back(std::move(folder));
 
-    auto scanner = ThreatScanner::bundled(std::nullopt, env.resources);
+    auto scanner = ThreatScanner::bundled(std::nullopt, env.resources, ThreatScanner::xprotect, env.caches);
     if (scanner) scanner->timeout = ThreatTargets::timeLimit(mode);
     const auto started = std::chrono::steady_clock::now();
     std::optional<ThreatScan> threats;

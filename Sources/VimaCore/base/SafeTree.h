@@ -100,8 +100,10 @@ int list(int folder, std::vector<Listed>& out);
 // read: type and permissions, owner, link count, inode, device, size,
 // allocation, access and modification times. `mountRoot` tells whether
 // another mount begins there (a folder mounted a second time keeps its
-// device). 0 or the errno value.
-int describe(int folder, const char* name, struct stat& out, bool& mountRoot);
+// device). 0 or the errno value. With `brief`, only the type, device,
+// inode, size and modification time are asked for and filled: a walk that
+// needs no more spares a file system that fetches each field on its own.
+int describe(int folder, const char* name, struct stat& out, bool& mountRoot, bool brief = false);
 
 // The names of the open folder's entries, or nothing when it cannot be listed.
 std::optional<std::vector<std::string>> names(int folder);

@@ -266,24 +266,27 @@ int list(int folder, std::vector<Listed>& out) {
     }
 }
 
-int describe(int folder, const char* name, struct stat& out, bool& mountRoot) {
-    constexpr unsigned fields = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_INO |
-                                STATX_SIZE | STATX_BLOCKS | STATX_ATIME | STATX_MTIME;
+int describe(int folder, const char* name, struct stat& out, bool& mountRoot, bool brief) {
+    constexpr unsigned all = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_INO |
+                             STATX_SIZE | STATX_BLOCKS | STATX_ATIME | STATX_MTIME;
+    constexpr unsigned few = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    const unsigned fields = brief ? few : all;
     struct statx x {};
     if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, fields, &x) != 0) return errno;
     out = {};
     out.st_mode = x.stx_mode;
-    out.st_nlink = x.stx_nlink;
-    out.st_uid = x.stx_uid;
-    out.st_gid = x.stx_gid;
     out.st_ino = x.stx_ino;
     out.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
     out.st_size = static_cast<off_t>(x.stx_size);
+    out.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    mountRoot = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (brief) return 0;
+    out.st_nlink = x.stx_nlink;
+    out.st_uid = x.stx_uid;
+    out.st_gid = x.stx_gid;
     out.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
     out.st_blksize = static_cast<blksize_t>(x.stx_blksize);
     out.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
-    out.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
-    mountRoot = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return 0;
 }
 

@@ -267,7 +267,7 @@ CacheSource CacheScanner::largeFiles(std::int64_t minBytes, int limit) const {
         if (stopped()) return false;
         return entry.depth == 0 ? !skipped(entry.name) : entry.name != "node_modules";
     };
-    // The top-level folders are walked side by side.
+    // The folders are walked on several threads at once.
     options.most = sizingWorkersMost;
     options.least = sizingWorkersLeast;
     options.unreadable = &result.unreadable;

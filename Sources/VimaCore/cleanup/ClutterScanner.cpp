@@ -23,6 +23,7 @@
 
 #include "base/Text.h"
 #include "base/ParallelFor.h"
+#include "base/ReadBuffer.h"
 #include "base/ThreadPool.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
@@ -114,7 +115,7 @@ private:
 // walk fails its reads instead of hanging the search.
 class Reader {
 public:
-    explicit Reader(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    explicit Reader(const std::string& file) : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~Reader() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -152,18 +153,18 @@ private:
     int fd_;
 };
 
-// A worker's read buffer, made when first used and kept for a whole search:
-// fresh memory costs a page fault for every page, and filling it with zeros
-// first would cost about as much as the reads it serves.
+// A worker's read buffer, made when first used and kept for a whole search,
+// its pages all in place at once: one fault per page of sixteen fresh
+// buffers cost more than the reads of a search over a few hundred files.
 class Buffer {
 public:
     char* data() {
-        if (!bytes_) bytes_.reset(new char[static_cast<std::size_t>(bufferBytes)]);
-        return bytes_.get();
+        if (!bytes_) bytes_ = std::make_unique<ReadBuffer>(static_cast<std::size_t>(bufferBytes));
+        return bytes_->data();
     }
 
 private:
-    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<ReadBuffer> bytes_;
 };
 
 // Hashes chunks of up to `chunk` bytes from `offset` on until the end of the
@@ -314,32 +315,43 @@ const std::array<std::string_view, 6> ClutterScanner::folders = {"Documents", "D
 ClutterScanner::ClutterScanner(fs::path home, std::set<std::string> leaveOut)
     : home(std::move(home)), leaveOut(std::move(leaveOut)) {}
 
-std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
-                                                             const std::optional<std::set<std::string>>& exts,
-                                                             bool* partial) const {
-    auto stopped = [&] { return stop && stop->stopped(); };
-    const SafetyGuard guard(home, {});
+namespace {
+
+// A found file as the walk meets it: the path stays text, since a path
+// object takes its text apart into components at once, and the duplicates
+// search needs no more than the text of most of what it finds.
+struct WalkedFile {
+    std::string path;
+    std::int64_t bytes = 0;
+    std::optional<Date> modified;
+};
+
+std::vector<WalkedFile> walkClutter(const ClutterScanner& scanner, std::int64_t minBytes,
+                                    const std::optional<std::set<std::string>>& exts, bool* partial) {
+    auto stopped = [&] { return scanner.stop && scanner.stop->stopped(); };
+    const SafetyGuard guard(scanner.home, {});
     std::vector<fs::path> roots;
-    for (std::string_view folder : folders) {
-        if (leaveOut.contains(std::string(folder))) continue;
+    for (std::string_view folder : ClutterScanner::folders) {
+        if (scanner.leaveOut.contains(std::string(folder))) continue;
         // The walk follows no link below the folder, so one look at the way
         // to it judges every file it would find.
-        if (guard.reachedThroughLink(home / folder / "")) {
-            if (partial && ScanSupport::exists(home / folder)) *partial = true;
+        if (guard.reachedThroughLink(scanner.home / folder / "")) {
+            if (partial && ScanSupport::exists(scanner.home / folder)) *partial = true;
             continue;
         }
-        roots.push_back(home / folder);
+        roots.push_back(scanner.home / folder);
     }
     TreeWalk::Options options;
+    options.brief = true;
     // Only regular files can be found: the others, and files whose name has
     // none of the extensions, are passed over without a look.
     options.wanted = [&](std::string_view name, mode_t type) {
         return (type == 0 || type == S_IFREG) && (!exts || exts->contains(lowercaseExtension(name)));
     };
-    // The folders are walked as one: their top-level entries side by side.
-    return TreeWalk::collect<FoundFile>(
+    // The folders are walked as one.
+    return TreeWalk::collect<WalkedFile>(
         roots,
-        [&](const TreeWalk::Entry& entry, std::vector<FoundFile>& out) {
+        [&](const TreeWalk::Entry& entry, std::vector<WalkedFile>& out) {
             if (stopped()) return false;
             if (!S_ISREG(entry.st.st_mode) || entry.st.st_size < minBytes) return true;
             if (exts && !exts->contains(lowercaseExtension(entry.name))) return true;
@@ -349,8 +361,20 @@ std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minByt
         options);
 }
 
+}  // namespace
+
+std::vector<ClutterScanner::FoundFile> ClutterScanner::files(std::int64_t minBytes,
+                                                             const std::optional<std::set<std::string>>& exts,
+                                                             bool* partial) const {
+    std::vector<WalkedFile> walked = walkClutter(*this, minBytes, exts, partial);
+    std::vector<FoundFile> found;
+    found.reserve(walked.size());
+    for (auto& file : walked) found.push_back({fs::path(std::move(file.path)), file.bytes, file.modified});
+    return found;
+}
+
 std::optional<std::string> ClutterScanner::digest(const fs::path& file, std::optional<std::int64_t> limit) {
-    Reader reader(file);
+    Reader reader(file.string());
     if (!reader.isOpen()) return std::nullopt;
     Sha256 hash;
     std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(chunkBytes)]);
@@ -421,7 +445,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     category.title = T(duplicatesTitleEn, duplicatesTitleKo);
     category.detail = T(duplicatesDetailEn, duplicatesDetailKo);
 
-    const std::vector<FoundFile> found = files(minBytes, std::nullopt, &category.unreadable);
+    const std::vector<WalkedFile> found = walkClutter(*this, minBytes, std::nullopt, &category.unreadable);
     auto stopped = [&] { return stop && stop->stopped(); };
 
     // Only a file that shares its size with another is ever opened. The
@@ -492,7 +516,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
 
     // Both ends of the file, a few KiB each.
     stage([&](Candidate& c, Buffer& buffer) {
-        Reader reader(found[c.file].url);
+        Reader reader(found[c.file].path);
         std::int64_t front = std::min(c.bytes, probeBytes);
         std::int64_t back = std::min(c.bytes - front, probeBytes);
         char* ends = buffer.data();
@@ -506,7 +530,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     // The head digest, for members that differ from their group's first; its
     // hash goes on into the whole-file digest.
     auto headDigest = [&](Candidate& c, Buffer& buffer) {
-        Reader reader(found[c.file].url);
+        Reader reader(found[c.file].path);
         c.hash = std::make_unique<Sha256>();
         std::optional<std::int64_t> hashed;
         if (reader.isOpen()) hashed = hashFrom(reader, *c.hash, 0, headBytes, buffer.data(), bufferBytes);
@@ -522,7 +546,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
     // changed meanwhile, and a failed read leaves the digest unfinished:
     // neither may pass for a copy of another file.
     auto finishDigest = [&](Candidate& c, Buffer& buffer) {
-        Reader reader(found[c.file].url);
+        Reader reader(found[c.file].path);
         std::optional<std::int64_t> hashed;
         if (reader.isOpen()) {
             reader.adviseSequential();
@@ -586,7 +610,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
             std::vector<Follower> live;
             for (std::size_t m = slice.from; m < slice.to; ++m) {
                 Candidate& c = candidates[group[m]];
-                auto reader = std::make_unique<Reader>(found[c.file].url);
+                auto reader = std::make_unique<Reader>(found[c.file].path);
                 if (stopped() || !reader->isOpen()) {
                     c.failed = true;
                     match[group[m]] = Match::unreadable;
@@ -595,7 +619,7 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
                 reader->adviseSequential();
                 live.push_back({&c, group[m], std::move(reader)});
             }
-            Reader reference(found[first.file].url);
+            Reader reference(found[first.file].path);
             // A first member that cannot be read differs from every other.
             if (!reference.isOpen()) return;
             reference.adviseSequential();
@@ -673,16 +697,16 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         std::vector<std::string> paths;
         std::vector<std::optional<Date>> dates;
         for (std::size_t c : group) {
-            paths.push_back(found[candidates[c].file].url.string());
+            paths.push_back(found[candidates[c].file].path);
             dates.push_back(found[candidates[c].file].modified);
         }
         const std::size_t keep = keeper(paths, dates);
         const std::string tag = candidates[group.front()].key.substr(0, 8);
         for (std::size_t m = 0; m < group.size(); ++m) {
-            const FoundFile& file = found[candidates[group[m]].file];
+            const WalkedFile& file = found[candidates[group[m]].file];
             CleanItem item;
             item.path = paths[m];
-            item.label = file.url.filename().string();
+            item.label = fs::path(file.path).filename().string();
             item.bytes = file.bytes;
             item.kind = LeftoverKind::other;
             item.selectedByDefault = m != keep;

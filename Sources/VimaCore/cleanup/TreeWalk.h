@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,9 +30,12 @@ struct Entry {
 struct Options {
     // Packages are entered too: a document package holds documents of its own.
     bool enterPackages = false;
+    // Only the type, device, size and modification time of each entry are
+    // read (the rest of `st` is zero): the walk asks the system for no more.
+    bool brief = false;
     // Which of the folders the walk would enter it enters; all when empty.
     std::function<bool(const Entry&)> enter;
-    // How many parts are walked at once, as ParallelFor's `most` and `least`.
+    // How many threads walk at once, as ParallelFor's `most` and `least`.
     std::size_t most = 0;
     std::size_t least = 1;
     // Set when a folder on the way could not be listed or lay too deep.
@@ -43,38 +47,55 @@ struct Options {
     std::function<bool(std::string_view name, mode_t type)> wanted;
 };
 
-// Walks the entries under `root`, each top-level entry with everything under
-// it as one part, the parts on several cores at once. Parts are numbered in
-// walk order and each is visited in order on one thread, so the parts'
-// findings joined in part order come in walk order. `begin(count)` learns
-// the number of parts before any visit. A visit that returns false ends the
-// walk: every part stops at its next entry. Returns how many leading parts
-// hold the findings of a prefix of the walk: all of them unless the walk was
-// ended.
-std::size_t walkInParts(const std::filesystem::path& root, const std::function<void(std::size_t count)>& begin,
-                        const std::function<bool(std::size_t part, const Entry& entry)>& visit,
-                        const Options& options = {});
+// What one part of a walk finds. A part is a stretch of the walk that one
+// thread visits in walk order; it is made when the walk hands the stretch
+// out and never visited by two threads at once.
+class Part {
+public:
+    virtual ~Part() = default;
+    // False ends the walk: every part stops at its next entry.
+    virtual bool visit(const Entry& entry) = 0;
+};
 
-// The same over several roots one after another: their top-level entries
-// are the parts, numbered in root order, all walked side by side.
-std::size_t walkInParts(const std::vector<std::filesystem::path>& roots,
-                        const std::function<void(std::size_t count)>& begin,
-                        const std::function<bool(std::size_t part, const Entry& entry)>& visit,
-                        const Options& options = {});
+// Walks the entries under the roots, one after another in walk order, on
+// several cores at once: a thread that runs out of work is handed the rest
+// of a folder another thread has not reached yet, so that one large folder
+// does not leave the others idle. Each stretch so handed out gets its own
+// Part from `make` (called one at a time). Returns the parts in walk order,
+// their findings joined in that order coming in walk order: all of them, or
+// when a visit ended the walk, those up to the part where it ended (holding
+// a prefix of the walk).
+std::vector<std::unique_ptr<Part>> walk(const std::vector<std::filesystem::path>& roots,
+                                        const std::function<std::unique_ptr<Part>()>& make,
+                                        const Options& options = {});
+
+// Visits every entry under `root` with `visit`, which may run on several
+// threads at once unless `options.most` is 1; false ends the walk.
+void walk(const std::filesystem::path& root, const std::function<bool(const Entry& entry)>& visit,
+          const Options& options = {});
 
 // What `pick(entry, out)` appends to `out` for each entry, in walk order.
 // `pick` runs on several threads at once; returning false ends the walk and
 // leaves the findings of a prefix of it.
-template <class T, class Pick, class Roots>
-std::vector<T> collect(const Roots& root, Pick pick, const Options& options = {}) {
-    std::vector<std::vector<T>> parts;
-    std::size_t keep = walkInParts(
-        root, [&](std::size_t count) { parts.resize(count); },
-        [&](std::size_t part, const Entry& entry) { return pick(entry, parts[part]); }, options);
+template <class T, class Pick>
+std::vector<T> collect(const std::vector<std::filesystem::path>& roots, Pick pick, const Options& options = {}) {
+    struct Found final : Part {
+        Pick& pick;
+        std::vector<T> out;
+        explicit Found(Pick& pick) : pick(pick) {}
+        bool visit(const Entry& entry) override { return pick(entry, out); }
+    };
+    auto parts = walk(roots, [&] { return std::make_unique<Found>(pick); }, options);
     std::vector<T> all;
-    for (std::size_t i = 0; i < keep; ++i) {
-        all.insert(all.end(), std::make_move_iterator(parts[i].begin()), std::make_move_iterator(parts[i].end()));
+    for (auto& part : parts) {
+        auto& found = static_cast<Found&>(*part).out;
+        all.insert(all.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     return all;
+}
+
+template <class T, class Pick>
+std::vector<T> collect(const std::filesystem::path& root, Pick pick, const Options& options = {}) {
+    return collect<T>(std::vector<std::filesystem::path>{root}, std::move(pick), options);
 }
 }  // namespace TreeWalk

@@ -52,9 +52,9 @@ public:
         options.enterPackages = true;
         // One part at a time: the limit counts documents in walk order.
         options.most = 1;
-        TreeWalk::walkInParts(
-            top, [](std::size_t) {},
-            [&](std::size_t, const TreeWalk::Entry& entry) {
+        TreeWalk::walk(
+            top,
+            [&](const TreeWalk::Entry& entry) {
                 if ((stop_ && stop_->stopped()) || examined_ >= limit_) return false;
                 consider(entry.path, entry.st);
                 return true;

@@ -14,6 +14,7 @@
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
 #include "platform/RunningPrograms.h"
+#include "protection/CompiledRules.h"
 #include "protection/ThreatOutput.h"
 #include "system/BackgroundItem.h"
 
@@ -52,7 +53,8 @@ public:
         add(scanner.rulesFile.string());
         add((scanner.rulesFile.parent_path() / "threat-rules.json").string());
         if (scanner.system) add(scanner.system->string());
-        folder_ = idOf(scanner.rulesFile.parent_path().string());
+        if (auto id = idOf(scanner.rulesFile.parent_path().string())) folders_.insert(*id);
+        cache_ = scanner.cache;
     }
 
     bool holds(const std::string& path) const {
@@ -60,9 +62,15 @@ public:
         if (!id) return false;
         if (files_.count(*id)) return true;
         const fs::path file(path);
-        if (!folder_ || file.filename().string().rfind("threat-rules", 0) != 0) return false;
+        if (file.filename().string().rfind("threat-rules", 0) != 0) return false;
         const auto parent = idOf(file.parent_path().string());
-        return parent && *parent == *folder_;
+        if (!parent) return false;
+        // The compiled rules hold the same strings; the scan may make them
+        // after it began.
+        if (cache_) {
+            if (auto cache = idOf(cache_->string()); cache && *cache == *parent) return true;
+        }
+        return folders_.count(*parent) > 0;
     }
 
 private:
@@ -70,7 +78,8 @@ private:
         if (auto id = idOf(path)) files_.insert(*id);
     }
     std::set<FileId> files_;
-    std::optional<FileId> folder_;
+    std::set<FileId> folders_;
+    std::optional<fs::path> cache_;
 };
 
 // The owner of a target, else of the nearest folder target above the path.
@@ -115,7 +124,7 @@ ThreatScanner::ThreatScanner(std::optional<fs::path> engine, fs::path rulesFile,
     : engine(std::move(engine)), rulesFile(std::move(rulesFile)), index(std::move(index)), system(std::move(system)) {}
 
 std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path>& updated, const fs::path& resources,
-                                                    const fs::path& systemRules) {
+                                                    const fs::path& systemRules, const std::optional<fs::path>& cache) {
     std::error_code error;
     fs::path folder = resources;
     if (updated && fs::exists(*updated / "threat-rules.yar", error) &&
@@ -133,6 +142,8 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     ThreatScanner scanner(RunningPrograms::helper("yara", resources), folder / "threat-rules.yar",
                           std::move(index->rules), std::move(system));
     scanner.launcher = RunningPrograms::lineBuffered();
+    scanner.compiler = RunningPrograms::helper("yarac", resources);
+    scanner.cache = cache;
     const auto authors = ruleAuthors(*ruleText);
     for (const auto& rule : scanner.index) {
         if (rule.license.rfind("DRL", 0) != 0) continue;
@@ -141,11 +152,21 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     return scanner;
 }
 
+std::vector<std::string> ThreatScanner::ruleFiles(bool withSystemRules) const {
+    std::vector<std::string> rules = {"kelvra:" + rulesFile.string()};
+    if (withSystemRules) rules.push_back("apple:" + system->string());
+    return rules;
+}
+
 std::vector<std::string> ThreatScanner::arguments(bool withSystemRules, const std::string& listFile) const {
+    return arguments(ruleFiles(withSystemRules), listFile);
+}
+
+std::vector<std::string> ThreatScanner::arguments(const std::vector<std::string>& rules,
+                                                  const std::string& listFile) const {
     std::vector<std::string> args = {"-w", "-f", "-N", "-r", "-z", largestFile, "-p", "4",
-                                     "-a", std::to_string(static_cast<long long>(timeout)), "--scan-list",
-                                     "kelvra:" + rulesFile.string()};
-    if (withSystemRules) args.push_back("apple:" + system->string());
+                                     "-a", std::to_string(static_cast<long long>(timeout)), "--scan-list"};
+    args.insert(args.end(), rules.begin(), rules.end());
     args.push_back(listFile);
     return args;
 }
@@ -228,7 +249,14 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         return runner->run(program, args);
     };
     const bool withSystem = !systemNames.empty();
-    const ShellResult output = run(arguments(withSystem, listFile.string()));
+    std::vector<std::string> rules = ruleFiles(withSystem);
+    if (cache && compiler) {
+        std::vector<CompiledRules::Source> sources = {{"kelvra", rulesFile}};
+        if (withSystem) sources.push_back({"apple", *system});
+        if (auto compiled = CompiledRules::prepare(*cache, {*engine, *compiler}, sources, runners, stop))
+            rules = {"-C", compiled->string()};
+    }
+    const ShellResult output = run(arguments(rules, listFile.string()));
     if (stop && stop->stopped()) {
         result.state = ThreatScan::State::stopped;
         return result;
@@ -251,9 +279,8 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     const auto confirm = [&](const std::string& rule, const std::string& path) {
         if (stop && stop->stopped()) return false;
         std::vector<std::string> args = {"-w", "-N", "-z", largestFile, "-a",
-                                         std::to_string(static_cast<long long>(timeout)),
-                                         "kelvra:" + rulesFile.string()};
-        if (withSystem) args.push_back("apple:" + system->string());
+                                         std::to_string(static_cast<long long>(timeout))};
+        args.insert(args.end(), rules.begin(), rules.end());
         args.push_back(path);
         return ThreatOutput::names(run(std::move(args)).stdoutText, rule, path);
     };

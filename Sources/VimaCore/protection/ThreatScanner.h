@@ -37,6 +37,11 @@ struct ThreatScanner {
     // writes each match out at once (a scan that runs out of time still
     // tells what it found); empty: the matcher is started itself.
     std::vector<std::string> launcher;
+    // The rule compiler of the matcher's version and the folder where the
+    // compiled rules are kept; without either, the matcher compiles the rule
+    // files at every scan.
+    std::optional<std::filesystem::path> compiler;
+    std::optional<std::filesystem::path> cache;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
@@ -46,11 +51,13 @@ struct ThreatScanner {
 
     // The rule file and index of `updated` when it holds both, else those
     // among `resources`; nothing when neither pair is there or the index
-    // does not decode. The engine is the bundle's helper (the system's copy
-    // where the bundle has none).
+    // does not decode. The engine and the compiler are the bundle's helpers
+    // (the system's copies where the bundle has none); compiled rules are
+    // kept in `cache` when it is given.
     static std::optional<ThreatScanner> bundled(const std::optional<std::filesystem::path>& updated,
                                                 const std::filesystem::path& resources,
-                                                const std::filesystem::path& systemRules = xprotect);
+                                                const std::filesystem::path& systemRules = xprotect,
+                                                const std::optional<std::filesystem::path>& cache = std::nullopt);
 
     // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
     // Folder targets are searched recursively; `owners` names what a target
@@ -58,12 +65,18 @@ struct ThreatScanner {
     // regular files reach the matcher (a link to one as what it leads to);
     // anything else, a pipe that would block it included, counts as
     // unreadable. A scan that runs out of time keeps the matches it had.
+    // With a cache folder the matcher loads compiled rules, compiled first
+    // when none are kept for this rule text and matcher version.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
                     const Environment::RunnerFor& runners = Environment::shellRunners()) const;
 
-    // The arguments of one scan, the list file's path last.
+    // The arguments of one scan, the list file's path last: the rule files
+    // by their namespaces.
     std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;
+    // The same with the rules as `rules` gives them ("-C" and a compiled file).
+    std::vector<std::string> arguments(const std::vector<std::string>& rules, const std::string& listFile) const;
+    std::vector<std::string> ruleFiles(bool withSystemRules) const;
 
     struct Targets {
         std::vector<std::string> paths;
