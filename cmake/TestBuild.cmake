@@ -13,7 +13,7 @@ function(vima_targets_below dir out)
 endfunction()
 
 # A QML module's bindings and functions are turned into C++ ahead of time;
-# unoptimised and instrumented, that C++ is a quarter of the test build's
+# unoptimised and instrumented, that C++ is about a tenth of the test build's
 # compile time, while the engine runs the same QML from its byte code. The
 # byte code is kept in the program either way, so nothing is compiled at run
 # time from the QML text. What is then left of each QML file's unit is
