@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -98,33 +99,37 @@ struct LoadCase {
     bool taken;
 };
 
-const LoadCase loadCases[] = {
-    {"good answer", Reply(200, document(kEntry).dump()), true, true},
-    {"good answer without a cache", Reply(200, document(kEntry).dump()), false, true},
-    {"no entry for the product", Reply(200, json{{"other-app", kOtherEntry}}.dump()), true, false},
-    {"another product's entry lacks crossSell",
-     Reply(200, document(kEntry, json{{"version", 1}, {"flags", json::object()}, {"announcements", json::array()}})
-                    .dump()),
-     true, false},
-    {"status 500 with a valid document", Reply(500, document(kEntry).dump()), true, false},
-    {"status 304", Reply(304, document(kEntry).dump()), true, false},
-    {"not JSON", Reply(200, "<html></html>", "text/html"), true, false},
-    {"a JSON array", Reply(200, "[]"), true, false},
-    {"slow past the wait", Reply(200, document(kEntry).dump()).delayed(std::chrono::milliseconds(3000)), true,
-     false},
-    {"dropped connection", Reply(200, document(kEntry).dump()).dropped(), true, false},
-    {"dripping past the wait", Reply(200, document(kEntry).dump()).dripped(std::chrono::milliseconds(100)), true,
-     false},
-    {"nested a hundred deep", Reply(200, withExtra(nested(100))), true, false},
-    {"a hundred thousand values", Reply(200, withExtra(std::vector<int>(100000, 0))), true, false},
-    {"larger than a configuration can be", Reply(200, withExtra(std::string(1100000, 'x'))), true, false},
-    {"fifteen megabytes of brackets", Reply(200, std::string(15u << 20, '[')), true, false},
-    {"no server", std::nullopt, true, false},
-    {"no server and no cache", std::nullopt, false, false},
-};
+// Made when the test runs rather than at every start of this program (each of
+// its tests is a process of its own): a few of the answers run to megabytes.
+std::vector<LoadCase> loadCases() {
+    return {
+        {"good answer", Reply(200, document(kEntry).dump()), true, true},
+        {"good answer without a cache", Reply(200, document(kEntry).dump()), false, true},
+        {"no entry for the product", Reply(200, json{{"other-app", kOtherEntry}}.dump()), true, false},
+        {"another product's entry lacks crossSell",
+         Reply(200, document(kEntry, json{{"version", 1}, {"flags", json::object()}, {"announcements", json::array()}})
+                        .dump()),
+         true, false},
+        {"status 500 with a valid document", Reply(500, document(kEntry).dump()), true, false},
+        {"status 304", Reply(304, document(kEntry).dump()), true, false},
+        {"not JSON", Reply(200, "<html></html>", "text/html"), true, false},
+        {"a JSON array", Reply(200, "[]"), true, false},
+        {"slow past the wait", Reply(200, document(kEntry).dump()).delayed(std::chrono::milliseconds(3000)), true,
+         false},
+        {"dropped connection", Reply(200, document(kEntry).dump()).dropped(), true, false},
+        {"dripping past the wait", Reply(200, document(kEntry).dump()).dripped(std::chrono::milliseconds(100)), true,
+         false},
+        {"nested a hundred deep", Reply(200, withExtra(nested(100))), true, false},
+        {"a hundred thousand values", Reply(200, withExtra(std::vector<int>(100000, 0))), true, false},
+        {"larger than a configuration can be", Reply(200, withExtra(std::string(1100000, 'x'))), true, false},
+        {"fifteen megabytes of brackets", Reply(200, std::string(15u << 20, '[')), true, false},
+        {"no server", std::nullopt, true, false},
+        {"no server and no cache", std::nullopt, false, false},
+    };
+}
 
 TEST(RemoteConfig, LoadFallsBackFromServerToCacheToBuiltIn) {
-    for (const LoadCase& c : loadCases) {
+    for (const LoadCase& c : loadCases()) {
         SCOPED_TRACE(c.name);
         FakeHome home;
         const auto cache = home / "flags.json";
