@@ -75,11 +75,13 @@ TEST(ResultCardTextTest, TheCardSaysHowManyWentToTheTrashAndHowManyForGood) {
         {3, 3, "3 items went to the Trash and can be put back.", "3개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다."},
         {1, 1, "1 item went to the Trash and can be put back.", "1개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다."},
         {1, 0, "1 item was removed for good.", "1개 항목을 완전히 지웠습니다."},
-        {4, 1, "1 item went to the Trash and can be put back; 3 were removed for good.",
-         "1개 항목은 휴지통으로 옮겨 되돌릴 수 있고, 3개는 완전히 지웠습니다."},
+        {4, 1, "1 item went to the Trash and can be put back. 3 items were removed for good.",
+         "1개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다. 3개 항목을 완전히 지웠습니다."},
+        {4, 3, "3 items went to the Trash and can be put back. 1 item was removed for good.",
+         "3개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다. 1개 항목을 완전히 지웠습니다."},
         {144, 0, "144 items were removed for good.", "144개 항목을 완전히 지웠습니다."},
-        {5, 2, "2 items went to the Trash and can be put back; 3 were removed for good.",
-         "2개 항목은 휴지통으로 옮겨 되돌릴 수 있고, 3개는 완전히 지웠습니다."},
+        {5, 2, "2 items went to the Trash and can be put back. 3 items were removed for good.",
+         "2개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다. 3개 항목을 완전히 지웠습니다."},
         {0, 0, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

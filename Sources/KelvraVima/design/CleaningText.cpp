@@ -21,9 +21,13 @@ std::optional<std::string> fate(const CleanResult& result) {
     if (result.trashed <= 0)
         return Tn(result.moved, "1 item was removed for good.", gone + " items were removed for good.",
                   gone + "개 항목을 완전히 지웠습니다.");
-    return Tn(result.trashed, "1 item went to the Trash and can be put back; " + gone + " were removed for good.",
-              inTrash + " items went to the Trash and can be put back; " + gone + " were removed for good.",
-              inTrash + "개 항목은 휴지통으로 옮겨 되돌릴 수 있고, " + gone + "개는 완전히 지웠습니다.");
+    // Two sentences, so that each count takes its own singular or plural.
+    return Tn(result.trashed, "1 item went to the Trash and can be put back.",
+              inTrash + " items went to the Trash and can be put back.",
+              inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다.") +
+           " " +
+           Tn(result.moved - result.trashed, "1 item was removed for good.", gone + " items were removed for good.",
+              gone + "개 항목을 완전히 지웠습니다.");
 }
 
 void cleanLines(const CleanResult& result, ResultCardText& text) {
