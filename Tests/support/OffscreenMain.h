@@ -11,10 +11,11 @@
 #include "design/Fonts.h"
 
 // Font configuration, the graphics stack and the media framework keep caches
-// for the whole run.
+// for the whole run; the media framework's decoder also keeps its open options
+// when a player goes while it still opens its film.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Qml\nleak:libQt6Quick\nleak:libglib\n"
-           "leak:libQt6Multimedia\nleak:libgst\n";
+           "leak:libQt6Multimedia\nleak:libgst\nleak:libavutil\nleak:libavformat\nleak:libavcodec\n";
 }
 
 // `displayAllowed`: a run through a real display may name its platform.
