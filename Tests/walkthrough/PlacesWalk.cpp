@@ -24,7 +24,7 @@ void walkPlaces(Walk& walk) {
     // entry, each from another place; printed, not judged: the machine's
     // load decides too much of it.
     for (int row = 0; row < places.rowCount(); ++row) {
-        const QString place = places.index(row).data(PlaceList::NameRole).toString();
+        const QString place = places.index(row).data(places.role("name")).toString();
         const QString away = place == QStringLiteral("overview") ? QStringLiteral("cleanup") : QStringLiteral("overview");
         walk.check(goTo(window, shell, away), "a sidebar entry does not show its place");
         const double ms = firstFrameAfterClick(window, sidebarEntries(window)[place]);
