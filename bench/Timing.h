@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // What each benchmark program needs to time a loop and print its figures.
@@ -18,6 +21,32 @@
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs a program (looked up in PATH) with its standard output into `output`,
+// its input and errors on /dev/null, in `cwd` when given; true when it ended
+// with status 0.
+inline bool runInto(const std::vector<std::string>& args, const std::filesystem::path& output,
+                    const std::filesystem::path& cwd = {}) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int out = ::open(output.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (out < 0 || null < 0 || (!cwd.empty() && ::chdir(cwd.c_str()) != 0)) ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The mean time of one of `count` repetitions since `start`, in `Unit`s
 // (std::micro, std::milli, ...).

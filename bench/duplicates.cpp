@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,29 +151,6 @@ struct Finder {
     std::function<std::optional<Groups>(const fs::path& home, const fs::path& documents, const fs::path& scratch)> run;
 };
 
-// Runs a program with stdout into `output` and stderr discarded; true when it
-// ended with status 0.
-bool runProgram(const std::vector<std::string>& args, const fs::path& output, const fs::path& cwd) {
-    pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int out = ::open(output.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_RDWR);
-        if (out < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -248,13 +224,13 @@ std::vector<Finder> finders() {
         {"ours",
          [](const fs::path& home, const fs::path&, const fs::path& scratch) -> std::optional<Groups> {
              fs::path out = scratch / "ours.txt";
-             if (!runProgram({self(), "--find", home.string()}, out, scratch)) return std::nullopt;
+             if (!bench::runInto({self(), "--find", home.string()}, out, scratch)) return std::nullopt;
              return blankLineGroups(readAll(out), scratch);
          }},
         {"jdupes",
          [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
              fs::path out = scratch / "jdupes.txt";
-             if (!runProgram({"jdupes", "-q", "-r", "-A", "-X", "size+=:" + min, documents.string()}, out, scratch)) {
+             if (!bench::runInto({"jdupes", "-q", "-r", "-A", "-X", "size+=:" + min, documents.string()}, out, scratch)) {
                  return std::nullopt;
              }
              return blankLineGroups(readAll(out), scratch);
@@ -262,7 +238,7 @@ std::vector<Finder> finders() {
         {"rdfind",
          [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
              fs::path results = scratch / "rdfind.txt";
-             if (!runProgram({"rdfind", "-minsize", min, "-followsymlinks", "false", "-makeresultsfile", "true",
+             if (!bench::runInto({"rdfind", "-minsize", min, "-followsymlinks", "false", "-makeresultsfile", "true",
                               "-outputname", results.string(), documents.string()},
                              scratch / "rdfind.out", scratch)) {
                  return std::nullopt;
@@ -272,7 +248,7 @@ std::vector<Finder> finders() {
         {"fdupes",
          [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
              fs::path out = scratch / "fdupes.txt";
-             if (!runProgram({"fdupes", "-q", "-r", "-A", "-G", min, documents.string()}, out, scratch)) {
+             if (!bench::runInto({"fdupes", "-q", "-r", "-A", "-G", min, documents.string()}, out, scratch)) {
                  return std::nullopt;
              }
              return blankLineGroups(readAll(out), scratch);
@@ -280,7 +256,7 @@ std::vector<Finder> finders() {
         {"rmlint",
          [min](const fs::path&, const fs::path& documents, const fs::path& scratch) -> std::optional<Groups> {
              fs::path out = scratch / "rmlint.txt";
-             if (!runProgram({"rmlint", "-T", "df", "-s", min, "-F", "-R", "-o", "fdupes:" + out.string(),
+             if (!bench::runInto({"rmlint", "-T", "df", "-s", min, "-F", "-R", "-o", "fdupes:" + out.string(),
                               documents.string()},
                              scratch / "rmlint.out", scratch)) {
                  return std::nullopt;

@@ -5,7 +5,6 @@
 // in the cold mode, best of three with the page cache dropped. Both must
 // list the same files.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,28 +49,6 @@ long build(const fs::path& home, int scale) {
     return b.entries;
 }
 
-// Runs a program with its output into `output`; true when it ended with 0.
-bool run(const std::vector<std::string>& args, const fs::path& output) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        const int out = ::open(output.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (out < 0 || null < 0) ::_exit(127);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::set<std::string> lines(const fs::path& file) {
     std::ifstream in(file);
@@ -104,10 +81,11 @@ bool measure(const fs::path& top, int scale) {
     find.insert(find.end(), {"-xdev", "-name", ".*", "-prune", "-o", "-type", "f", "-size",
                              "+" + std::to_string(minBytes - 1) + "c", "-print"});
     const std::vector<std::function<void()>> runs = {
-        [&] { run(find, theirs); },
-        [&] { run({self, "--walk", home.string()}, ours); },
+        [&] { bench::runInto(find, theirs); },
+        [&] { bench::runInto({self, "--walk", home.string()}, ours); },
     };
-    bool ok = bench::expect(run({self, "--walk", home.string()}, ours) && run(find, theirs), "a walk failed");
+    bool ok = bench::expect(bench::runInto({self, "--walk", home.string()}, ours) && bench::runInto(find, theirs),
+                            "a walk failed");
     ok &= bench::expect(lines(ours) == lines(theirs), "the walk and find list different files");
     const std::string tree = scale == 1 ? "200k home" : "1M home";
     const double target = scale == 1 ? 1.0 : 0.5;
