@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -328,6 +330,41 @@ TEST(ComponentTest, ATallShadowDrawsASmallPatchAndStretchesIt) {
     scene.item->parentItem()->setSize(QSizeF(24, 24));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !parts->isVisible(); }, 5000));
     EXPECT_DOUBLE_EQ(canvas->height(), 24 + 2 * scene.item->property("reach").toReal());
+}
+
+// Every card of one kind throws the same shadow: its picture is drawn once,
+// by the first shadow that wants it, and every other one shows that picture
+// without drawing, then and on cards made later. A canvas that draws makes
+// its context; one that never drew has none.
+TEST(ComponentTest, ShadowsOfOneKindAreDrawnOnce) {
+    Scene scene = show(QStringLiteral("Row { objectName: 'c'; property int later: 0; spacing: 10; "
+                                      "component Shadowed: Item { width: 40; height: 60 + 30 * index; "
+                                      "KVShadow { anchors.fill: parent; level: 'card'; radius: 9 } } "
+                                      "Repeater { model: 3; Shadowed {} } Repeater { model: parent.later; Shadowed {} } }"));
+    ASSERT_NE(scene.item, nullptr);
+    for (const int later : {0, 3}) {
+        scene.item->setProperty("later", later);
+        const int cards = 3 + later;
+        // A Repeater's cards are not the QObject children of the row.
+        QList<QQuickItem*> parts, canvases;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("parts")) parts.append(item);
+            if (item->inherits("QQuickCanvasItem")) canvases.append(item);
+            for (QQuickItem* child : item->childItems()) collect(child);
+        };
+        collect(scene.item);
+        ASSERT_EQ(parts.size(), cards);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::all_of(parts.begin(), parts.end(),
+                               [](QQuickItem* p) { return !p->property("source").toUrl().isEmpty(); });
+        }, 5000)) << later;
+        const auto drew = [](QQuickItem* canvas) {
+            const QJSValue context = canvas->property("context").value<QJSValue>();
+            return !context.isNull() && !context.isUndefined();
+        };
+        EXPECT_EQ(std::count_if(canvases.begin(), canvases.end(), drew), 1) << later;
+        for (QQuickItem* p : parts) EXPECT_EQ(p->property("source"), parts.first()->property("source"));
+    }
 }
 
 }  // namespace

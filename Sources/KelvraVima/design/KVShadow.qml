@@ -9,7 +9,9 @@ import KelvraVima.Native
 // took seconds to draw each time the card changed height. So a shape larger
 // than its corners and blur draws the shadow of a small shape only, just big
 // enough that its middle row and column are plain, and stretches that as a
-// nine-part image; a small shape is drawn whole.
+// nine-part image; a small shape is drawn whole. That stretched picture
+// depends only on the level, the corner and the appearance, so one is drawn
+// for all the shadows alike (ShadowCache) and a page of cards blurs none.
 Item {
     id: root
     property string level: ""
@@ -23,9 +25,38 @@ Item {
     readonly property int margin: Math.ceil(Math.max(corner, values.radius))
     readonly property int patch: 2 * margin + 2
     readonly property bool stretched: width > patch && height > patch
+    // The shared picture a stretched shadow shows, and the one it draws for
+    // all while it does; known once the shadow is in a window, whose scale
+    // the picture is drawn at.
+    readonly property string key: stretched && opacityNow > 0 && Window.window
+                                  ? [level, opacityNow, corner, Screen.devicePixelRatio].join("/") : ""
+    property string picture: ""
+    property string drawing: ""
 
     z: -1
     visible: opacityNow > 0
+
+    // Takes the picture for its key if there is one, else draws it unless
+    // another shadow does.
+    function settle() {
+        picture = ShadowCache.picture(key)
+        if (drawing !== "" && drawing !== key) {
+            const left = drawing
+            drawing = ""
+            ShadowCache.giveUp(left)
+        }
+        if (picture === "" && drawing === "" && ShadowCache.claim(key)) {
+            drawing = key
+            canvas.requestPaint()
+        }
+    }
+    onKeyChanged: settle()
+    Component.onCompleted: settle()
+    Component.onDestruction: if (drawing !== "") ShadowCache.giveUp(drawing)
+    Connections {
+        target: ShadowCache
+        function onChanged() { root.settle() }
+    }
 
     Canvas {
         id: canvas
@@ -36,6 +67,8 @@ Item {
         // Only the drawing of the stretched image is wanted then.
         opacity: root.stretched ? 0 : 1
         onPaint: {
+            // A stretched shadow waits for the picture another one draws.
+            if (root.stretched && (root.drawing === "" || root.drawing !== root.key)) return
             const ctx = getContext("2d")
             ctx.reset()
             const w = width - 2 * root.reach
@@ -59,9 +92,12 @@ Item {
         // it draws the canvas again, which says it painted.
         property bool taking: false
         function take() {
+            if (!root.stretched || root.drawing !== root.key) return
             taking = true
-            parts.source = root.stretched ? toDataURL() : ""
+            const url = toDataURL()
             taking = false
+            root.drawing = ""
+            ShadowCache.keep(root.key, url)
         }
         onPainted: if (!taking) later.restart()
         // A timer of its own rather than a call queued for later, which
@@ -87,7 +123,7 @@ Item {
         border.right: root.reach + root.margin
         border.top: root.reach + root.margin
         border.bottom: root.reach + root.margin
-        cache: false
+        source: root.stretched ? root.picture : ""
         smooth: false
     }
 
