@@ -32,6 +32,12 @@ Item {
                                   ? [level, opacityNow, corner, Screen.devicePixelRatio].join("/") : ""
     property string picture: ""
     property string drawing: ""
+    // Whether the canvas draws: a small shape's whole shadow, or the shared
+    // picture this shadow draws for all.
+    readonly property bool draws: !stretched || (drawing !== "" && drawing === key)
+    // Keys seen while the shadow is made are passing ones (its radius is
+    // still unbound): it settles only once made.
+    property bool made: false
 
     z: -1
     visible: opacityNow > 0
@@ -50,8 +56,11 @@ Item {
             canvas.requestPaint()
         }
     }
-    onKeyChanged: settle()
-    Component.onCompleted: settle()
+    onKeyChanged: if (made) settle()
+    Component.onCompleted: {
+        made = true
+        settle()
+    }
     Component.onDestruction: if (drawing !== "") ShadowCache.giveUp(drawing)
     Connections {
         target: ShadowCache
@@ -68,7 +77,7 @@ Item {
         opacity: root.stretched ? 0 : 1
         onPaint: {
             // A stretched shadow waits for the picture another one draws.
-            if (root.stretched && (root.drawing === "" || root.drawing !== root.key)) return
+            if (!root.draws) return
             const ctx = getContext("2d")
             ctx.reset()
             const w = width - 2 * root.reach
@@ -107,8 +116,8 @@ Item {
             interval: 0
             onTriggered: canvas.take()
         }
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
+        onWidthChanged: if (root.draws) requestPaint()
+        onHeightChanged: if (root.draws) requestPaint()
     }
 
     BorderImage {
@@ -127,7 +136,7 @@ Item {
         smooth: false
     }
 
-    onOpacityNowChanged: canvas.requestPaint()
-    onRadiusChanged: canvas.requestPaint()
-    onStretchedChanged: canvas.requestPaint()
+    onOpacityNowChanged: if (draws) canvas.requestPaint()
+    onRadiusChanged: if (draws) canvas.requestPaint()
+    onStretchedChanged: if (draws) canvas.requestPaint()
 }
