@@ -1,14 +1,13 @@
 #include "design/Grab.h"
 #include "WindowDriver.h"
+#include "FirstFrame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <set>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include "design/Fonts.h"
@@ -24,11 +23,6 @@ namespace {
 std::map<QString, Scenario>& scenarios() {
     static std::map<QString, Scenario> all;
     return all;
-}
-
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& pick, QList<QQuickItem*>& found) {
-    if (pick(item)) found.append(item);
-    for (QQuickItem* child : item->childItems()) collect(child, pick, found);
 }
 
 }  // namespace
@@ -54,19 +48,11 @@ void Walk::shot(QQuickWindow& window, const QString& name) {
     }
 }
 
-ModelWiring Walk::wiring(bool onboarded) const {
-    ModelWiring wiring = ModelWiring::standard(arguments_);
-    if (onboarded) wiring.settings->set(QStringLiteral("onboarded"), true);
-    wiring.updateSources = Updates::Sources{.storeLookup = {}};
-    wiring.caskFeed.clear();
-    wiring.serviceBase = "http://127.0.0.1:9";
-    wiring.alerts = Alerts::defaultButton();
-    return wiring;
-}
+ModelWiring Walk::wiring(bool onboarded) const { return frames::quietWiring(arguments_, onboarded); }
 
 QList<QQuickItem*> findItems(QQuickWindow& window, const std::function<bool(QQuickItem*)>& pick, QQuickItem* root) {
     QList<QQuickItem*> found;
-    collect(root ? root : window.contentItem(), pick, found);
+    frames::collect(root ? root : window.contentItem(), pick, found);
     return found;
 }
 
@@ -84,41 +70,11 @@ bool click(QQuickWindow& window, QQuickItem* item) {
 }
 
 std::map<QString, QQuickItem*> sidebarEntries(QQuickWindow& window) {
-    std::map<QString, QQuickItem*> entries;
-    QQuickItem* sidebar = findItem(window, QStringLiteral("sidebar"));
-    if (!sidebar) return entries;
-    for (QQuickItem* item : findItems(window, [](QQuickItem* i) {
-             return i->property("modelData").toMap().contains(QStringLiteral("name"));
-         }, sidebar))
-        entries[item->property("modelData").toMap()[QStringLiteral("name")].toString()] = item;
-    return entries;
+    return frames::sidebarEntries(findItem(window, QStringLiteral("sidebar")));
 }
 
 double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
-    if (!item || !item->isVisible()) return -1;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    // Hovering first, so that the frame timed is not the hover's.
-    QTest::mouseMove(&window, centre.toPoint());
-    QTest::qWait(50);
-    // The render thread may still swap a frame synchronised before the
-    // click; only a frame synchronised after it shows what the click made.
-    std::atomic<bool> clicked = false, synced = false;
-    std::atomic<qint64> drawnAt = -1;
-    QElapsedTimer clock;
-    const auto sync = QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] {
-        if (clicked) synced = true;
-    }, Qt::DirectConnection);
-    const auto swap = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (synced && drawnAt < 0) drawnAt = clock.elapsed();
-    }, Qt::DirectConnection);
-    clock.start();
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-    clicked = true;
-    window.update();
-    const bool drawn = waitFor([&] { return drawnAt >= 0; }, 10000);
-    QObject::disconnect(sync);
-    QObject::disconnect(swap);
-    return drawn ? double(drawnAt) : -1;
+    return frames::firstFrameAfterClick(window, item);
 }
 
 bool goTo(QQuickWindow& window, KelvraVimaApp& shell, const QString& place) {
