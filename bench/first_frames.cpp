@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QTest>
@@ -40,6 +42,7 @@ bool goTo(QQuickWindow& window, KelvraVimaApp& shell, QQuickItem* sidebar, const
     QQuickItem* item = entry->second;
     QTest::mouseClick(&window, Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    // Its page drawn and its shadows taken before the click that is timed.
     QTest::qWait(100);
     return shell.bridge().place() == place;
 }
@@ -65,7 +68,7 @@ int measure(int argc, char** argv) {
     std::map<QString, double> first, again;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [place, entry] : places) {
-            const QString away = place == QStringLiteral("overview") ? QStringLiteral("cleanup") : QStringLiteral("overview");
+            const QString away = QLatin1String(place == QStringLiteral("overview") ? "cleanup" : "overview");
             right = bench::expect(goTo(window, shell, sidebar, away), "a sidebar entry shows its place") && right;
             const double ms = frames::firstFrameAfterClick(window, frames::sidebarEntries(sidebar)[place]);
             right = bench::expect(ms >= 0 && shell.bridge().place() == place, "a click draws a frame of its place") &&
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         status = bench::runInto({"xvfb-run", "-a", "-s", "-screen 0 1400x900x24",
                                  fs::canonical("/proc/self/exe").string()}, out) ? 0 : 1;
         std::cout << std::ifstream(out).rdbuf() << std::flush;
+        bench::expect(status == 0, "the window ran its places on a private X server (xvfb-run)");
     } else {
         std::printf("WRONG: scripts/demo-home did not make the home\n");
     }
