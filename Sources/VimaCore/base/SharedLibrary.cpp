@@ -7,7 +7,9 @@ SharedLibrary::SharedLibrary(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         // Local: the calls are reached through the bound table only, and no
         // name of the library's may stand in for one of the program's own.
-        handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Lazy, as for the libraries a program starts with: binding all of
+        // libcrypto's calls up front costs a search that hashes a millisecond.
+        handle_ = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handle_) {
             file_ = file;
             return;
