@@ -70,17 +70,6 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& ex
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double bestOf(int runs, const std::vector<std::string>& args, const std::vector<std::string>& extra, bool* ok) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = bench::Clock::now();
-        const int status = run(args, extra);
-        best = std::min(best, bench::per<std::milli>(start, 1));
-        *ok = *ok && status == 0;
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -94,6 +83,7 @@ int main() {
     std::string loaded;
     run({VIMA_PROGRAM, "--clean-dry-run", report}, {home, "LD_TRACE_LOADED_OBJECTS=1"}, &loaded);
     int libraries = 0;
+    std::string names;
     std::vector<std::string> misplaced;
     for (std::size_t at = 0; at < loaded.size();) {
         const std::size_t end = std::min(loaded.find('\n', at), loaded.size());
@@ -101,27 +91,27 @@ int main() {
         at = end + 1;
         if (line.find("=>") == std::string::npos && line.find("ld-linux") == std::string::npos) continue;
         ++libraries;
+        const std::size_t from = line.find_first_not_of(" \t");
+        names += " " + line.substr(from, line.find(' ', from) - from);
         for (const char* name : kNotForHeadless)
             if (line.find(name) != std::string::npos) misplaced.push_back(line);
     }
-    std::printf("kelvra-vima --clean-dry-run loads %d shared libraries\n", libraries);
+    std::printf("kelvra-vima --clean-dry-run loads %d shared libraries:%s\n", libraries, names.c_str());
     for (const auto& line : misplaced) std::printf("  not for a headless run:%s\n", line.c_str());
 
-    // Warm the page cache for both before timing.
-    run({VIMA_PROGRAM, "--clean-dry-run", report}, {home});
-    const double ours = bestOf(kRuns, {VIMA_PROGRAM, "--clean-dry-run", report}, {home}, &ok);
+    // Each runs once untimed to warm the page cache, then the two take turns.
+    const std::vector<std::string> ourRun{VIMA_PROGRAM, "--clean-dry-run", report};
+    const std::vector<std::string> peerRun{"jdupes", "-r", (scratch / "empty").string()};
+    ok = run(ourRun, {home}) == 0;
+    const bool peerOk = run(peerRun, {}) == 0;
+    const std::vector<double> best = bench::bestInTurns(
+        {[&] { ok = run(ourRun, {home}) == 0 && ok; }, [&] { peerOk ? run(peerRun, {}) : 0; }}, kRuns);
     ok = ok && fs::exists(report);
-    std::printf("%-40s %10s %10s %8s %8s\n", "start-up, best of 9 (ms)", "ours", "peer", "ratio", "target");
-    bool peerOk = true;
-    run({"jdupes", "-r", (scratch / "empty").string()}, {});
-    const double peer = bestOf(kRuns, {"jdupes", "-r", (scratch / "empty").string()}, {}, &peerOk);
-    if (!peerOk) {
-        std::printf("%-40s %10.1f %10s %8s %8s\n", "--clean-dry-run, empty home", ours, "(no jdupes)", "-", "<= 2.00");
-    } else {
-        const double ratio = ours / peer;
-        std::printf("%-40s %10.1f %10.1f %8.2f %8s  %s\n", "--clean-dry-run vs jdupes, empty", ours, peer, ratio,
-                    "<= 2.00", ratio <= kTarget ? "met" : "MISSED");
-    }
+    if (peerOk)
+        bench::versus("start-up: --clean-dry-run, empty home, best of 9", best[0], "jdupes, empty", best[1], kTarget);
+    else
+        std::printf("%-44s ours %9.1f ms   (no jdupes to compare with)\n", "start-up: --clean-dry-run, empty home",
+                    best[0]);
     if (!misplaced.empty()) std::printf("MISSED: the headless program loads what only a window needs\n");
     if (!ok) std::printf("the dry run failed or wrote no report\n");
     return ok ? 0 : 1;

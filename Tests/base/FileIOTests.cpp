@@ -25,6 +25,21 @@ TEST(FileIO, ReadsWholeFileOrNothing) {
     EXPECT_EQ(FileIO::read(home / "folder"), std::nullopt);
 }
 
+TEST(FileIO, ReadsEveryByteWhateverTheSizeTheFileClaims) {
+    FakeHome home;
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(65536), std::size_t(200003)}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        home.text("sized.txt", bytes);
+        EXPECT_EQ(FileIO::read(home / "sized.txt"), bytes);
+    }
+    // The system's own files say they are empty and are not.
+    const auto status = FileIO::read("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->starts_with("Name:")) << *status;
+}
+
 TEST(FileIO, AnEntryExistsEvenAsALinkThatLeadsNowhere) {
     FakeHome home;
     home.text("Documents/a.txt", "a");

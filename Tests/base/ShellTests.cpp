@@ -115,6 +115,9 @@ TEST(Shell, ProgramThatCannotStartReportsWhy) {
         EXPECT_FALSE(result.stderrText.empty()) << path;
         EXPECT_FALSE(result.timedOut) << path;
     }
+    const auto missing = Shell::exec(home.path("missing"), {}, 15, nullptr);
+    EXPECT_EQ(missing.stderrText,
+              "The program " + home.path("missing") + " could not be started: No such file or directory");
 }
 
 TEST(Shell, TimeOutTerminatesAndKeepsEarlierOutput) {

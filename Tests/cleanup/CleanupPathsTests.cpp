@@ -62,38 +62,41 @@ TEST(CleanupPathsTest, DecodesWhatTheFormatAllowsAndRejectsTheRest) {
     auto withRule = [&](const std::string& rule) {
         return R"({"ours": {"system": [)" + rule + "]}, " + upstream + "}";
     };
+    // The error says where the document is wrong; empty when it decodes.
     struct Case {
         std::string json;
-        bool decodes;
+        std::string error;
     };
     const Case cases[] = {
-        {"{\"ours\": {}, " + upstream + "}", true},
-        {withRule(R"({"path": "a", "group": ["G"], "extra": 1})"), true},
+        {"{\"ours\": {}, " + upstream + "}", ""},
+        {withRule(R"({"path": "a", "group": ["G"], "extra": 1})"), ""},
         {withRule(R"({"path": "a", "group": [], "kind": "log", "tick": false, "rows": "children",
                       "label": ["x"], "note": ["n", "노트"]})"),
-         true},
-        {withRule(R"({"path": "a", "group": ["G"], "tick": null, "kind": null})"), true},
-        {withRule(R"({"path": "a"})"), false},
-        {withRule(R"({"group": ["G"]})"), false},
-        {withRule(R"({"path": "a", "group": ["G"], "kind": "junk"})"), false},
-        {withRule(R"({"path": "a", "group": ["G"], "tick": "yes"})"), false},
-        {withRule(R"({"path": "a", "group": "G"})"), false},
-        {withRule(R"({"path": "a", "group": ["G", 3]})"), false},
-        {withRule(R"({"path": 7, "group": ["G"]})"), false},
-        {R"({"ours": {}})", false},
-        {R"({"ours": [], "macCleanupPy": {"commit": "", "modules": {}, "adopted": []}})", false},
-        {R"({"ours": {}, "macCleanupPy": {"modules": {}, "adopted": []}})", false},
-        {R"({"ours": {}, "macCleanupPy": {"commit": "", "modules": {"m": [{"path": 1}]}, "adopted": []}})", false},
+         ""},
+        {withRule(R"({"path": "a", "group": ["G"], "tick": null, "kind": null})"), ""},
+        {withRule(R"({"path": "a"})"), R"(ours.system[0]: missing key "group")"},
+        {withRule(R"({"group": ["G"]})"), R"(ours.system[0]: missing key "path")"},
+        {withRule(R"({"path": "a", "group": ["G"], "kind": "junk"})"),
+         R"(ours.system[0].kind: "junk" is not a kind of item)"},
+        {withRule(R"({"path": "a", "group": ["G"], "tick": "yes"})"), "ours.system[0].tick: expected true or false"},
+        {withRule(R"({"path": "a", "group": "G"})"), "ours.system[0].group: expected a list"},
+        {withRule(R"({"path": "a", "group": ["G", 3]})"), "ours.system[0].group[1]: expected a text"},
+        {withRule(R"({"path": 7, "group": ["G"]})"), "ours.system[0].path: expected a text"},
+        {R"({"ours": {}})", R"(document: missing key "macCleanupPy")"},
+        {R"({"ours": [], "macCleanupPy": {"commit": "", "modules": {}, "adopted": []}})", "ours: expected an object"},
+        {R"({"ours": {}, "macCleanupPy": {"modules": {}, "adopted": []}})", R"(macCleanupPy: missing key "commit")"},
+        {R"({"ours": {}, "macCleanupPy": {"commit": "", "modules": {"m": [{"path": 1}]}, "adopted": []}})",
+         "macCleanupPy.modules.m[0].path: expected a text"},
         {R"({"ours": {}, "macCleanupPy": {"commit": "", "modules": {}, "adopted": [{"module": "m", "path": "~/a",
             "group": "g"}]}})",
-         false},
-        {"not json", false},
+         R"(macCleanupPy.adopted[0]: missing key "category")"},
+        {"not json", "document: not valid JSON"},
     };
     for (const auto& c : cases) {
         std::string error;
         auto decoded = CleanupPaths::decode(c.json, error);
-        EXPECT_EQ(decoded.has_value(), c.decodes) << c.json << "\n" << error;
-        EXPECT_EQ(error.empty(), c.decodes) << c.json;
+        EXPECT_EQ(decoded.has_value(), c.error.empty()) << c.json << "\n" << error;
+        EXPECT_EQ(error, c.error) << c.json;
     }
 }
 

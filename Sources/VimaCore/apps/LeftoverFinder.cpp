@@ -61,6 +61,9 @@ std::optional<AppInfo> readBundle(const fs::path& bundle, const LeftoverFinder::
 
 // Names in the user's language, ignoring case but not accents.
 void sortByName(std::vector<AppInfo>& apps) {
+    // Loading a collator reads ICU's collation tables, a good part of a
+    // short run's time: not for a list with nothing to order.
+    if (apps.size() < 2) return;
     // The C locale becomes ICU's POSIX locale, which sorts all capitals
     // before any small letter; the root order is the neutral one.
     icu::Locale locale = icu::Locale::getDefault();

@@ -1,11 +1,11 @@
 #include "apps/UpdateChecker.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "apps/Appcast.h"
 #include "apps/UpdateRequest.h"
 #include "apps/UpdateVersion.h"
+#include "base/CurlCalls.h"
 #include "base/ParallelFor.h"
 #include "base/StopFlag.h"
 #include "foundation/JsonFile.h"
@@ -23,9 +23,11 @@ constexpr JsonFile::Bounds kLookupBounds{16, 200000, std::nullopt};
 
 std::string escaped(const std::string& text) {
     std::string out;
-    if (char* escapedText = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()))) {
+    const CurlCalls* curl = curlCalls();
+    if (!curl) return out;
+    if (char* escapedText = curl->easyEscape(nullptr, text.data(), static_cast<int>(text.size()))) {
         out = escapedText;
-        curl_free(escapedText);
+        curl->free(escapedText);
     }
     return out;
 }

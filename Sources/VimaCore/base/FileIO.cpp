@@ -109,18 +109,23 @@ std::optional<std::string> read(const fs::path& file) {
     // Only plain files: a pipe or a device (a link to /dev/zero, say) could
     // keep a reader waiting or filling memory for ever.
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string content;
-    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    // Read straight into the text, sized to the file and a byte more so that
+    // the end shows without growing it: a buffer between them would cost a
+    // short run its own fresh pages and a copy. A file that grows meanwhile
+    // is read to its new end.
+    std::string content(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    std::size_t have = 0;
     while (true) {
-        ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (have == content.size()) content.resize(2 * content.size());
+        ssize_t n = ::read(fd.fd, content.data() + have, content.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
+    content.resize(have);
     return content;
 }
 

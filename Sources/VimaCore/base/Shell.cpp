@@ -235,6 +235,10 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     limit = std::min(limit, std::string().max_size() - 1);
     if (stop && stop->stopped()) return ShellResult{"", "stopped", ShellResult::couldNotStart, false};
 
+    // A program that is not there fails the same way without the cost of
+    // pipes and a child: a probe for an optional tool is then almost free.
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return launchFailure(path, ENOENT);
+
     LaunchSetup setup;
     if (int error = setup.prepare()) return launchFailure(path, error);
 

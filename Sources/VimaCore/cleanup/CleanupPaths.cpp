@@ -21,11 +21,31 @@ struct DecodeError {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw DecodeError{(where.empty() ? std::string("document") : where) + ": " + what};
+// Where a value sits in the document ("ours.caches[3].path"), spelled out
+// only when it is wrong: the shipped file decodes without building one.
+struct Where {
+    const Where* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+
+    Where operator/(std::string_view name) const { return Where{this, name}; }
+    Where operator[](std::size_t i) const { return Where{this, {}, i, true}; }
+
+    std::string text() const {
+        if (!parent) return std::string(key);
+        std::string above = parent->text();
+        if (isIndex) return above + "[" + std::to_string(index) + "]";
+        return above.empty() ? std::string(key) : above + "." + std::string(key);
+    }
+};
+
+[[noreturn]] void fail(const Where& where, const std::string& what) {
+    const std::string at = where.text();
+    throw DecodeError{(at.empty() ? std::string("document") : at) + ": " + what};
 }
 
-const json& field(const json& object, const char* key, const std::string& where) {
+const json& field(const json& object, const char* key, const Where& where) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) fail(where, std::string("missing key \"") + key + "\"");
     return *it;
@@ -38,95 +58,92 @@ const json* optionalField(const json& object, const char* key) {
     return &*it;
 }
 
-const json& object(const json& value, const std::string& where) {
+const json& object(const json& value, const Where& where) {
     if (!value.is_object()) fail(where, "expected an object");
     return value;
 }
 
-const json& array(const json& value, const std::string& where) {
+const json& array(const json& value, const Where& where) {
     if (!value.is_array()) fail(where, "expected a list");
     return value;
 }
 
-std::string text(const json& value, const std::string& where) {
+std::string text(const json& value, const Where& where) {
     if (!value.is_string()) fail(where, "expected a text");
     return value.get<std::string>();
 }
 
-std::vector<std::string> texts(const json* value, const std::string& where) {
-    std::vector<std::string> result;
-    if (!value) return result;
-    const json& list = array(*value, where);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        result.push_back(text(list[i], where + "[" + std::to_string(i) + "]"));
-    }
-    return result;
-}
-
 template <typename T, typename Decode>
-std::vector<T> listOf(const json& value, const std::string& where, Decode decode) {
+std::vector<T> listOf(const json& value, const Where& where, Decode decode) {
     std::vector<T> result;
     const json& list = array(value, where);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        result.push_back(decode(list[i], where + "[" + std::to_string(i) + "]"));
-    }
+    result.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) result.push_back(decode(list[i], where[i]));
     return result;
 }
 
-CleanupPaths::Rule rule(const json& value, const std::string& where) {
+std::vector<std::string> texts(const json* value, const Where& where) {
+    if (!value) return {};
+    return listOf<std::string>(*value, where, text);
+}
+
+CleanupPaths::Rule rule(const json& value, const Where& where) {
     object(value, where);
     CleanupPaths::Rule r;
-    r.path = text(field(value, "path", where), where + ".path");
-    if (const json* rows = optionalField(value, "rows")) r.rows = text(*rows, where + ".rows");
+    r.path = text(field(value, "path", where), where / "path");
+    if (const json* rows = optionalField(value, "rows")) r.rows = text(*rows, where / "rows");
     if (const json* kind = optionalField(value, "kind")) {
-        std::string raw = text(*kind, where + ".kind");
+        std::string raw = text(*kind, where / "kind");
         r.kind = leftoverKind(raw);
-        if (!r.kind) fail(where + ".kind", "\"" + raw + "\" is not a kind of item");
+        if (!r.kind) fail(where / "kind", "\"" + raw + "\" is not a kind of item");
     }
     if (const json* tick = optionalField(value, "tick")) {
-        if (!tick->is_boolean()) fail(where + ".tick", "expected true or false");
+        if (!tick->is_boolean()) fail(where / "tick", "expected true or false");
         r.tick = tick->get<bool>();
     }
-    r.label = texts(optionalField(value, "label"), where + ".label");
-    r.group = texts(&field(value, "group", where), where + ".group");
-    r.note = texts(optionalField(value, "note"), where + ".note");
+    r.label = texts(optionalField(value, "label"), where / "label");
+    r.group = texts(&field(value, "group", where), where / "group");
+    r.note = texts(optionalField(value, "note"), where / "note");
     return r;
 }
 
-CleanupPaths::Upstream::Adopted adopted(const json& value, const std::string& where) {
+CleanupPaths::Upstream::Adopted adopted(const json& value, const Where& where) {
     object(value, where);
     CleanupPaths::Upstream::Adopted a;
-    a.module = text(field(value, "module", where), where + ".module");
-    a.path = text(field(value, "path", where), where + ".path");
-    a.group = text(field(value, "group", where), where + ".group");
-    a.category = text(field(value, "category", where), where + ".category");
+    a.module = text(field(value, "module", where), where / "module");
+    a.path = text(field(value, "path", where), where / "path");
+    a.group = text(field(value, "group", where), where / "group");
+    a.category = text(field(value, "category", where), where / "category");
     return a;
 }
 
-CleanupPaths::Upstream upstream(const json& value, const std::string& where) {
+CleanupPaths::Upstream upstream(const json& value, const Where& where) {
     object(value, where);
     CleanupPaths::Upstream u;
-    u.commit = text(field(value, "commit", where), where + ".commit");
-    const json& modules = object(field(value, "modules", where), where + ".modules");
+    u.commit = text(field(value, "commit", where), where / "commit");
+    const Where atModules = where / "modules";
+    const json& modules = object(field(value, "modules", where), atModules);
     for (const auto& [name, rows] : modules.items()) {
         u.modules[name] = listOf<CleanupPaths::Upstream::Row>(
-            rows, where + ".modules." + name, [](const json& row, const std::string& at) {
+            rows, atModules / name, [](const json& row, const Where& at) {
                 object(row, at);
-                return CleanupPaths::Upstream::Row{text(field(row, "path", at), at + ".path")};
+                return CleanupPaths::Upstream::Row{text(field(row, "path", at), at / "path")};
             });
     }
-    u.adopted = listOf<CleanupPaths::Upstream::Adopted>(field(value, "adopted", where), where + ".adopted", adopted);
+    u.adopted = listOf<CleanupPaths::Upstream::Adopted>(field(value, "adopted", where), where / "adopted", adopted);
     return u;
 }
 
 CleanupPaths document(const json& value) {
-    object(value, "");
+    const Where top;
+    object(value, top);
     CleanupPaths paths;
-    const json& ours = object(field(value, "ours", ""), "ours");
+    const Where atOurs = top / "ours";
+    const json& ours = object(field(value, "ours", top), atOurs);
     for (const auto& [category, rules] : ours.items()) {
-        paths.ours[category] = listOf<CleanupPaths::Rule>(rules, "ours." + category, rule);
+        paths.ours[category] = listOf<CleanupPaths::Rule>(rules, atOurs / category, rule);
     }
-    paths.macCleanupPy = upstream(field(value, "macCleanupPy", ""), "macCleanupPy");
+    paths.macCleanupPy = upstream(field(value, "macCleanupPy", top), top / "macCleanupPy");
     return paths;
 }
 

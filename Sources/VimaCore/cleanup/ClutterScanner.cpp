@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -21,6 +20,7 @@
 #include <numeric>
 #include <utility>
 
+#include "base/CryptoCalls.h"
 #include "base/Text.h"
 #include "base/ParallelFor.h"
 #include "base/ReadBuffer.h"
@@ -76,25 +76,31 @@ std::string lowercaseExtension(std::string_view name) {
     return Text::lowercased(name.substr(dot + 1));
 }
 
-// A running SHA-256 whose digest can be taken without ending it.
+// A running SHA-256 whose digest can be taken without ending it; never ok
+// when libcrypto cannot be loaded.
 class Sha256 {
 public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256() : crypto_(cryptoCalls()), ctx_(crypto_ ? crypto_->mdCtxNew() : nullptr) {
+        ok_ = ctx_ && crypto_->digestInitEx(ctx_, crypto_->sha256(), nullptr) == 1;
+    }
+    ~Sha256() {
+        if (crypto_) crypto_->mdCtxFree(ctx_);
+    }
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
 
     void update(const char* data, std::size_t count) {
-        ok_ = ok_ && EVP_DigestUpdate(ctx_, data, count) == 1;
+        ok_ = ok_ && crypto_->digestUpdate(ctx_, data, count) == 1;
     }
 
     std::optional<std::string> hex() const {
         if (!ok_) return std::nullopt;
-        EVP_MD_CTX* copy = EVP_MD_CTX_new();
+        EVP_MD_CTX* copy = crypto_->mdCtxNew();
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        bool done = copy && EVP_MD_CTX_copy_ex(copy, ctx_) == 1 && EVP_DigestFinal_ex(copy, out, &length) == 1;
-        EVP_MD_CTX_free(copy);
+        bool done =
+            copy && crypto_->mdCtxCopyEx(copy, ctx_) == 1 && crypto_->digestFinalEx(copy, out, &length) == 1;
+        crypto_->mdCtxFree(copy);
         if (!done) return std::nullopt;
         static constexpr char digits[] = "0123456789abcdef";
         std::string text;
@@ -107,6 +113,7 @@ public:
     }
 
 private:
+    const CryptoCalls* crypto_;
     EVP_MD_CTX* ctx_;
     bool ok_ = false;
 };

@@ -243,6 +243,7 @@ namespace TreeWalk {
 std::vector<std::unique_ptr<Part>> walk(const std::vector<std::filesystem::path>& roots,
                                         const std::function<std::unique_ptr<Part>()>& make, const Options& options) {
     Walker walker(options, make);
+    bool anyEntries = false;
     for (std::size_t r = 0; r < roots.size(); ++r) {
         auto root = std::make_shared<Folder>();
         root->fd = UniqueFd(::open(roots[r].c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
@@ -262,12 +263,16 @@ std::vector<std::unique_ptr<Part>> walk(const std::vector<std::filesystem::path>
         root->key = {static_cast<std::uint32_t>(r)};
         const std::size_t count = root->entries.size();
         if (count > 0) walker.handOut({std::move(root), 0, count});
+        anyEntries = anyEntries || count > 0;
     }
     // Each thread takes stretches until all are walked; one that waits for
     // work is handed some by a thread that has more, so a thread wakes only
     // for a whole stretch, never for each folder.
-    const std::size_t threads = ParallelFor::workers(std::size_t(-1), options.most, options.least);
-    ParallelFor::run(threads, [&](std::size_t, std::size_t) { walker.work(); }, threads, threads);
+    // Roots that are all missing or empty start no thread: in a short run
+    // starting them costs more than the walk.
+    const std::size_t threads =
+        anyEntries ? ParallelFor::workers(std::size_t(-1), options.most, options.least) : std::size_t(0);
+    if (threads > 0) ParallelFor::run(threads, [&](std::size_t, std::size_t) { walker.work(); }, threads, threads);
     if (options.unreadable && walker.unreadable) *options.unreadable = true;
     return walker.parts();
 }

@@ -1,13 +1,12 @@
 #include "foundation/HttpTransfer.h"
 
-#include <curl/curl.h>
+#include "base/CurlCalls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -16,11 +15,6 @@ constexpr long kMaxRedirects = 5;
 constexpr double kLongestTimeout = 86400;
 // Names that never go through a proxy, added to the user's own list.
 constexpr const char* kLoopbackNames = "localhost,127.0.0.1,::1";
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
     std::string* body;
@@ -83,15 +77,11 @@ struct AddressParts {
 std::optional<AddressParts> addressParts(std::string_view url) {
     const std::string text(url);
     if (text.find_first_of(std::string_view(" \t\r\n\0", 5)) != std::string::npos) return std::nullopt;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    auto part = [&](CURLUPart which) -> std::optional<std::string> {
-        char* value = nullptr;
-        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
-        std::string out(value);
-        curl_free(value);
-        return out;
-    };
+    const CurlCalls* curl = curlCalls();
+    if (!curl) return std::nullopt;
+    const CurlUrl handle = parsedUrl(*curl, text);
+    if (!handle) return std::nullopt;
+    auto part = [&](CURLUPart which) { return urlPart(*curl, handle.get(), which); };
     if (part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS)) return std::nullopt;
     auto scheme = part(CURLUPART_SCHEME);
     auto host = part(CURLUPART_HOST);
@@ -119,15 +109,16 @@ bool isLoopbackHost(std::string_view host) {
 namespace HttpTransfer {
 
 Response send(const Request& request) {
-    initialiseOnce();
     Response response;
+    const CurlCalls* calls = curlCalls(&response.failure);
+    if (!calls) return response;
     // Checked here too, so that no caller can send in the clear off this
     // machine or hand out credentials hidden in an address.
     if (!askable(request.url)) {
         response.failure = "only https addresses, or http to this machine, are asked";
         return response;
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = calls->easyInit();
     if (!curl) {
         response.failure = "cannot start a transfer";
         return response;
@@ -136,57 +127,57 @@ Response send(const Request& request) {
     char errorText[CURL_ERROR_SIZE] = {0};
     Sink sink{&response.body, request.maxReplyBytes};
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers) headers = calls->slistAppend(headers, (name + ": " + value).c_str());
     // curl's own additions that the request did not ask for.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = calls->slistAppend(headers, "Expect:");
     const std::string noProxy = noProxyList();
     // Zero would mean no time-out at all to curl; an absurd wait means a day.
     const double seconds = std::isnan(request.timeout) ? 0 : std::clamp(request.timeout, 0.0, kLongestTimeout);
     const long timeoutMs = std::max(1L, std::lround(seconds * 1000));
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    calls->easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    calls->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Following a redirect may never leave TLS behind.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    calls->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    calls->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    calls->easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    calls->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    calls->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    calls->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    calls->easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    calls->easySetopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+    calls->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    calls->easySetopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    calls->easySetopt(curl, CURLOPT_WRITEDATA, &sink);
     // Refused as soon as the announced length says so, before any byte of it.
     if (request.maxReplyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        calls->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
+    calls->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        calls->easySetopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        calls->easySetopt(curl, CURLOPT_POST, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        calls->easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (request.method != "GET" && (!request.body.empty() || request.method == "POST")) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        calls->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        calls->easySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = calls->easyPerform(curl);
     if (code == CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        calls->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
         response.status = 0;
         response.body.clear();
         response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         response.failure = sink.overflowed || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
                            : errorText[0] ? errorText
-                                          : curl_easy_strerror(code);
+                                          : calls->easyStrerror(code);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    calls->slistFreeAll(headers);
+    calls->easyCleanup(curl);
     return response;
 }
 

@@ -1,6 +1,5 @@
 #include "protection/HomePage.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/CurlCalls.h"
 #include "base/FileIO.h"
 #include "base/Shell.h"
 #include "base/Text.h"
@@ -399,13 +399,13 @@ namespace Homepage {
 
 std::optional<std::string> host(std::string_view address) {
     std::string url = address.find("://") != std::string_view::npos ? std::string(address) : "https://" + std::string(address);
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
-    char* part = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK || !part) return std::nullopt;
-    std::string name = Text::lowercased(part);
-    curl_free(part);
+    const CurlCalls* curl = curlCalls();
+    if (!curl) return std::nullopt;
+    const CurlUrl handle = parsedUrl(*curl, url, CURLU_NON_SUPPORT_SCHEME);
+    if (!handle) return std::nullopt;
+    const std::optional<std::string> part = urlPart(*curl, handle.get(), CURLUPART_HOST);
+    if (!part) return std::nullopt;
+    std::string name = Text::lowercased(*part);
     if (name.empty()) return std::nullopt;
     return name;
 }

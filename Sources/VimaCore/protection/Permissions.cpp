@@ -1,7 +1,5 @@
 #include "protection/Permissions.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
+#include "base/SqliteCalls.h"
 #include "base/Shell.h"
 #include "foundation/Environment.h"
 #include "foundation/Iso8601.h"
@@ -230,48 +229,50 @@ std::string databaseUri(const fs::path& database) {
 
 std::optional<std::vector<AppPermission>> rows(const fs::path& database, const LaunchServices::Lookup& lookup,
                                                std::size_t most, bool* cut) {
+    const SqliteCalls* sql = sqliteCalls();
+    if (!sql) return std::nullopt;
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
-    const int opened = sqlite3_open_v2(databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened = sql->openV2(databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (opened != SQLITE_OK ||
-        sqlite3_prepare_v2(db, query.data(), static_cast<int>(query.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+        sql->prepareV2(db, query.data(), static_cast<int>(query.size()), &statement, nullptr) != SQLITE_OK) {
+        sql->close(db);
         return std::nullopt;
     }
     // One row past the bound tells whether there are more.
     constexpr auto kLargest = std::numeric_limits<sqlite3_int64>::max();
-    sqlite3_bind_int64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
+    sql->bindInt64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
     std::vector<AppPermission> grants;
     // Many grants name the same few applications.
     std::map<std::string, std::string> names;
     std::size_t stepped = 0;
     if (cut) *cut = false;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    while (sql->step(statement) == SQLITE_ROW) {
         if (++stepped > most) {
             if (cut) *cut = true;
             break;
         }
-        if (sqlite3_column_type(statement, 0) == SQLITE_NULL || sqlite3_column_type(statement, 1) == SQLITE_NULL)
+        if (sql->columnType(statement, 0) == SQLITE_NULL || sql->columnType(statement, 1) == SQLITE_NULL)
             continue;
         auto text = [&](int column) {
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const auto* bytes = reinterpret_cast<const char*>(sql->columnText(statement, column));
             if (!bytes) return std::string();
-            return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            return std::string(bytes, static_cast<std::size_t>(sql->columnBytes(statement, column)));
         };
         AppPermission grant;
         grant.service = text(0);
         grant.client = text(1);
-        const int auth = sqlite3_column_int(statement, 2);
+        const int auth = sql->columnInt(statement, 2);
         grant.allowed = auth == allowedValue || auth == limitedValue;
-        if (const sqlite3_int64 modified = sqlite3_column_int64(statement, 3); modified > 0)
+        if (const sqlite3_int64 modified = sql->columnInt64(statement, 3); modified > 0)
             grant.changed = std::chrono::system_clock::time_point(std::chrono::seconds(modified));
         auto named = names.find(grant.client);
         if (named == names.end()) named = names.emplace(grant.client, appName(grant.client, lookup)).first;
         grant.appName = named->second;
         grants.push_back(std::move(grant));
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    sql->finalize(statement);
+    sql->close(db);
     return grants;
 }
 

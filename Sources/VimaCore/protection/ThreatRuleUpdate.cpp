@@ -8,10 +8,10 @@
 #include <system_error>
 #include <variant>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
+#include "base/CryptoCalls.h"
+#include "base/CurlCalls.h"
 #include "base/FileIO.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
@@ -90,14 +90,16 @@ std::optional<std::string> base64(std::string_view text) {
 }
 
 bool signatureHolds(const std::string& key, const std::string& signature, std::string_view message) {
-    PKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+    const CryptoCalls* crypto = cryptoCalls();
+    if (!crypto) return false;
+    PKey pkey(crypto->pkeyNewRawPublicKey(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
                                           key.size()),
-              EVP_PKEY_free);
-    DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+              crypto->pkeyFree);
+    DigestContext context(crypto->mdCtxNew(), crypto->mdCtxFree);
     if (!pkey || !context) return false;
     // Ed25519 hashes the message itself: no digest is named.
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+    if (crypto->digestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+    return crypto->digestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
@@ -131,7 +133,9 @@ std::string publicKey() { return VIMA_RULES_PUBLIC_KEY; }
 std::string sha256(std::string_view text) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) return {};
+    const CryptoCalls* crypto = cryptoCalls();
+    if (!crypto || crypto->digest(text.data(), text.size(), digest.data(), &length, crypto->sha256(), nullptr) != 1)
+        return {};
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {
@@ -168,24 +172,20 @@ std::string newNonce() {
 }
 
 std::optional<std::string> requestUrl(std::string_view base, std::string_view nonce) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK) return std::nullopt;
-    auto part = [&](CURLUPart which) {
-        char* value = nullptr;
-        std::string out;
-        if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) out = value;
-        curl_free(value);
-        return out;
-    };
+    const CurlCalls* curl = curlCalls();
+    if (!curl) return std::nullopt;
+    const CurlUrl url = parsedUrl(*curl, std::string(base));
+    if (!url) return std::nullopt;
+    auto part = [&](CURLUPart which) { return urlPart(*curl, url.get(), which).value_or(""); };
     const std::string scheme = part(CURLUPART_SCHEME);
     const std::string host = part(CURLUPART_HOST);
     if (host.empty() || !(scheme == "https" || (scheme == "http" && isLoopbackHost(host)))) return std::nullopt;
     const std::string path = HttpTransfer::appendingPath(part(CURLUPART_PATH), kRulesPath);
     const std::string query = "nonce=" + std::string(nonce);
-    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+    if (curl->urlSet(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+        curl->urlSet(url.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl->urlSet(url.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE) != CURLUE_OK ||
+        curl->urlSet(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
         return std::nullopt;
     const std::string whole = part(CURLUPART_URL);
     if (whole.empty()) return std::nullopt;

@@ -5,13 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
+#include "base/ArchiveCalls.h"
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
 #include "base/Text.h"
@@ -252,20 +250,22 @@ Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLi
         out.refused = true;
         return out;
     };
-    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
-    if (!reader || archive_read_support_format_zip(reader.get()) != ARCHIVE_OK ||
-        archive_read_open_filename(reader.get(), archive.c_str(), readBlock) != ARCHIVE_OK)
+    const ArchiveCalls* unzip = archiveCalls();
+    if (!unzip) return refuse();
+    std::unique_ptr<struct archive, decltype(unzip->readFree)> reader(unzip->readNew(), unzip->readFree);
+    if (!reader || unzip->readSupportFormatZip(reader.get()) != ARCHIVE_OK ||
+        unzip->readOpenFilename(reader.get(), archive.c_str(), readBlock) != ARCHIVE_OK)
         return refuse();
     const Fd root(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.fd < 0) return refuse();
     struct archive_entry* entry = nullptr;
     while (true) {
-        const int next = archive_read_next_header(reader.get(), &entry);
+        const int next = unzip->readNextHeader(reader.get(), &entry);
         if (next == ARCHIVE_EOF) return out;
         if (next != ARCHIVE_OK || (stop && stop->stopped()) || ++out.entries > limits.entries) return refuse();
-        const char* raw = archive_entry_pathname(entry);
+        const char* raw = unzip->entryPathname(entry);
         std::string_view name = raw ? raw : "";
-        const auto type = archive_entry_filetype(entry);
+        const auto type = unzip->entryFiletype(entry);
         if (type == AE_IFDIR)
             while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
         if (escapes(name)) return refuse();
@@ -290,7 +290,7 @@ Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLi
         la_int64_t offset = 0;
         std::int64_t written = 0;
         while (true) {
-            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+            const int read = unzip->readDataBlock(reader.get(), &block, &size, &offset);
             if (read == ARCHIVE_EOF) break;
             if (read != ARCHIVE_OK || offset != written || (stop && stop->stopped())) return refuse();
             if (static_cast<std::int64_t>(size) > limits.bytes - out.bytes) return refuse();
