@@ -28,3 +28,16 @@ function(vima_qml_byte_code_only dir)
     endif()
   endforeach()
 endfunction()
+
+# Each QML module brings targets of generated code alone: the unit that
+# imports its static plugin, those of its resources and that of its byte
+# code. None has a class for moc or a form for uic, so they skip the step
+# that looks for them and the empty unit it would add.
+function(vima_lean_qml_glue dir)
+  vima_targets_below(${dir} targets)
+  foreach(target IN LISTS targets)
+    if(target MATCHES "(plugin_init|_resources_[0-9]+|_qmlcache)$")
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    endif()
+  endforeach()
+endfunction()
