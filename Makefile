@@ -8,6 +8,10 @@ FUZZ_SECONDS ?= 60
 COLD        ?=
 # WINDOW=0: `make demo` never opens the window; 1: always tries; unset: when there is a display.
 WINDOW      ?=
+# The sanitized test build's compiler: clang makes the instrumented code in
+# about three fifths of GCC's time. The project builds with either
+# (TEST_CXX=g++); the release builds take the system's compiler.
+TEST_CXX    ?= clang++
 
 .PHONY: deps test build demo bench fuzz clean screenshots
 
@@ -18,14 +22,17 @@ deps:
 # compile time of -O1, far more than the tests lose in running slower.
 $(BUILD)/test/build.ninja: | deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIMA_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0"
+	  -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0"
 
 build: deps $(BUILD)/test/build.ninja
 	cmake --build $(BUILD)/test -j $(JOBS)
 
+# Twice as many tests at once as jobs: most of a sanitized test's time is its
+# start and its waits for windows, servers and child programs, and the suite
+# is kept steady at that load (scripts/stress-tests).
 test: build
 	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $$((2 * $(JOBS)))
 
 # The component catalogue and the main window's states, light and dark, at
 # scale 1 and 2, for people to look at.

@@ -526,7 +526,7 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
     for (const auto& [path, contents] : before) {
         walk.check(!fs::exists(fs::symlink_status(path)), "a ticked item is still in its place");
         const auto record = batch ? std::find_if(batch->records.begin(), batch->records.end(),
-                                                 [&](const TrashRecord& r) { return r.original == path; })
+                                                 [&path = path](const TrashRecord& r) { return r.original == path; })
                                   : std::vector<TrashRecord>::const_iterator{};
         const bool recorded = batch && record != batch->records.end();
         walk.check(recorded, "a ticked item is not in the batch");

@@ -15,13 +15,13 @@ Rectangle {
         access: false
     }
     SettingsPresenter {
-        id: presenter
+        id: panePresenter
         model: preview.model
     }
     SettingsPane {
         id: frame
         anchors.fill: parent
-        GeneralPane { presenter: presenter }
+        GeneralPane { presenter: panePresenter }
         Component.onCompleted: contentY = contentHeight - height
     }
 }

@@ -21,14 +21,14 @@ Item {
         objectName: "intro"
         anchors.fill: parent
         visible: presenter.face === "intro"
-        presenter: presenter
+        presenter: root.presenter
     }
 
     PerformanceTiles {
         objectName: "overview"
         anchors.fill: parent
         visible: presenter.face === "overview"
-        presenter: presenter
+        presenter: root.presenter
     }
 
     // The open pane, built each time it opens: rows opened or lists
