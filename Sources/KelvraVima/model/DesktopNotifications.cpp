@@ -2,20 +2,26 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
-#include <QSoundEffect>
+#include <QFile>
+#include <QMediaDevices>
 #include <QTimer>
-#include <QUrl>
 #include <QVariantMap>
 
 #include "model/Notifier.h"
+#include "model/WaveFile.h"
 
 namespace {
 
@@ -77,35 +83,59 @@ private:
 std::shared_ptr<NotificationCenter> NotificationCenter::desktop() { return std::make_shared<DesktopCenter>(); }
 
 struct SoundBank::Effects {
-    std::map<std::string, std::unique_ptr<QSoundEffect>> byName;
+    struct Effect {
+        QAudioFormat format;
+        QBuffer samples;
+        // Made at the first play, on a machine that has an output for it.
+        std::unique_ptr<QAudioSink> output;
+    };
+    std::map<std::string, std::unique_ptr<Effect>> byName;
 };
 
 SoundBank::SoundBank(const std::string& folder) : effects_(std::make_unique<Effects>()) {
     for (const Sound kind : {Sound::purr, Sound::basso, Sound::funk, Sound::pop, Sound::tink, Sound::bottle}) {
         const std::string name = Sounds::name(kind);
-        const QString file = QString::fromStdString(folder + "/" + name + ".wav");
-        if (!QFileInfo(file).isFile()) continue;
-        auto effect = std::make_unique<QSoundEffect>();
-        effect->setSource(QUrl::fromLocalFile(file));
+        QFile file(QString::fromStdString(folder + "/" + name + ".wav"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.readAll();
+        const std::optional<WaveFile> wave = WaveFile::parse(std::string_view(bytes.constData(), bytes.size()));
+        // A file that is not a sound we can play stays silent, like a missing one.
+        if (!wave) continue;
+        auto effect = std::make_unique<Effects::Effect>();
+        effect->format.setChannelCount(wave->channels);
+        effect->format.setSampleRate(wave->sampleRate);
+        effect->format.setSampleFormat(wave->bitsPerSample == 8    ? QAudioFormat::UInt8
+                                       : wave->bitsPerSample == 16 ? QAudioFormat::Int16
+                                                                   : QAudioFormat::Int32);
+        effect->samples.setData(QByteArray::fromStdString(wave->samples));
         effects_->byName.emplace(name, std::move(effect));
     }
 }
 
 SoundBank::~SoundBank() {
-    for (auto& [name, effect] : effects_->byName) {
-        effect->stop();
-        // The loader's answer comes back through this thread's events.
-        if (effect->status() != QSoundEffect::Loading) continue;
-        QEventLoop loaded;
-        QObject::connect(effect.get(), &QSoundEffect::statusChanged, &loaded, [&loaded, sound = effect.get()] {
-            if (sound->status() != QSoundEffect::Loading) loaded.quit();
-        });
-        loaded.exec();
-    }
+    for (auto& [name, effect] : effects_->byName)
+        if (effect->output) effect->output->stop();
+}
+
+std::vector<std::string> SoundBank::loaded() const {
+    std::vector<std::string> names;
+    for (const auto& [name, effect] : effects_->byName) names.push_back(name);
+    return names;
 }
 
 void SoundBank::play(const std::string& name) {
     const auto found = effects_->byName.find(name);
-    // Without an audio device the effect stays silent and reports nothing.
-    if (found != effects_->byName.end()) found->second->play();
+    if (found == effects_->byName.end()) return;
+    Effects::Effect& effect = *found->second;
+    if (!effect.output) {
+        // Without an audio device, or one that cannot take the sound, it stays silent.
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull() || !device.isFormatSupported(effect.format)) return;
+        effect.output = std::make_unique<QAudioSink>(device, effect.format);
+    }
+    // A sound played again starts over.
+    effect.output->stop();
+    effect.samples.close();
+    effect.samples.open(QIODevice::ReadOnly);
+    effect.output->start(&effect.samples);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDateTime>
 
@@ -76,20 +77,23 @@ public:
     virtual void play(const std::string& name) = 0;
 };
 
-// Our own short sound files in a folder, "<name>.wav", each loaded once when
-// the bank is made. Qt Multimedia loads a sound on a thread of its own, which
-// crashes or hangs the process when it is still loading as the process ends;
-// so the application makes one bank at start-up, after its application object
-// and before everything that plays a sound, and ends it first.
+// Our own short sound files in a folder, "<name>.wav", each read whole when
+// the bank is made and played through the default audio output from this
+// thread: no sound is ever loading on a thread of its own, so nothing is left
+// half-done when the process ends. The application makes one bank at
+// start-up, after its application object and before everything that plays a
+// sound, and ends it first.
 class SoundBank final : public SoundPlayer {
 public:
     explicit SoundBank(const std::string& folder);
-    // Stops every sound and waits for those still loading.
+    // Stops every sound.
     ~SoundBank() override;
     SoundBank(const SoundBank&) = delete;
     SoundBank& operator=(const SoundBank&) = delete;
 
     void play(const std::string& name) override;
+    // The names whose files were read as sounds, in order of name.
+    std::vector<std::string> loaded() const;
 
 private:
     struct Effects;
