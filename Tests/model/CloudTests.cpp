@@ -1,5 +1,4 @@
 #include <QDateTime>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -261,8 +260,7 @@ TEST(Cloud, EnteringAnotherFolderEndsTheListingUnderWay) {
 
 TEST(Cloud, EachScanKeepsItsOwnStopFlag) {
     // The cloud scan below holds one worker while the space map needs another.
-    QThreadPool* workers = QThreadPool::globalInstance();
-    if (workers->maxThreadCount() < 2) workers->setMaxThreadCount(2);
+    ASSERT_GE(engineWorkers().maxThreadCount(), 2);
     CloudFixture f;
     f.cloudFile("big.mov", 4096);
     f.home.file("Space/only", 4096);

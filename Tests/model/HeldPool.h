@@ -6,14 +6,16 @@
 
 #include <QThreadPool>
 
-// Keeps every worker of the shared pool busy until released, so that the
+#include "model/EngineFuture.h"
+
+// Keeps every worker of the model's engine pool busy until released, so that the
 // engine work a model operation starts stays queued and the operation is
 // still under way when the test acts. Without it, work that ends at once
 // lets the operation run to its end before its first wait.
 class HeldPool {
 public:
     HeldPool() {
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = &engineWorkers();
         const int workers = pool->maxThreadCount();
         std::shared_future<void> released = release_.get_future().share();
         for (int i = 0; i < workers; ++i) {

@@ -1,10 +1,13 @@
 #include <future>
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "ActionsFixture.h"
 #include "base/FileIO.h"
+#include "model/EngineFuture.h"
 
 namespace fs = std::filesystem;
 using Task = MaintenanceTask;
@@ -91,6 +94,29 @@ TEST(Maintenance, ARunUnderWayIsNeitherRepeatedNorStopped) {
     EXPECT_EQ(f.model->maintRan(), MaintenanceSet{Task::dns});
     EXPECT_FALSE(f.model->maintBusy());
     EXPECT_EQ(f.sounds->played, std::vector<std::string>{"purr"});
+}
+
+// An engine call that waits (here for the administrator's prompt) holds one
+// of the model's own workers, never one of Qt's shared pool: Qt's drawing
+// splits large image work over that pool and waits for it on the main thread,
+// so a held shared worker would freeze the window.
+TEST(Maintenance, ARunWaitingForItsPromptLeavesQtsSharedWorkersFree) {
+    Actions f;
+    std::promise<void> release;
+    std::promise<void> arrived;
+    std::shared_future<void> released = release.get_future().share();
+    f.beforeAdmin = [released, &arrived] {
+        arrived.set_value();
+        released.wait();
+    };
+    f.model->setMaintTicked({Task::dns});
+    QCoro::Task<> run = f.model->runMaintenance();
+    arrived.get_future().wait();
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    EXPECT_EQ(engineWorkers().activeThreadCount(), 1);
+    release.set_value();
+    QCoro::waitFor(std::move(run));
+    EXPECT_EQ(f.model->maintRan(), MaintenanceSet{Task::dns});
 }
 
 namespace {

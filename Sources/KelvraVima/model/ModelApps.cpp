@@ -12,6 +12,7 @@
 #include "cleanup/CacheScanner.h"
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,8 @@ QCoro::Task<> AppModel::loadApps() {
     setLoadingApps(true);
     const fs::path home = home_;
     const std::vector<fs::path> folders = appFolders();
-    QFuture<Apps> listing = QtConcurrent::run([home, folders] { return LeftoverFinder(home).apps(folders); });
+    QFuture<Apps> listing =
+        QtConcurrent::run(&engineWorkers(), [home, folders] { return LeftoverFinder(home).apps(folders); });
     const Apps listed = co_await listing;
     if (!self) co_return;
     setApps(listed);
@@ -50,21 +52,21 @@ QCoro::Task<> AppModel::loadApps() {
     std::set<std::string> leaveOut;
     if (!fda_.granted) leaveOut.insert(CacheScanner::consentFolders.begin(), CacheScanner::consentFolders.end());
 
-    QFuture<CleanItems> orphanSearch = QtConcurrent::run([home, installed] {
+    QFuture<CleanItems> orphanSearch = QtConcurrent::run(&engineWorkers(), [home, installed] {
         return Orphans::find(home, installed, [](const std::string& id) { return NSWorkspaceIDs::has(id); });
     });
     CleanItems orphans = co_await orphanSearch;
     if (!self) co_return;
     setOrphans(orphans);
 
-    QFuture<CleanItems> installerSearch =
-        QtConcurrent::run([env = env_, leaveOut] { return CacheScanner(env, leaveOut).installers().items; });
+    QFuture<CleanItems> installerSearch = QtConcurrent::run(
+        &engineWorkers(), [env = env_, leaveOut] { return CacheScanner(env, leaveOut).installers().items; });
     CleanItems installers = co_await installerSearch;
     if (!self) co_return;
     setInstallerFiles(installers);
 
-    QFuture<CleanItems> pluginSearch =
-        QtConcurrent::run([home, system = env_.under("/Library")] { return AudioPlugins::list(home, system); });
+    QFuture<CleanItems> pluginSearch = QtConcurrent::run(
+        &engineWorkers(), [home, system = env_.under("/Library")] { return AudioPlugins::list(home, system); });
     CleanItems plugins = co_await pluginSearch;
     if (!self) co_return;
     setAudioPlugins(plugins);
@@ -80,7 +82,8 @@ QCoro::Task<> AppModel::sizeApps(Apps listed) {
         // System applications are listed but never offered for removal, so
         // their size is of no use.
         if (app.isProtected) continue;
-        QFuture<std::int64_t> measuring = QtConcurrent::run([path = app.path] { return Sizer::size(path).bytes; });
+        QFuture<std::int64_t> measuring =
+            QtConcurrent::run(&engineWorkers(), [path = app.path] { return Sizer::size(path).bytes; });
         const std::int64_t bytes = co_await measuring;
         if (!self) co_return;
         // The list may have been published again meanwhile: write by path.
@@ -99,11 +102,12 @@ QCoro::Task<> AppModel::select(AppInfo app) {
     // until its own arrive, nothing is shown, ticked or removed.
     setLeftovers({});
     setAppTicked({});
-    QFuture<CleanItems> search = QtConcurrent::run([home = home_, system = env_.under("/Library"), app] {
-        LeftoverFinder finder(home);
-        finder.systemLibrary = system;
-        return finder.leftovers(app);
-    });
+    QFuture<CleanItems> search =
+        QtConcurrent::run(&engineWorkers(), [home = home_, system = env_.under("/Library"), app] {
+            LeftoverFinder finder(home);
+            finder.systemLibrary = system;
+            return finder.leftovers(app);
+        });
     const CleanItems found = co_await search;
     if (!self) co_return;
     // Another application was chosen meanwhile; its own listing publishes.
@@ -134,9 +138,9 @@ QCoro::Task<> AppModel::uninstall(std::string path) {
     std::optional<AppInfo> app = byPath(apps_);
     if (!app) {
         // An application outside the application folders, in Downloads say.
-        QFuture<Apps> listing = QtConcurrent::run([home = home_, folder = fs::path(path).parent_path()] {
-            return LeftoverFinder(home).apps({folder});
-        });
+        QFuture<Apps> listing = QtConcurrent::run(
+            &engineWorkers(),
+            [home = home_, folder = fs::path(path).parent_path()] { return LeftoverFinder(home).apps({folder}); });
         const Apps beside = co_await listing;
         if (!self) co_return;
         app = byPath(beside);
@@ -155,12 +159,12 @@ QCoro::Task<> AppModel::checkUpdates() {
     setCheckingUpdates(true);
     const Apps apps = apps_;
     QFuture<std::optional<CaskFeed>> fetching =
-        QtConcurrent::run([address = caskFeed_] { return CaskFeed::fetch(address).get(); });
+        QtConcurrent::run(&engineWorkers(), [address = caskFeed_] { return CaskFeed::fetch(address).get(); });
     const std::optional<CaskFeed> casks = co_await fetching;
     if (!self) co_return;
     // Without the feed the other sources are still asked.
-    QFuture<AppUpdates> checking =
-        QtConcurrent::run([apps, casks, sources = updateSources_] { return Updates::check(apps, casks, sources); });
+    QFuture<AppUpdates> checking = QtConcurrent::run(
+        &engineWorkers(), [apps, casks, sources = updateSources_] { return Updates::check(apps, casks, sources); });
     const AppUpdates found = co_await checking;
     if (!self) co_return;
     setUpdates(found);

@@ -17,6 +17,7 @@
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "model/HealthFactors.h"
 #include "model/Settings.h"
 #include "protection/Sofa.h"
@@ -183,7 +184,7 @@ QCoro::Task<> AppModel::runCheckup() {
     QPointer<AppModel> self = this;
 
     QFuture<OSUpdateStatus> feed =
-        QtConcurrent::run([installed = checkupHost_.macOSVersion.value_or(""), base = client_.base] {
+        QtConcurrent::run(&engineWorkers(), [installed = checkupHost_.macOSVersion.value_or(""), base = client_.base] {
             return Sofa::fetch(installed, base).get();
         });
     const OSUpdateStatus os = co_await feed;
@@ -196,6 +197,7 @@ QCoro::Task<> AppModel::runCheckup() {
     if (outsideLister_) lister = KnockKnock::bundled(env_.resources);
     // Runs beside the rule checks and the startup items; awaited after them.
     QFuture<std::pair<std::vector<BackgroundItem>, KnockKnock::State>> others = QtConcurrent::run(
+        &engineWorkers(),
         [lister, stop, env = env_] { return KnockKnock::run(lister, kKnockKnockTimeout, stop, env); });
 
     // Each rule's number reaches the main thread in order, through the
@@ -211,6 +213,7 @@ QCoro::Task<> AppModel::runCheckup() {
     auto runner =
         std::make_shared<Evaluator::ToolCheckingRunner>(env_.runner(Evaluator::kCheckTimeout, stop), env_.root);
     QFuture<std::optional<HealthReport>> evaluation = QtConcurrent::run(
+        &engineWorkers(),
         [pack = *pack_, runner, os, now = checkupNow(), ignored, stop, progress, host = checkupHost_] {
             return Evaluator::run(pack, *runner, os, now, ignored, stop, progress, host);
         });
@@ -264,7 +267,7 @@ QCoro::Task<> AppModel::runCheckup() {
     threatWork.stop = stop;
     threatWork.now = checkupNow();
     QFuture<ThreatScan> threatScan =
-        QtConcurrent::run([work = std::move(threatWork)] { return scanThreats(work); });
+        QtConcurrent::run(&engineWorkers(), [work = std::move(threatWork)] { return scanThreats(work); });
     ThreatScan threats = co_await threatScan;
     if (!self) co_return;
     if (stop->stopped()) {
@@ -280,7 +283,7 @@ QCoro::Task<> AppModel::runCheckup() {
     report.apply(ignored, std::move(threats));
 
     // A database may be far larger than a real one: read off the main thread.
-    QFuture<PermissionScan> grants = QtConcurrent::run([home = home_, root = env_.root] {
+    QFuture<PermissionScan> grants = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
         return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
     });
     PermissionScan permissions = co_await grants;
@@ -288,19 +291,20 @@ QCoro::Task<> AppModel::runCheckup() {
     setPermissions(permissions);
 
     QFuture<std::vector<PrivacyItem>> traces =
-        QtConcurrent::run([home = home_] { return PrivacyScanner(home).scan(); });
+        QtConcurrent::run(&engineWorkers(), [home = home_] { return PrivacyScanner(home).scan(); });
     std::vector<PrivacyItem> privacy = co_await traces;
     if (!self) co_return;
     setPrivacy(privacy);
 
     QFuture<std::vector<HomepageFinding>> homepages =
-        QtConcurrent::run([home = home_] { return Homepage::scan(home); });
+        QtConcurrent::run(&engineWorkers(), [home = home_] { return Homepage::scan(home); });
     std::vector<HomepageFinding> hijacked = co_await homepages;
     if (!self) co_return;
     setHomepages(hijacked);
 
-    QFuture<std::vector<std::string>> networks = QtConcurrent::run(
-        [runnerFor = env_.runnerFor] { return PrivacyScanner::wifiNetworks(kWifiDevice, runnerFor); });
+    QFuture<std::vector<std::string>> networks = QtConcurrent::run(&engineWorkers(), [runnerFor = env_.runnerFor] {
+        return PrivacyScanner::wifiNetworks(kWifiDevice, runnerFor);
+    });
     std::vector<std::string> wifi = co_await networks;
     if (!self) co_return;
     setWifi(wifi);
@@ -333,7 +337,7 @@ void AppModel::reapplyIgnores() {
 
 QCoro::Task<BackgroundScan> AppModel::startupItems(std::shared_ptr<StopFlag> stop) {
     QFuture<BackgroundScan> work =
-        QtConcurrent::run([env = env_, stop] { return BackgroundItems(env).scan(true, stop); });
+        QtConcurrent::run(&engineWorkers(), [env = env_, stop] { return BackgroundItems(env).scan(true, stop); });
     BackgroundScan scan = co_await work;
     co_return scan;
 }
@@ -367,7 +371,8 @@ QCoro::Task<> AppModel::scanStartup() {
 
 QCoro::Task<std::set<Factor>> AppModel::factors() {
     QPointer<AppModel> self = this;
-    QFuture<std::int64_t> sizing = QtConcurrent::run([trash = home_ / ".Trash"] { return Sizer::size(trash).bytes; });
+    QFuture<std::int64_t> sizing =
+        QtConcurrent::run(&engineWorkers(), [trash = home_ / ".Trash"] { return Sizer::size(trash).bytes; });
     const std::int64_t trashBytes = co_await sizing;
     if (!self) co_return std::set<Factor>{};
 

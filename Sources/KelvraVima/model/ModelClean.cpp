@@ -23,6 +23,7 @@
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 
 namespace fs = std::filesystem;
 
@@ -318,9 +319,9 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
 
     if (appCleaned) {
         // A Dock that keeps its tile would show a question mark in its place.
-        QFuture<void> dock = QtConcurrent::run([runner = env_.runner(DockTile::timeout), path = *appCleaned] {
-            (void)DockTile::remove(path, *runner);
-        });
+        QFuture<void> dock = QtConcurrent::run(
+            &engineWorkers(),
+            [runner = env_.runner(DockTile::timeout), path = *appCleaned] { (void)DockTile::remove(path, *runner); });
         co_await dock;
     }
 }
@@ -437,7 +438,7 @@ QCoro::Task<> AppModel::emptyTrashBins() {
         std::int64_t total = 0;
         std::int64_t mailBytes = 0;
     };
-    QFuture<Measured> measuring = QtConcurrent::run([home = home_, root = env_.root] {
+    QFuture<Measured> measuring = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
         Measured measured;
         measured.bins.push_back(home / ".Trash");
         for (const fs::path& bin : TrashBins::volumes(::getuid(), root)) measured.bins.push_back(bin);

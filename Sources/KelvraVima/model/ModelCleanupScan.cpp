@@ -10,6 +10,7 @@
 #include "cleanup/ClutterScanner.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "model/Settings.h"
 #include "platform/AdminPrompt.h"
 
@@ -89,9 +90,8 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
                               " folder. Choose Allow or Don't Allow in its window.",
                           "macOS가 " + folderName(folder) +
                               " 폴더에 대해 묻고 있습니다. 그 창에서 허용 또는 허용 안 함을 고르세요."));
-            QFuture<FolderConsent> asked = QtConcurrent::run([probe = folderConsent_, path = home_ / folder, stop] {
-                return probe(path, stop);
-            });
+            QFuture<FolderConsent> asked = QtConcurrent::run(
+                &engineWorkers(), [probe = folderConsent_, path = home_ / folder, stop] { return probe(path, stop); });
             const FolderConsent answer = co_await asked;
             if (!self) co_return;
             if (stop->stopped()) break;
@@ -117,7 +117,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
 
     Categories found;
     if (!stop->stopped()) {
-        QFuture<Categories> scan = QtConcurrent::run([env = env_, leaveOut, stop, withClutter] {
+        QFuture<Categories> scan = QtConcurrent::run(&engineWorkers(), [env = env_, leaveOut, stop, withClutter] {
             return scanWork(env, leaveOut, stop, withClutter);
         });
         found = co_await scan;

@@ -11,6 +11,7 @@
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "platform/Packages.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ QCoro::Task<> AppModel::scanCloud() {
     setCloudTicked({});
     const RunningWork::Operation work = running_.start(RunningWork::Kind::scan);
     const std::shared_ptr<StopFlag>& stop = work.flag();
-    QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run([env = env_, stop] {
+    QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run(&engineWorkers(), [env = env_, stop] {
         CloudScanner scanner(env);
         scanner.stop = stop;
         return scanner.scan(300);
@@ -118,12 +119,13 @@ QCoro::Task<> AppModel::lens(fs::path folder) {
     setLensTicked({});
     auto current = [&] { return self && running_.newest({RunningWork::Kind::spaceMap}) == stop; };
 
-    QFuture<std::vector<fs::path>> listing = QtConcurrent::run([folder] { return entriesOf(folder); });
+    QFuture<std::vector<fs::path>> listing =
+        QtConcurrent::run(&engineWorkers(), [folder] { return entriesOf(folder); });
     const std::vector<fs::path> paths = co_await listing;
     if (!current()) co_return;
     for (const fs::path& child : paths) {
         if (stop->stopped()) break;
-        QFuture<LensItem> measuring = QtConcurrent::run([child] { return measured(child); });
+        QFuture<LensItem> measuring = QtConcurrent::run(&engineWorkers(), [child] { return measured(child); });
         const LensItem item = co_await measuring;
         // A child measured while the stop came is still shown.
         if (!current()) co_return;

@@ -6,6 +6,7 @@
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "model/Settings.h"
 
 void AppModel::offerMove() { MoveToApplications::offerIfNeeded(*settings_, *alerts_, *placement_); }
@@ -22,7 +23,7 @@ QCoro::Task<> AppModel::eject(std::string volume) {
     QPointer<AppModel> self = this;
     // Made before the wait: a temporary inside the awaited expression is
     // destroyed twice by this compiler's coroutines.
-    QFuture<bool> work = QtConcurrent::run([volume, clean, ejector = ejector_, volumes = volumes_] {
+    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [volume, clean, ejector = ejector_, volumes = volumes_] {
         return ejectWork(volume, clean, *ejector, volumes());
     });
     const bool ejected = co_await work;

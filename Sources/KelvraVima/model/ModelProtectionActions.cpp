@@ -8,6 +8,7 @@
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "system/StartupSwitch.h"
 
 namespace {
@@ -196,8 +197,9 @@ QCoro::Task<> AppModel::removePrivacy() {
 
 QCoro::Task<> AppModel::forgetWifi(std::string network) {
     QPointer<AppModel> self = this;
-    QFuture<bool> work = QtConcurrent::run(
-        [network, admin = admin()] { return PrivacyScanner::forgetWifi(network, wifiDevice, admin); });
+    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [network, admin = admin()] {
+        return PrivacyScanner::forgetWifi(network, wifiDevice, admin);
+    });
     const bool forgotten = co_await work;
     if (!self) co_return;
     if (!forgotten) {
@@ -213,15 +215,16 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<bool> work = QtConcurrent::run(
-        [permission, env] { return Permissions::revoke(permission.service, permission.client, env); });
+    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [permission, env] {
+        return Permissions::revoke(permission.service, permission.client, env);
+    });
     const bool reset = co_await work;
     if (!self) co_return;
     if (!reset) {
         sounds_.play(Sound::funk);
         co_return;
     }
-    QFuture<PermissionScan> grants = QtConcurrent::run([home = home_, root = env_.root] {
+    QFuture<PermissionScan> grants = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
         return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
     });
     PermissionScan permissions = co_await grants;
@@ -241,8 +244,8 @@ QCoro::Task<> AppModel::runMaintenance() {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<MaintenanceFailures> work =
-        QtConcurrent::run([chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
+    QFuture<MaintenanceFailures> work = QtConcurrent::run(
+        &engineWorkers(), [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
     const MaintenanceFailures failed = co_await work;
     if (!self) co_return;
 
@@ -259,7 +262,7 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     Environment env = env_;
     env.admin = admin();
     QFuture<std::optional<std::string>> work =
-        QtConcurrent::run([item, on, env] { return StartupSwitch::trySet(item, on, env); });
+        QtConcurrent::run(&engineWorkers(), [item, on, env] { return StartupSwitch::trySet(item, on, env); });
     const std::optional<std::string> failure = co_await work;
     if (!self) co_return;
     // The row says why a switch did not take effect, until the next one.

@@ -18,6 +18,7 @@
 #include "base/StopFlag.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/EngineFuture.h"
 #include "model/Settings.h"
 #include "system/Monitor.h"
 
@@ -160,7 +161,7 @@ QCoro::Task<> AppModel::checkIssues() {
     if (readingIssues_) co_return;
     readingIssues_ = true;
     QPointer<AppModel> self = this;
-    QFuture<Reading> work = QtConcurrent::run([monitor = monitor_, env = env_] {
+    QFuture<Reading> work = QtConcurrent::run(&engineWorkers(), [monitor = monitor_, env = env_] {
         Reading reading = monitor->read();
         Monitor::extras(reading, env);
         return reading;
@@ -210,9 +211,10 @@ QCoro::Task<> AppModel::watchThreats() {
     // The watch comes back through its arming, not as the future's result:
     // a future keeps its result alive after it is read, so a watch switched
     // off would go on watching until that copy went too.
-    QFuture<void> making = QtConcurrent::run([arming, make = folderWatch_, paths, handler = std::move(handler)] {
-        arming->made(make(paths, kStartupLatency, handler, FolderWatch::Reach::tree));
-    });
+    QFuture<void> making =
+        QtConcurrent::run(&engineWorkers(), [arming, make = folderWatch_, paths, handler = std::move(handler)] {
+            arming->made(make(paths, kStartupLatency, handler, FolderWatch::Reach::tree));
+        });
     co_await making;
     if (!self) co_return;
     armed->watch = arming->take();
@@ -254,6 +256,7 @@ QCoro::Task<> AppModel::watchTrash() {
     // Only what arrives in the Trash and leaves it matters: its top level,
     // however much the folders thrown away hold.
     QFuture<void> making = QtConcurrent::run(
+        &engineWorkers(),
         [arming, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
             arming->made(make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel));
         });
@@ -278,7 +281,7 @@ QCoro::Task<> AppModel::announceDrive(Mounted mount) {
     QPointer<AppModel> self = this;
     // A network volume that hangs holds whoever asks for its free space.
     QFuture<std::optional<std::int64_t>> reading =
-        QtConcurrent::run([point = mount.mountPoint]() -> std::optional<std::int64_t> {
+        QtConcurrent::run(&engineWorkers(), [point = mount.mountPoint]() -> std::optional<std::int64_t> {
             std::error_code error;
             const fs::space_info space = fs::space(point, error);
             if (error) return std::nullopt;

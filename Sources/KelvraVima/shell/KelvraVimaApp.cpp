@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlComponent>
@@ -24,6 +25,7 @@
 
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
+#include "model/EngineFuture.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
 #include "screens/shortcut/UninstallShortcut.h"
@@ -265,10 +267,14 @@ int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
     const int status = QApplication::exec();
     // The model raises every flag as it goes.
     shell.reset();
-    QThreadPool* workers = QThreadPool::globalInstance();
     // Work not yet begun never will; what runs gets the short while.
-    workers->clear();
-    if (workers->waitForDone(int(kQuitWait.count()))) return status;
+    const QDeadlineTimer deadline(kQuitWait);
+    bool ended = true;
+    for (QThreadPool* workers : {&engineWorkers(), QThreadPool::globalInstance()}) {
+        workers->clear();
+        ended = workers->waitForDone(int(std::max<qint64>(0, deadline.remainingTime()))) && ended;
+    }
+    if (ended) return status;
     // The application object would wait for it without end: the process
     // ends here. The settings are written at each change; the output is
     // written first.

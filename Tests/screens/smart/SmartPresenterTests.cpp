@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SmartFixture.h"
+#include "model/EngineFuture.h"
 #include "screens/smart/SmartPresenter.h"
 
 using namespace smartfixture;
@@ -24,7 +25,7 @@ struct Page : Smart {
     // Lets the factors gathered off the main thread arrive.
     void settle() {
         for (int i = 0; i < 5; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
+            engineWorkers().waitForDone();
             QCoreApplication::processEvents();
         }
     }

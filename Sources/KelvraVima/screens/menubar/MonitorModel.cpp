@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "model/EngineFuture.h"
 #include "system/Monitor.h"
 
 namespace {
@@ -93,7 +94,7 @@ QCoro::Task<> MonitorModel::tick() {
 QCoro::Task<> MonitorModel::refreshExtras(Reading fresh) {
     const int number = ++extrasIssued_;
     QPointer<MonitorModel> self = this;
-    QFuture<Reading> work = QtConcurrent::run([reading = std::move(fresh), env = env_]() mutable {
+    QFuture<Reading> work = QtConcurrent::run(&engineWorkers(), [reading = std::move(fresh), env = env_]() mutable {
         Monitor::extras(reading, env);
         return reading;
     });
@@ -116,7 +117,8 @@ QCoro::Task<> MonitorModel::refreshExtras(Reading fresh) {
 QCoro::Task<> MonitorModel::refreshDrives() {
     const int number = ++extrasIssued_;
     QPointer<MonitorModel> self = this;
-    QFuture<std::vector<Reading::Drive>> work = QtConcurrent::run([env = env_] { return Monitor::drives(env); });
+    QFuture<std::vector<Reading::Drive>> work =
+        QtConcurrent::run(&engineWorkers(), [env = env_] { return Monitor::drives(env); });
     std::vector<Reading::Drive> drives = co_await work;
     if (!self || number < drivesStored_) co_return;
     drivesStored_ = number;
