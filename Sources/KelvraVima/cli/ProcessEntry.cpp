@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include "cli/Headless.h"
 #include "foundation/Environment.h"
@@ -70,6 +71,27 @@ Windowed windowed = nullptr;
 // Through C's streams, not C++'s: setting those up, and the locale with
 // them, takes a good part of a short run's start.
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+// A C++ stream onto a C one, for the health report's lines, which mix text
+// and numbers: each piece goes out as it is written, as with the standard
+// streams, whose locale is set up only when the report runs.
+class CStreamBuffer : public std::streambuf {
+public:
+    explicit CStreamBuffer(std::FILE* stream) : stream_(stream) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, stream_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stream_));
+    }
+    int sync() override { return std::fflush(stream_); }
+
+private:
+    std::FILE* stream_;
+};
 
 // Errors first, as an unbuffered standard error shows them before the lines
 // that standard output holds until the end.
@@ -159,9 +181,9 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
         Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variables(kScanModeVariable),
                                           macOSVersion(version ? version->c_str() : nullptr,
                                                        SystemIdentity::macOSVersion())};
-        std::ostringstream out, err;
-        const int status = Headless::report(command.path, Environment::standard(), settings, out, err);
-        return printed(status, out.str(), err.str());
+        CStreamBuffer outBuffer(stdout), errBuffer(stderr);
+        std::ostream out(&outBuffer), err(&errBuffer);
+        return Headless::report(command.path, Environment::standard(), settings, out, err);
     }
     if (command.kind == Command::Kind::dryRun) {
         std::string out, err;
