@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -314,16 +315,18 @@ private:
     // and well-formed UTF-8, as the full decoding requires.
     std::string_view textView() {
         expect('"');
-        const char* start = at_;
-        bool ascii = true;
-        for (; at_ != end_ && *at_ != '"'; ++at_) {
-            const auto c = static_cast<unsigned char>(*at_);
-            if (c < 0x20 || c == '\\') throw NotPlain{};
-            ascii = ascii && c < 0x80;
+        const auto* close = static_cast<const char*>(std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_)));
+        if (!close) throw NotPlain{};
+        const std::string_view text(at_, static_cast<std::size_t>(close - at_));
+        at_ = close + 1;
+        // One pass without branches, which the compiler makes vector code of.
+        unsigned char odd = 0, bits = 0;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            odd |= static_cast<unsigned char>((byte < 0x20) | (byte == '\\'));
+            bits |= byte;
         }
-        if (at_ == end_) throw NotPlain{};
-        const std::string_view text(start, static_cast<std::size_t>(at_++ - start));
-        if (!ascii && !Text::wellFormedUtf8(text)) throw NotPlain{};
+        if (odd != 0 || ((bits & 0x80) != 0 && !Text::wellFormedUtf8(text))) throw NotPlain{};
         return text;
     }
 
