@@ -91,6 +91,9 @@ TEST(CleanupPathsTest, DecodesWhatTheFormatAllowsAndRejectsTheRest) {
             "group": "g"}]}})",
          R"(macCleanupPy.adopted[0]: missing key "category")"},
         {"not json", "document: not valid JSON"},
+        {"{\"ours\": {}, " + upstream + "} {}", "document: not valid JSON"},
+        {"{\"ours\": {\"\xed\xa0\x80\": []}, " + upstream + "}", "document: not valid JSON"},
+        {withRule("{\"path\": \"a\x01\", \"group\": []}"), "document: not valid JSON"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -119,6 +122,36 @@ TEST(CleanupPathsTest, DecodedRuleKeepsItsFieldsAndOrder) {
     EXPECT_EQ(rules[1].label.size(), 3u);
     EXPECT_EQ(paths->macCleanupPy.commit, "c0ffee");
     EXPECT_EQ(paths->macCleanupPy.usable().size(), 1u);
+}
+
+// The shipped file is read by a quick reader of its plain form; the same
+// rules written otherwise (escaped texts, keys given twice, nulls, keys of no
+// meaning) go through the full decoding and must come out the same.
+TEST(CleanupPathsTest, TheSameRulesDecodeAlikeHoweverTheyAreWritten) {
+    auto shipped = FileIO::read(std::filesystem::path(VIMA_RESOURCE_DIR) / "cleanup-paths.json");
+    ASSERT_TRUE(shipped);
+    // Every text escaped, which the quick reader leaves to the full decoding.
+    auto escaped = [](const std::string& text) { return nlohmann::json::parse(text).dump(-1, ' ', true); };
+    struct Case {
+        std::string plain;
+        std::string other;
+    };
+    const std::string upstream = R"("macCleanupPy": {"commit": "c", "modules": {"m": [{"path": "~/x/*"}]},
+        "adopted": [{"module": "m", "path": "~/x/*", "group": "X", "category": "xcode"}]})";
+    const Case cases[] = {
+        {*shipped, escaped(*shipped)},
+        {R"({"ours": {"a": [{"path": "p", "group": ["G", "그룹"], "tick": true}]}, )" + upstream + "}",
+         R"({"ours": {"a": [], "a": [{"path": "p", "group": ["G", "\uadf8\ub8f9"], "tick": true, "note": null,
+             "extra": [1, {"x": false}]}]}, )" + upstream + "}"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto plain = CleanupPaths::decode(c.plain, error);
+        ASSERT_TRUE(plain) << error;
+        const auto other = CleanupPaths::decode(c.other, error);
+        ASSERT_TRUE(other) << error;
+        EXPECT_EQ(*plain, *other) << c.other.substr(0, 200);
+    }
 }
 
 TEST(CleanupPathsTest, ShippedRuleFileDecodesAndStaysInsideTheHomeFolder) {

@@ -47,19 +47,16 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 // is written whole beside the earlier one and then takes its place, so a
 // full disk leaves that one as it was; a terminal or a pipe given as the
 // path holds no earlier report and is written to as it is.
-bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
+bool writeFile(const std::string& path, const std::string& text) {
     struct stat st {};
-    bool written = false;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         std::ofstream file(fs::path(path), std::ios::binary);
-        written = file && (file << text) && file.flush();
-    } else {
-        written = FileIO::writeAtomically(path, text, false);
+        return file && (file << text) && file.flush();
     }
-    if (written) return true;
-    err << "could not write " << path << "\n";
-    return false;
+    return FileIO::writeAtomically(path, text, false);
 }
+
+std::string notWritten(const std::string& path) { return "could not write " + path + "\n"; }
 
 ScanMode modeOf(const std::optional<std::string>& raw) {
     if (!raw) return ScanMode::quick;
@@ -144,7 +141,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     if (auto grade = report.grade()) file["grade"] = std::string(name(*grade));
     file["permissions"] = permissions;
     file["report"] = report;
-    const bool written = writeFile(path, encode(file), err);
+    const bool written = writeFile(path, encode(file));
+    if (!written) err << notWritten(path);
 
     out << "score=" << (report.score ? std::to_string(*report.score) : "n/a")
         << " grade=" << (report.grade() ? word(*report.grade()) : "n/a") << " passed=" << report.passed
@@ -184,7 +182,7 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     return written ? 0 : 1;
 }
 
-int cleanDryRun(const std::string& path, const Environment& env, std::ostream& out, std::ostream& err) {
+int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err) {
     const auto categories = CacheScanner(env, {}).scan(kLargeFilesFrom);
 
     nlohmann::json cats = nlohmann::json::array();
@@ -211,15 +209,15 @@ int cleanDryRun(const std::string& path, const Environment& env, std::ostream& o
     for (const auto& app : apps) unused += !app.isProtected && app.isUnused(now, kUnusedMonths) ? 1 : 0;
 
     const nlohmann::json summary{{"categories", std::move(cats)}, {"apps", apps.size()}, {"note", kDryRunNote}};
-    const bool written = writeFile(path, encode(summary), err);
+    const bool written = writeFile(path, encode(summary));
+    if (!written) err += notWritten(path);
 
     for (const auto& category : categories) {
-        out << category.id << ": " << category.items.size() << " items, " << category.bytes()
-            << " bytes, ticked by default " << category.defaultBytes()
-            << " bytes, unreadable=" << yesNo(category.unreadable) << "\n";
+        out += category.id + ": " + std::to_string(category.items.size()) + " items, " +
+               std::to_string(category.bytes()) + " bytes, ticked by default " +
+               std::to_string(category.defaultBytes()) + " bytes, unreadable=" + yesNo(category.unreadable) + "\n";
     }
-    out << "apps: " << apps.size() << ", not opened in 6 months: " << unused << "\n";
-    out.flush();
+    out += "apps: " + std::to_string(apps.size()) + ", not opened in 6 months: " + std::to_string(unused) + "\n";
     return written ? 0 : 1;
 }
 

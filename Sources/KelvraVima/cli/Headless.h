@@ -33,8 +33,10 @@ int report(const std::string& path, const Environment& env, const ReportSettings
            std::ostream& err);
 
 // The sizes the cleanup would find and the number of applications, into
-// `path`; moves nothing. 0, or 1 when the file could not be written.
-int cleanDryRun(const std::string& path, const Environment& env, std::ostream& out, std::ostream& err);
+// `path`; moves nothing. 0, or 1 when the file could not be written. Its
+// lines are added to `out` and `err` as text: a run that prints no stream
+// starts without setting up the C++ streams and their locale.
+int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err);
 
 // The text both runs write: pretty printed, keys sorted at every level
 // (dates are already ISO-8601 text in the records' JSON).

@@ -1,8 +1,10 @@
 #include "cli/ProcessEntry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
+#include <streambuf>
 
 #include "cli/Headless.h"
 #include "foundation/Environment.h"
@@ -65,6 +67,40 @@ bool isPlainDottedVersion(std::string_view text) {
 }
 
 Windowed windowed = nullptr;
+
+// Through C's streams, not C++'s: setting those up, and the locale with
+// them, takes a good part of a short run's start.
+void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+// A C++ stream onto a C one, for the health report's lines, which mix text
+// and numbers: each piece goes out as it is written, as with the standard
+// streams, whose locale is set up only when the report runs.
+class CStreamBuffer : public std::streambuf {
+public:
+    explicit CStreamBuffer(std::FILE* stream) : stream_(stream) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, stream_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stream_));
+    }
+    int sync() override { return std::fflush(stream_); }
+
+private:
+    std::FILE* stream_;
+};
+
+// Errors first, as an unbuffered standard error shows them before the lines
+// that standard output holds until the end.
+int printed(int status, std::string_view out, std::string_view err) {
+    print(stderr, err);
+    print(stdout, out);
+    std::fflush(stdout);
+    return status;
+}
 
 }  // namespace
 
@@ -135,14 +171,8 @@ std::optional<std::string> processVariable(std::string_view name) {
 
 int run(const std::vector<std::string>& args, const Variables& variables) {
     const Command command = parse(args);
-    if (command.kind == Command::Kind::mistake) {
-        std::cerr << "kelvra-vima: " << command.mistake << "\n" << kUsage;
-        return 2;
-    }
-    if (command.kind == Command::Kind::help) {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + kUsage);
+    if (command.kind == Command::Kind::help) return printed(0, kUsage, {});
     if (command.lang) Lang::setForced(forcedLanguage(*command.lang));
 
     if (command.kind == Command::Kind::report) {
@@ -151,18 +181,21 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
         Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variables(kScanModeVariable),
                                           macOSVersion(version ? version->c_str() : nullptr,
                                                        SystemIdentity::macOSVersion())};
-        return Headless::report(command.path, Environment::standard(), settings, std::cout, std::cerr);
+        CStreamBuffer outBuffer(stdout), errBuffer(stderr);
+        std::ostream out(&outBuffer), err(&errBuffer);
+        return Headless::report(command.path, Environment::standard(), settings, out, err);
     }
-    if (command.kind == Command::Kind::dryRun)
-        return Headless::cleanDryRun(command.path, Environment::standard(), std::cout, std::cerr);
+    if (command.kind == Command::Kind::dryRun) {
+        std::string out, err;
+        const int status = Headless::cleanDryRun(command.path, Environment::standard(), out, err);
+        return printed(status, out, err);
+    }
 
-    if (!Display::available(variables)) {
-        std::cerr << kNoDisplay;
-        return 1;
-    }
+    if (!Display::available(variables)) return printed(1, {}, kNoDisplay);
     if (windowed) return windowed(args);
-    std::cerr << "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run FILE.\n";
-    return 1;
+    return printed(1, {},
+                   "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "
+                   "FILE.\n");
 }
 
 }  // namespace ProcessEntry

@@ -1,12 +1,15 @@
 #include "cleanup/CleanupPaths.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
+#include "base/Text.h"
 #include "platform/Bundle.h"
 
 namespace {
@@ -147,6 +150,206 @@ CleanupPaths document(const json& value) {
     return paths;
 }
 
+// The rule file in the plain form it ships in: objects, lists, texts without
+// escapes, true and false, and no keys but the format's, each once. Read in
+// one pass straight into the rules, without the whole document built first,
+// which took most of a short run's start. Anything else, any error above all,
+// is left to the full decoding, which gives the same rules or the error.
+class PlainReader {
+public:
+    explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    CleanupPaths document() {
+        CleanupPaths paths;
+        bool ours = false, upstream = false;
+        members([&](std::string_view key) {
+            if (key == "ours" && !ours) {
+                ours = true;
+                members([&](std::string_view category) {
+                    const auto added = paths.ours.try_emplace(std::string(category));
+                    if (!added.second) throw NotPlain{};
+                    std::vector<CleanupPaths::Rule>& rules = added.first->second;
+                    items([&] { rules.push_back(rule()); });
+                });
+            } else if (key == "macCleanupPy" && !upstream) {
+                upstream = true;
+                paths.macCleanupPy = this->upstream();
+            } else {
+                throw NotPlain{};
+            }
+        });
+        skipSpace();
+        if (!ours || !upstream || at_ != end_) throw NotPlain{};
+        return paths;
+    }
+
+    // Thrown when the text is not in the plain form.
+    struct NotPlain {};
+
+private:
+    const char* at_;
+    const char* end_;
+
+    // Which of `names` a key is, each allowed once as `seen` records.
+    template <std::size_t N>
+    static std::size_t once(std::string_view key, const std::array<std::string_view, N>& names, unsigned& seen) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (key != names[i]) continue;
+            if (seen & (1u << i)) break;
+            seen |= 1u << i;
+            return i;
+        }
+        throw NotPlain{};
+    }
+
+    CleanupPaths::Rule rule() {
+        static constexpr std::array<std::string_view, 7> names = {"path", "rows",  "kind", "tick",
+                                                                   "label", "group", "note"};
+        CleanupPaths::Rule r;
+        unsigned seen = 0;
+        members([&](std::string_view key) {
+            switch (once(key, names, seen)) {
+            case 0: r.path = text(); break;
+            case 1: r.rows = text(); break;
+            case 2:
+                r.kind = leftoverKind(textView());
+                if (!r.kind) throw NotPlain{};
+                break;
+            case 3: r.tick = boolean(); break;
+            case 4: r.label = texts(); break;
+            case 5: r.group = texts(); break;
+            default: r.note = texts(); break;
+            }
+        });
+        if ((seen & 1u) == 0 || (seen & (1u << 5)) == 0) throw NotPlain{};
+        return r;
+    }
+
+    CleanupPaths::Upstream upstream() {
+        static constexpr std::array<std::string_view, 3> names = {"commit", "modules", "adopted"};
+        CleanupPaths::Upstream u;
+        unsigned seen = 0;
+        members([&](std::string_view key) {
+            switch (once(key, names, seen)) {
+            case 0: u.commit = text(); break;
+            case 1:
+                members([&](std::string_view name) {
+                    const auto added = u.modules.try_emplace(std::string(name));
+                    if (!added.second) throw NotPlain{};
+                    std::vector<CleanupPaths::Upstream::Row>& rows = added.first->second;
+                    items([&] {
+                        static constexpr std::array<std::string_view, 1> rowNames = {"path"};
+                        unsigned rowSeen = 0;
+                        CleanupPaths::Upstream::Row row;
+                        members([&](std::string_view rowKey) {
+                            once(rowKey, rowNames, rowSeen);
+                            row.path = text();
+                        });
+                        if (rowSeen != 1u) throw NotPlain{};
+                        rows.push_back(std::move(row));
+                    });
+                });
+                break;
+            default:
+                items([&] { u.adopted.push_back(adopted()); });
+                break;
+            }
+        });
+        if (seen != 7u) throw NotPlain{};
+        return u;
+    }
+
+    CleanupPaths::Upstream::Adopted adopted() {
+        static constexpr std::array<std::string_view, 4> names = {"module", "path", "group", "category"};
+        CleanupPaths::Upstream::Adopted a;
+        std::string* fields[] = {&a.module, &a.path, &a.group, &a.category};
+        unsigned seen = 0;
+        members([&](std::string_view key) { *fields[once(key, names, seen)] = text(); });
+        if (seen != 15u) throw NotPlain{};
+        return a;
+    }
+
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    // The next character after white space, which must be `c`.
+    void expect(char c) {
+        skipSpace();
+        if (at_ == end_ || *at_ != c) throw NotPlain{};
+        ++at_;
+    }
+
+    // Whether the next character after white space is `c`; taken when it is.
+    bool take(char c) {
+        skipSpace();
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+
+    // Calls each(key) at every member's value.
+    template <typename Each>
+    void members(Each each) {
+        expect('{');
+        if (take('}')) return;
+        do {
+            const std::string_view key = textView();
+            expect(':');
+            each(key);
+        } while (take(','));
+        expect('}');
+    }
+
+    // Calls each() at every element.
+    template <typename Each>
+    void items(Each each) {
+        expect('[');
+        if (take(']')) return;
+        do each();
+        while (take(','));
+        expect(']');
+    }
+
+    // A text as it stands in the file: no escapes, no control characters,
+    // and well-formed UTF-8, as the full decoding requires.
+    std::string_view textView() {
+        expect('"');
+        const auto* close = static_cast<const char*>(std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_)));
+        if (!close) throw NotPlain{};
+        const std::string_view text(at_, static_cast<std::size_t>(close - at_));
+        at_ = close + 1;
+        // One pass without branches, which the compiler makes vector code of.
+        unsigned char odd = 0, bits = 0;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            odd |= static_cast<unsigned char>((byte < 0x20) | (byte == '\\'));
+            bits |= byte;
+        }
+        if (odd != 0 || ((bits & 0x80) != 0 && !Text::wellFormedUtf8(text))) throw NotPlain{};
+        return text;
+    }
+
+    std::string text() { return std::string(textView()); }
+
+    std::vector<std::string> texts() {
+        std::vector<std::string> list;
+        items([&] { list.push_back(text()); });
+        return list;
+    }
+
+    bool boolean() {
+        skipSpace();
+        for (const std::string_view word : {std::string_view("true"), std::string_view("false")}) {
+            if (static_cast<std::size_t>(end_ - at_) >= word.size() && std::string_view(at_, word.size()) == word) {
+                at_ += word.size();
+                return word == "true";
+            }
+        }
+        throw NotPlain{};
+    }
+};
+
 [[noreturn]] void fatal(const std::string& message) {
     std::fprintf(stderr, "Fatal error: %s: %s\n", std::string(fileName).c_str(), message.c_str());
     std::abort();
@@ -165,6 +368,10 @@ CleanupPaths load(const std::filesystem::path& resources) {
 }  // namespace
 
 std::optional<CleanupPaths> CleanupPaths::decode(std::string_view text, std::string& error) {
+    try {
+        return PlainReader(text).document();
+    } catch (const PlainReader::NotPlain&) {
+    }
     json value = json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         error = "document: not valid JSON";

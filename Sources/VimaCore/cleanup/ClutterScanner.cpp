@@ -42,6 +42,9 @@ constexpr std::int64_t headBytes = 1048576;
 // differ at all already differ there, and two small reads cost far less than
 // a MiB of hashing.
 constexpr std::int64_t probeBytes = 4096;
+// What the two probes of a file cost when they wait on the disk, as bytes
+// read from memory in the same time.
+constexpr std::int64_t probeWaitBytes = 524288;
 // A byte-for-byte comparison reads its files in steps small enough that both
 // buffers stay in the processor's cache between the read and the compare.
 constexpr std::int64_t compareBytes = 262144;
@@ -131,6 +134,10 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     void adviseSequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+    // Starts reading a range that is wanted next without waiting for it.
+    void adviseSoon(std::int64_t offset, std::int64_t count) const {
+        ::posix_fadvise(fd_, offset, count, POSIX_FADV_WILLNEED);
+    }
 
     // Up to `count` bytes from `offset`; 0 at the end, -1 on an error.
     ssize_t readAt(char* buffer, std::size_t count, std::int64_t offset) const {
@@ -517,7 +524,10 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         forEach(members(groups), step, reads);
         groups = refine(groups, candidates);
     };
-    const auto endReads = [](const Candidate& c) { return std::min(c.bytes, 2 * probeBytes); };
+    // Two small reads of a file that is not in memory wait on the disk as
+    // long as reading a few hundred KiB from memory takes: many files' ends
+    // are read on several threads, so that their waits overlap.
+    const auto endReads = [](const Candidate&) { return probeWaitBytes; };
     const auto headReads = [](const Candidate& c) { return std::min(c.bytes, headBytes); };
     const auto restReads = [](const Candidate& c) { return c.bytes - c.hashed; };
 
@@ -527,6 +537,8 @@ CacheCategory ClutterScanner::duplicates(std::int64_t minBytes) const {
         std::int64_t front = std::min(c.bytes, probeBytes);
         std::int64_t back = std::min(c.bytes - front, probeBytes);
         char* ends = buffer.data();
+        // The tail is on its way while the head is read.
+        if (reader.isOpen() && back > 0) reader.adviseSoon(c.bytes - back, back);
         c.failed = !reader.isOpen() || !reader.readFully(ends, static_cast<std::size_t>(front), 0) ||
                    !reader.readFully(ends + front, static_cast<std::size_t>(back), c.bytes - back);
         // A hash of the bytes keeps memory small; two different ends that
