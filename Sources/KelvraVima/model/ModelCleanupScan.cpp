@@ -127,8 +127,10 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
     if (stop->stopped()) {
         setScanning(false);
         std::string note = T("The scan was stopped. Nothing was moved.", "검사를 멈췄습니다. 옮긴 것은 없습니다.");
-        if (!categories_.empty())
-            note += " " + T("The list below is from the last full scan.", "아래 목록은 마지막으로 끝까지 마친 검사의 것입니다.");
+        if (!categories_.empty()) {
+            note += ' ';
+            note += T("The list below is from the last full scan.", "아래 목록은 마지막으로 끝까지 마친 검사의 것입니다.");
+        }
         setStopNote(note);
         co_return;
     }
