@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "ShellFixture.h"
@@ -135,6 +136,18 @@ TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
     for (Place place : {Place::apps, Place::spaceLens, Place::cloud, Place::tools, Place::activity, Place::performance}) {
         w.model().go(place);
         EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
+    }
+}
+
+// A page built twice was half of a click's wait for its first frame.
+TEST(RootView, AVisitBuildsItsPageOnce) {
+    Window w;
+    QSignalSpy built(w.item("page"), SIGNAL(loaded()));
+    for (int i = 1; i <= int(Place::count_); ++i) {
+        const Place place = Place(i % int(Place::count_));
+        built.clear();
+        w.model().go(place);
+        EXPECT_EQ(built.count(), 1) << name(place);
     }
 }
 

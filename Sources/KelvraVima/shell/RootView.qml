@@ -24,10 +24,20 @@ Item {
     readonly property bool rail: m.rail
     readonly property real sidebarWidth: rail ? 84 : 220
     // The page is built anew on each entry into a place, so that its own
-    // view state lasts one visit only.
+    // view state lasts one visit only, and once: its component is set while
+    // the loader is off, where a component bound to the place and the reset
+    // of the loader would each build it.
     readonly property string shownPlace: m.place
-    onShownPlaceChanged: {
+    onShownPlaceChanged: showPage()
+    function showPage() {
         page.active = false
+        // A place without a page of its own names itself.
+        page.sourceComponent = ({
+            settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
+            apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
+            overview: overviewPage,
+            performance: performancePage
+        })[m.place] || placePage
         page.active = true
     }
 
@@ -107,13 +117,8 @@ Item {
                 x: sidebar.width
                 width: parent.width - sidebar.width
                 height: parent.height
-                // A place without a page of its own names itself.
-                sourceComponent: ({
-                    settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
-                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
-                    overview: overviewPage,
-                    performance: performancePage
-                })[root.m.place] || placePage
+                active: false
+                Component.onCompleted: root.showPage()
 
                 Component {
                     id: placePage
