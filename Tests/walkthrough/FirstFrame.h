@@ -59,6 +59,9 @@ inline double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
     QTest::qWait(50);
     // The render thread may still swap a frame synchronised before the
     // click; only a frame synchronised after it shows what the click made.
+    // The click counts from before it is sent: sending it runs the event
+    // loop once, and the frame synchronised there is already the first to
+    // show what the click made, not one to wait past.
     std::atomic<bool> clicked = false, synced = false;
     std::atomic<qint64> drawnAt = -1;
     QElapsedTimer clock;
@@ -69,8 +72,8 @@ inline double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
         if (synced && drawnAt < 0) drawnAt = clock.elapsed();
     }, Qt::DirectConnection);
     clock.start();
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     clicked = true;
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     window.update();
     const bool drawn = QTest::qWaitFor([&] { return drawnAt >= 0; }, 10000);
     QObject::disconnect(sync);
