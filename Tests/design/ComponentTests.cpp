@@ -367,4 +367,38 @@ TEST(ComponentTest, ShadowsOfOneKindAreDrawnOnce) {
     }
 }
 
+// A hidden canvas is not sure to paint: a shadow not on show leaves the
+// drawing of its picture to one that is, or to itself once shown, and shows
+// the picture either way (a page made ahead of its visit stays hidden until
+// then).
+TEST(ComponentTest, AHiddenShadowLeavesTheDrawingToOneOnShow) {
+    Scene scene = show(QStringLiteral(
+        "Item { objectName: 'c'; property bool shown: false; property bool later: false; width: 200; height: 200; "
+        "component Shadowed: Item { property real corner; width: 40; height: 60; "
+        "KVShadow { anchors.fill: parent; level: 'card'; radius: parent.corner } } "
+        "Row { visible: parent.shown; Shadowed { corner: 7 } Shadowed { corner: 5 } } "
+        "Loader { y: 100; active: parent.later; sourceComponent: Component { Shadowed { corner: 7 } } } }"));
+    ASSERT_NE(scene.item, nullptr);
+    const auto pictures = [&] {
+        QList<QQuickItem*> parts;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("parts")) parts.append(item);
+            for (QQuickItem* child : item->childItems()) collect(child);
+        };
+        collect(scene.item);
+        QStringList shown;
+        for (QQuickItem* p : parts) shown.append(p->property("source").toString());
+        return shown;
+    };
+    ASSERT_EQ(pictures().size(), 2);
+    scene.item->setProperty("later", true);
+    // The shadow on show draws the picture of its kind, and the hidden one
+    // of that kind takes it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pictures().size() == 3 && !pictures()[2].isEmpty(); }, 5000));
+    EXPECT_EQ(pictures()[0], pictures()[2]);
+    EXPECT_TRUE(pictures()[1].isEmpty());
+    scene.item->setProperty("shown", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pictures()[1].isEmpty(); }, 5000));
+}
+
 }  // namespace

@@ -43,20 +43,24 @@ Item {
     visible: opacityNow > 0
 
     // Takes the picture for its key if there is one, else draws it unless
-    // another shadow does.
+    // another shadow does. Only a shadow on show draws: a hidden canvas is
+    // not sure to paint (in the main window it did not), and every shadow of
+    // its kind would wait for it; a page made ahead of its visit stays hidden
+    // until then.
     function settle() {
         picture = ShadowCache.picture(key)
-        if (drawing !== "" && drawing !== key) {
+        if (drawing !== "" && (drawing !== key || !visible)) {
             const left = drawing
             drawing = ""
             ShadowCache.giveUp(left)
         }
-        if (picture === "" && drawing === "" && ShadowCache.claim(key)) {
+        if (picture === "" && drawing === "" && visible && ShadowCache.claim(key)) {
             drawing = key
             canvas.requestPaint()
         }
     }
     onKeyChanged: if (made) settle()
+    onVisibleChanged: if (made) settle()
     Component.onCompleted: {
         made = true
         settle()
