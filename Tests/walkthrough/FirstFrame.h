@@ -31,9 +31,11 @@ inline ModelWiring quietWiring(const QStringList& arguments, bool onboarded) {
 
 // Every item under `item` that `pick` accepts, in tree order, through the
 // visual tree: a Repeater's or a ListView's delegates are not the QObject
-// children of the items they sit in.
+// children of the items they sit in. A hidden item is found but not looked
+// into: what it holds is not on show, as a page made ahead of its visit.
 inline void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& pick, QList<QQuickItem*>& found) {
     if (pick(item)) found.append(item);
+    if (!item->isVisible()) return;
     for (QQuickItem* child : item->childItems()) collect(child, pick, found);
 }
 
