@@ -29,7 +29,9 @@ Item {
     // of the loader would each build it.
     readonly property string shownPlace: m.place
     onShownPlaceChanged: showPage()
-    Component.onCompleted: showPage()
+    // The place may come with the model, while the view is made: then its
+    // page is there already.
+    Component.onCompleted: if (!page.active) showPage()
     // My Tools builds thirty-odd cards, more than a click's first frame
     // has time for: its next page is made ahead, hidden, in slices while the
     // window is idle, and a visit shows that one. Two page loaders take
