@@ -288,6 +288,9 @@ Item {
         }
     }
 
+    // The page made ahead is hidden: its shadows' pictures are drawn here.
+    ShadowPainter {}
+
     // Centred on the page area at y = 703, so that it overhangs the card.
     RoundButton {
         id: mainButton
