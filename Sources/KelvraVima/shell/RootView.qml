@@ -67,6 +67,7 @@ Item {
         enabled: root.aheadDue
         function onFrameSwapped() {
             root.aheadDue = false
+            partOpacity.visible = true
             root.ahead.sourceComponent = toolsPage
             root.ahead.active = true
         }
@@ -290,6 +291,17 @@ Item {
 
     // The page made ahead is hidden: its shadows' pictures are drawn here.
     ShadowPainter {}
+    // A picture drawn at part opacity, as the stars of My Tools' cards, has a
+    // shader of its own, which the software renderer compiles at its first
+    // draw: most of that page's first visit. This one, of no icon and so
+    // empty, draws that kind once the window is up.
+    Icon {
+        id: partOpacity
+        visible: false
+        name: "none"
+        size: 1
+        opacity: 0.45
+    }
 
     // Centred on the page area at y = 703, so that it overhangs the card.
     RoundButton {
