@@ -367,4 +367,47 @@ TEST(ComponentTest, ShadowsOfOneKindAreDrawnOnce) {
     }
 }
 
+// A hidden canvas is not sure to paint: a shadow not on show leaves the
+// drawing of its picture to one that is, or to a ShadowPainter, and shows
+// the picture either way; a page made ahead of its visit stays hidden until
+// then and shows its shadows at once.
+TEST(ComponentTest, AHiddenShadowLeavesTheDrawingToOneOnShow) {
+    Scene scene = show(QStringLiteral(
+        "Item { objectName: 'c'; property bool shown: false; property bool later: false; "
+        "property bool painter: false; width: 200; height: 200; "
+        "component Shadowed: Item { property real corner; width: 40; height: 60; "
+        "KVShadow { anchors.fill: parent; level: 'card'; radius: parent.corner } } "
+        "Row { visible: parent.shown; Shadowed { corner: 7 } Shadowed { corner: 5 } Shadowed { corner: 3 } } "
+        "Loader { y: 100; active: parent.later; sourceComponent: Component { Shadowed { corner: 7 } } } "
+        "Loader { active: parent.painter; sourceComponent: Component { ShadowPainter {} } } }"));
+    ASSERT_NE(scene.item, nullptr);
+    QList<QQuickItem*> hidden;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("parts")) hidden.append(item);
+        for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(scene.item);
+    ASSERT_EQ(hidden.size(), 3);
+    const auto picture = [](QQuickItem* parts) { return parts->property("source").toString(); };
+    const auto drew = [](QQuickItem* parts) {
+        for (QQuickItem* sibling : parts->parentItem()->childItems()) {
+            if (!sibling->inherits("QQuickCanvasItem")) continue;
+            const QJSValue context = sibling->property("context").value<QJSValue>();
+            return !context.isNull() && !context.isUndefined();
+        }
+        return false;
+    };
+    // A shadow on show draws the picture of its kind; the hidden one of that
+    // kind takes it.
+    scene.item->setProperty("later", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture(hidden[0]).isEmpty(); }, 5000));
+    // A painter draws those that only hidden shadows want.
+    EXPECT_TRUE(picture(hidden[1]).isEmpty());
+    scene.item->setProperty("painter", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture(hidden[1]).isEmpty() && !picture(hidden[2]).isEmpty(); }, 5000));
+    for (QQuickItem* parts : hidden) EXPECT_FALSE(drew(parts));
+    scene.item->setProperty("shown", true);
+    for (QQuickItem* parts : hidden) EXPECT_FALSE(picture(parts).isEmpty());
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
+#include "screens/RowList.h"
 #include "shell/ModelBridge.h"
 
 namespace {
@@ -136,6 +138,50 @@ TEST(RootView, EachPlaceShowsItsOwnPageBuiltAnewOnEveryVisit) {
         w.model().go(place);
         EXPECT_TRUE(w.page()->property("presenter").value<QObject*>()) << name(place);
     }
+}
+
+// A page built twice was half of a click's wait for its first frame.
+TEST(RootView, AVisitBuildsItsPageOnce) {
+    Window w;
+    QSignalSpy built(w.item("page"), SIGNAL(loaded()));
+    for (int i = 1; i <= int(Place::count_); ++i) {
+        const Place place = Place(i % int(Place::count_));
+        built.clear();
+        w.model().go(place);
+        EXPECT_EQ(built.count(), 1) << name(place);
+    }
+}
+
+// My Tools has more cards than a click's first frame has time to build: a
+// visit shows the page made ahead while the window was idle, a new one each
+// visit, with the favourites chosen in the visit before.
+TEST(RootView, MyToolsShowsAPageMadeAheadNewOnEachVisit) {
+    Window w;
+    const auto madeAhead = [&] {
+        QQuickItem* ahead = w.item("pageAhead");
+        QSignalSpy loaded(ahead, SIGNAL(loaded()));
+        if (!ahead->property("item").value<QQuickItem*>()) EXPECT_TRUE(loaded.wait(20000));
+        return ahead->property("item").value<QQuickItem*>();
+    };
+    const auto tools = [](QQuickItem* page) {
+        return page->property("presenter").value<QObject*>()->property("tools").value<RowList*>();
+    };
+    QQuickItem* first = madeAhead();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+    w.model().go(Place::tools);
+    EXPECT_EQ(w.page(), first);
+    EXPECT_TRUE(first->isVisible());
+
+    QQuickItem* second = madeAhead();
+    ASSERT_TRUE(second);
+    const QString last = tools(first)->at(tools(first)->rowCount() - 1, "toolId").toString();
+    QMetaObject::invokeMethod(first->property("presenter").value<QObject*>(), "toggleFav", Q_ARG(QString, last));
+    w.model().go(Place::overview);
+    w.model().go(Place::tools);
+    EXPECT_EQ(w.page(), second);
+    EXPECT_EQ(tools(second)->at(0, "toolId").toString(), last);
+    EXPECT_TRUE(tools(second)->at(0, "favourite").toBool());
 }
 
 TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackAction) {

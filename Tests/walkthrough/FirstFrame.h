@@ -31,9 +31,11 @@ inline ModelWiring quietWiring(const QStringList& arguments, bool onboarded) {
 
 // Every item under `item` that `pick` accepts, in tree order, through the
 // visual tree: a Repeater's or a ListView's delegates are not the QObject
-// children of the items they sit in.
+// children of the items they sit in. A hidden item is found but not looked
+// into: what it holds is not on show, as a page made ahead of its visit.
 inline void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& pick, QList<QQuickItem*>& found) {
     if (pick(item)) found.append(item);
+    if (!item->isVisible()) return;
     for (QQuickItem* child : item->childItems()) collect(child, pick, found);
 }
 
@@ -59,6 +61,9 @@ inline double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
     QTest::qWait(50);
     // The render thread may still swap a frame synchronised before the
     // click; only a frame synchronised after it shows what the click made.
+    // The click counts from before it is sent: sending it runs the event
+    // loop once, and the frame synchronised there is already the first to
+    // show what the click made, not one to wait past.
     std::atomic<bool> clicked = false, synced = false;
     std::atomic<qint64> drawnAt = -1;
     QElapsedTimer clock;
@@ -69,8 +74,8 @@ inline double firstFrameAfterClick(QQuickWindow& window, QQuickItem* item) {
         if (synced && drawnAt < 0) drawnAt = clock.elapsed();
     }, Qt::DirectConnection);
     clock.start();
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     clicked = true;
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     window.update();
     const bool drawn = QTest::qWaitFor([&] { return drawnAt >= 0; }, 10000);
     QObject::disconnect(sync);

@@ -43,20 +43,30 @@ Item {
     visible: opacityNow > 0
 
     // Takes the picture for its key if there is one, else draws it unless
-    // another shadow does.
+    // another shadow does. Only a shadow on show draws: a hidden canvas is
+    // not sure to paint (in the main window it did not), and every shadow of
+    // its kind would wait for it. A hidden one asks a ShadowPainter instead,
+    // so that a page made ahead of its visit shows its shadows at once.
     function settle() {
         picture = ShadowCache.picture(key)
-        if (drawing !== "" && drawing !== key) {
+        if (drawing !== "" && (drawing !== key || !visible)) {
             const left = drawing
             drawing = ""
             ShadowCache.giveUp(left)
         }
-        if (picture === "" && drawing === "" && ShadowCache.claim(key)) {
+        if (picture === "" && drawing === "" && visible && ShadowCache.claim(key)) {
             drawing = key
             canvas.requestPaint()
         }
+        if (picture === "" && !visible) ShadowCache.want(key, level, corner)
     }
     onKeyChanged: if (made) settle()
+    onVisibleChanged: {
+        if (!made) return
+        settle()
+        // A small shape's canvas asked to paint while hidden may not have.
+        if (visible && !stretched) canvas.requestPaint()
+    }
     Component.onCompleted: {
         made = true
         settle()

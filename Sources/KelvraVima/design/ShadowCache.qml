@@ -10,6 +10,9 @@ QtObject {
     property var pictures: ({})
     // The keys some shadow is drawing now.
     property var drawing: ({})
+    // The kinds that shadows not on show wait for, each {key, level, corner}:
+    // they cannot draw them, a ShadowPainter does.
+    property var wanted: []
     // A picture came, or a shadow stopped drawing one.
     signal changed()
 
@@ -25,7 +28,12 @@ QtObject {
     function keep(key, url) {
         pictures[key] = url
         delete drawing[key]
+        if (wanted.some(w => w.key === key)) wanted = wanted.filter(w => w.key !== key)
         changed()
+    }
+    function want(key, level, corner) {
+        if (key === "" || pictures[key] !== undefined || wanted.some(w => w.key === key)) return
+        wanted = wanted.concat([{ key: key, level: level, corner: corner }])
     }
     function giveUp(key) {
         delete drawing[key]

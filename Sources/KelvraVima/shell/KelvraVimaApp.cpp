@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -91,6 +92,9 @@ bool KelvraVimaApp::showMain() {
     if (!main_) {
         main_ = load(component("MainWindow.qml"));
         if (!main_) return false;
+        // What QML makes ahead of its use is made in slices between this
+        // window's frames; without a controller it would be made at once.
+        engine_->setIncubationController(main_->incubationController());
         connect(main_, &QWindow::visibleChanged, this, &KelvraVimaApp::mainShown);
         main_->installEventFilter(this);
     }

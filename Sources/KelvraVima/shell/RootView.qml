@@ -24,11 +24,62 @@ Item {
     readonly property bool rail: m.rail
     readonly property real sidebarWidth: rail ? 84 : 220
     // The page is built anew on each entry into a place, so that its own
-    // view state lasts one visit only.
+    // view state lasts one visit only, and once: its component is set while
+    // the loader is off, where a component bound to the place and the reset
+    // of the loader would each build it.
     readonly property string shownPlace: m.place
-    onShownPlaceChanged: {
+    onShownPlaceChanged: showPage()
+    // The place may come with the model, while the view is made: then its
+    // page is there already.
+    Component.onCompleted: if (!page.active) showPage()
+    // My Tools builds thirty-odd cards, more than a click's first frame
+    // has time for: its next page is made ahead, hidden, in slices while the
+    // window is idle, and a visit shows that one. Two page loaders take
+    // turns: one shows the place, the other holds the page made ahead.
+    property int showing: 0
+    readonly property Loader page: showing === 0 ? pageA : pageB
+    readonly property Loader ahead: showing === 0 ? pageB : pageA
+    // Set when the next page ahead is due; it is made once the window has
+    // drawn, so that neither the window's first frame nor a visit's waits.
+    property bool aheadDue: true
+    function showPage() {
+        if (m.place === "tools" && ahead.item) {
+            const left = page
+            showing = 1 - showing
+            left.active = false
+            // The favourites may have changed since it was made.
+            page.item.presenter.refresh()
+            aheadDue = true
+            return
+        }
         page.active = false
+        // A place without a page of its own names itself.
+        page.sourceComponent = ({
+            settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
+            apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
+            overview: overviewPage,
+            performance: performancePage
+        })[m.place] || placePage
         page.active = true
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.aheadDue
+        function onFrameSwapped() {
+            root.aheadDue = false
+            partOpacity.visible = true
+            root.ahead.sourceComponent = toolsPage
+            root.ahead.active = true
+        }
+    }
+
+    component PageLoader: Loader {
+        property bool shows
+        objectName: shows ? "page" : "pageAhead"
+        visible: shows
+        // The page made ahead is built between frames.
+        asynchronous: !shows
+        active: false
     }
 
     implicitWidth: 1200
@@ -101,71 +152,71 @@ Item {
                 }
             }
 
-            Loader {
-                id: page
-                objectName: "page"
+            PageLoader {
+                id: pageA
+                shows: root.showing === 0
                 x: sidebar.width
                 width: parent.width - sidebar.width
                 height: parent.height
-                // A place without a page of its own names itself.
-                sourceComponent: ({
-                    settings: settingsPage, cleanup: cleanupPage, clutter: clutterPage, checkup: checkupPage,
-                    apps: appsPage, spaceLens: lensPage, cloud: cloudPage, tools: toolsPage, activity: activityPage,
-                    overview: overviewPage,
-                    performance: performancePage
-                })[root.m.place] || placePage
+            }
+            PageLoader {
+                id: pageB
+                shows: root.showing === 1
+                x: sidebar.width
+                width: parent.width - sidebar.width
+                height: parent.height
+            }
 
-                Component {
-                    id: placePage
-                    PlacePage { title: root.m.placeTitle }
+            Component {
+                id: placePage
+                PlacePage { title: root.m.placeTitle }
+            }
+            Component {
+                id: overviewPage
+                SmartView { model: root.m.appModel }
+            }
+            Component {
+                id: settingsPage
+                SettingsPage { m: root.m }
+            }
+            Component {
+                id: cleanupPage
+                CleanupView { model: root.m.appModel }
+            }
+            Component {
+                id: clutterPage
+                CleanupView { model: root.m.appModel; clutter: true }
+            }
+            Component {
+                id: checkupPage
+                CheckupView {
+                    model: root.m.appModel
+                    onSettingsRequested: root.m.showSettings()
                 }
-                Component {
-                    id: overviewPage
-                    SmartView { model: root.m.appModel }
-                }
-                Component {
-                    id: settingsPage
-                    SettingsPage { m: root.m }
-                }
-                Component {
-                    id: cleanupPage
-                    CleanupView { model: root.m.appModel }
-                }
-                Component {
-                    id: clutterPage
-                    CleanupView { model: root.m.appModel; clutter: true }
-                }
-                Component {
-                    id: checkupPage
-                    CheckupView {
-                        model: root.m.appModel
-                        onSettingsRequested: root.m.showSettings()
-                    }
-                }
-                Component {
-                    id: appsPage
-                    AppsView { id: apps; presenter: root.m.pagePresenter("apps", apps) }
-                }
-                Component {
-                    id: lensPage
-                    SpaceLensView { id: lens; presenter: root.m.pagePresenter("spaceLens", lens) }
-                }
-                Component {
-                    id: cloudPage
-                    CloudView { id: cloud; presenter: root.m.pagePresenter("cloud", cloud) }
-                }
-                Component {
-                    id: toolsPage
-                    ToolsView { id: tools; presenter: root.m.pagePresenter("tools", tools) }
-                }
-                Component {
-                    id: performancePage
-                    PerformanceView { model: root.m.appModel }
-                }
-                Component {
-                    id: activityPage
-                    ActivityView { id: activity; presenter: root.m.pagePresenter("activity", activity) }
-                }
+            }
+            Component {
+                id: appsPage
+                AppsView { id: apps; presenter: root.m.pagePresenter("apps", apps) }
+            }
+            Component {
+                id: lensPage
+                SpaceLensView { id: lens; presenter: root.m.pagePresenter("spaceLens", lens) }
+            }
+            Component {
+                id: cloudPage
+                CloudView { id: cloud; presenter: root.m.pagePresenter("cloud", cloud) }
+            }
+            Component {
+                id: toolsPage
+                ToolsView { id: tools; presenter: root.m.pagePresenter("tools", tools) }
+            }
+            Component {
+                id: performancePage
+                PerformanceView { model: root.m.appModel }
+            }
+            Component {
+                id: activityPage
+                ActivityView { id: activity; presenter: root.m.pagePresenter("activity", activity) }
             }
 
             // Above the sidebar's places, where a window's controls sit.
@@ -236,6 +287,20 @@ Item {
                 anchors.bottomMargin: 26
             }
         }
+    }
+
+    // The page made ahead is hidden: its shadows' pictures are drawn here.
+    ShadowPainter {}
+    // A picture drawn at part opacity, as the stars of My Tools' cards, has a
+    // shader of its own, which the software renderer compiles at its first
+    // draw: most of that page's first visit. This one, of no icon and so
+    // empty, draws that kind once the window is up.
+    Icon {
+        id: partOpacity
+        visible: false
+        name: "none"
+        size: 1
+        opacity: 0.45
     }
 
     // Centred on the page area at y = 703, so that it overhangs the card.

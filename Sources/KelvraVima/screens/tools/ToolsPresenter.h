@@ -52,8 +52,8 @@ public:
     Q_INVOKABLE void learnMore(const QString& cardId);
 
     // Worked out afresh from the settings, the remote configuration and the
-    // search text.
-    void refresh();
+    // search text; a page made ahead of its visit asks again when shown.
+    Q_INVOKABLE void refresh();
 
     Q_SIGNAL void modelChanged();
     Q_SIGNAL void queryChanged();
