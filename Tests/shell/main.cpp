@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 
 #include "shell/Plugins.h"
+#include "support/LeakCheck.h"
 
 // Font configuration and the graphics stack keep caches for the whole run:
 // a page that paints its canvases leaves them behind.
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     loadBundledFonts();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    checkLeaksBeforeTheApplicationGoes();
+    return status;
 }

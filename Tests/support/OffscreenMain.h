@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "design/Fonts.h"
+#include "support/LeakCheck.h"
 
 // Font configuration, the graphics stack and the media framework keep caches
 // for the whole run; the media framework's decoder also keeps its open options
@@ -26,5 +27,7 @@ inline int runOffscreenTests(int argc, char** argv, bool displayAllowed = false)
     QGuiApplication app(argc, argv);
     loadBundledFonts();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    checkLeaksBeforeTheApplicationGoes();
+    return status;
 }
