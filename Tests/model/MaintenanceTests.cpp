@@ -1,7 +1,6 @@
 #include <future>
 
 #include <QThreadPool>
-
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
