@@ -165,7 +165,8 @@ TEST(ConsentFlow, WhatCouldNotBeSentIsAddedToTheNextUpload) {
 }
 
 // The window shown again while the first upload waits for the service: the
-// counts travel once, out of the pending set, and come back when it fails.
+// counts travel once; the stored ones stay stored while they travel, so a
+// quit meanwhile keeps them, and the whole batch is pending when it fails.
 TEST(ConsentFlow, OneUploadAtATimeAndWhatFailsIsPendingAgain) {
     ConsentFlowFixture x;
     Consent{false, false, false, true}.save(*x.f.settings);
@@ -177,7 +178,9 @@ TEST(ConsentFlow, OneUploadAtATimeAndWhatFailsIsPendingAgain) {
     x.f.analytics.count("open.apps");
 
     QCoro::Task<> first = model->flushStatistics();
-    EXPECT_FALSE(x.f.settings->stored(QStringLiteral("statsPending")));
+    const QVariantMap travelling = x.stored("statsPending").toMap();
+    EXPECT_EQ(travelling.keys(), QStringList{"hang"});
+    EXPECT_EQ(travelling.value("hang").toLongLong(), 3);
     x.f.analytics.count("open.tools");
     QCoro::waitFor(model->flushStatistics());
     answer.set_value();

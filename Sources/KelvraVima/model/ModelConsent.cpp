@@ -134,11 +134,12 @@ QCoro::Task<> AppModel::flushStatistics() {
     for (const auto& [name, count] : pending(settings_->value(kStatsPending))) batch[name] += count;
     if (batch.empty()) co_return;
 
-    // Out of the pending set while they travel, and back in when the upload
-    // fails. The result is stored even when the model is gone by then: the
-    // settings and the clock are held here, not reached through the model.
+    // The stored counts stay stored until the service has them, so that a
+    // quit during the upload keeps them; the guard above keeps a second
+    // upload from sending them again meanwhile. The result is stored even
+    // when the model is gone by then: the settings and the clock are held
+    // here, not reached through the model.
     std::shared_ptr<Settings> settings = settings_;
-    settings->remove(kStatsPending);
     uploadingStats_ = true;
     QPointer<AppModel> self = this;
     Clock clock = clock_;
@@ -146,9 +147,9 @@ QCoro::Task<> AppModel::flushStatistics() {
     const std::optional<ServiceError> failure = co_await upload;
     if (self) uploadingStats_ = false;
     if (failure) {
-        for (const auto& [name, count] : pending(settings->value(kStatsPending))) batch[name] += count;
         settings->set(kStatsPending, stored(batch));
         co_return;
     }
     settings->set(kStatsSent, clock());
+    settings->remove(kStatsPending);
 }
