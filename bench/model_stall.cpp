@@ -36,8 +36,6 @@ class Silent final : public NotificationCenter {
 public:
     void requestPermission() override {}
     void post(const Notice&) override {}
-    void removePending(const std::string&) override {}
-    void addRepeating(const Notice&, std::int64_t) override {}
 };
 
 // Junk in the places the cleanup scan sizes, personal files where the

@@ -69,7 +69,7 @@ TEST(ConsentFlow, EachChoiceIsAppliedStoredAndRemembered) {
         EXPECT_EQ(x.f.analytics.enabled(), on);
         EXPECT_EQ(x.f.settings->value(QStringLiteral("remindSmartVima")).toBool(), on);
         EXPECT_EQ(x.center->permissionRequests, on ? 1 : 0);
-        EXPECT_EQ(x.center->pending, on ? std::vector<std::string>{"smartvima"} : std::vector<std::string>{});
+        EXPECT_EQ(model->notifier().reminderDue(), on ? std::optional(x.now.addDays(7)) : std::nullopt);
         const auto loginItem = FileIO::read(x.f.home / ".config/autostart/kelvra-vima.desktop");
         EXPECT_EQ(loginItem.has_value(), on);
         if (loginItem) {
@@ -83,7 +83,7 @@ TEST(ConsentFlow, TurningTheReminderOffRemovesTheLoginItemAndThePendingReminder)
     auto model = x.make();
     model->applyConsent({true, false, true, false});
     model->applyConsent({false, false, false, false});
-    EXPECT_TRUE(x.center->pending.empty());
+    EXPECT_EQ(model->notifier().reminderDue(), std::nullopt);
     EXPECT_FALSE(fs::exists(x.f.home / ".config/autostart/kelvra-vima.desktop"));
 }
 

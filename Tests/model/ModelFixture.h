@@ -39,8 +39,6 @@ public:
     int permissionRequests = 0;
     void requestPermission() override { ++permissionRequests; }
     void post(const Notice& notice) override { posted.push_back(notice); }
-    void removePending(const std::string&) override {}
-    void addRepeating(const Notice&, std::int64_t) override {}
 };
 
 class FakeDock final : public Dock {

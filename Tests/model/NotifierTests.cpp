@@ -14,7 +14,6 @@ class RecordingCenter final : public NotificationCenter {
 public:
     int permissionAsks = 0;
     std::vector<Notice> posted;
-    std::map<std::string, std::pair<Notice, std::int64_t>> pending;
     // The issue time stored when each notification arrives.
     std::shared_ptr<Settings> settings;
     std::vector<QDateTime> storedAtPost;
@@ -24,8 +23,6 @@ public:
         if (!settings) return;
         storedAtPost.push_back(settings->value(QString::fromStdString("notified." + notice.id)).toDateTime());
     }
-    void removePending(const std::string& id) override { pending.erase(id); }
-    void addRepeating(const Notice& notice, std::int64_t seconds) override { pending[notice.id] = {notice, seconds}; }
 };
 
 class RecordingPlayer final : public SoundPlayer {
@@ -60,18 +57,50 @@ TEST(Notifier, TheReminderRepeatsEveryChosenNumberOfDaysAndAtLeastDaily) {
         NotifierFixture f;
         f.settings->set("remindSmartVima", true);
         f.settings->set("remindEvery", every);
+        const QDateTime start = f.now;
         f.notifier.scheduleReminder();
-        ASSERT_EQ(f.center->pending.size(), 1U) << every;
-        EXPECT_EQ(f.center->pending.at("smartvima").second, seconds) << every;
-        EXPECT_EQ(f.center->pending.at("smartvima").first.title, "Time to look after your Mac");
-        EXPECT_FALSE(f.center->pending.at("smartvima").first.sound);
+        EXPECT_EQ(f.notifier.reminderDue(), start.addSecs(seconds)) << every;
+
+        f.now = start.addSecs(seconds - 1);
+        f.notifier.remindIfDue();
+        EXPECT_TRUE(f.center->posted.empty()) << every;
+
+        f.now = start.addSecs(seconds);
+        f.notifier.remindIfDue();
+        f.notifier.remindIfDue();
+        ASSERT_EQ(f.center->posted.size(), 1U) << every;
+        EXPECT_EQ(f.center->posted[0].id, "smartvima");
+        EXPECT_EQ(f.center->posted[0].title, "Time to look after your Mac");
+        EXPECT_EQ(f.center->posted[0].body, "Run Smart Vima to clear junk and check for threats.");
+        EXPECT_FALSE(f.center->posted[0].sound);
+        EXPECT_EQ(f.notifier.reminderDue(), start.addSecs(2 * seconds)) << every;
     }
     NotifierFixture f;
     f.settings->set("remindSmartVima", true);
     f.notifier.scheduleReminder();
     f.settings->set("remindSmartVima", false);
     f.notifier.scheduleReminder();
-    EXPECT_TRUE(f.center->pending.empty());
+    EXPECT_EQ(f.notifier.reminderDue(), std::nullopt);
+    f.now = f.now.addDays(30);
+    f.notifier.remindIfDue();
+    EXPECT_TRUE(f.center->posted.empty());
+}
+
+// Intervals that passed while the program was not running end in one
+// reminder, and the next keeps to the days the reminder was set for.
+TEST(Notifier, AReminderDueWhileNothingRanIsPostedOnceAtTheNextCheck) {
+    NotifierFixture f;
+    f.settings->set("remindSmartVima", true);
+    f.settings->set("remindEvery", 7);
+    const QDateTime start = f.now;
+    f.notifier.scheduleReminder();
+
+    f.now = start.addDays(23);
+    Notifier restarted{f.settings, f.center, [&f] { return f.now; }};
+    restarted.remindIfDue();
+    restarted.remindIfDue();
+    EXPECT_EQ(f.center->posted.size(), 1U);
+    EXPECT_EQ(restarted.reminderDue(), start.addDays(28));
 }
 
 TEST(Notifier, AnIssueIsNotifiedAtMostOncePerDayAndItsTimeIsKept) {

@@ -112,6 +112,7 @@ TEST(Settings, EveryListAndDateReadsBackTheSameAfterARestart) {
         {"statsSent", date},
         {"lastSmartVima", date},
         {"notified.trashSize", date},
+        {"remindDue", date},
         {"statsPending", QVariantMap{{"hang", 2}, {"open.apps", 1}}},
     };
     for (const Case& c : cases) {

@@ -127,16 +127,13 @@ public:
     }
 };
 
-// Keeps what was posted and what stays scheduled.
+// Keeps what was posted.
 class RecordingCenter final : public NotificationCenter {
 public:
     std::vector<Notice> posted;
-    std::vector<std::string> pending;
     int permissionRequests = 0;
     void requestPermission() override { ++permissionRequests; }
     void post(const Notice& notice) override { posted.push_back(notice); }
-    void removePending(const std::string& id) override { std::erase(pending, id); }
-    void addRepeating(const Notice& notice, std::int64_t) override { pending.push_back(notice.id); }
 
     std::vector<Notice> withId(const std::string& id) const {
         std::vector<Notice> found;

@@ -93,6 +93,35 @@ TEST(Watchers, TheIssueCheckIsArmedOnceAndTicksEveryTenMinutes) {
     EXPECT_EQ(x.posted("trashSize")[0].title, "The Trash is getting big");
 }
 
+// The reminder is the program's to post, so it has to come back with the
+// program: one due while it ran is posted at the check after its time, one
+// due while it did not run as soon as it runs again.
+TEST(Watchers, TheSmartVimaReminderOutlivesARestart) {
+    WatchersFixture x;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const QDateTime chosen = now;
+    const auto clocked = [&](ModelWiring& w) { w.clock = [&now] { return now; }; };
+    const auto reminders = [&] { return x.posted("smartvima").size(); };
+    x.make(clocked)->applyConsent({false, false, true, false});
+
+    now = chosen.addDays(3);
+    auto model = x.make(clocked);
+    model->watchIssues();
+    EXPECT_EQ(reminders(), 0U);
+    now = chosen.addDays(7);
+    x.timers.tickAll();
+    x.timers.tickAll();
+    EXPECT_EQ(reminders(), 1U);
+
+    model.reset();
+    now = chosen.addDays(17);
+    model = x.make(clocked);
+    model->watchIssues();
+    EXPECT_EQ(reminders(), 2U);
+    EXPECT_EQ(x.posted("smartvima")[1].title, "Time to look after your Mac");
+    EXPECT_EQ(model->notifier().reminderDue(), chosen.addDays(21));
+}
+
 TEST(Watchers, LaunchItemsInTheStartupFoldersAreAnnounced) {
     struct Case {
         const char* name;

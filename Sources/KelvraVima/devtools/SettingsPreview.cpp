@@ -12,8 +12,6 @@ class Silent final : public NotificationCenter, public Opener, public SoundPlaye
 public:
     void requestPermission() override {}
     void post(const Notice&) override {}
-    void removePending(const std::string&) override {}
-    void addRepeating(const Notice&, std::int64_t) override {}
     void open(const std::string&) override {}
     void play(const std::string&) override {}
 };

@@ -528,10 +528,11 @@ private:
     void noteUndoEntry(const std::string& entry);
 
 public:
-    // Watchers (ModelWatchers.cpp). The issue check and the mount observer
-    // are armed once; the two folder watches are rebuilt at each call, armed
-    // off the main thread and in place when the call ends; a later call
-    // supersedes one still arming.
+    // Watchers (ModelWatchers.cpp). The issue check, which also posts the
+    // Smart Vima reminder when due, and the mount observer are armed once;
+    // the two folder watches are rebuilt at each call, armed off the main
+    // thread and in place when the call ends; a later call supersedes one
+    // still arming.
     void watchIssues();
     QCoro::Task<> watchThreats();
     QCoro::Task<> watchTrash();

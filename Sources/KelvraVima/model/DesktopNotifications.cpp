@@ -1,5 +1,4 @@
 // The notification centre and the sound player of a Linux desktop.
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,13 +10,11 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QDBusConnection>
-#include <QDateTime>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
 #include <QMediaDevices>
-#include <QTimer>
 #include <QVariantMap>
 
 #include "model/Notifier.h"
@@ -52,28 +49,10 @@ public:
                          });
     }
 
-    void removePending(const std::string& id) override { timers_.erase(id); }
-
-    void addRepeating(const Notice& notice, std::int64_t seconds) override {
-        // A timer cannot wait weeks, so it looks once an hour whether the
-        // reminder is due.
-        auto timer = std::make_unique<QTimer>();
-        timer->setInterval(std::chrono::seconds(std::min<std::int64_t>(seconds, 3600)));
-        auto due = std::make_shared<QDateTime>(QDateTime::currentDateTime().addSecs(seconds));
-        QObject::connect(timer.get(), &QTimer::timeout, [this, notice, seconds, due] {
-            if (QDateTime::currentDateTime() < *due) return;
-            *due = QDateTime::currentDateTime().addSecs(seconds);
-            post(notice);
-        });
-        timer->start();
-        timers_[notice.id] = std::move(timer);
-    }
-
 private:
     // The service's number for the last notification of each kind, so that
     // a newer one replaces it.
     std::map<std::string, uint> shown_;
-    std::map<std::string, std::unique_ptr<QTimer>> timers_;
     // Ends the answers still awaited when the centre goes.
     QObject owner_;
 };

@@ -146,12 +146,18 @@ StoppingWatch::~StoppingWatch() {
 }
 
 void AppModel::watchIssues() {
+    // The Smart Vima reminder rides on the same check: one that came due
+    // while the program was not running is posted now, the next at the first
+    // check after its time.
+    notifier_.remindIfDue();
     if (issueTimer_) return;
     // One monitor for every tick: each reading measures against the last.
     monitor_ = std::make_shared<Monitor>(env_);
     QPointer<AppModel> self = this;
     issueTimer_ = repeat_(kIssueInterval, [self] {
-        if (self) (void)self->checkIssues();
+        if (!self) return;
+        self->notifier_.remindIfDue();
+        (void)self->checkIssues();
     });
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int64_t kDay = 86'400;
 constexpr std::int64_t kGigabyte = 1'000'000'000;
+// When the Smart Vima reminder is next due.
+const QString kRemindDue = QStringLiteral("remindDue");
 
 struct IssueText {
     const char* gate;
@@ -129,16 +131,38 @@ void Notifier::issues(const Reading& reading) {
     }
 }
 
-void Notifier::scheduleReminder() {
-    center_->removePending("smartvima");
-    if (!settings_->flag("remindSmartVima")) return;
+std::int64_t Notifier::reminderInterval() const {
     const int every = settings_->number("remindEvery");
-    const std::int64_t days = every >= 2 ? every : 1;
-    center_->addRepeating({"smartvima", T("Time to look after your Mac", "맥을 돌볼 시간입니다"),
-                           T("Run Smart Vima to clear junk and check for threats.",
-                             "스마트 비마로 정크를 비우고 위협을 확인하세요."),
-                           false},
-                          days * kDay);
+    return (every >= 2 ? every : 1) * kDay;
+}
+
+void Notifier::scheduleReminder() {
+    if (!settings_->flag("remindSmartVima")) {
+        settings_->remove(kRemindDue);
+        return;
+    }
+    settings_->set(kRemindDue, clock_().addSecs(reminderInterval()));
+}
+
+void Notifier::remindIfDue() {
+    const std::optional<QDateTime> due = reminderDue();
+    const QDateTime now = clock_();
+    if (!due || now < *due) return;
+    const std::int64_t interval = reminderInterval();
+    const std::int64_t missed = due->secsTo(now) / interval;
+    // Stored first, so that a second check racing this one stays quiet.
+    settings_->set(kRemindDue, due->addSecs((missed + 1) * interval));
+    center_->post({"smartvima", T("Time to look after your Mac", "맥을 돌볼 시간입니다"),
+                   T("Run Smart Vima to clear junk and check for threats.",
+                     "스마트 비마로 정크를 비우고 위협을 확인하세요."),
+                   false});
+}
+
+std::optional<QDateTime> Notifier::reminderDue() const {
+    if (!settings_->flag("remindSmartVima")) return std::nullopt;
+    const QVariant due = settings_->value(kRemindDue);
+    if (due.typeId() != QMetaType::QDateTime || !due.toDateTime().isValid()) return std::nullopt;
+    return due.toDateTime();
 }
 
 std::string Notifier::bytes(std::int64_t count) { return Text::fileSize(count); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,10 @@ public:
     virtual ~NotificationCenter() = default;
     virtual void requestPermission() = 0;
     virtual void post(const Notice& notice) = 0;
-    virtual void removePending(const std::string& id) = 0;
-    virtual void addRepeating(const Notice& notice, std::int64_t seconds) = 0;
 
     // The desktop's notification service on the session bus; with no session
-    // bus every notification is dropped. The repeating reminder lives in this
-    // process only, since the desktop keeps no schedule for us.
+    // bus every notification is dropped. It keeps no schedule, so the
+    // repeating reminder is the Notifier's to post when it comes due.
     static std::shared_ptr<NotificationCenter> desktop();
 };
 
@@ -55,13 +54,23 @@ public:
     // One notification per issue of the reading whose switch is on and that
     // was not notified in the last day.
     void issues(const Reading& reading);
-    // Replaces the repeating Smart Vima reminder according to the settings.
+    // Replaces the repeating Smart Vima reminder according to the settings:
+    // with it on, the next one is due one interval from now.
     void scheduleReminder();
+    // Posts the reminder once its due time has come, however many intervals
+    // went by unseen (the program was not running), and moves the due time
+    // to the first interval still ahead. The due time is stored, so the
+    // reminder outlives the process.
+    void remindIfDue();
+    // When the reminder is next due; none while it is off or not scheduled.
+    std::optional<QDateTime> reminderDue() const;
 
     // A byte count in the file style, zero written as a number.
     static std::string bytes(std::int64_t count);
 
 private:
+    std::int64_t reminderInterval() const;
+
     std::shared_ptr<Settings> settings_;
     std::shared_ptr<NotificationCenter> center_;
     Clock clock_;

@@ -11,15 +11,12 @@
 
 namespace {
 
-// Keeps the repeating reminder that stays scheduled and its interval.
+// Counts the requests for permission to notify.
 class Reminders final : public NotificationCenter {
 public:
-    std::map<std::string, std::int64_t> pending;
     int permissionRequests = 0;
     void requestPermission() override { ++permissionRequests; }
     void post(const Notice&) override {}
-    void removePending(const std::string& id) override { pending.erase(id); }
-    void addRepeating(const Notice& notice, std::int64_t seconds) override { pending[notice.id] = seconds; }
 };
 
 constexpr std::int64_t kDay = 86'400;
@@ -30,6 +27,7 @@ struct SettingsPresenterFixture {
     KeptWatches watches;
     std::unique_ptr<AppModel> model;
     SettingsPresenter presenter;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
     SettingsPresenterFixture() {
         Lang::setForced(std::string("en"));
@@ -40,6 +38,7 @@ struct SettingsPresenterFixture {
     SettingsPresenter& make() {
         ModelWiring w = f.wiring();
         w.notifications = reminders;
+        w.clock = [this] { return now; };
         w.folderWatch = watches.maker();
         model = std::make_unique<AppModel>(std::move(w));
         presenter.setModel(model.get());
@@ -49,6 +48,11 @@ struct SettingsPresenterFixture {
     // main thread, may be made after them and follows another setting.
     std::size_t folderWatches() const { return watches.count(FolderWatch::Reach::tree); }
     bool watching() const { return watches.newestRuns(FolderWatch::Reach::tree); }
+    // Seconds from now to the next Smart Vima reminder; none when none is due.
+    std::optional<std::int64_t> reminderIn() const {
+        const std::optional<QDateTime> due = model->notifier().reminderDue();
+        return due ? std::optional(now.secsTo(*due)) : std::nullopt;
+    }
 };
 
 }  // namespace
@@ -133,10 +137,10 @@ TEST(SettingsPresenter, UntickingTheReminderStopsThePendingOneAndKeepsTheConsent
     SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();
     x.model->applyConsent({.menuAtLogin = false, .autoUpdate = false, .smartVimaReminder = true, .statistics = false});
-    ASSERT_EQ(x.reminders->pending.count("smartvima"), 1U);
+    ASSERT_TRUE(x.reminderIn());
 
     p.setFlag("remindSmartVima", false);
-    EXPECT_EQ(x.reminders->pending.count("smartvima"), 0U);
+    EXPECT_EQ(x.reminderIn(), std::nullopt);
     EXPECT_FALSE(x.f.settings->flag("remindSmartVima"));
     EXPECT_FALSE(x.model->consent().smartVimaReminder);
     EXPECT_FALSE(Consent::load(*x.f.settings)->smartVimaReminder);
@@ -147,10 +151,10 @@ TEST(SettingsPresenter, UntickingTheReminderStopsThePendingOneAndKeepsTheConsent
     p.chooseStatistics(true);
     EXPECT_TRUE(x.model->consent().statistics);
     EXPECT_FALSE(x.f.settings->flag("remindSmartVima"));
-    EXPECT_EQ(x.reminders->pending.count("smartvima"), 0U);
+    EXPECT_EQ(x.reminderIn(), std::nullopt);
 
     p.setFlag("remindSmartVima", true);
-    EXPECT_EQ(x.reminders->pending.at("smartvima"), 7 * kDay);
+    EXPECT_EQ(x.reminderIn(), 7 * kDay);
     EXPECT_TRUE(x.model->consent().smartVimaReminder);
     EXPECT_GE(x.reminders->permissionRequests, 1);
 }
@@ -179,8 +183,7 @@ TEST(SettingsPresenter, ChangingTheIntervalReschedulesTheReminder) {
     const Case cases[] = {{30, 30 * kDay}, {3, 3 * kDay}, {14, 14 * kDay}, {7, 7 * kDay}};
     for (const Case& c : cases) {
         p.setNumber("remindEvery", c.every);
-        ASSERT_EQ(x.reminders->pending.count("smartvima"), 1U) << c.every;
-        EXPECT_EQ(x.reminders->pending.at("smartvima"), c.seconds);
+        EXPECT_EQ(x.reminderIn(), c.seconds) << c.every;
     }
 }
 
@@ -199,7 +202,7 @@ TEST(SettingsPresenter, LoadingTheGeneralPaneAppliesNothing) {
     EXPECT_EQ(applied.count(), 0);
     EXPECT_FALSE(x.f.settings->stored("consent"));
     EXPECT_FALSE(x.f.settings->stored("remindSmartVima"));
-    EXPECT_TRUE(x.reminders->pending.empty());
+    EXPECT_EQ(x.reminderIn(), std::nullopt);
 
     // Choosing what is already shown applies nothing either.
     p.chooseStatistics(true);
