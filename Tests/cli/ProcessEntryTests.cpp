@@ -8,6 +8,7 @@
 #include "cli/ProgramRun.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/ServiceClient.h"
+#include "support/FakeDisplay.h"
 
 namespace {
 
@@ -114,14 +115,17 @@ ProcessEntry::Variables session(std::map<std::string, std::string, std::less<>> 
 
 TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithADisplay) {
     ProcessEntry::setWindowed(&windowedStandIn);
+    const FakeDisplay x(FakeDisplay::Kind::x), wayland(FakeDisplay::Kind::wayland);
+    const FakeDisplay gone(FakeDisplay::Kind::xHangsUp), stale(FakeDisplay::Kind::waylandStale);
     const std::vector<std::string> line = {"kelvra-vima", "--uninstall", "/Applications/Editor.app", "-style", "x"};
-    for (const auto& display : {session({{"DISPLAY", ":7"}}), session({{"WAYLAND_DISPLAY", "wayland-1"}}),
+    for (const auto& display : {session({{"DISPLAY", x.name()}}), session({{"WAYLAND_DISPLAY", wayland.name()}}),
                                 session({{"QT_QPA_PLATFORM", "offscreen"}})}) {
         handedOver.clear();
         EXPECT_EQ(ProcessEntry::run(line, display), 7);
         EXPECT_EQ(handedOver, line);
     }
-    for (const auto& none : {session({}), session({{"DISPLAY", ""}}), session({{"QT_QPA_PLATFORM", "xcb"}})}) {
+    for (const auto& none : {session({}), session({{"DISPLAY", ""}}), session({{"QT_QPA_PLATFORM", "xcb"}}),
+                             session({{"DISPLAY", gone.name()}}), session({{"WAYLAND_DISPLAY", stale.name()}})}) {
         handedOver.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(ProcessEntry::run(line, none), 1);
@@ -131,7 +135,7 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
     }
     handedOver.clear();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ProcessEntry::run({"kelvra-vima", "--no-engine", "--uninstall"}, session({{"DISPLAY", ":7"}})), 2);
+    EXPECT_EQ(ProcessEntry::run({"kelvra-vima", "--no-engine", "--uninstall"}, session({{"DISPLAY", x.name()}})), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kelvra-vima: --uninstall needs a value\n" + ProcessEntry::usage());
     EXPECT_TRUE(handedOver.empty());
@@ -142,24 +146,30 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
 // never by a file written under a switch's name.
 TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
     FakeHome home;
+    const FakeDisplay gone(FakeDisplay::Kind::xHangsUp), stale(FakeDisplay::Kind::waylandStale);
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
         std::string errStart;
+        std::map<std::string, std::string> variables = {};
     };
     const std::string usage = ProcessEntry::usage();
+    const std::string noDisplay = "kelvra-vima: the window needs a display";
     const Case cases[] = {
         {{"--frobnicate"}, 2, "", "kelvra-vima: unknown option --frobnicate\n" + usage},
         {{"--headless-report"}, 2, "", "kelvra-vima: --headless-report needs a value\n" + usage},
         {{"--clean-dry-run"}, 2, "", "kelvra-vima: --clean-dry-run needs a value\n" + usage},
         {{"--clean-dry-run", "--lang", "ko"}, 2, "", "kelvra-vima: --clean-dry-run needs a value\n" + usage},
         {{"--help"}, 0, usage, ""},
-        {{}, 1, "", "kelvra-vima: the window needs a display"},
-        {{"--uninstall", "/Applications/Editor.app"}, 1, "", "kelvra-vima: the window needs a display"},
+        {{}, 1, "", noDisplay},
+        {{"--uninstall", "/Applications/Editor.app"}, 1, "", noDisplay},
+        // Variables left from a session that is gone, as over SSH.
+        {{}, 1, "", noDisplay, {{"DISPLAY", gone.name()}}},
+        {{}, 1, "", noDisplay, {{"WAYLAND_DISPLAY", stale.name()}}},
     };
     for (const auto& c : cases) {
-        const auto run = ProgramRun::of(home.root(), c.args, {}, 300, home.root());
+        const auto run = ProgramRun::of(home.root(), c.args, c.variables, 300, home.root());
         EXPECT_EQ(run.result.status, c.status) << testing::PrintToString(c.args) << run.result.stderrText;
         EXPECT_EQ(run.result.stdoutText, c.out);
         EXPECT_TRUE(run.result.stderrText.starts_with(c.errStart)) << run.result.stderrText;

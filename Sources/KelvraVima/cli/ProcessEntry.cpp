@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "       kelvra-vima --help\n";
 
 constexpr const char* kNoDisplay =
-    "kelvra-vima: the window needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+    "kelvra-vima: the window needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are unset, "
+    "or no display server answers there).\n"
     "Without a display, run a headless report:\n"
     "  kelvra-vima --headless-report FILE\n"
     "  kelvra-vima --clean-dry-run FILE\n";

@@ -1,18 +1,86 @@
 #include "platform/Display.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/SharedLibrary.h"
+
+namespace {
+
+// The X client library, loaded only when a window is about to be opened;
+// its types are opaque here, so its headers are not needed.
+struct xcb_connection_t;
+struct XcbCalls {
+    xcb_connection_t* (*connect)(const char* display, int* screen);
+    int (*hasError)(xcb_connection_t* connection);
+    void (*disconnect)(xcb_connection_t* connection);
+};
+
+const XcbCalls* xcbCalls() {
+    static const LibraryCalls<XcbCalls> loaded({"libxcb.so.1"}, [](SharedLibrary& library, XcbCalls& calls) {
+        library.bind(calls.connect, "xcb_connect");
+        library.bind(calls.hasError, "xcb_connection_has_error");
+        library.bind(calls.disconnect, "xcb_disconnect");
+    });
+    return loaded.get();
+}
+
+// Whether an X server takes a client at `display`: the whole greeting, not
+// only the connection, since a forwarded display whose other end is gone
+// still takes the connection and then hangs up. Without the X library no
+// window can open on X anyway.
+bool xServerAnswers(const std::string& display) {
+    const XcbCalls* xcb = xcbCalls();
+    if (!xcb) return false;
+    int screen = 0;
+    xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
+    const bool answered = xcb->hasError(connection) == 0;
+    xcb->disconnect(connection);
+    return answered;
+}
+
+// Whether a Wayland compositor listens at `name`: a socket path, or a name
+// in the runtime folder, as its client library reads them.
+bool compositorAnswers(const std::string& name, const std::optional<std::string>& runtime) {
+    std::string path = name;
+    if (!name.starts_with('/')) {
+        if (!runtime || runtime->empty()) return false;
+        path = *runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    const bool answered = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return answered;
+}
+
+}  // namespace
+
 namespace Display {
 
 bool available(const std::function<std::optional<std::string>(std::string_view name)>& variable) {
-    auto set = [&](std::string_view name) {
-        const auto value = variable(name);
-        return value && !value->empty();
+    auto set = [&](std::string_view name) -> std::optional<std::string> {
+        auto value = variable(name);
+        if (!value || value->empty()) return std::nullopt;
+        return value;
     };
-    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
     // Any other platform plugin ("offscreen", "minimal", "vnc", ...) draws
     // without a display server.
-    const auto platform = variable("QT_QPA_PLATFORM");
-    if (!platform || platform->empty()) return false;
-    return !platform->starts_with("xcb") && !platform->starts_with("wayland");
+    const auto platform = set("QT_QPA_PLATFORM");
+    if (platform && !platform->starts_with("xcb") && !platform->starts_with("wayland")) return true;
+    // A variable left from a session that is gone (over SSH, a forwarded
+    // display whose client has closed) names a display nobody answers at.
+    if (const auto x = set("DISPLAY"); x && xServerAnswers(*x)) return true;
+    if (const auto wayland = set("WAYLAND_DISPLAY"); wayland && compositorAnswers(*wayland, set("XDG_RUNTIME_DIR")))
+        return true;
+    return false;
 }
 
 }  // namespace Display

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// A display server on this machine as the display check meets it, from one
+// that greets each client as a real one does to one whose session is gone.
+// Serves until the object goes.
+class FakeDisplay {
+public:
+    enum class Kind {
+        // An X server on 127.0.0.1 that welcomes each client.
+        x,
+        // An X display whose other end is gone: each connection is taken and
+        // dropped at once, as a display forwarded over SSH does then.
+        xHangsUp,
+        // An X display at which nothing listens.
+        xSilent,
+        // A Wayland compositor's socket in a private folder.
+        wayland,
+        // The socket a Wayland compositor that has ended left behind.
+        waylandStale,
+    };
+
+    explicit FakeDisplay(Kind kind);
+    ~FakeDisplay();
+    FakeDisplay(const FakeDisplay&) = delete;
+    FakeDisplay& operator=(const FakeDisplay&) = delete;
+
+    // For DISPLAY, "127.0.0.1:<number>"; for WAYLAND_DISPLAY, the socket's
+    // full path.
+    const std::string& name() const;
+    // The folder a Wayland socket is in, and its name there: what
+    // XDG_RUNTIME_DIR and WAYLAND_DISPLAY say in a desktop session.
+    std::string folder() const;
+    std::string socketName() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
