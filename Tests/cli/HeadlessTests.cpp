@@ -235,7 +235,15 @@ TEST(Headless, TheReleaseFeedDecidesTheReportsUpdateState) {
         // Far beyond the feed's time limit: the run must give up on it, not wait it out.
         {"slow answer", "15.1.0", Reply(200, feedBody).delayed(std::chrono::minutes(10)), unknown, true},
         // Not a plain dotted version, so not taken: this system names no macOS of its own.
-        {"no plain version", "15.1.0-beta", Reply(200, feedBody), {{"state", "unknown"}, {"installed", ""}}, false},
+        // The mail form of a date, as some feeds write it, is kept in ISO-8601 in UTC.
+        {"date in the mail form", "15.1.0",
+         Reply(200, R"({"OSVersions": [{"OSVersion": "Sequoia 15",
+             "Latest": {"ProductVersion": "15.2", "ReleaseDate": "Wed, 11 Dec 2024 09:00:00 +0900"}}]})"),
+         {{"state", "updateAvailable"}, {"installed", "15.1.0"}, {"latest", "15.2"},
+          {"releaseDate", "2024-12-11T00:00:00Z"}},
+         true},
+        // No installed version is known, so none is written.
+        {"no plain version", "15.1.0-beta", Reply(200, feedBody), {{"state", "unknown"}}, false},
     };
     FakeHome home;
     for (const auto& c : cases) {

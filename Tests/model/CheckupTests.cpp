@@ -58,7 +58,7 @@ TEST_F(Checkup, RunsEveryStageAndPublishesInOrder) {
     EXPECT_EQ(report.results[1].status, CheckStatus::fail);
     EXPECT_EQ(report.results[2].ignored, std::optional<bool>(true));
     EXPECT_EQ(model->ignoredChecks(), TextSet{"screensaver"});
-    EXPECT_EQ(report.osUpdate, (OSUpdateStatus{OSUpdateState::updateAvailable, "15.1.0", "15.2", "2026-12-01"}));
+    EXPECT_EQ(report.osUpdate, (OSUpdateStatus{OSUpdateState::updateAvailable, "15.1.0", "15.2", "2026-12-01T00:00:00Z"}));
     EXPECT_EQ(report.macOS, "15.1.0");
     EXPECT_EQ(report.factors, (std::set<Factor>{Factor::noSmartVimaRecently}));
 

@@ -196,8 +196,9 @@ TEST(HealthReport, DecodesWhatItEncodesAndRefusesUnknownNames) {
     const json encoded = r;
     EXPECT_EQ(HealthReport::decode(encoded.dump()), r);
 
-    HealthReport bare = report({});
+    HealthReport bare = report({}, OSUpdateStatus{OSUpdateState::unknown, "", {}, {}});
     bare.macOS.reset();
+    EXPECT_EQ(json(bare)["osUpdate"], json::parse(R"({"state":"unknown"})"));
     EXPECT_EQ(HealthReport::decode(json(bare).dump()), bare);
 
     struct Change {

@@ -44,16 +44,20 @@ TEST(Sofa, StatusAgainstTheFeed) {
         OSUpdateStatus status;
     };
     const Case cases[] = {
-        {"equal", "15.1.0", feed({{"15.1", "2024-10-28"}}), {OSUpdateState::upToDate, "15.1.0", "15.1", "2024-10-28"}},
+        {"equal", "15.1.0", feed({{"15.1", "2024-10-28T17:00:00Z"}}),
+         {OSUpdateState::upToDate, "15.1.0", "15.1", "2024-10-28T17:00:00Z"}},
         {"numbers, not text", "15.1.0", feed({{"15.10", std::nullopt}}),
          {OSUpdateState::updateAvailable, "15.1.0", "15.10", std::nullopt}},
-        {"newer than the feed", "26.1.0", feed({{"26.0.1", "d"}}), {OSUpdateState::newerThanFeed, "26.1.0", "26.0.1", "d"}},
+        {"newer than the feed", "26.1.0", feed({{"26.0.1", "2025-09-29T17:00:00Z"}}),
+         {OSUpdateState::newerThanFeed, "26.1.0", "26.0.1", "2025-09-29T17:00:00Z"}},
         {"no release of the major", "14.7.1", twoMajors, {OSUpdateState::unknown, "14.7.1", {}, {}}},
         {"without a release date", "15.7.2", twoMajors, {OSUpdateState::upToDate, "15.7.2", "15.7.2", std::nullopt}},
-        {"the first entry of a major decides", "15.2.0", feed({{"15.1", "a"}, {"15.3", "b"}}),
-         {OSUpdateState::newerThanFeed, "15.2.0", "15.1", "a"}},
-        {"an entry without parts is skipped", "15.0.0", feed({{"..", "a"}, {"15.0", "b"}}),
-         {OSUpdateState::upToDate, "15.0.0", "15.0", "b"}},
+        {"the first entry of a major decides", "15.2.0",
+         feed({{"15.1", "2024-10-28T00:00:00Z"}, {"15.3", "2025-01-27T00:00:00Z"}}),
+         {OSUpdateState::newerThanFeed, "15.2.0", "15.1", "2024-10-28T00:00:00Z"}},
+        {"an entry without parts is skipped", "15.0.0",
+         feed({{"..", "2024-10-28T00:00:00Z"}, {"15.0", "2024-09-16T00:00:00Z"}}),
+         {OSUpdateState::upToDate, "15.0.0", "15.0", "2024-09-16T00:00:00Z"}},
         {"an entry without Latest spoils the feed", "15.1.0",
          R"({"OSVersions":[{"OSVersion":"15","Latest":{"ProductVersion":"15.1"}},{"OSVersion":"14"}]})",
          {OSUpdateState::unknown, "15.1.0", {}, {}}},
@@ -68,6 +72,33 @@ TEST(Sofa, StatusAgainstTheFeed) {
     }
 }
 
+// The release date is kept in one form whatever form the feed writes it
+// in, and left out when it is none.
+TEST(Sofa, TheReleaseDateIsReadIntoIso8601InUtc) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"2024-12-11T18:00:00Z", "2024-12-11T18:00:00Z"},
+        {"2024-12-11T09:00:00+09:00", "2024-12-11T00:00:00Z"},
+        {"2024-12-11T18:00:00.250Z", "2024-12-11T18:00:00Z"},
+        {"2024-12-11", "2024-12-11T00:00:00Z"},
+        {"Wed, 11 Dec 2024 09:00:00 +0900", "2024-12-11T00:00:00Z"},
+        {"Wed, 11 Dec 2024 18:00:00 GMT", "2024-12-11T18:00:00Z"},
+        {"1 Dec 2024 18:00 -0130", "2024-12-01T19:30:00Z"},
+        {"wed, 11 dec 2024 18:00:00 UT", "2024-12-11T18:00:00Z"},
+        {"Wed, 11 Dec 2024 18:00:00", std::nullopt},
+        {"Wed, 31 Nov 2024 18:00:00 GMT", std::nullopt},
+        {"Wed, 11 Dec 9999 18:00:00 GMT", std::nullopt},
+        {"Xyz, 11 Dec 2024 18:00:00 GMT", std::nullopt},
+        {"2024-13-11", std::nullopt},
+        {"December 11, 2024", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [written, kept] : cases) {
+        const OSUpdateStatus status = Sofa::status("15.1.0", feed({{"15.2", written}}));
+        EXPECT_EQ(status.releaseDate, kept) << written;
+        EXPECT_EQ(status.state, OSUpdateState::updateAvailable) << written;
+    }
+}
+
 TEST(Sofa, FeedAddressIsOnTheServiceHost) {
     EXPECT_EQ(Sofa::feedUrl("https://api.example.com/v2/"), "https://api.example.com/orvel/v1/macos-feed");
     EXPECT_EQ(Sofa::feedUrl("http://127.0.0.1:8080"), "http://127.0.0.1:8080/orvel/v1/macos-feed");
@@ -75,9 +106,9 @@ TEST(Sofa, FeedAddressIsOnTheServiceHost) {
 
 TEST(Sofa, FetchAsksTheFeedWithItsUserAgent) {
     LoopbackServer server;
-    server.on("GET", "/orvel/v1/macos-feed", Reply(200, feed({{"15.2", "2024-12-11"}})));
+    server.on("GET", "/orvel/v1/macos-feed", Reply(200, feed({{"15.2", "2024-12-11T18:00:00Z"}})));
     OSUpdateStatus status = Sofa::fetch("15.1.0", server.base() + "/service/").get();
-    EXPECT_EQ(status, (OSUpdateStatus{OSUpdateState::updateAvailable, "15.1.0", "15.2", "2024-12-11"}));
+    EXPECT_EQ(status, (OSUpdateStatus{OSUpdateState::updateAvailable, "15.1.0", "15.2", "2024-12-11T18:00:00Z"}));
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);

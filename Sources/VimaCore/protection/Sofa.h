@@ -14,11 +14,13 @@ std::optional<OSUpdateState> osUpdateState(std::string_view raw);
 // The installed macOS compared with the latest release of its major version.
 struct OSUpdateStatus {
     OSUpdateState state = OSUpdateState::unknown;
-    // As the caller gave it.
+    // As the caller gave it; empty when no version is known.
     std::string installed;
     // Absent with unknown.
     std::optional<std::string> latest;
-    // As the feed writes it, not parsed.
+    // That release's date in the internet form of ISO-8601 in UTC
+    // ("2024-12-11T18:00:00Z"); absent when the feed gives none it can be
+    // read from.
     std::optional<std::string> releaseDate;
     bool operator==(const OSUpdateStatus&) const = default;
 };
