@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/SqliteCalls.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "protection/Permissions.h"
@@ -178,6 +179,22 @@ TEST(Permissions, StateSaysWhyNothingWasRead) {
         EXPECT_TRUE(scan.grants.empty());
         EXPECT_EQ(scan.databases, c.state == State::read ? 1 : 0);
     }
+}
+
+// Without SQLite nothing tells a closed database from an open one: both
+// there and readable, they must not pass for closed.
+TEST(Permissions, WithoutTheDatabaseLibraryTheReadingFails) {
+    FakeHome home;
+    const fs::path user = Permissions::userDatabase(home.root());
+    const fs::path system = Permissions::systemDatabase(home / "system");
+    makeDatabase(user, {{"kTCCServiceCamera", "us.zoom.xos", 2, 1700000000}});
+    writeGarbage(system);
+    const SqliteCalls* none = nullptr;
+    const PermissionScan scan = Permissions::read(none, user, system, lookup);
+    EXPECT_EQ(scan.state, State::failed);
+    EXPECT_TRUE(scan.grants.empty());
+    EXPECT_EQ(scan.databases, 0);
+    EXPECT_EQ(Permissions::read(sqliteCalls(), user, system, lookup).state, State::read);
 }
 
 TEST(Permissions, AFolderThatCannotBeListedHidesAClosedDatabase) {

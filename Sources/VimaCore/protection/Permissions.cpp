@@ -227,62 +227,84 @@ std::string databaseUri(const fs::path& database) {
     return "file:" + percentEncodedPath(database.string()) + "?mode=ro";
 }
 
-std::optional<std::vector<AppPermission>> rows(const fs::path& database, const LaunchServices::Lookup& lookup,
-                                               std::size_t most, bool* cut) {
-    const SqliteCalls* sql = sqliteCalls();
-    if (!sql) return std::nullopt;
+}  // namespace Permissions
+
+namespace {
+
+std::optional<std::vector<AppPermission>> rowsThrough(const SqliteCalls& sql, const fs::path& database,
+                                                      const LaunchServices::Lookup& lookup, std::size_t most,
+                                                      bool* cut) {
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
-    const int opened = sql->openV2(databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened =
+        sql.openV2(Permissions::databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (opened != SQLITE_OK ||
-        sql->prepareV2(db, query.data(), static_cast<int>(query.size()), &statement, nullptr) != SQLITE_OK) {
-        sql->close(db);
+        sql.prepareV2(db, query.data(), static_cast<int>(query.size()), &statement, nullptr) != SQLITE_OK) {
+        sql.close(db);
         return std::nullopt;
     }
     // One row past the bound tells whether there are more.
     constexpr auto kLargest = std::numeric_limits<sqlite3_int64>::max();
-    sql->bindInt64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
+    sql.bindInt64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
     std::vector<AppPermission> grants;
     // Many grants name the same few applications.
     std::map<std::string, std::string> names;
     std::size_t stepped = 0;
     if (cut) *cut = false;
-    while (sql->step(statement) == SQLITE_ROW) {
+    while (sql.step(statement) == SQLITE_ROW) {
         if (++stepped > most) {
             if (cut) *cut = true;
             break;
         }
-        if (sql->columnType(statement, 0) == SQLITE_NULL || sql->columnType(statement, 1) == SQLITE_NULL)
+        if (sql.columnType(statement, 0) == SQLITE_NULL || sql.columnType(statement, 1) == SQLITE_NULL)
             continue;
         auto text = [&](int column) {
-            const auto* bytes = reinterpret_cast<const char*>(sql->columnText(statement, column));
+            const auto* bytes = reinterpret_cast<const char*>(sql.columnText(statement, column));
             if (!bytes) return std::string();
-            return std::string(bytes, static_cast<std::size_t>(sql->columnBytes(statement, column)));
+            return std::string(bytes, static_cast<std::size_t>(sql.columnBytes(statement, column)));
         };
         AppPermission grant;
         grant.service = text(0);
         grant.client = text(1);
-        const int auth = sql->columnInt(statement, 2);
+        const int auth = sql.columnInt(statement, 2);
         grant.allowed = auth == allowedValue || auth == limitedValue;
-        if (const sqlite3_int64 modified = sql->columnInt64(statement, 3); modified > 0)
+        if (const sqlite3_int64 modified = sql.columnInt64(statement, 3); modified > 0)
             grant.changed = std::chrono::system_clock::time_point(std::chrono::seconds(modified));
         auto named = names.find(grant.client);
         if (named == names.end()) named = names.emplace(grant.client, appName(grant.client, lookup)).first;
         grant.appName = named->second;
         grants.push_back(std::move(grant));
     }
-    sql->finalize(statement);
-    sql->close(db);
+    sql.finalize(statement);
+    sql.close(db);
     return grants;
+}
+
+}  // namespace
+
+namespace Permissions {
+
+std::optional<std::vector<AppPermission>> rows(const fs::path& database, const LaunchServices::Lookup& lookup,
+                                               std::size_t most, bool* cut) {
+    const SqliteCalls* sql = sqliteCalls();
+    if (!sql) return std::nullopt;
+    return rowsThrough(*sql, database, lookup, most, cut);
 }
 
 PermissionScan read(const fs::path& user, const fs::path& system, const LaunchServices::Lookup& lookup,
                     std::size_t most) {
+    return read(sqliteCalls(), user, system, lookup, most);
+}
+
+PermissionScan read(const SqliteCalls* sql, const fs::path& user, const fs::path& system,
+                    const LaunchServices::Lookup& lookup, std::size_t most) {
     PermissionScan scan;
+    // A database that did not open then says nothing of its access.
+    if (!sql) return scan;
     int closedCount = 0;
     for (const fs::path& database : {user, system}) {
         bool cut = false;
-        if (auto found = rows(database, lookup, most, &cut)) {
+        if (auto found = rowsThrough(*sql, database, lookup, most, &cut)) {
             scan.cut = scan.cut || cut;
             for (AppPermission& grant : *found)
                 if (knownService(grant.service)) scan.grants.push_back(std::move(grant));

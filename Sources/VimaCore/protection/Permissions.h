@@ -14,6 +14,7 @@
 #include "platform/LaunchServices.h"
 
 struct Environment;
+struct SqliteCalls;
 
 // One grant read from a privacy database.
 struct AppPermission {
@@ -87,6 +88,12 @@ std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& data
 
 // Both databases, the user's first, each read to `most` rows; never fails.
 PermissionScan read(const std::filesystem::path& user, const std::filesystem::path& system,
+                    const LaunchServices::Lookup& lookup = LaunchServices::applications,
+                    std::size_t most = kMostRows);
+// The same through the given calls into SQLite. Without them (the library
+// could not be loaded) no database can be read, whatever its access, and
+// the reading fails.
+PermissionScan read(const SqliteCalls* sql, const std::filesystem::path& user, const std::filesystem::path& system,
                     const LaunchServices::Lookup& lookup = LaunchServices::applications,
                     std::size_t most = kMostRows);
 
