@@ -1,6 +1,7 @@
 #include "system/Maintenance.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -176,6 +177,59 @@ TEST_F(MaintenanceTest, EachAdministratorTaskReportsItsOwnOutcome) {
         EXPECT_EQ(Maintenance::run({Task::spotlight, Task::periodic}, false, scriptedEnvironment(home.root(), c.admin)), c.expected)
             << c.name;
     }
+}
+
+// As on a Mac, the administrator's line runs as root and the engine as the
+// user. When only the line's last step fails, handing its folder of marks
+// over to the user, the line's status is that failure; each task still
+// reports what it did.
+TEST_F(MaintenanceTest, AFailedHandOverLeavesEachTaskItsOwnOutcome) {
+    if (getuid() != 0) GTEST_SKIP() << "the line can only run as another user than the engine's as root";
+    FakeHome home;
+    int lines[2], answers[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    ASSERT_EQ(::pipe(answers), 0);
+    // The administrator: runs the one line it is sent as root, answers
+    // whether it succeeded, and once the engine is done removes the folder
+    // that nobody else can.
+    const pid_t administrator = ::fork();
+    ASSERT_GE(administrator, 0);
+    if (administrator == 0) {
+        ::close(lines[1]);
+        ::close(answers[0]);
+        std::string line;
+        char c = 0;
+        while (::read(lines[0], &c, 1) == 1 && c != '\n') line += c;
+        const AdminRunner root = standIns({{"/usr/bin/mdutil", true}, {"/usr/sbin/periodic", false}, {"chown", false}});
+        const char ran = !line.empty() && root(line) ? 1 : 0;
+        if (::write(answers[1], &ran, 1) != 1) _exit(1);
+        while (::read(lines[0], &c, 1) == 1) {
+        }
+        const auto open = line.find('\'') + 1;
+        const std::string folders = line.substr(open, line.find("XXXXXX", open) - open);
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fs::path(folders).parent_path(), ec))
+            if (entry.path().string().starts_with(folders)) fs::remove_all(entry.path(), ec);
+        _exit(0);
+    }
+    ::close(lines[0]);
+    ::close(answers[1]);
+    const int status = runUnprivileged([&] {
+        const AdminRunner ask = [&](const std::string& line) {
+            const std::string sent = line + "\n";
+            char ran = 0;
+            return ::write(lines[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size()) &&
+                   ::read(answers[0], &ran, 1) == 1 && ran == 1;
+        };
+        return Maintenance::run({Task::spotlight, Task::periodic}, false, scriptedEnvironment(home.root(), ask)) ==
+               Failures{{Task::periodic, failed}};
+    });
+    ::close(lines[1]);
+    ::close(answers[0]);
+    int administered = -1;
+    ASSERT_EQ(::waitpid(administrator, &administered, 0), administrator);
+    EXPECT_EQ(administered, 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(MaintenanceTest, MailIsCompactedBeforeThePrompt) {

@@ -113,15 +113,19 @@ std::string userName() {
 // The joined administrator line hides which command failed, and a refused
 // prompt looks the same as a failed last command. So the line leaves marks:
 // one per task that ended without error, in a folder it makes first. The
-// folder and the marks tell the three outcomes apart afterwards.
+// folder and the marks tell the three outcomes apart afterwards, whatever
+// the line's own status, which is that of its last command: the hand-over
+// below, not a task.
 //
 // Root must not write where the user could swap a folder for a link, so the
 // line makes that folder itself, with mktemp in the system's temporary
 // folder: fresh, private (mode 0700) and root's while the commands run. A
 // mark is an empty folder made inside it. Once nothing more is written there
 // the line gives the folder to the user, so that the engine can read the
-// marks and remove it. The closure reports only success, not what the line
-// printed, so the engine finds the folder by a random name part of its own.
+// marks and remove it; should that fail, it opens the folder for reading
+// instead, so that the marks can still be read. The closure reports only
+// success, not what the line printed, so the engine finds the folder by a
+// random name part of its own.
 class Marks {
 public:
     Marks() : prefix_(std::string(marksPrefix) + newUuid() + ".") {}
@@ -140,15 +144,19 @@ public:
     std::string leave(std::size_t task) const { return "/bin/mkdir \"$M/" + std::to_string(task) + "\""; }
     // Ends the line. chown lives in /usr/sbin on a Mac and in /bin elsewhere;
     // the administrator shell's search path is the system's own.
-    std::string close() const { return "chown " + std::to_string(getuid()) + " \"$M\""; }
+    std::string close() const {
+        return "chown " + std::to_string(getuid()) + " \"$M\" || /bin/chmod 755 \"$M\"";
+    }
 
-    // After the line: whether it made the folder and handed it over.
+    // After the line: whether it made the folder. Handed over it is ours;
+    // when the hand-over failed it is still root's, and nobody else's
+    // could be taken for it.
     bool found() {
         std::error_code ec;
         for (fs::directory_iterator it(marksParent, ec), end; !ec && it != end; it.increment(ec)) {
             struct stat st {};
             if (it->path().filename().string().starts_with(prefix_) && ::lstat(it->path().c_str(), &st) == 0 &&
-                S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
+                S_ISDIR(st.st_mode) && (st.st_uid == getuid() || st.st_uid == 0)) {
                 folder_ = it->path();
                 return true;
             }
