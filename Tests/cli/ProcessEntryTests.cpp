@@ -156,6 +156,8 @@ TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
     };
     const std::string usage = ProcessEntry::usage();
     const std::string noDisplay = "kelvra-vima: the window needs a display";
+    EXPECT_TRUE(usage.ends_with("CODE is one of: en ko de es fr it ja nl pl pt-BR uk zh-Hans (any other gives English)\n"))
+        << usage;
     const Case cases[] = {
         {{"--frobnicate"}, 2, "", "kelvra-vima: unknown option --frobnicate\n" + usage},
         {{"--headless-report"}, 2, "", "kelvra-vima: --headless-report needs a value\n" + usage},
@@ -167,6 +169,11 @@ TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
         // Variables left from a session that is gone, as over SSH.
         {{}, 1, "", noDisplay, {{"DISPLAY", gone.name()}}},
         {{}, 1, "", noDisplay, {{"WAYLAND_DISPLAY", stale.name()}}},
+        // A code it has no language for is English, and the program says so.
+        {{"--lang", "pt-br"}, 1, "",
+         "kelvra-vima: no language \"pt-br\", so English is used; the codes are en ko de es fr it ja nl pl pt-BR uk "
+         "zh-Hans\n" + noDisplay},
+        {{"--lang", "pt-BR"}, 1, "", noDisplay},
     };
     for (const auto& c : cases) {
         const auto run = ProgramRun::of(home.root(), c.args, c.variables, 300, home.root());

@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "cli/Headless.h"
+#include "cli/WindowProgram.h"
 #include "foundation/Environment.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
@@ -69,6 +70,10 @@ bool isPlainDottedVersion(std::string_view text) {
 
 Windowed windowed = nullptr;
 
+// Whether this process hands a windowed line over to the window program
+// rather than being that program.
+bool handsOver() { return windowed == &WindowProgram::exec; }
+
 // Through C's streams, not C++'s: setting those up, and the locale with
 // them, takes a good part of a short run's start.
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
@@ -93,6 +98,13 @@ protected:
 private:
     std::FILE* stream_;
 };
+
+// The language codes, written as "--lang" takes them.
+std::string languageCodes() {
+    std::string codes;
+    for (const std::string& code : Lang::supported) codes += (codes.empty() ? "" : " ") + code;
+    return codes;
+}
 
 // Errors first, as an unbuffered standard error shows them before the lines
 // that standard output holds until the end.
@@ -145,7 +157,7 @@ Command parse(const std::vector<std::string>& args) {
     return command;
 }
 
-std::string usage() { return kUsage; }
+std::string usage() { return kUsage + ("CODE is one of: " + languageCodes() + " (any other gives English)\n"); }
 
 std::string forcedLanguage(std::string_view asked) {
     const auto& supported = Lang::supported;
@@ -172,9 +184,17 @@ std::optional<std::string> processVariable(std::string_view name) {
 
 int run(const std::vector<std::string>& args, const Variables& variables) {
     const Command command = parse(args);
-    if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + kUsage);
-    if (command.kind == Command::Kind::help) return printed(0, kUsage, {});
-    if (command.lang) Lang::setForced(forcedLanguage(*command.lang));
+    if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + usage());
+    if (command.kind == Command::Kind::help) return printed(0, usage(), {});
+    if (command.lang) {
+        const std::string forced = forcedLanguage(*command.lang);
+        Lang::setForced(forced);
+        // Said once, by the program that was run: the window program reads
+        // the same line again after it.
+        if (forced != *command.lang && (command.kind != Command::Kind::windows || handsOver()))
+            print(stderr, "kelvra-vima: no language \"" + *command.lang + "\", so English is used; the codes are " +
+                              languageCodes() + "\n");
+    }
 
     if (command.kind == Command::Kind::report) {
         const auto base = variables(kServiceBaseVariable);

@@ -60,9 +60,10 @@ using Variables = std::function<std::optional<std::string>(std::string_view name
 std::optional<std::string> processVariable(std::string_view name);
 
 // The whole process after the arguments were taken: answers a mistake or
-// "--help", sets the language, runs a headless switch, else hands over to the
-// windows when there is a display to open them on; the exit status (2 for a
-// command line it cannot read).
+// "--help", sets the language (saying on standard error when the code given
+// names none, and English is used), runs a headless switch, else hands over
+// to the windows when there is a display to open them on; the exit status (2
+// for a command line it cannot read).
 int run(const std::vector<std::string>& args, const Variables& variables = processVariable);
 
 }  // namespace ProcessEntry
