@@ -1,5 +1,7 @@
 #include "foundation/PropertyList.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -335,6 +337,25 @@ TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {
     EXPECT_FALSE(PropertyList::readDictionary(home / "list.plist"));
     EXPECT_FALSE(PropertyList::readDictionary(home / "folder.plist"));
     EXPECT_FALSE(PropertyList::readDictionary(home / "absent.plist"));
+}
+
+// Lists that other programs put in place may lead anywhere: to the reading
+// process's own memory (an error at the first byte), to its page map (no
+// size, endless content), to a pipe, or past the bound of a list file.
+TEST(PropertyList, ALinkToASpecialFileOrAnOversizedFileReadsAsNothing) {
+    FakeHome home;
+    ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+    home.text("dict.plist", plistBytes(sampleDictionary(), false));
+    // A valid list, padded with white space past the bound.
+    std::string padded = plistBytes(sampleDictionary(), false);
+    padded.insert(padded.find("<plist"), PropertyList::maxFileBytes, ' ');
+    home.text("padded.plist", padded);
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"mem", "/proc/self/mem"}, {"pagemap", "/proc/self/pagemap"}, {"pipe", home / "pipe"},
+        {"padded", home / "padded.plist"}};
+    for (const auto& [name, target] : cases)
+        EXPECT_FALSE(PropertyList::read(home.link(std::string("links/") + name + ".plist", target))) << name;
+    EXPECT_TRUE(PropertyList::readDictionary(home.link("link.plist", home / "dict.plist")));
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <unordered_map>
 
 #include <pugixml.hpp>
 
+#include "base/FileIO.h"
 #include "base/Text.h"
 #include "foundation/Iso8601.h"
 
@@ -883,15 +881,9 @@ bool couldBegin(std::string_view prefix) {
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > maxFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return parse(bytes);
+    auto bytes = FileIO::read(file, maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 std::optional<PlistValue> readDictionary(const std::filesystem::path& file) {

@@ -231,6 +231,9 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
                                                std::size_t most, bool* cut) {
     const SqliteCalls* sql = sqliteCalls();
     if (!sql) return std::nullopt;
+    // SQLite opens the path itself and would wait for ever on a pipe, or open
+    // a device: only what is a plain file now is handed to it.
+    if (FileIO::openPlain(database).fd < 0) return std::nullopt;
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     const int opened = sql->openV2(databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
