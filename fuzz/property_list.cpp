@@ -1,6 +1,6 @@
 // Property lists (Info.plist files, launchd jobs) come from any program:
 // reading one, in any of its forms, must never crash, exhaust the stack or memory,
-// or read out of bounds.
+// or read out of bounds, and what its bounds let through must stay within them.
 #include "FuzzInput.h"
 #include "foundation/PropertyList.h"
 
@@ -35,6 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // However often a text is shared, the copies stay within what a
         // file may hold.
         FUZZ_EXPECT(size.bytes <= 2 * PropertyList::maxFileBytes);
+    }
+    // Bounds that short inputs reach: what is read within them stays within
+    // them, and reads the same within the usual ones, which are wider in
+    // every way.
+    static constexpr PropertyList::Limits narrow{8, 64, 4096};
+    bool beyond = false;
+    if (auto bounded = PropertyList::parse(bytes, &beyond, narrow)) {
+        Size size;
+        visit(*bounded, size);
+        FUZZ_EXPECT(size.values <= static_cast<std::size_t>(narrow.values));
+        FUZZ_EXPECT(!beyond);
+        // Compared by shape: a real that is not a number equals nothing.
+        FUZZ_EXPECT(parsed.has_value());
+        Size usual;
+        visit(*parsed, usual);
+        FUZZ_EXPECT(usual.values == size.values && usual.bytes == size.bytes);
     }
     auto dictionary = PropertyList::readDictionary(FuzzInput::put("Info.plist", bytes));
     FUZZ_EXPECT(dictionary.has_value() == (parsed && parsed->is(PlistValue::Kind::dictionary)));

@@ -290,6 +290,45 @@ TEST(Leftovers, ShortOrBorrowedIdentifiersClaimNoOtherVendorsFiles) {
     }
 }
 
+// A one-word identifier names folders that hold other programs' data (the
+// contacts, every browser profile, the device backups): they are shown and
+// never ticked, whatever their kind.
+TEST(Leftovers, PlacesNamedByAnIdentifierThatIsNotSpecificAreNotTicked) {
+    FakeHome home;
+    for (const char* p : {"home/Library/Application Support/AddressBook/AddressBook-v22.abcddb",
+                          "home/Library/Application Support/Google/Chrome/Default/History",
+                          "home/Library/Containers/Google/x", "home/Library/Preferences/Google.plist",
+                          "home/Library/Group Containers/group.Google/x", "Library/Application Support/Google/x",
+                          "Library/Preferences/Google.plist",
+                          "home/Library/Application Support/MobileSync/Backup/0000/Info.plist"})
+        home.file(p, 10);
+    struct Case {
+        const char* id;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"AddressBook", {"home/Library/Application Support/AddressBook"}},
+        {"Google",
+         {"home/Library/Application Support/Google", "home/Library/Containers/Google",
+          "home/Library/Preferences/Google.plist", "home/Library/Group Containers/group.Google",
+          "Library/Application Support/Google", "Library/Preferences/Google.plist"}},
+        {"MobileSync", {"home/Library/Application Support/MobileSync"}},
+    };
+    LeftoverFinder finder = finderIn(home);
+    finder.systemLibrary = home / "Library";
+    for (const auto& c : cases) {
+        AppInfo app = editorAt(home, c.id);
+        app.name = "App";
+        const auto items = finder.leftovers(app);
+        std::vector<std::string> got;
+        for (const Found& f : found(home, std::vector<CleanItem>(items.begin() + 1, items.end()))) {
+            got.push_back(f.path);
+            EXPECT_FALSE(f.ticked) << c.id << ": " << f.path;
+        }
+        EXPECT_EQ(got, c.found) << c.id;
+    }
+}
+
 TEST(Leftovers, NamesThatCouldClimbOutOfTheirFolderAreNotUsed) {
     FakeHome home;
     home.file("home/Documents/letter.txt", 10);

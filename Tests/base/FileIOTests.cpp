@@ -40,6 +40,43 @@ TEST(FileIO, ReadsEveryByteWhateverTheSizeTheFileClaims) {
     EXPECT_TRUE(status->starts_with("Name:")) << *status;
 }
 
+TEST(FileIO, ReadsNoMoreThanItsBound) {
+    FakeHome home;
+    home.text("hundred.txt", std::string(100, 'x'));
+    home.text("empty.txt", "");
+    EXPECT_EQ(FileIO::read(home / "hundred.txt", 100), std::string(100, 'x'));
+    EXPECT_EQ(FileIO::read(home / "hundred.txt", 99), std::nullopt);
+    EXPECT_EQ(FileIO::read(home / "empty.txt", 0), "");
+    // A file that reports no size is held to the bound all the same.
+    EXPECT_EQ(FileIO::read("/proc/self/status", 16), std::nullopt);
+}
+
+// What a link may lead to that is no file to read whole: the reading
+// process's own memory (an error at its first byte), its page map (no size,
+// endless content), a device, a pipe that nobody writes into, a folder.
+// None is read and none keeps the reader waiting.
+TEST(FileIO, ReadsNothingBehindALinkToASpecialFile) {
+    FakeHome home;
+    ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+    home.folder("folder");
+    struct Case {
+        const char* name;
+        fs::path target;
+        bool plain;  // the kernel calls it a plain file
+    };
+    const Case cases[] = {
+        {"mem", "/proc/self/mem", true}, {"pagemap", "/proc/self/pagemap", true}, {"zero", "/dev/zero", false},
+        {"tty", "/dev/tty", false},      {"pipe", home / "pipe", false},          {"folder", home / "folder", false},
+    };
+    for (const auto& c : cases) {
+        const fs::path link = home.link(std::string("links/") + c.name, c.target);
+        EXPECT_EQ(FileIO::read(link, 1 << 20), std::nullopt) << c.name;
+        EXPECT_EQ(FileIO::openPlain(link).fd >= 0, c.plain) << c.name;
+    }
+    home.text("plain.txt", "plain");
+    EXPECT_EQ(FileIO::read(home.link("links/plain", home / "plain.txt")), "plain");
+}
+
 TEST(FileIO, AnEntryExistsEvenAsALinkThatLeadsNowhere) {
     FakeHome home;
     home.text("Documents/a.txt", "a");

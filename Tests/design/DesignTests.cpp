@@ -1,10 +1,17 @@
+#include <sys/stat.h>
+
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "design/Appearance.h"
 #include "design/IconStore.h"
@@ -47,6 +54,35 @@ TEST(AppearanceTest, ReduceMotionFromEnvironmentOrGtkSettings) {
         {"", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(reducedMotion(c.forced, c.gtk), c.reduce) << c.forced << c.gtk;
+}
+
+// The desktop's settings are read from a plain file only: a pipe in its
+// place would hold the window's start for ever.
+TEST(AppearanceTest, TheGtkSettingsAreReadFromAPlainFileOnly) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QDir folder(config.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("plain/gtk-3.0")) && folder.mkpath(QStringLiteral("pipe/gtk-3.0")));
+    QFile plain(folder.filePath(QStringLiteral("plain/gtk-3.0/settings.ini")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("[Settings]\ngtk-enable-animations=0\n");
+    plain.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe/gtk-3.0/settings.ini"))).constData(), 0600), 0);
+
+    struct Kept {
+        const char* name;
+        std::optional<QByteArray> value;
+        explicit Kept(const char* name) : name(name) {
+            if (qEnvironmentVariableIsSet(name)) value = qgetenv(name);
+        }
+        ~Kept() { value ? (void)qputenv(name, *value) : (void)qunsetenv(name); }
+    } forced("KELVRA_VIMA_REDUCE_MOTION"), home("XDG_CONFIG_HOME");
+    qunsetenv("KELVRA_VIMA_REDUCE_MOTION");
+    const std::pair<const char*, bool> cases[] = {{"plain", true}, {"pipe", false}};
+    for (const auto& [name, reduce] : cases) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QString::fromLatin1(name))));
+        EXPECT_EQ(Appearance().reduceMotion(), reduce) << name;
+    }
 }
 
 TEST(IconTest, ThinsOnlyTheExactStrokeAttribute) {

@@ -1,5 +1,7 @@
 #include "foundation/Localization.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -242,6 +244,10 @@ TEST_F(Localization, UnusableTableFilesGiveNoTable) {
         resources.text("l10n/" + c.code + ".json", c.content);
         EXPECT_EQ(L10n::table(c.code, resources.root()), nullptr) << c.code;
     }
+    // Nor is a table read from a pipe or from endless content.
+    ASSERT_EQ(::mkfifo((resources / "l10n/xx-pipe.json").c_str(), 0600), 0);
+    resources.link("l10n/xx-endless.json", "/proc/self/pagemap");
+    for (const char* code : {"xx-pipe", "xx-endless"}) EXPECT_EQ(L10n::table(code, resources.root()), nullptr) << code;
     // A code names a file in the folder and nothing outside it.
     EXPECT_EQ(L10n::table("../secret", resources.root()), nullptr);
     EXPECT_EQ(L10n::table("", resources.root()), nullptr);

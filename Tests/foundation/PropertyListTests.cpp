@@ -1,11 +1,16 @@
 #include "foundation/PropertyList.h"
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <pugixml.hpp>
 
 #include "fixtures/FakeHome.h"
 #include "support/PlistBytes.h"
@@ -269,6 +274,96 @@ TEST(PropertyList, ReadsEveryFormSideBySide) {
     }
 }
 
+// The bytes the XML parser holds at its peak while `body` runs: its tree's
+// pages and its copy of the document, counted through its own allocation
+// functions (plain malloc and free, as its defaults, so that a block made
+// before or after the count frees as usual).
+std::size_t xmlParserPeak(const std::function<void()>& body) {
+    static std::size_t now = 0, peak = 0;
+    struct Block {
+        std::size_t size;
+        std::max_align_t align;
+    };
+    auto allocate = [](std::size_t size) -> void* {
+        auto* block = static_cast<Block*>(std::malloc(offsetof(Block, align) + size));
+        if (!block) return nullptr;
+        block->size = size;
+        peak = std::max(peak, now += size);
+        return &block->align;
+    };
+    auto deallocate = [](void* pointer) {
+        if (!pointer) return;
+        auto* block = reinterpret_cast<Block*>(static_cast<char*>(pointer) - offsetof(Block, align));
+        now -= block->size;
+        std::free(block);
+    };
+    const auto allocateBefore = pugi::get_memory_allocation_function();
+    const auto deallocateBefore = pugi::get_memory_deallocation_function();
+    now = peak = 0;
+    pugi::set_memory_management_functions(allocate, deallocate);
+    body();
+    pugi::set_memory_management_functions(allocateBefore, deallocateBefore);
+    return peak;
+}
+
+// A list of more values than it may hold, each a short element: the
+// parser's tree of it would take many times its bytes, so it is refused
+// before the tree is built.
+TEST(PropertyList, AnXmlListOfTooManyElementsIsRefusedBeforeItIsBuilt) {
+    const PropertyList::Limits limits{PropertyList::maxDepth, 10'000, PropertyList::maxFileBytes};
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+    const std::string many = head + repeated("<true/>", limits.values + 1) + "</array></plist>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8", many},
+        {"UTF-16", utf16(std::u16string(many.begin(), many.end()), true)},
+        // As many elements as the list may hold, with texts between them.
+        {"texts between elements", head + repeated("<string>a</string>x", limits.values - 2) + "</array></plist>"},
+        {"texts between comments", "<plist><string>" + repeated("a<!---->", 2 * limits.values) + "</string></plist>"},
+    };
+    for (const auto& c : cases) {
+        bool beyond = false;
+        const std::size_t peak =
+            xmlParserPeak([&] { EXPECT_FALSE(PropertyList::parse(c.bytes, &beyond, limits)) << c.name; });
+        EXPECT_TRUE(beyond) << c.name;
+        EXPECT_LT(peak, c.bytes.size()) << c.name;
+    }
+    // The default bound holds the same way.
+    const std::string tooMany = head + repeated("<true/>", PropertyList::maxValues + 1) + "</array></plist>";
+    bool beyond = false;
+    EXPECT_FALSE(PropertyList::parse(tooMany, &beyond));
+    EXPECT_TRUE(beyond);
+}
+
+// Only what becomes a node is counted: markup inside comments, character
+// data and attribute values is text, and white space between elements is
+// nothing.
+TEST(PropertyList, XmlElementsAreCountedAsTheParserWouldMakeThem) {
+    const PropertyList::Limits three{PropertyList::maxDepth, 3, PropertyList::maxFileBytes};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"three elements", "<plist>\n  <array>\n    <true/>\n  </array>\n</plist>", true},
+        {"four elements", "<plist><array><true/><true/></array></plist>", false},
+        {"markup in a comment", "<plist><!-- <true/><true/><true/> --><array><true/></array></plist>", true},
+        {"markup as character data", "<plist><array><string><![CDATA[<a/><b/><c/>]]></string></array></plist>", true},
+        {"markup in an attribute", "<plist version=\"<a/><b/>\"><array><true/></array></plist>", true},
+        {"a document type", "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\"><plist><array/></plist>",
+         true},
+    };
+    for (const auto& c : cases) {
+        bool beyond = false;
+        EXPECT_EQ(PropertyList::parse(c.bytes, &beyond, three).has_value(), c.read) << c.name;
+        EXPECT_EQ(beyond, !c.read) << c.name;
+    }
+}
+
 TEST(PropertyList, TextThatIsNotWellFormedUnicodeIsRefused) {
     struct Case {
         const char* name;
@@ -335,6 +430,25 @@ TEST(PropertyList, ReadDictionaryWantsAFileWithADictionary) {
     EXPECT_FALSE(PropertyList::readDictionary(home / "list.plist"));
     EXPECT_FALSE(PropertyList::readDictionary(home / "folder.plist"));
     EXPECT_FALSE(PropertyList::readDictionary(home / "absent.plist"));
+}
+
+// Lists that other programs put in place may lead anywhere: to the reading
+// process's own memory (an error at the first byte), to its page map (no
+// size, endless content), to a pipe, or past the bound of a list file.
+TEST(PropertyList, ALinkToASpecialFileOrAnOversizedFileReadsAsNothing) {
+    FakeHome home;
+    ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+    home.text("dict.plist", plistBytes(sampleDictionary(), false));
+    // A valid list, padded with white space past the bound.
+    std::string padded = plistBytes(sampleDictionary(), false);
+    padded.insert(padded.find("<plist"), PropertyList::maxFileBytes, ' ');
+    home.text("padded.plist", padded);
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"mem", "/proc/self/mem"}, {"pagemap", "/proc/self/pagemap"}, {"pipe", home / "pipe"},
+        {"padded", home / "padded.plist"}};
+    for (const auto& [name, target] : cases)
+        EXPECT_FALSE(PropertyList::read(home.link(std::string("links/") + name + ".plist", target))) << name;
+    EXPECT_TRUE(PropertyList::readDictionary(home.link("link.plist", home / "dict.plist")));
 }
 
 }  // namespace

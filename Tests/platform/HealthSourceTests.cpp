@@ -1,5 +1,7 @@
 #include "platform/HealthSource.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/FakeHome.h"
@@ -14,16 +16,34 @@ protected:
     const HealthSource::Roots roots{fixture / "proc", fixture / "sys"};
 };
 
-}  // namespace
-
-TEST_F(HealthSourceTest, NothingToReadGivesNothing) {
+void expectNoFigures(const HealthSource::Roots& roots) {
     EXPECT_EQ(HealthSource::cpuTicks(roots), std::nullopt);
     EXPECT_FALSE(HealthSource::memoryStats(roots).has_value());
     EXPECT_EQ(HealthSource::memoryPressureLevel(roots), 0);
     EXPECT_TRUE(HealthSource::powerSources(roots).empty());
     EXPECT_EQ(HealthSource::uptime(roots), 0);
     EXPECT_FALSE(HealthSource::mountedVolumes(roots).has_value());
+}
+
+}  // namespace
+
+TEST_F(HealthSourceTest, NothingToReadGivesNothing) {
+    expectNoFigures(roots);
     EXPECT_FALSE(HealthSource::volumeCapacity(fixture / "missing").total.has_value());
+}
+
+// Figure files that are pipes nobody writes into, or that never end, give
+// nothing and keep no reader waiting.
+TEST_F(HealthSourceTest, PipesAndEndlessFilesGiveNothing) {
+    fixture.folder("proc/pressure");
+    fixture.folder("proc/self");
+    for (const char* figure : {"proc/stat", "proc/pressure/memory", "proc/self/mounts"})
+        ASSERT_EQ(::mkfifo((fixture / figure).c_str(), 0600), 0) << figure;
+    fixture.link("proc/meminfo", "/proc/self/pagemap");
+    fixture.link("proc/uptime", "/proc/self/pagemap");
+    fixture.folder("sys/class/power_supply/BAT0");
+    ASSERT_EQ(::mkfifo((fixture / "sys/class/power_supply/BAT0/type").c_str(), 0600), 0);
+    expectNoFigures(roots);
 }
 
 TEST_F(HealthSourceTest, TicksCountWaitingForDiskAsIdleAndInterruptsAsBusy) {

@@ -161,6 +161,15 @@ TEST(Permissions, StateSaysWhyNothingWasRead) {
              writeGarbage(system);
          },
          State::needsFullDiskAccess},
+        // Neither keeps the reader waiting or reads the memory behind it.
+        {"a pipe and a link to the reader's own memory",
+         [](const fs::path& user, const fs::path& system) {
+             fs::create_directories(user.parent_path());
+             fs::create_directories(system.parent_path());
+             ASSERT_EQ(::mkfifo(user.c_str(), 0600), 0);
+             fs::create_symlink("/proc/self/mem", system);
+         },
+         State::needsFullDiskAccess},
         {"an empty database and a closed one",
          [](const fs::path& user, const fs::path& system) {
              makeDatabase(user, {{"kTCCServiceBluetoothAlways", "com.alpha.app"}});

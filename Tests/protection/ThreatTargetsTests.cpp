@@ -1,5 +1,7 @@
 #include "protection/ThreatTargets.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -214,6 +216,43 @@ TEST_F(Unpack, ExtractsPlainArchivesPrivatelyAndRemovesThemOnClose) {
     EXPECT_TRUE(programs.empty());
     unpacked.close();
     EXPECT_FALSE(fs::exists(out.parent_path()));
+}
+
+// Entries nest no deeper than the removal of the work folder reaches, so
+// that close() always leaves nothing behind.
+TEST_F(Unpack, RefusesEntriesDeeperThanRemovalReachesAndLeavesNothingOnClose) {
+    auto nested = [](int folders) {
+        std::string name;
+        for (int i = 0; i < folders; ++i) name += "d/";
+        return name;
+    };
+    const int deepest = FileIO::deepestLevel - 2;
+    struct Case {
+        const char* name;
+        std::string entry;
+        bool extracted;
+    };
+    const Case cases[] = {
+        {"file at the deepest level", nested(deepest) + "f.txt", true},
+        {"file one level deeper", nested(deepest + 1) + "f.txt", false},
+        {"folder at the deepest level", nested(deepest), true},
+        {"folder one level deeper", nested(deepest + 1), false},
+        {"three hundred folders", nested(300) + "f.txt", false},
+    };
+    // The work folder is made in a temporary folder of this test's own.
+    const fs::path temporary = home.folder("tmp");
+    const char* const kept = std::getenv("TMPDIR");
+    const std::string before = kept ? kept : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.text("in/nested.zip", zip({{c.entry, c.entry.ends_with('/') ? "" : "deep"}}));
+        auto unpacked = ThreatTargets::unpack({home.path("in")}, true, false, 1 << 20, recording());
+        EXPECT_EQ(unpacked.paths.size(), c.extracted ? 1u : 0u);
+        unpacked.close();
+        EXPECT_TRUE(fs::is_empty(temporary));
+    }
+    kept ? ::setenv("TMPDIR", before.c_str(), 1) : ::unsetenv("TMPDIR");
 }
 
 TEST_F(Unpack, RefusesArchivesBeyondItsBoundsAndStopsWhenAsked) {

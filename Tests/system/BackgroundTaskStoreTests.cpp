@@ -192,6 +192,16 @@ TEST_F(StoreFolder, AbsentWhenNothingCanBeRead) {
     EXPECT_FALSE(scanner.btmRecords()) << "no user identity";
 }
 
+// A store file that says it is empty and never ends is read up to the
+// bound of a list file; the other one still counts.
+TEST_F(StoreFolder, AStoreFileLeadingToEndlessContentIsPassedOver) {
+    home.link("btm/BackgroundItems-v5-" + std::string(user) + ".btm", "/proc/self/pagemap");
+    put("5", everyone, "everyone");
+    const auto records = scanner.btmRecords();
+    ASSERT_TRUE(records);
+    EXPECT_EQ(names(*records), (std::vector<std::string>{"everyone"}));
+}
+
 TEST_F(StoreFolder, AbsentWhenTheFolderCannotBeListed) {
     put("5", everyone, "x");
     std::filesystem::permissions(home / "btm", std::filesystem::perms::none);

@@ -2,10 +2,11 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRegularExpression>
+
+#include "base/FileIO.h"
 
 bool darkAppearance(const QString& forced, bool paletteIsDark) {
     if (forced == QLatin1String("dark")) return true;
@@ -26,10 +27,10 @@ namespace {
 QString gtkSettingsText() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
-    QFile file(config + QStringLiteral("/gtk-3.0/settings.ini"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    // A settings file is a few lines; a larger one is not ours to read whole.
-    return QString::fromUtf8(file.read(64 * 1024));
+    // A settings file is a few lines; a larger one, or one that is no plain
+    // file (a pipe would hold the window back for ever), is not read.
+    const auto text = FileIO::read((config + QStringLiteral("/gtk-3.0/settings.ini")).toStdString(), 64 * 1024);
+    return text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QString();
 }
 
 bool paletteIsDark() {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <sstream>
 
 #include <QDBusConnection>
@@ -11,12 +10,15 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include "base/FileIO.h"
 #include "base/SafeTree.h"
 #include "base/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uint64_t mountTableBytes = 16u << 20;
 
 // Mount points write space, tab, newline and backslash as octal escapes.
 std::string unescaped(const std::string& field) {
@@ -83,11 +85,8 @@ std::vector<Mounted> Volumes::parse(std::string_view mountinfo) {
 
 Volumes Volumes::current() {
     Volumes volumes;
-    // The kernel's listing has no size, so it is read as a stream.
-    std::ifstream file("/proc/self/mountinfo");
-    std::stringstream text;
-    text << file.rdbuf();
-    volumes.mounts = parse(text.str());
+    // The kernel's listing reports no size; it grows with the mounts.
+    volumes.mounts = parse(FileIO::read("/proc/self/mountinfo", mountTableBytes).value_or(std::string()));
     return volumes;
 }
 

@@ -97,10 +97,10 @@ void sortByName(std::vector<AppInfo>& apps) {
 struct Place {
     fs::path path;
     LeftoverKind kind;
-    // Found through a name (the display or executable name, an alias) and
-    // not the identifier: other vendors use the same words in these shared
-    // folders, so the place is shown, never ticked for the user.
-    bool byName = false;
+    // Found through a word other vendors use too in these shared folders: a
+    // name (the display or executable name, an alias), or an identifier that
+    // is not specific. The place is shown, never ticked for the user.
+    bool shared = false;
 };
 
 // What the entries of a folder name, tested by `keep` in listing order.
@@ -109,7 +109,7 @@ void entries(std::vector<Place>& out, const fs::path& folder, LeftoverKind kind,
     const auto names = FileIO::names(folder);
     if (!names) return;
     for (const std::string& name : *names) {
-        if (auto byName = keep(name)) out.push_back({folder / name, kind, *byName});
+        if (auto shared = keep(name)) out.push_back({folder / name, kind, *shared});
     }
 }
 
@@ -144,7 +144,10 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     const bool idUsable = AppNames::usableInPath(id);
     // Entries that only begin (or end) with the identifier are its own only
     // when the identifier is specific: "com" or "com.apple" is everyone's.
+    // Nor is a place named exactly by an identifier that is not specific
+    // ticked: "Google" or "AddressBook" names other programs' data too.
     const bool idPrefixes = idUsable && AppNames::specificIdentifier(id);
+    const bool idShared = !idPrefixes;
     std::vector<std::string> names;
     if (AppNames::usableInPath(app.name) && AppNames::characters(app.name) >= 4) names.push_back(app.name);
     for (const std::string& alias : aliases(id))
@@ -159,30 +162,32 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
     const fs::path ul = home / "Library";
     const fs::path& sl = systemLibrary;
     std::vector<Place> places;
-    auto add = [&](bool usable, fs::path path, LeftoverKind kind, bool byName = false) {
-        if (usable) places.push_back({std::move(path), kind, byName});
+    auto add = [&](bool usable, fs::path path, LeftoverKind kind, bool shared) {
+        if (usable) places.push_back({std::move(path), kind, shared});
     };
     using K = LeftoverKind;
 
     // Keys: the identifier, then the names.
-    add(idUsable, ul / "Application Support" / id, K::appSupport);
-    add(idUsable, ul / "Logs" / id, K::log);
+    add(idUsable, ul / "Application Support" / id, K::appSupport, idShared);
+    add(idUsable, ul / "Logs" / id, K::log, idShared);
     for (const std::string& name : names) {
         add(true, ul / "Application Support" / name, K::appSupport, true);
         add(true, ul / "Logs" / name, K::log, true);
     }
     for (const std::string& name : names) add(true, ul / "Caches" / name, K::cache, true);
-    add(idUsable, ul / "Caches" / id, K::cache);
-    add(idUsable, ul / "Containers" / id, K::container);
-    add(idUsable, ul / "Preferences" / (id + ".plist"), K::preferences);
-    add(idUsable, ul / "Saved Application State" / (id + ".savedState"), K::savedState);
-    add(idUsable, ul / "HTTPStorages" / id, K::cookies);
-    add(idUsable, ul / "HTTPStorages" / (id + ".binarycookies"), K::cookies);
-    add(idUsable, ul / "WebKit" / id, K::cache);
-    add(idUsable, ul / "Cookies" / (id + ".binarycookies"), K::cookies);
-    add(idUsable, ul / "Application Scripts" / id, K::helper);
+    add(idUsable, ul / "Caches" / id, K::cache, idShared);
+    add(idUsable, ul / "Containers" / id, K::container, idShared);
+    add(idUsable, ul / "Preferences" / (id + ".plist"), K::preferences, idShared);
+    add(idUsable, ul / "Saved Application State" / (id + ".savedState"), K::savedState, idShared);
+    add(idUsable, ul / "HTTPStorages" / id, K::cookies, idShared);
+    add(idUsable, ul / "HTTPStorages" / (id + ".binarycookies"), K::cookies, idShared);
+    add(idUsable, ul / "WebKit" / id, K::cache, idShared);
+    add(idUsable, ul / "Cookies" / (id + ".binarycookies"), K::cookies, idShared);
+    add(idUsable, ul / "Application Scripts" / id, K::helper, idShared);
 
-    const std::optional<bool> own = false;
+    // What an entry was found through: the identifier (shared as it is) or
+    // a name; nothing when it is not the application's.
+    const std::optional<bool> own = idShared;
     const std::optional<bool> named = true;
     const std::optional<bool> none;
     if (idPrefixes) {
@@ -214,9 +219,9 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
         });
     }
 
-    add(idUsable, sl / "Application Support" / id, K::system);
+    add(idUsable, sl / "Application Support" / id, K::system, idShared);
     for (const std::string& name : names) add(true, sl / "Application Support" / name, K::system, true);
-    add(idUsable, sl / "Preferences" / (id + ".plist"), K::system);
+    add(idUsable, sl / "Preferences" / (id + ".plist"), K::system, idShared);
     if (idPrefixes) {
         for (const char* folder : {"LaunchAgents", "LaunchDaemons", "PrivilegedHelperTools"})
             entries(places, sl / folder, K::system,
@@ -240,7 +245,7 @@ std::vector<CleanItem> LeftoverFinder::leftovers(const AppInfo& app) const {
         item.label = place.path.filename().string();
         item.bytes = Sizer::size(place.path).bytes;
         item.kind = place.kind;
-        item.selectedByDefault = LeftoverKinds::autoSelected(place.kind) && !place.byName;
+        item.selectedByDefault = LeftoverKinds::autoSelected(place.kind) && !place.shared;
         item.path = std::move(path);
         items.push_back(std::move(item));
     }

@@ -1,12 +1,11 @@
 #include "apps/MachO.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "base/UniqueFd.h"
+#include "base/FileIO.h"
 
 namespace {
 
@@ -74,11 +73,11 @@ std::vector<std::int32_t> architectures(std::string_view head, std::uint64_t fil
 }
 
 std::vector<std::int32_t> architectures(const std::filesystem::path& executable) {
-    // Non-blocking, so that a pipe put where the executable belongs cannot
-    // hold the inventory; only a plain file is read.
-    UniqueFd fd(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Only a plain file is opened: a pipe put where the executable belongs
+    // would hold the inventory, and a device would be acted on.
     struct stat st {};
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const UniqueFd fd = FileIO::openPlain(executable, &st);
+    if (fd.fd < 0) return {};
     std::string head(headBytes, '\0');
     std::size_t got = 0;
     while (got < head.size()) {

@@ -11,7 +11,7 @@
 struct ArchiveCalls {
     decltype(&::archive_read_new) readNew;
     decltype(&::archive_read_support_format_zip) readSupportFormatZip;
-    decltype(&::archive_read_open_filename) readOpenFilename;
+    decltype(&::archive_read_open_fd) readOpenFd;
     decltype(&::archive_read_next_header) readNextHeader;
     decltype(&::archive_read_data_block) readDataBlock;
     decltype(&::archive_read_free) readFree;

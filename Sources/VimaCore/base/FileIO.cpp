@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -101,22 +102,52 @@ std::size_t componentCount(std::string_view path) {
     return count;
 }
 
-std::optional<std::string> read(const fs::path& file) {
-    // Not blocking: opening a named pipe would otherwise wait for a writer.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.fd < 0) return std::nullopt;
+UniqueFd openPlain(const fs::path& file, struct stat* status) {
+    // A descriptor that only names the file: opening a pipe would wait for
+    // a writer, and opening a device may already act on it.
+    UniqueFd place(::open(file.c_str(), O_PATH | O_CLOEXEC));
+    struct stat named {};
+    if (place.fd < 0 || ::fstat(place.fd, &named) != 0) return UniqueFd();
+    if (!S_ISREG(named.st_mode)) {
+        errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+        return UniqueFd();
+    }
+    // Opened again through that descriptor, so that what is read is the file
+    // looked at, whatever stands at the path by now. Without the kernel's
+    // folder of descriptors the path is opened, never blocking, and must
+    // still lead to the same file.
+    const std::string same = "/proc/self/fd/" + std::to_string(place.fd);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::open(same.c_str(), flags));
+    if (fd.fd < 0 && errno == ENOENT) fd = UniqueFd(::open(file.c_str(), flags));
+    struct stat opened {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0) return UniqueFd();
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        errno = ESTALE;
+        return UniqueFd();
+    }
+    if (status) *status = opened;
+    return fd;
+}
+
+std::optional<std::string> read(const fs::path& file, std::uint64_t maxBytes) {
     struct stat st {};
-    // Only plain files: a pipe or a device (a link to /dev/zero, say) could
-    // keep a reader waiting or filling memory for ever.
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    UniqueFd fd = openPlain(file, &st);
+    if (fd.fd < 0) return std::nullopt;
     // Read straight into the text, sized to the file and a byte more so that
     // the end shows without growing it: a buffer between them would cost a
     // short run its own fresh pages and a copy. A file that grows meanwhile
-    // is read to its new end.
-    std::string content(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    // is read to its new end, and one that goes past the bound is not read
+    // further, whatever its size said.
+    const std::uint64_t most = std::min<std::uint64_t>(maxBytes, SIZE_MAX - 1) + 1;
+    const std::uint64_t claimed = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) + 1 : 65536;
+    std::string content(static_cast<std::size_t>(std::min(claimed, most)), '\0');
     std::size_t have = 0;
     while (true) {
-        if (have == content.size()) content.resize(2 * content.size());
+        if (have == content.size()) {
+            if (have >= most) return std::nullopt;
+            content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(2 * std::uint64_t(have), most)));
+        }
         ssize_t n = ::read(fd.fd, content.data() + have, content.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;

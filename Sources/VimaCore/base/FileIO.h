@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/UniqueFd.h"
 
 namespace FileIO {
 // How many folders deep a walk goes at most: each level holds an open folder
@@ -15,9 +18,23 @@ namespace FileIO {
 // up either. Deeper parts are left as they are and reported.
 inline constexpr int deepestLevel = 256;
 
-// The whole file, or nothing when it cannot be read or is no plain file
-// (a folder, a pipe, a device).
-std::optional<std::string> read(const std::filesystem::path& file);
+// What reading a whole file takes at most where its caller names no bound
+// of its own: far more than any file the program reads whole, far less than
+// would exhaust memory.
+inline constexpr std::uint64_t wholeFileBytes = 256u << 20;
+
+// A plain file opened for reading, links followed; nothing (errno set) for
+// anything else. What stands at the path is looked at before it is opened,
+// so that a pipe never keeps the caller waiting and a device is never
+// opened at all; the descriptor is the file looked at. `status`, when given,
+// receives what the opened file is.
+UniqueFd openPlain(const std::filesystem::path& file, struct stat* status = nullptr);
+
+// The whole file, or nothing when it is no plain file (a folder, a pipe, a
+// device), cannot be read to its end, or holds more than `maxBytes`. The
+// size the file reports is not trusted either way: the kernel's own files
+// report none and may hold more than memory.
+std::optional<std::string> read(const std::filesystem::path& file, std::uint64_t maxBytes = wholeFileBytes);
 
 // Writes through a temporary file in the same folder, flushed to disk, that
 // then replaces `file`: a reader sees the old or the new content, never a

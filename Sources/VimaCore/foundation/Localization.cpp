@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
@@ -12,6 +10,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "base/FileIO.h"
 #include "platform/Bundle.h"
 #include "platform/Languages.h"
 
@@ -27,6 +26,9 @@ struct Fallback {
     std::string_view code;
 };
 constexpr Fallback fallbacks[] = {{"pt", "pt-BR"}, {"zh", "zh-Hans"}};
+
+// A table holds a few thousand texts; one far larger is not a table.
+constexpr std::uint64_t tableFileBytes = 16u << 20;
 
 std::mutex forcedLock;
 std::optional<std::string> forcedCode;
@@ -60,12 +62,9 @@ bool safeTableName(const std::string& code) {
 }
 
 std::optional<std::map<std::string, std::string>> readTable(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    const auto json = nlohmann::json::parse(content.str(), nullptr, false);
+    const auto content = FileIO::read(file, tableFileBytes);
+    if (!content) return std::nullopt;
+    const auto json = nlohmann::json::parse(*content, nullptr, false);
     if (!json.is_object()) return std::nullopt;
     std::map<std::string, std::string> table;
     for (const auto& [key, value] : json.items()) {

@@ -5,13 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <unordered_map>
 
 #include <pugixml.hpp>
 
+#include "base/FileIO.h"
 #include "base/Text.h"
 #include "foundation/Iso8601.h"
 
@@ -484,6 +482,23 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     return false;
 }
 
+// Text in code units of `width` bytes, one byte each: ASCII as it is,
+// anything else as a byte that no markup uses; an incomplete last unit is
+// left out.
+std::string narrowed(std::string_view bytes, std::size_t width, bool little) {
+    std::string text;
+    text.reserve(bytes.size() / width);
+    for (std::size_t i = 0; i + width <= bytes.size(); i += width) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::size_t at = little ? i + width - 1 - k : i + k;
+            unit = unit << 8 | static_cast<unsigned char>(bytes[at]);
+        }
+        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+    }
+    return text;
+}
+
 // The first characters of a text document, whatever its encoding (UTF-8,
 // UTF-16 or UTF-32, marked or, for XML, not), as far as whole units go;
 // anything beyond ASCII stands as a character no form begins with.
@@ -507,16 +522,81 @@ std::string leadingText(std::string_view prefix) {
             break;
         }
     }
-    std::string text;
-    for (std::size_t i = encoding.mark.size(); i + encoding.width <= prefix.size(); i += encoding.width) {
-        std::uint32_t unit = 0;
-        for (std::size_t k = 0; k < encoding.width; ++k) {
-            const std::size_t at = encoding.little ? i + encoding.width - 1 - k : i + k;
-            unit = unit << 8 | static_cast<unsigned char>(prefix[at]);
+    return narrowed(prefix.substr(encoding.mark.size()), encoding.width, encoding.little);
+}
+
+// How the XML parser will read a document's code units: its own guess from
+// the first bytes, made here the same way so that the count below and the
+// parser see the same characters. Units of one byte are UTF-8 or Latin-1.
+struct XmlUnits {
+    std::size_t width = 1;
+    bool little = false;
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+};
+
+XmlUnits xmlUnits(std::string_view bytes) {
+    if (bytes.size() < 4) return {};
+    const auto d = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char d0 = d(0), d1 = d(1), d2 = d(2), d3 = d(3);
+    if ((d0 == 0 && d1 == 0 && d2 == 0xFE && d3 == 0xFF) || (d0 == 0 && d1 == 0 && d2 == 0 && d3 == '<'))
+        return {4, false, pugi::encoding_utf32_be};
+    if ((d0 == 0xFF && d1 == 0xFE && d2 == 0 && d3 == 0) || (d0 == '<' && d1 == 0 && d2 == 0 && d3 == 0))
+        return {4, true, pugi::encoding_utf32_le};
+    if ((d0 == 0xFE && d1 == 0xFF) || (d0 == 0 && d1 == '<')) return {2, false, pugi::encoding_utf16_be};
+    if ((d0 == 0xFF && d1 == 0xFE) || (d0 == '<' && d1 == 0)) return {2, true, pugi::encoding_utf16_le};
+    return {};
+}
+
+// What the parser may make of a document, counted in one pass over its
+// characters before it builds anything: a node of its tree takes far more
+// than the bytes of a short element, so a document within the file bound
+// could still take gigabytes once built. An upper bound: markup the parser
+// would refuse, or skip as a whole, may be counted too.
+struct XmlCount {
+    std::int64_t elements = 0;
+    // Elements, texts and character data sections.
+    std::int64_t nodes = 0;
+};
+
+XmlCount countXml(std::string_view text, std::int64_t mostNodes) {
+    constexpr std::string_view space = " \t\r\n";
+    const std::size_t end = text.size();
+    // Past the first `close` found from `from`, or at the end.
+    const auto past = [&](std::size_t from, std::string_view close) {
+        const std::size_t at = text.find(close, from);
+        return at == std::string_view::npos ? end : at + close.size();
+    };
+    XmlCount count;
+    std::size_t at = 0;
+    while (at < end && count.nodes <= mostNodes) {
+        const std::size_t open = std::min(text.find('<', at), end);
+        if (text.substr(at, open - at).find_first_not_of(space) != std::string_view::npos) ++count.nodes;
+        if (open == end) break;
+        const std::string_view rest = text.substr(open);
+        if (rest.starts_with("<!--")) {
+            at = past(open + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            ++count.nodes;
+            at = past(open + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            at = past(open + 2, "?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            // A document type may nest markup; its end is never before the
+            // first ">", so what follows is counted rather than skipped.
+            at = past(open + 2, ">");
+        } else {
+            ++count.elements;
+            ++count.nodes;
+            // To the end of the tag, across quoted attribute values.
+            at = open + 1;
+            while (at < end && text[at] != '>') {
+                if (text[at] == '"' || text[at] == '\'') at = past(at + 1, text.substr(at, 1));
+                else ++at;
+            }
+            at = std::min(at + 1, end);
         }
-        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
     }
-    return text;
+    return count;
 }
 
 std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits, const PropertyList::Limits& limits) {
@@ -525,8 +605,18 @@ std::optional<PlistValue> readXml(std::string_view bytes, bool& beyondLimits, co
     const std::string start = leadingText(bytes.substr(0, 4096));
     const std::size_t first = start.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || start[first] != '<') return std::nullopt;
+    // Every value is an element, and may hold one text.
+    const std::int64_t mostNodes = limits.values > INT64_MAX / 2 ? INT64_MAX : 2 * limits.values;
+    const XmlUnits units = xmlUnits(bytes);
+    std::string wide;
+    if (units.width > 1) wide = narrowed(bytes, units.width, units.little);
+    const XmlCount count = countXml(units.width > 1 ? std::string_view(wide) : bytes, mostNodes);
+    if (count.elements > limits.values || count.nodes > mostNodes) {
+        beyondLimits = true;
+        return std::nullopt;
+    }
     pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size())) return std::nullopt;
+    if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, units.encoding)) return std::nullopt;
     // Measured without recursion first: down to the first child, else
     // across, else back up until a sibling is found.
     std::int64_t values = 0;
@@ -883,15 +973,9 @@ bool couldBegin(std::string_view prefix) {
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > maxFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return parse(bytes);
+    auto bytes = FileIO::read(file, maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 std::optional<PlistValue> readDictionary(const std::filesystem::path& file) {

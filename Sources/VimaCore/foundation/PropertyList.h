@@ -60,7 +60,8 @@ std::optional<PlistValue> parse(std::string_view bytes, bool* beyondLimits = nul
 // False when no form can begin with these first bytes of a document, so
 // that the rest need not be read to know it is unreadable.
 bool couldBegin(std::string_view prefix);
-// Files larger than `maxFileBytes` are not read.
+// A plain file (links followed) of at most `maxFileBytes`, read through
+// FileIO::read: nothing for anything else, nor for one that fails to read.
 std::optional<PlistValue> read(const std::filesystem::path& file);
 // A file whose top value is a dictionary.
 std::optional<PlistValue> readDictionary(const std::filesystem::path& file);

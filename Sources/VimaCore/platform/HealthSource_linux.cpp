@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "base/FileIO.h"
 #include "base/Text.h"
 
 namespace fs = std::filesystem;
@@ -29,13 +29,11 @@ constexpr std::string_view hiddenMountPrefixes[] = {"/boot", "/snap/", "/var/lib
                                                     "/dev/"};
 constexpr std::string_view userMediaPrefix = "/run/media/";
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+// The kernel's figure files are a few lines each; the mount table grows
+// with the mounts.
+constexpr std::uint64_t figureFileBytes = 16u << 20;
+
+std::optional<std::string> readFile(const fs::path& path) { return FileIO::read(path, figureFileBytes); }
 
 std::optional<std::int64_t> readInteger(const fs::path& path) {
     auto text = readFile(path);

@@ -234,6 +234,9 @@ namespace {
 std::optional<std::vector<AppPermission>> rowsThrough(const SqliteCalls& sql, const fs::path& database,
                                                       const LaunchServices::Lookup& lookup, std::size_t most,
                                                       bool* cut) {
+    // SQLite opens the path itself and would wait for ever on a pipe, or open
+    // a device: only what is a plain file now is handed to it.
+    if (FileIO::openPlain(database).fd < 0) return std::nullopt;
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     const int opened =

@@ -130,6 +130,12 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Removing the work folder enters folders down to deepestLevel - 1 levels
+// below it, and an archive's own folder is the first of those levels: its
+// entries may make no deeper folders than this, or the work folder would
+// outlive close().
+constexpr std::size_t deepestEntryFolders = FileIO::deepestLevel - 2;
+
 constexpr double commandTime = 60;
 constexpr double detachTime = 30;
 constexpr std::size_t readBlock = 64 * 1024;
@@ -243,18 +249,21 @@ std::map<std::string, std::string> processes(const Environment& env) {
     return processes(env.running ? env.running() : std::string());
 }
 
-Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLimits& limits,
-                   const std::shared_ptr<StopFlag>& stop) {
+namespace {
+
+// The zip archive open at `archive` unfolded into `into`, as extract() says.
+Extraction extractFrom(int archive, const fs::path& into, const UnpackLimits& limits,
+                       const std::shared_ptr<StopFlag>& stop) {
     Extraction out;
     auto refuse = [&] {
         out.refused = true;
         return out;
     };
     const ArchiveCalls* unzip = archiveCalls();
-    if (!unzip) return refuse();
+    if (!unzip || archive < 0) return refuse();
     std::unique_ptr<struct archive, decltype(unzip->readFree)> reader(unzip->readNew(), unzip->readFree);
     if (!reader || unzip->readSupportFormatZip(reader.get()) != ARCHIVE_OK ||
-        unzip->readOpenFilename(reader.get(), archive.c_str(), readBlock) != ARCHIVE_OK)
+        unzip->readOpenFd(reader.get(), archive, readBlock) != ARCHIVE_OK)
         return refuse();
     const Fd root(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.fd < 0) return refuse();
@@ -270,7 +279,7 @@ Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLi
             while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
         if (escapes(name)) return refuse();
         auto parts = partsOf(name);
-        if (parts.empty()) return refuse();
+        if (parts.empty() || parts.size() - (type == AE_IFDIR ? 0 : 1) > deepestEntryFolders) return refuse();
         if (type == AE_IFDIR) {
             if (!folderBelow(root.fd, parts)) return refuse();
             continue;
@@ -299,6 +308,13 @@ Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLi
             written += static_cast<std::int64_t>(size);
         }
     }
+}
+
+}  // namespace
+
+Extraction extract(const fs::path& archive, const fs::path& into, const UnpackLimits& limits,
+                   const std::shared_ptr<StopFlag>& stop) {
+    return extractFrom(FileIO::openPlain(archive).fd, into, limits, stop);
 }
 
 Unpacked::Unpacked(Unpacked&& other) noexcept { *this = std::move(other); }
@@ -352,14 +368,17 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
         for (const auto& name : FileIO::names(folder).value_or(std::vector<std::string>{})) {
             if (stop && stop->stopped()) return out;
             const std::string file = folder + "/" + name;
-            struct stat st;
-            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (st.st_size <= 0 || st.st_size >= limit) continue;
             const std::string ext = lowerExtension(name);
-            if (archives && ext == ".zip") {
+            if (!(archives && ext == ".zip") && !(dmg && ext == ".dmg" && imagesHere)) continue;
+            // Measured and read through one descriptor: what is unpacked is
+            // the plain file whose size was checked.
+            struct stat st {};
+            const UniqueFd opened = FileIO::openPlain(file, &st);
+            if (opened.fd < 0 || st.st_size <= 0 || st.st_size >= limit) continue;
+            if (ext == ".zip") {
                 const auto destination = fresh();
                 if (!destination) continue;
-                const auto done = extract(file, *destination, UnpackLimits{bytesLeft, entriesLeft}, stop);
+                const auto done = extractFrom(opened.fd, *destination, UnpackLimits{bytesLeft, entriesLeft}, stop);
                 if (done.refused) {
                     FileIO::removeItem(*destination);
                     continue;
@@ -368,7 +387,7 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
                 entriesLeft -= done.entries;
                 out.paths.push_back(destination->string());
                 out.owners[destination->string()] = file;
-            } else if (dmg && ext == ".dmg" && imagesHere) {
+            } else {
                 const auto mount = fresh();
                 if (!mount) continue;
                 const auto attached = run(imageTool,

@@ -201,11 +201,7 @@ std::optional<std::vector<BTMRecord>> BackgroundItems::btmRecords() const {
     for (std::string_view identity : {std::string_view(*btmUser), BackgroundTaskStore::allUsers}) {
         std::filesystem::path file = btmFolder / (std::string(filePrefix) + std::to_string(*newest) + "-" +
                                                   std::string(identity) + std::string(fileSuffix));
-        std::error_code sizeError;
-        if (!std::filesystem::is_regular_file(file, sizeError) ||
-            std::filesystem::file_size(file, sizeError) > PropertyList::maxFileBytes || sizeError)
-            continue;
-        auto bytes = FileIO::read(file);
+        auto bytes = FileIO::read(file, PropertyList::maxFileBytes);
         if (!bytes) continue;
         auto records = BTMRecord::decode(*bytes);
         if (!records) continue;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,10 @@ TEST(CheckupText, OwnStatusReadsTheAutostartEntry) {
     write("[Desktop Entry]\nType=Application\nExec=\"/opt/kv\"\n");
     EXPECT_TRUE(registeredAtLogin(home));
     write("[Desktop Entry]\nType=Application\nHidden=true\n");
+    EXPECT_FALSE(registeredAtLogin(home));
+    // A pipe in the entry's place starts nothing and keeps no one waiting.
+    std::filesystem::remove(home / ".config/autostart/kelvra-vima.desktop");
+    ASSERT_EQ(::mkfifo((home / ".config/autostart/kelvra-vima.desktop").c_str(), 0600), 0);
     EXPECT_FALSE(registeredAtLogin(home));
     std::filesystem::remove_all(home);
     expectBoth({"Kelvra Vima is registered to open at login.", "Kelvra Vima가 로그인할 때 열리도록 등록되어 있습니다."},

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 
+#include "base/FileIO.h"
+#include "base/Text.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
 
@@ -148,10 +149,10 @@ std::string ownStatus(bool registered) {
 bool registeredAtLogin(const std::filesystem::path& home) {
     // The same entry the onboarding writes; a desktop skips one marked
     // hidden, as it does one switched off in its own settings.
-    std::ifstream entry(home / ".config/autostart/kelvra-vima.desktop");
+    // A few lines; what is no plain file of a sensible size starts nothing.
+    const auto entry = FileIO::read(home / ".config/autostart/kelvra-vima.desktop", 1u << 20);
     if (!entry) return false;
-    std::string line;
-    while (std::getline(entry, line)) {
+    for (std::string_view line : Text::pieces(*entry, '\n')) {
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
     }
     return true;
