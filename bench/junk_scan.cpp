@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Timing.h"
@@ -142,16 +143,41 @@ std::vector<std::string> gduArgs(const fs::path& top, const std::vector<std::str
             top.string()};
 }
 
-}  // namespace
-
-int main() {
-    const ScratchFolder scratch("vima-junk");
-    const fs::path& top = scratch.path();
-    const long entries = build(top);
+Environment fixtureEnvironment(const fs::path& top) {
     Environment env = Environment::standard();
     env.home = top / "home";
     env.root = top / "root";
     env.darwinUserCache = top / "darwin";
+    return env;
+}
+
+}  // namespace
+
+// `--build TOP` makes the fixture in the empty folder TOP and keeps it;
+// `--scan TOP` scans such a fixture, warm, and prints its total and time:
+// the scan alone as a process, to be watched by strace or perf; `--items
+// TOP` prints the paths of the items it lists, one a line.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--build") {
+        std::printf("%ld entries\n", build(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--scan") {
+        const Environment env = fixtureEnvironment(argv[2]);
+        Listed listed = scan(env);
+        const double ms = bench::bestOf3([&] { listed = scan(env); });
+        std::printf("%zu items, %lld bytes%s, best of 3 warm scans %.1f ms\n", listed.paths.size(),
+                    static_cast<long long>(listed.bytes), listed.unreadable ? ", part unreadable" : "", ms);
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--items") {
+        for (const auto& path : scan(fixtureEnvironment(argv[2])).paths) std::printf("%s\n", path.c_str());
+        return 0;
+    }
+    const ScratchFolder scratch("vima-junk");
+    const fs::path& top = scratch.path();
+    const long entries = build(top);
+    const Environment env = fixtureEnvironment(top);
 
     // The first scan also warms the cache and loads the rule file.
     Listed listed = scan(env);
