@@ -1,6 +1,7 @@
 // The junk scan sizes every cache, log and rule folder of a home: on a warm
-// cache it is timed against du over exactly the items it lists and gdu on
-// the same folders (aiming to beat both), and must agree with du to the byte.
+// cache it is timed, in turns, against du over exactly the items it lists
+// (aiming at under a third of du's time) and gdu on the same folders (aiming
+// to beat it), and must agree with du to the byte.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -180,19 +181,26 @@ int main(int argc, char** argv) {
     const Environment env = fixtureEnvironment(top);
 
     // The first scan also warms the cache and loads the rule file.
-    Listed listed = scan(env);
-    std::int64_t theirs = duTotal(listed.paths);
-    const auto gdu = gduArgs(top, listed.paths);
+    const Listed first = scan(env);
+    Listed listed = first;
+    std::int64_t theirs = duTotal(first.paths);
+    const auto gdu = gduArgs(top, first.paths);
     Shell::exec("/usr/bin/gdu", gdu, 600, nullptr);
 
-    const double duMs = bench::bestOf3([&] { theirs = duTotal(listed.paths); });
-    const double gduMs = bench::bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
-    const double ourMs = bench::bestOf3([&] { listed = scan(env); });
+    bool steady = true;
+    const std::vector<double> best = bench::bestInTurns(
+        {[&] { theirs = duTotal(first.paths); }, [&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); },
+         [&] {
+             listed = scan(env);
+             steady = steady && listed.paths == first.paths && listed.bytes == first.bytes;
+         }},
+        5);
 
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, listed.paths.size());
-    bench::share("junk scan", ourMs, duMs, "du -s -c -B1 -P -l over the items");
-    bench::share("junk scan", ourMs, gduMs, "gdu -npc over the same folders");
-    bool ok = bench::expect(listed.bytes == theirs, "sizes differ: scan " + std::to_string(listed.bytes) + ", du " +
+    bench::versus("junk scan, warm", best[2], "du -s -c -B1 -P -l over the items", best[0], 0.3);
+    bench::share("junk scan, warm", best[2], best[1], "gdu -npc over the same folders");
+    bool ok = bench::expect(steady, "the scans of one home listed different items or sizes");
+    ok &= bench::expect(listed.bytes == theirs, "sizes differ: scan " + std::to_string(listed.bytes) + ", du " +
                                                         std::to_string(theirs));
     if (ok) std::printf("%-44s %10lld bytes\n", "total, the scan's and du's alike", static_cast<long long>(theirs));
     const std::set<std::string> distinct(listed.paths.begin(), listed.paths.end());
