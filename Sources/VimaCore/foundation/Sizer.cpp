@@ -96,7 +96,8 @@ public:
         std::vector<std::optional<SizeResult>> results(paths_.size());
         for (std::size_t i = 0; i < paths_.size(); ++i) {
             const Totals& totals = totals_[i];
-            if (totals.measured) results[i] = SizeResult{totals.bytes.load(), totals.unreadable.load(), totals.crossed.load()};
+            if (totals.measured)
+                results[i] = SizeResult{totals.bytes.load(), totals.unreadable.load(), totals.crossed.load()};
         }
         return results;
     }
@@ -312,9 +313,10 @@ private:
         const std::int64_t seen = entries_.fetch_add(entriesBetweenClocks, std::memory_order_relaxed) +
                                   entriesBetweenClocks;
         if (coming_.load(std::memory_order_relaxed) + working_.load(std::memory_order_relaxed) >= helpers_) return;
-        if (asked_.load(std::memory_order_relaxed) ? seen % entriesBeforeHelp == 0
-                                                   : seen >= entriesBeforeHelp || Clock::now() - began_ >= timeBeforeHelp)
-            askForHelp(helpers_);
+        const bool due = asked_.load(std::memory_order_relaxed)
+                             ? seen % entriesBeforeHelp == 0
+                             : seen >= entriesBeforeHelp || Clock::now() - began_ >= timeBeforeHelp;
+        if (due) askForHelp(helpers_);
     }
 
     // Counts an offered helper as coming until it starts or the pool drops
