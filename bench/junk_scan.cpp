@@ -1,6 +1,7 @@
 // The junk scan sizes every cache, log and rule folder of a home: on a warm
-// cache it is timed against du over exactly the items it lists and gdu on
-// the same folders (aiming to beat both), and must agree with du to the byte.
+// cache it is timed, in turns, against du over exactly the items it lists
+// (aiming at under a third of du's time) and gdu on the same folders (aiming
+// to beat it), and must agree with du to the byte.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Timing.h"
@@ -142,31 +144,63 @@ std::vector<std::string> gduArgs(const fs::path& top, const std::vector<std::str
             top.string()};
 }
 
-}  // namespace
-
-int main() {
-    const ScratchFolder scratch("vima-junk");
-    const fs::path& top = scratch.path();
-    const long entries = build(top);
+Environment fixtureEnvironment(const fs::path& top) {
     Environment env = Environment::standard();
     env.home = top / "home";
     env.root = top / "root";
     env.darwinUserCache = top / "darwin";
+    return env;
+}
+
+}  // namespace
+
+// `--build TOP` makes the fixture in the empty folder TOP and keeps it;
+// `--scan TOP` scans such a fixture, warm, and prints its total and time:
+// the scan alone as a process, to be watched by strace or perf; `--items
+// TOP` prints the paths of the items it lists, one a line.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--build") {
+        std::printf("%ld entries\n", build(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--scan") {
+        const Environment env = fixtureEnvironment(argv[2]);
+        Listed listed = scan(env);
+        const double ms = bench::bestOf3([&] { listed = scan(env); });
+        std::printf("%zu items, %lld bytes%s, best of 3 warm scans %.1f ms\n", listed.paths.size(),
+                    static_cast<long long>(listed.bytes), listed.unreadable ? ", part unreadable" : "", ms);
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--items") {
+        for (const auto& path : scan(fixtureEnvironment(argv[2])).paths) std::printf("%s\n", path.c_str());
+        return 0;
+    }
+    const ScratchFolder scratch("vima-junk");
+    const fs::path& top = scratch.path();
+    const long entries = build(top);
+    const Environment env = fixtureEnvironment(top);
 
     // The first scan also warms the cache and loads the rule file.
-    Listed listed = scan(env);
-    std::int64_t theirs = duTotal(listed.paths);
-    const auto gdu = gduArgs(top, listed.paths);
+    const Listed first = scan(env);
+    Listed listed = first;
+    std::int64_t theirs = duTotal(first.paths);
+    const auto gdu = gduArgs(top, first.paths);
     Shell::exec("/usr/bin/gdu", gdu, 600, nullptr);
 
-    const double duMs = bench::bestOf3([&] { theirs = duTotal(listed.paths); });
-    const double gduMs = bench::bestOf3([&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); });
-    const double ourMs = bench::bestOf3([&] { listed = scan(env); });
+    bool steady = true;
+    const std::vector<double> best = bench::bestInTurns(
+        {[&] { theirs = duTotal(first.paths); }, [&] { Shell::exec("/usr/bin/gdu", gdu, 600, nullptr); },
+         [&] {
+             listed = scan(env);
+             steady = steady && listed.paths == first.paths && listed.bytes == first.bytes;
+         }},
+        5);
 
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, listed.paths.size());
-    bench::share("junk scan", ourMs, duMs, "du -s -c -B1 -P -l over the items");
-    bench::share("junk scan", ourMs, gduMs, "gdu -npc over the same folders");
-    bool ok = bench::expect(listed.bytes == theirs, "sizes differ: scan " + std::to_string(listed.bytes) + ", du " +
+    bench::versus("junk scan, warm", best[2], "du -s -c -B1 -P -l over the items", best[0], 0.3);
+    bench::share("junk scan, warm", best[2], best[1], "gdu -npc over the same folders");
+    bool ok = bench::expect(steady, "the scans of one home listed different items or sizes");
+    ok &= bench::expect(listed.bytes == theirs, "sizes differ: scan " + std::to_string(listed.bytes) + ", du " +
                                                         std::to_string(theirs));
     if (ok) std::printf("%-44s %10lld bytes\n", "total, the scan's and du's alike", static_cast<long long>(theirs));
     const std::set<std::string> distinct(listed.paths.begin(), listed.paths.end());

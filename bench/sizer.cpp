@@ -77,8 +77,9 @@ bool measure(const fs::path& top, int scale) {
 
     if (bench::coldWanted() && bench::coldPossible()) {
         const std::vector<double> cold = bench::bestInTurns(runs, 3, true);
-        bench::share("Sizer, cold", cold[2], cold[0], "du -s -B1 -P -l");
+        // From the disk the goal is gdu's time, which reads with many threads too.
         bench::share("Sizer, cold", cold[2], cold[1], "gdu");
+        std::printf("%-44s ours %9.1f ms   %-14s %9.1f ms\n", "Sizer, cold", cold[2], "du -s -B1 -P -l", cold[0]);
         ok &= bench::expect(ours == theirs, "cold sizes differ: Sizer " + std::to_string(ours) + ", du " +
                                                 std::to_string(theirs));
     }

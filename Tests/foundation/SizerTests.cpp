@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,41 @@ TEST(Sizer, MatchesDuOnATreeWithHardLinksSymlinksAndSparseFiles) {
         EXPECT_EQ(one.bytes, allocatedSize(home / single)) << single;
         EXPECT_FALSE(one.unreadable) << single;
     }
+}
+
+TEST(Sizer, ManyPathsAtOnceAreEachMeasuredAsAloneUnlessDeclined) {
+    FakeHome home;
+    // Trees large enough that threads left without a path of their own are
+    // handed parts of them.
+    for (int tree = 0; tree < 3; ++tree) {
+        for (int d = 0; d < 20; ++d) {
+            const std::string dir = "tree" + std::to_string(tree) + "/d" + std::to_string(d) + "/e/";
+            for (int f = 0; f < 100; ++f) home.file(dir + std::to_string(f), f % 7 == 0 ? 4096 : 0);
+        }
+    }
+    home.file("one.bin", 1 << 16);
+    home.link("link", home / "tree0");
+    home.folder("empty");
+    const std::vector<fs::path> paths = {home / "tree0", home / "one.bin", home / "tree1", home / "link",
+                                         home / "missing", home / "tree2", home / "empty", home / "tree0/d3"};
+    const std::size_t declined = 2;
+    std::vector<std::atomic<int>> asked(paths.size());
+    const auto sizes = Sizer::sizes(paths, [&](std::size_t i) {
+        ++asked[i];
+        return i != declined;
+    });
+    ASSERT_EQ(sizes.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(asked[i].load(), 1) << paths[i];
+        if (i == declined) {
+            EXPECT_FALSE(sizes[i]) << paths[i];
+            continue;
+        }
+        ASSERT_TRUE(sizes[i]) << paths[i];
+        EXPECT_EQ(*sizes[i], Sizer::size(paths[i])) << paths[i];
+        if (fs::exists(fs::symlink_status(paths[i]))) EXPECT_EQ(sizes[i]->bytes, duBytes(paths[i])) << paths[i];
+    }
+    EXPECT_EQ(Sizer::sizes({}).size(), 0u);
 }
 
 TEST(Sizer, EmptyFolderCountsItsOwnEntryAndMissingPathCountsNothing) {

@@ -86,9 +86,16 @@ std::vector<CacheSource> CacheScanner::run(const SizingPlan& plan, SizeMemo* mem
     // the Trash manager refuses such paths, so they are not offered at all.
     // The source then says it holds more than it shows.
     const SafetyGuard guard(home, {}, root, env.darwinUserCache);
+    // The answer depends only on the folders above an item, which most items
+    // share with others: each folder is looked at once.
+    std::map<std::string, bool> throughLink;
+    auto reachedThroughLink = [&](const CleanItem& item) {
+        auto [at, fresh] = throughLink.try_emplace(fs::path(item.path).parent_path().string());
+        if (fresh) at->second = guard.reachedThroughLink(item.path);
+        return at->second;
+    };
     for (auto& source : sources) {
-        if (std::erase_if(source.items, [&](const CleanItem& item) { return guard.reachedThroughLink(item.path); }))
-            source.unreadable = true;
+        if (std::erase_if(source.items, reachedThroughLink)) source.unreadable = true;
     }
     return sources;
 }

@@ -16,6 +16,7 @@
 #include "cleanup/SizingPlan.h"
 #include "cleanup/TreeWalk.h"
 #include "base/FileIO.h"
+#include "base/ParallelFor.h"
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
@@ -125,9 +126,15 @@ void CacheScanner::planBrokenPreferences(SizingPlan& plan) const {
     std::size_t source = plan.addSource(!names && ScanSupport::exists(folder));
     if (!names) return;
     const std::string group = T("Broken preferences", "깨진 환경설정");
-    for (const auto& name : *names) {
+    // Each file is opened and most are read and parsed: hundreds of them keep
+    // several threads busy.
+    std::vector<char> broken(names->size(), 0);
+    ParallelFor::run(names->size(),
+                     [&](std::size_t i, std::size_t) { broken[i] = isBrokenPreference(folder / (*names)[i]); });
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        if (!broken[i]) continue;
+        const std::string& name = (*names)[i];
         const fs::path file = folder / name;
-        if (!isBrokenPreference(file)) continue;
         SizingPlan::Candidate candidate{
             CleanItem{file.string(), name, 0, LeftoverKind::preferences, true, group, std::nullopt, std::nullopt}};
         candidate.stoppable = false;

@@ -5,21 +5,20 @@
 #include <limits>
 #include <optional>
 
-#include "base/ParallelFor.h"
 #include "cleanup/ScanSupport.h"
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
 
-SizeResult SizeMemo::size(const std::filesystem::path& path) {
-    {
-        std::lock_guard lock(lock_);
-        auto it = sizes_.find(path.string());
-        if (it != sizes_.end()) return it->second;
-    }
-    SizeResult result = Sizer::size(path);
+std::optional<SizeResult> SizeMemo::find(const std::string& path) {
     std::lock_guard lock(lock_);
-    sizes_.emplace(path.string(), result);
-    return result;
+    auto it = sizes_.find(path);
+    if (it == sizes_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SizeMemo::keep(const std::string& path, const SizeResult& size) {
+    std::lock_guard lock(lock_);
+    sizes_.emplace(path, size);
 }
 
 std::size_t SizingPlan::addSource(bool unreadable) {
@@ -59,25 +58,34 @@ void SizingPlan::probe(const std::filesystem::path& path, std::string label, Lef
 
 std::vector<CacheSource> SizingPlan::run(const std::shared_ptr<StopFlag>& stop, SizeMemo* memo) const {
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::vector<std::optional<SizeResult>> sizes(planned_.size());
-    // The first stoppable candidate that found the flag raised. Handing out
-    // indexes in order means every candidate before it was started before the
-    // stop, so cutting there matches a one-by-one run.
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(planned_.size());
+    for (const Planned& p : planned_) paths.emplace_back(p.candidate.item.path);
+    std::vector<std::optional<SizeResult>> remembered(planned_.size());
+    // The first stoppable candidate that found the flag raised. The sizer
+    // begins the paths in order, so every candidate before it was begun
+    // before the stop, and cutting there matches a one-by-one run.
     std::atomic<std::size_t> cut{none};
-    ParallelFor::run(planned_.size(), [&](std::size_t i, std::size_t) {
+    std::vector<std::optional<SizeResult>> sizes = Sizer::sizes(paths, [&](std::size_t i) {
         const Planned& p = planned_[i];
         if (p.candidate.stoppable) {
-            if (i > cut.load()) return;
+            if (i > cut.load()) return false;
             if (stop && stop->stopped()) {
                 std::size_t seen = cut.load();
                 while (i < seen && !cut.compare_exchange_weak(seen, i)) {
                 }
-                return;
+                return false;
             }
         }
-        const std::filesystem::path path(p.candidate.item.path);
-        sizes[i] = memo ? memo->size(path) : Sizer::size(path);
-    }, sizingWorkersMost, sizingWorkersLeast);
+        if (memo) remembered[i] = memo->find(p.candidate.item.path);
+        return !remembered[i];
+    });
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+        if (remembered[i])
+            sizes[i] = remembered[i];
+        else if (memo && sizes[i])
+            memo->keep(planned_[i].candidate.item.path, *sizes[i]);
+    }
 
     std::vector<CacheSource> result = sources_;
     for (std::size_t i = 0; i < planned_.size(); ++i) {

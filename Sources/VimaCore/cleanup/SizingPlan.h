@@ -16,9 +16,8 @@
 
 class StopFlag;
 
-// Sizing waits on the disk as much as on the processor: at least this many
-// workers, however few the cores, and at most the second figure; the sizer
-// lends large trees threads of its own on top of these.
+// A scan's walks wait on the disk as much as on the processor: at least this
+// many threads, however few the cores, and at most the second figure.
 inline constexpr std::size_t sizingWorkersLeast = 4;
 inline constexpr std::size_t sizingWorkersMost = 16;
 
@@ -26,7 +25,8 @@ inline constexpr std::size_t sizingWorkersMost = 16;
 // sources is walked once.
 class SizeMemo {
 public:
-    SizeResult size(const std::filesystem::path& path);
+    std::optional<SizeResult> find(const std::string& path);
+    void keep(const std::string& path, const SizeResult& size);
 
 private:
     std::mutex lock_;

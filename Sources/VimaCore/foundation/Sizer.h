@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 struct SizeResult {
     std::int64_t bytes = 0;   // allocated on disk
@@ -19,4 +23,12 @@ namespace Sizer {
 // the path ends in a slash; a hard-linked file counts once per path. Large
 // folders are walked on the shared pool. Never fails.
 SizeResult size(const std::filesystem::path& path);
+
+// The sizes of many paths, measured as size() measures each, on the calling
+// thread and the shared pool at once: the paths are begun in order, and once
+// none is left the threads share the folders still being walked. `begin(i)`,
+// asked on the thread that is about to measure path i (on several threads
+// at once), may decline it; a declined path has no size.
+std::vector<std::optional<SizeResult>> sizes(const std::vector<std::filesystem::path>& paths,
+                                             const std::function<bool(std::size_t)>& begin = {});
 }  // namespace Sizer
