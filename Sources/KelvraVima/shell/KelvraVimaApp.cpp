@@ -268,23 +268,27 @@ void KelvraVimaApp::updateTray() {
 }
 
 std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std::optional<std::string>& uninstall) {
+    std::vector<std::string> paths;
+    if (uninstall) paths.push_back(*uninstall);
+    const auto handOver = [&]() -> std::optional<int> {
+        const std::optional<std::string> answer = ServiceSocket::send(socket, paths, 1000);
+        if (!answer) return std::nullopt;
+        if (answer->empty()) return 0;
+        std::cerr << *answer << "\n";
+        return 1;
+    };
+    // A window that answers takes the arguments and comes to the front.
+    if (const std::optional<int> handed = handOver()) return handed;
     // Held for the life of the process, and let go by the system at its end.
     static std::optional<FileLock> held;
     int error = 0;
     held = FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no, &error);
     // Where no lock can be made at all, nothing can tell of another window.
     if (held || error != EWOULDBLOCK) return std::nullopt;
-    // Another window runs: it takes the arguments and comes to the front,
-    // once it listens (it may be starting still).
-    std::vector<std::string> paths;
-    if (uninstall) paths.push_back(*uninstall);
+    // Another window holds it, and is still starting: it answers once it listens.
     const QDeadlineTimer deadline(kHandOverWait);
     do {
-        if (const std::optional<std::string> answer = ServiceSocket::send(socket, paths, 1000)) {
-            if (answer->empty()) return 0;
-            std::cerr << *answer << "\n";
-            return 1;
-        }
+        if (const std::optional<int> handed = handOver()) return handed;
         QThread::msleep(100);
     } while (!deadline.hasExpired());
     std::cerr << "kelvra-vima: Kelvra Vima is already running for this user and does not answer.\n";
