@@ -422,6 +422,8 @@ TEST_F(HostileScanTest, UnreadableFoldersAreMarkedAndKeptWhenCleaning) {
     const fs::path out = h.folder("out");
     handToUnprivileged(home);
     handToUnprivileged(out);
+    // Where the cleanup's record is written.
+    handToUnprivileged(h.folder("data"));
     ::chmod(at("Library/Caches/com.locked").c_str(), 0);
     ::chmod(at("Library/Logs/Locked").c_str(), 0);
 

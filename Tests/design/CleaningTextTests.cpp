@@ -98,6 +98,18 @@ TEST(ResultCardTextTest, TheCardSaysHowManyWentToTheTrashAndHowManyForGood) {
     EXPECT_EQ(resultCardText(undo(2, 0), false, false).fate, std::nullopt);
 }
 
+// What went to the Trash with the administrator's rights is not Undo's to
+// put back, and the card says so apart.
+TEST(ResultCardTextTest, TheCardSaysWhatTheAdministratorMovedCannotBeUndone) {
+    ForcedLanguage english("en");
+    CleanResult result = clean(4, 100, 0);
+    result.trashed = 1;
+    result.administrator = 2;
+    EXPECT_EQ(resultCardText(result, false, false).fate,
+              "1 item went to the Trash and can be put back. 2 items went to the Trash with the administrator's "
+              "rights; Undo cannot put them back, drag them out of the Trash yourself. 1 item was removed for good.");
+}
+
 TEST(ResultCardTextTest, UndoIsOfferedOnlyForTheResultsOwnBatch) {
     struct Case {
         CleanResult result;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
@@ -191,16 +193,22 @@ TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
 
 TEST_F(HostileTreeTest, AnUndoManifestPointingOutsideTheTrashMovesNothing) {
     fillDocuments();
-    put(".Trash/real.txt", "from the trash");
+    put("Documents/Old/real.txt", "from the trash");
     put("Elsewhere/in-trash.txt", "not trashed");
+    ASSERT_EQ(manager.trash({item("Documents/Old/real.txt", LeftoverKind::other)}).moved.size(), 1u);
+    fs::remove_all(home / "Documents/Old");
     const std::string documents = treeSnapshot(home / "Documents");
-    manager.save({std::chrono::system_clock::now(),
-                  {{in("Documents/Old/real.txt"), in(".Trash/real.txt"), 1},
-                   {in(".Trash/thesis.txt"), in("Documents/thesis.txt"), 1},
-                   {in("Moved/Work"), in("Documents/Work"), 1},
-                   {in("Documents/Work/again.txt"), in(".Trash/../Elsewhere/in-trash.txt"), 1},
-                   {in("Documents/Work/dot"), in(".Trash/."), 1},
-                   {in("Documents/Work/trash"), in(".Trash"), 1}}});
+    const CleanupBatch hostile{std::chrono::system_clock::now(),
+                               {{in(".Trash/thesis.txt"), in("Documents/thesis.txt"), 1},
+                                {in("Moved/Work"), in("Documents/Work"), 1},
+                                {in("Documents/Work/again.txt"), in(".Trash/../Elsewhere/in-trash.txt"), 1},
+                                {in("Documents/Work/dot"), in(".Trash/."), 1},
+                                {in("Documents/Work/trash"), in(".Trash"), 1}}};
+    // The one record made by the cleanup first, then the written ones.
+    nlohmann::json document = nlohmann::json::parse(*FileIO::read(manifest));
+    for (const TrashRecord& r : hostile.records)
+        document["records"].push_back({{"original", r.original}, {"trashed", r.trashed}, {"bytes", r.bytes}});
+    FileIO::writeAtomically(manifest, document.dump());
 
     const UndoResult undo = manager.undoLast();
     EXPECT_EQ(undo.restored, 1);
@@ -337,6 +345,8 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreSkippedAndKeptWhole) {
     put("Library/Caches/com.open/data", "open");
     put("Documents/Private/secret.txt", "secret");
     handToUnprivileged(home);
+    // Where the cleanup's record is written.
+    handToUnprivileged(fixture.folder("data"));
     const std::string documents = treeSnapshot(home / "Documents");
     ::chmod((home / "Library/Caches/com.locked").c_str(), 0);
     ::chmod((home / "Documents/Private").c_str(), 0);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/FileLock.h"
+#include "foundation/TrashJournal.h"
 #include "foundation/TrashManager.h"
 #include "fixtures/FakeHome.h"
 #include "support/HostileTree.h"
@@ -34,7 +36,7 @@ protected:
     fs::path home = fixture.folder("Users/me");
     fs::path data = fixture.folder("data");
     fs::path manifest = data / "last-cleanup.json";
-    TrashManager manager{SafetyGuard(home, {}), manifest};
+    TrashManager manager{SafetyGuard(home, {}), manifest, ActivityLog(data / "activity.json")};
     CleanupBatch earlier;
     std::vector<CleanItem> next;
 
@@ -68,15 +70,16 @@ protected:
         return count;
     }
 
-    // Undo gives back exactly the items the manifest lists, with their
-    // content, and whatever was moved without being listed is still in the
+    // Undo gives back exactly the items the manifest lists: the earlier
+    // batch, or the first `moved` of the next one (each as it reached the
+    // Trash); whatever was moved without being listed is still in the
     // Trash: nothing is lost either way.
-    void expectUndoRestoresTheManifest() {
+    void expectUndoRestoresTheManifest(std::optional<std::size_t> moved = std::nullopt) {
         const std::optional<CleanupBatch> batch = manager.lastBatch();
         ASSERT_TRUE(batch);
         if (*batch != earlier) {
-            ASSERT_EQ(batch->records.size(), static_cast<std::size_t>(batchSize));
-            for (std::size_t i = 0; i < next.size(); ++i) EXPECT_EQ(batch->records[i].original, next[i].path);
+            ASSERT_EQ(batch->records.size(), moved.value_or(static_cast<std::size_t>(batchSize)));
+            for (std::size_t i = 0; i < batch->records.size(); ++i) EXPECT_EQ(batch->records[i].original, next[i].path);
         }
         const std::size_t inTrash = left(home / ".Trash");
         const UndoResult undo = manager.undoLast();
@@ -89,19 +92,30 @@ protected:
                   static_cast<std::size_t>(batchSize + 3));
         EXPECT_FALSE(fs::exists(manifest));
     }
+
+    std::size_t moved() { return static_cast<std::size_t>(batchSize) - left(home / "Documents/Next"); }
 };
 
-TEST_F(InterruptedCleanupTest, AKilledRunLeavesThePreviousManifestOrTheNewCompleteOne) {
+// A clean killed at any point: every document is at its place or in the
+// Trash and in the batch, which is the earlier one until the first item has
+// gone; the history tells the clean, cut short, once it is settled.
+TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndToldInTheHistory) {
     // Each round kills the run after a different share of the moves; the
     // last one lets it finish.
     for (const int killAfter : {1, 60, 150, 280, batchSize + 1}) {
         SCOPED_TRACE(killAfter);
         prepare();
+        std::error_code ec;
+        fs::remove(data / "activity.json", ec);
+        const std::string entry = newUuid();
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            manager.trash(next);
+            TrashManager::Clean clean = manager.begin(entry);
+            TrashOutcome outcome;
+            clean.trash(next, outcome);
+            clean.end(false);
             _exit(0);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -118,17 +132,37 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesThePreviousManifestOrTheNewComple
             waitpid(child, nullptr, 0);
         }
 
-        expectUndoRestoresTheManifest();
+        const std::size_t gone = moved();
+        const std::optional<ActivityEntry> told = manager.recover();
+        EXPECT_EQ(told.has_value(), gone > 0);
+        const std::vector<ActivityEntry> history = manager.history->load();
+        if (gone > 0) {
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history[0].id, entry);
+            EXPECT_EQ(history[0].kind, ActivityEntry::Kind::cleanup);
+            EXPECT_EQ(history[0].count, static_cast<std::int64_t>(gone));
+            EXPECT_EQ(history[0].trashed, static_cast<std::int64_t>(gone));
+            EXPECT_EQ(history[0].stopped, killAfter <= batchSize);
+        }
+        // Told once, however often it is settled.
+        EXPECT_FALSE(manager.recover());
+        EXPECT_EQ(manager.history->load().size(), history.size());
+        expectUndoRestoresTheManifest(gone);
     }
 }
 
-TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
+TEST_F(InterruptedCleanupTest, ACleanWhoseRecordCannotBeWrittenMovesOnlyWhatItRecorded) {
     struct Case {
         const char* name;
         bool dataWritable;  // else the data folder is read-only for the run
-        bool diskFull;      // writes beyond a few bytes fail, as on a full disk
+        long fileLimit;     // writes past this many bytes fail, as on a full disk; 0 for none
+        bool some;          // some items are recorded before the disk is full
     };
-    const Case cases[] = {{"read-only data folder", false, false}, {"full disk", true, true}};
+    const Case cases[] = {
+        {"read-only data folder", false, 0, false},
+        {"full disk", true, 16, false},
+        {"disk full on the way", true, 6000, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
@@ -137,20 +171,27 @@ TEST_F(InterruptedCleanupTest, AManifestThatCannotBeWrittenLosesNoEarlierUndo) {
         if (!c.dataWritable) ::chmod(data.c_str(), 0555);
 
         const int status = runUnprivileged([&] {
-            if (c.diskFull) {
+            if (c.fileLimit > 0) {
                 ::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{16, 16};
+                const rlimit limit{static_cast<rlim_t>(c.fileLimit), static_cast<rlim_t>(c.fileLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             const TrashOutcome outcome = manager.trash(next);
-            return outcome.moved.size() == static_cast<std::size_t>(batchSize);
+            // What was not moved is listed, saying why.
+            const std::size_t refused = std::count_if(outcome.skipped.begin(), outcome.skipped.end(), [](const auto& s) {
+                return s.reason.starts_with("Not cleaned: the record of this cleanup could not be written");
+            });
+            return outcome.moved.size() + refused == static_cast<std::size_t>(batchSize) &&
+                   outcome.moved.empty() != c.some;
         });
         ::chmod(data.c_str(), 0755);
         ASSERT_EQ(status, 0);
 
-        EXPECT_EQ(left(home / "Documents/Next"), 0u);
-        EXPECT_EQ(manager.lastBatch(), earlier);
-        expectUndoRestoresTheManifest();
+        if (!c.some) {
+            EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize));
+            EXPECT_EQ(manager.lastBatch(), earlier);
+        }
+        expectUndoRestoresTheManifest(moved());
     }
 }
 
@@ -174,8 +215,9 @@ enum class KillAt { made, copying, arrival, sourceRemoval, never };
 // the files, right after the copy is renamed into place, or half-way through
 // removing the source. The child stops
 // itself first so that none of its calls is missed. False when the child
-// cannot be followed here.
-bool killAt(KillAt at, pid_t child) {
+// cannot be followed here. Without `kill` the child is left stopped there,
+// still followed.
+bool killAt(KillAt at, pid_t child, bool kill = true) {
     int status = 0;
     // Reported stopped even when the child could not ask to be followed.
     if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return false;
@@ -203,6 +245,7 @@ bool killAt(KillAt at, pid_t child) {
         if (call == SYS_sendfile && ++sendfiles == folderSize / 2 && at == KillAt::copying) break;
         if (call == SYS_unlinkat && ++unlinks == folderSize / 2 && at == KillAt::sourceRemoval) break;
     }
+    if (!kill) return true;
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return true;
@@ -289,6 +332,115 @@ TEST(InterruptedMoveTest, AKillAnywhereInAMoveAcrossFileSystemsLeavesTheFolderWh
         // Nothing of any copy is left behind, in the Trash or beside the folder.
         EXPECT_EQ(FileIO::names(trash)->size(), 0u);
         EXPECT_EQ(FileIO::names(other.root()), std::vector<std::string>{"project"});
+    }
+}
+
+// While one clean moves a folder to another file system, the record is
+// locked: nothing else (another window, an undo, the next clean) settles it
+// as a move cut short and takes the copy that just arrived.
+TEST(InterruptedMoveTest, TheRecordIsLockedAcrossAMoveSoNoOneTakesItsCopy) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    FakeHome fixture;
+    const fs::path home = fixture.folder("Users/me");
+    fixture.folder("Users/me/.Trash");
+    FakeHome other("/dev/shm");
+    for (int i = 0; i < folderSize; ++i) other.text("project/f" + std::to_string(i) + ".txt", contentOf(i));
+    const fs::path project = other / "project";
+    const fs::path manifest = fixture / "data/last-cleanup.json";
+    TrashManager manager{SafetyGuard(home, {}), manifest};
+    manager.guardrail.extraRoots = {other.root()};
+    const std::vector<CleanItem> items{{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}};
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(manager.trash(items).moved.size() == 1 ? 0 : 1);
+    }
+    if (!killAt(KillAt::arrival, child, false)) {
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "the system calls of a child process cannot be followed here";
+    }
+    // The copy has arrived in the Trash; the source is still whole.
+    EXPECT_TRUE(whole(home / ".Trash/project"));
+    EXPECT_FALSE(FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no));
+    manager.recover(FileLock::Wait::no);
+    EXPECT_TRUE(whole(home / ".Trash/project"));
+
+    ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(fs::exists(project));
+    const std::optional<CleanupBatch> batch = manager.lastBatch();
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->records.size(), 1u);
+    EXPECT_TRUE(whole(batch->records[0].trashed));
+    EXPECT_TRUE(FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no));
+}
+
+// A folder carried to another file system whose source cannot be removed
+// whole: with part of it removed, the copy is in the batch and Undo joins it
+// with what stayed, replacing nothing; with nothing of it removed, the copy
+// is taken back and the earlier batch stays the one to undo.
+TEST(InterruptedMoveTest, AnItemThatCouldNotLeaveWholeIsJoinedBackOrTakenBack) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    if (!permissionsApply() && ::geteuid() != 0) GTEST_SKIP() << "permissions do not apply here";
+    struct Case {
+        const char* name;
+        bool partlyRemovable;  // else nothing of the folder can be removed
+    };
+    const Case cases[] = {{"a locked part stays", true}, {"nothing can be removed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome fixture;
+        const fs::path home = fixture.folder("Users/me");
+        fixture.folder("Users/me/.Trash");
+        const fs::path data = fixture.folder("data");
+        FakeHome other("/dev/shm");
+        other.text("project/notes.txt", "notes");
+        other.text("project/locked/kept.txt", "kept");
+        const fs::path project = other / "project";
+        TrashManager manager{SafetyGuard(home, {}), data / "last-cleanup.json"};
+        manager.guardrail.extraRoots = {other.root()};
+        const CleanupBatch earlier{std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)),
+                                   {{(home / "Documents/old.txt").string(), (home / ".Trash/old.txt").string(), 1}}};
+        manager.save(earlier);
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+        handToUnprivileged(other.root());
+        ::chmod((project / "locked").c_str(), 0555);
+        if (!c.partlyRemovable) ::chmod(project.c_str(), 0555);
+
+        const int cleaned = runUnprivileged([&] {
+            const TrashOutcome outcome = manager.trash({{project.string(), "project", 1, LeftoverKind::other, true,
+                                                         {}, {}, {}}});
+            return outcome.moved.empty() && outcome.partly.size() == (c.partlyRemovable ? 1u : 0u) &&
+                   outcome.skipped.size() == 1;
+        });
+        EXPECT_EQ(cleaned, 0);
+        EXPECT_EQ(FileIO::read(project / "locked/kept.txt"), "kept");
+        if (!c.partlyRemovable) {
+            EXPECT_EQ(FileIO::read(project / "notes.txt"), "notes");
+            EXPECT_TRUE(FileIO::names(home / ".Trash")->empty());
+            EXPECT_EQ(manager.lastBatch(), earlier);
+            ::chmod(project.c_str(), 0755);
+            ::chmod((project / "locked").c_str(), 0755);
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(project / "notes.txt"));
+        EXPECT_EQ(FileIO::read(home / ".Trash/project/notes.txt"), "notes");
+
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 1);
+        EXPECT_TRUE(undo.failed.empty());
+        EXPECT_EQ(FileIO::read(project / "notes.txt"), "notes");
+        EXPECT_EQ(FileIO::read(project / "locked/kept.txt"), "kept");
+        EXPECT_TRUE(FileIO::names(home / ".Trash")->empty());
+        EXPECT_EQ(manager.lastBatch(), std::nullopt);
+        ::chmod((project / "locked").c_str(), 0755);
     }
 }
 

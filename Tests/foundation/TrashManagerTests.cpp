@@ -1,5 +1,6 @@
 #include "foundation/TrashManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+json merged(json object, const json& more) {
+    object.update(more);
+    return object;
+}
 
 class TrashManagerTest : public ::testing::Test {
 protected:
@@ -187,7 +193,7 @@ TEST_F(TrashManagerTest, UndoRestoresOnlyTheItemThatWentToTheTrash) {
     struct Case {
         const char* name;
         bool folder;
-        bool reused;  // the same number given to a later folder: only its change time differs
+        bool reused;  // the same number given to a later folder: only its birth (or change) time differs
     };
     const Case cases[] = {{"Foo.txt", false, false}, {"Foo", true, false}, {"Bar", true, true}};
     for (const Case& c : cases) {
@@ -206,7 +212,9 @@ TEST_F(TrashManagerTest, UndoRestoresOnlyTheItemThatWentToTheTrash) {
         ASSERT_EQ(trashed, home / ".Trash" / name);
         if (c.reused) {
             json document = json::parse(*FileIO::read(manifest));
-            document["records"][0]["changed"] = document["records"][0]["changed"].get<std::int64_t>() - 1;
+            json& record = document["records"][0];
+            const char* time = record.contains("born") ? "born" : "changed";
+            record[time] = record[time].get<std::int64_t>() - 1;
             FileIO::writeAtomically(manifest, document.dump());
         } else {
             fs::rename(trashed, fixture.folder("home/Desktop") / name);
@@ -223,14 +231,163 @@ TEST_F(TrashManagerTest, UndoRestoresOnlyTheItemThatWentToTheTrash) {
     }
 }
 
+// The number of a file emptied out of the Trash is handed to the user's own
+// file, trashed later under the same name; and a look into a trashed folder
+// leaves a note in it. Undo tells the first from the cleaned item and still
+// knows the second.
+TEST_F(TrashManagerTest, UndoKnowsItsItemByWhatNeitherReuseNorALookInsideChanges) {
+    struct Case {
+        const char* name;
+        bool folder;
+        bool reused;  // else the folder is looked into in the Trash
+        bool restored;
+    };
+    const Case cases[] = {
+        {"report.txt", false, true, false},
+        {"Project", true, true, false},
+        {"Photos", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string relative = std::string("Documents/Cleaned/") + c.name;
+        if (c.folder) fixture.text("home/" + relative + "/inside.txt", "cleaned");
+        else fixture.text("home/" + relative, "cleaned");
+        ASSERT_EQ(manager.trash({item(relative.c_str(), LeftoverKind::other, 1)}).moved.size(), 1u);
+        const fs::path trashed = home / ".Trash" / c.name;
+        if (c.reused) {
+            // The user's own item now stands there, and by chance got the number.
+            fs::remove_all(trashed);
+            if (c.folder) fixture.text(std::string("home/.Trash/") + c.name + "/mine.txt", "mine");
+            else fixture.text(std::string("home/.Trash/") + c.name, "mine");
+            struct stat mine {};
+            ASSERT_EQ(::lstat(trashed.c_str(), &mine), 0);
+            json document = json::parse(*FileIO::read(manifest));
+            document["records"][0]["device"] = static_cast<std::uint64_t>(mine.st_dev);
+            document["records"][0]["inode"] = static_cast<std::uint64_t>(mine.st_ino);
+            FileIO::writeAtomically(manifest, document.dump());
+        } else {
+            fixture.text(std::string("home/.Trash/") + c.name + "/.DS_Store", "view");
+        }
+
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, c.restored ? 1 : 0);
+        EXPECT_EQ(present(relative.c_str()), c.restored);
+        if (!c.restored) {
+            EXPECT_EQ(undo.failed, std::vector<std::string>{in(relative.c_str())});
+            EXPECT_TRUE(fs::exists(trashed));
+        }
+        fs::remove_all(home / ".Trash");
+        fs::remove_all(home / "Documents");
+        fs::remove(manifest);
+    }
+}
+
+// An undo record the program did not write in full is never acted on: an
+// item the user trashed in Finder does not move into a launch agents folder.
+TEST_F(TrashManagerTest, UndoIgnoresRecordsNotMadeInFull) {
+    fixture.text("home/.Trash/agent.plist", "the user's own");
+    fixture.text("home/Documents/keep.txt", "k");
+    fixture.text("home/.Trash/keep.txt", "trashed by the user");
+    struct stat own {};
+    ASSERT_EQ(::lstat((home / ".Trash/agent.plist").c_str(), &own), 0);
+    const json identity{{"device", static_cast<std::uint64_t>(own.st_dev)},
+                        {"inode", static_cast<std::uint64_t>(own.st_ino)}};
+    struct Case {
+        const char* name;
+        json record;
+    };
+    const Case cases[] = {
+        {"no identity",
+         {{"original", in("Library/LaunchAgents/agent.plist")}, {"trashed", in(".Trash/agent.plist")}, {"bytes", 1}}},
+        {"another name in the Trash",
+         merged({{"original", in("Library/LaunchAgents/evil.plist")}, {"trashed", in(".Trash/agent.plist")}, {"bytes", 1}},
+                identity)},
+        {"a place outside the home folder",
+         merged({{"original", (fixture / "elsewhere/agent.plist").string()},
+                 {"trashed", in(".Trash/agent.plist")},
+                 {"bytes", 1}},
+                identity)},
+        {"not in the Trash",
+         merged({{"original", in("Library/LaunchAgents/keep.txt")}, {"trashed", in("Documents/keep.txt")}, {"bytes", 1}},
+                identity)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileIO::writeAtomically(manifest,
+                                json{{"date", "2026-01-02T03:04:05Z"}, {"records", json::array({c.record})}}.dump());
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 0);
+        EXPECT_EQ(undo.ignored, std::vector<std::string>{c.record["original"].get<std::string>()});
+        EXPECT_EQ(FileIO::read(home / ".Trash/agent.plist"), "the user's own");
+        EXPECT_EQ(FileIO::read(home / "Documents/keep.txt"), "k");
+        EXPECT_FALSE(present("Library/LaunchAgents"));
+        EXPECT_FALSE(fs::exists(fixture / "elsewhere"));
+    }
+}
+
+// What an earlier version wrote while a move across file systems was under
+// way, forged: the next cleanup finishes or takes back only what has a twin,
+// byte for byte, at the other place, and so never deletes the user's files.
+TEST_F(TrashManagerTest, ForgedRecordsOfAMoveUnderWayDeleteNothingOfTheUsers) {
+    const fs::path precious = fixture.text("home/Documents/precious.txt", "years of work");
+    const fs::path kept = fixture.text("home/.Trash/Kept/photo.jpg", "a photo the user keeps").parent_path();
+    // Same size and time as the precious file, other bytes.
+    const fs::path decoy = fixture.text("home/.Trash/precious.txt", "years of junk");
+    struct timespec times[2] {};
+    struct stat original {};
+    ASSERT_EQ(::lstat(precious.c_str(), &original), 0);
+    times[0] = original.st_atim;
+    times[1] = original.st_mtim;
+    ASSERT_EQ(::utimensat(AT_FDCWD, decoy.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const auto ids = [](const fs::path& path, const char* device, const char* inode) {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return json{{device, static_cast<std::uint64_t>(st.st_dev)}, {inode, static_cast<std::uint64_t>(st.st_ino)}};
+    };
+    struct Case {
+        const char* name;
+        json record;
+    };
+    const Case cases[] = {
+        {"a finished copy of the precious file",
+         merged({{"original", precious.string()}, {"trashed", decoy.string()}, {"bytes", 1}, {"state", "copied"}},
+                ids(precious, "sourceDevice", "sourceInode"))},
+        {"a copy being made as the kept folder",
+         merged({{"original", in("Documents/Kept")},
+                 {"trashed", kept.string()},
+                 {"bytes", 1},
+                 {"state", "copying"},
+                 {"partial", kept.string()}},
+                ids(kept, "copyDevice", "copyInode"))},
+        {"the kept folder coming back over the precious file",
+         merged(merged({{"original", precious.string()}, {"trashed", kept.string()}, {"bytes", 1}, {"state", "restored"}},
+                       ids(kept, "sourceDevice", "sourceInode")),
+                ids(precious, "copyDevice", "copyInode"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileIO::writeAtomically(manifest,
+                                json{{"date", "2026-01-02T03:04:05Z"}, {"records", json::array({c.record})}}.dump());
+        manager.trash({});
+        EXPECT_EQ(FileIO::read(precious), "years of work");
+        EXPECT_EQ(FileIO::read(kept / "photo.jpg"), "a photo the user keeps");
+        EXPECT_EQ(FileIO::read(decoy), "years of junk");
+    }
+}
+
 TEST_F(TrashManagerTest, UndoFailsRecordsWithoutATrashLocationAndDeletesAnEmptyBatch) {
-    fixture.text("home/.Trash/c.txt", "c");
-    manager.save({std::chrono::system_clock::now(), {{in("Documents/a.txt"), "", 1},
-                                                     {in("Documents/b.txt"), in(".Trash/missing.txt"), 1},
-                                                     {in("Documents/c.txt"), in(".Trash/c.txt"), 1}}});
+    fixture.text("home/Documents/c.txt", "c");
+    ASSERT_EQ(manager.trash({item("Documents/c.txt", LeftoverKind::other, 1)}).moved.size(), 1u);
+    json document = json::parse(*FileIO::read(manifest));
+    json& records = document["records"];
+    records.insert(records.begin(), json{{"original", in("Documents/b.txt")}, {"trashed", in(".Trash/b.txt")},
+                                         {"bytes", 1}, {"device", 1u}, {"inode", 1u}});
+    records.insert(records.begin(), json{{"original", in("Documents/a.txt")}, {"trashed", ""}, {"bytes", 1}});
+    FileIO::writeAtomically(manifest, document.dump());
     UndoResult undo = manager.undoLast();
     EXPECT_EQ(undo.restored, 1);
     EXPECT_EQ(undo.failed, (std::vector<std::string>{in("Documents/b.txt"), in("Documents/a.txt")}));
+    EXPECT_EQ(FileIO::read(home / "Documents/c.txt"), "c");
 
     manager.save({std::chrono::system_clock::now(), {}});
     undo = manager.undoLast();

@@ -180,7 +180,11 @@ TEST(Clean, SystemItemsGoThroughTheAdministratorOrStayListed) {
         EXPECT_FALSE(FileIO::entryExists(userCache));
         EXPECT_EQ(f.administrator.lines.size(), 2u);
         if (granted) {
-            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0, 1}));
+            // The administrator's move is in the Trash, but not Undo's to take back.
+            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0, 0, 1}));
+            EXPECT_EQ(model->activity().at(0).administrator, 1);
+            EXPECT_EQ(model->activity().at(0).trashed, 0);
+            EXPECT_FALSE(model->canUndo());
             EXPECT_FALSE(FileIO::entryExists(systemCache));
             EXPECT_FALSE(FileIO::entryExists(preference));
             ASSERT_EQ(f.trashNames().size(), 1u);
@@ -214,7 +218,7 @@ TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
     EXPECT_EQ(model->result(), (CleanResult{2, 120,
                                             {{dotted.string(), "the administrator could not delete it"},
                                              {vanished.string(), "the administrator could not move it to the Trash"}},
-                                            std::nullopt, 0, 1}));
+                                            std::nullopt, 0, 0, 1}));
     EXPECT_TRUE(FileIO::entryExists(dotted));
     EXPECT_EQ(model->activity().at(0).count, 2);
 }

@@ -52,7 +52,13 @@ TEST(ServiceSocket, ASecondStartHandsItsAppToTheRunningOneOverAUserOnlySocket) {
     EXPECT_EQ(sendServed(path, {"/Users/me/notes.txt", "/Applications/Tool.app"}), "");
     QCoreApplication::processEvents();
     EXPECT_EQ(uninstalled, std::vector<std::string>{"/Applications/Tool.app"});
-    EXPECT_EQ(sendServed(path, {}), "No app was given.");
+    // A start with nothing to hand over brings the running window to the front.
+    bool shown = false;
+    QObject::connect(&model, &AppModel::activationRequested, [&] { shown = true; });
+    EXPECT_EQ(sendServed(path, {}), "");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(sendServed(path, {"/Users/me/notes.txt"}), "No app was given.");
 }
 
 // Waits for the event `done` watches; a bound only turns a hang into a failure.

@@ -1,6 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -279,3 +283,47 @@ TEST(Startup, NewRulesTurnNoEngineOnWhenItWasSwitchedOff) {
 }
 
 }  // namespace
+
+// The program ended (killed) while a clean moved documents to the Trash:
+// the next start settles its record, the history tells the clean as cut
+// short, and Undo brings back what had gone.
+TEST(Startup, ShowsACleanCutShortByTheEndOfTheProgram) {
+    StartupFixture x;
+    std::vector<CleanItem> items;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        items.push_back(CleanItem::file(x.f.home.text(std::string("Documents/Old/") + name, name)));
+    const std::string entry = newUuid();
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TrashManager trash(SafetyGuard(x.f.home.root(), {}), x.f.support() / "last-cleanup.json");
+            TrashManager::Clean clean = trash.begin(entry);
+            TrashOutcome outcome;
+            clean.trash({items[0], items[1]}, outcome);
+            // Ended as by a kill: nothing more is written.
+            _exit(outcome.moved.size() == 2 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto model = x.make();
+    QEventLoop settled;
+    QObject::connect(model.get(), &AppModel::trashSettled, &settled, &QEventLoop::quit);
+    QCoro::waitFor(model->start());
+    if (model->activity().empty()) settled.exec();
+
+    ASSERT_EQ(model->activity().size(), 1u);
+    const ActivityEntry& told = model->activity()[0];
+    EXPECT_EQ(told.id, entry);
+    EXPECT_EQ(told.kind, ActivityEntry::Kind::cleanup);
+    EXPECT_EQ(told.count, 2);
+    EXPECT_EQ(told.trashed, 2);
+    EXPECT_TRUE(told.stopped);
+    EXPECT_TRUE(model->canUndo());
+    EXPECT_EQ(model->undoEntry(), entry);
+    QCoro::waitFor(model->undo());
+    EXPECT_EQ(model->result()->restored, 2);
+    EXPECT_EQ(FileIO::names(x.f.home / "Documents/Old")->size(), 3u);
+}

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
 #include "base/SafeTree.h"
+#include "platform/FileMove.h"
 #include "support/PrivateMounts.h"
 
 namespace fs = std::filesystem;
@@ -284,13 +287,89 @@ TEST(Trash, AFileAppendedToWhileItIsCarriedAcrossStaysWithEveryByte) {
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(FileIO::read(log), written);
         const fs::path copy = home / ".Trash" / fs::path(moved).filename();
-        const fs::path copiedLog = fs::is_directory(copy) ? copy / "log.txt" : copy;
-        EXPECT_TRUE(fs::exists(copiedLog));
-        if (fs::is_directory(copy)) {
+        if (std::string_view(moved) == "project") {
+            EXPECT_TRUE(fs::exists(copy / "log.txt"));
             EXPECT_EQ(FileIO::read(copy / "notes.txt"), "n");
             EXPECT_FALSE(fs::exists(other / "project/notes.txt"));
+        } else {
+            // Nothing of the log could go: its copy is only a second one, taken back.
+            EXPECT_FALSE(fs::exists(copy));
         }
     }
+}
+
+// The bytes of a POSIX access list as the kernel keeps it: the owner may
+// read and write, user `uid` may read, the group and others nothing.
+std::string accessList(std::uint32_t uid) {
+    std::string blob;
+    const auto put = [&](std::uint32_t value, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) blob += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4);  // version
+    const std::uint32_t none = 0xffffffff;
+    const std::uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 4, uid}, {0x04, 0, none}, {0x10, 4, none}, {0x20, 0, none}};
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return blob;
+}
+
+std::optional<std::string> attributeOf(const fs::path& path, const char* name) {
+    std::string value(65536, '\0');
+    const ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+// A file and a folder with the Finder's tags and quarantine (user attributes
+// here) and an access list go to the Trash on another file system and come
+// back with all of them; where the Trash cannot hold them, the move is
+// refused and the item stays whole.
+TEST(Trash, ExtendedAttributesAndAccessListsTravelAcrossFileSystemsAndBack) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    FakeHome home;
+    FakeHome other("/dev/shm");
+    const fs::path file = other.text("report.txt", "r");
+    const fs::path folder = other.text("project/inner.txt", "i").parent_path();
+    const std::string acl = accessList(4321);
+    const std::string fork(3000, 'f');
+    for (const fs::path& item : {file, folder, folder / "inner.txt"}) {
+        if (::setxattr(item.c_str(), "user.com.apple.quarantine", "0083;1;App;", 11, 0) != 0 ||
+            ::setxattr(item.c_str(), "user.com.apple.ResourceFork", fork.data(), fork.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    const bool lists = ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const auto carries = [&](const fs::path& item, bool withList) {
+        EXPECT_EQ(attributeOf(item, "user.com.apple.quarantine"), "0083;1;App;") << item;
+        EXPECT_EQ(attributeOf(item, "user.com.apple.ResourceFork"), fork) << item;
+        if (withList && lists) {
+            EXPECT_EQ(attributeOf(item, "system.posix_acl_access"), acl) << item;
+        }
+    };
+
+    for (const fs::path& item : {file, folder}) {
+        const Trash::Result result = Trash::moveToTrash(item, home.root());
+        ASSERT_TRUE(result.ok()) << result.error;
+        const fs::path trashed = *result.resultingItem;
+        carries(trashed, item == file);
+        if (item == folder) carries(trashed / "inner.txt", false);
+        ASSERT_EQ(FileMove::move(trashed, item), 0);
+        carries(item, item == file);
+        if (item == folder) carries(item / "inner.txt", false);
+    }
+
+    const int status = privateMountsStatus([&] {
+        // A Trash that keeps no attributes at all.
+        if (::mount("none", home.path(".Trash").c_str(), "ramfs", 0, nullptr) != 0) _exit(cannotMount);
+        const Trash::Result result = Trash::moveToTrash(file, home.root());
+        return !result.ok() && FileIO::read(file) == "r" && attributeOf(file, "user.com.apple.quarantine") &&
+               FileIO::names(home / ".Trash")->empty();
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
+#include <signal.h>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "ShellFixture.h"
+#include "base/FileIO.h"
+#include "fixtures/ScratchFolder.h"
+#include "model/ModelFixture.h"
 
 namespace {
 
@@ -26,6 +34,115 @@ TEST(Quit, QuittingDuringAScanEndsTheProcessAtOnce) {
         EXPECT_LT(sinceQuit.elapsed(), 10000);
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    }
+}
+
+// A second start of the window for the same user does not open a second
+// window beside the first: it hands its arguments to the first, which
+// comes to the front or takes the application to uninstall, and ends.
+TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheFirstAndEnds) {
+    ScratchFolder runtime("instance");
+    const QString socket = QString::fromStdString((runtime / "services").string());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    const auto start = [&](QProcess& probe, QStringList arguments) {
+        probe.setProcessEnvironment(environment);
+        probe.start(QString::fromUtf8(VIMA_QUIT_PROBE), QStringList{QStringLiteral("instance"), socket} + arguments);
+    };
+    QProcess first;
+    start(first, {});
+    QByteArray said;
+    // The bounds only keep a failing run from hanging.
+    const auto hear = [&](const char* what) {
+        while (!said.contains(what) && first.waitForReadyRead(60000)) said += first.readAllStandardOutput();
+        return said.contains(what);
+    };
+    ASSERT_TRUE(hear("listening")) << first.readAllStandardError().toStdString();
+
+    struct Case {
+        QStringList arguments;
+        const char* heard;
+    };
+    const Case cases[] = {{{}, "activated"}, {{QStringLiteral("/Applications/Editor.app")}, "uninstall /Applications/Editor.app"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        QProcess second;
+        start(second, c.arguments);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QByteArray secondSaid = second.readAllStandardOutput();
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_FALSE(secondSaid.contains("listening"));
+        EXPECT_TRUE(hear(c.heard));
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Quitting from the menu, or a signal from the system or the terminal,
+// while documents go to the Trash: the clean stops at its next item, the
+// program ends, and the history and Undo tell what had gone; after a
+// restart Undo puts all of it back.
+TEST(Quit, ACleanEndedByQuitOrASignalIsToldAndUndoneAfterARestart) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the program quits itself, as from its menu
+    };
+    const Case cases[] = {{"Quit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        probe.setProcessEnvironment(environment);
+        probe.start(QString::fromUtf8(VIMA_QUIT_PROBE),
+                    {QString::fromLatin1(c.signal ? "clean-signal" : "clean-quit")});
+        QByteArray said;
+        // The bounds only keep a failing run from hanging.
+        while (!said.contains("cleaned ") && probe.waitForReadyRead(60000)) said += probe.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("cleaned ")) << probe.readAllStandardError().toStdString();
+        if (c.signal) ::kill(static_cast<pid_t>(probe.processId()), c.signal);
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        said += probe.readAllStandardOutput();
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        const auto value = [&](const char* key) {
+            const qsizetype at = said.indexOf(key);
+            return std::filesystem::path(said.mid(at + qsizetype(std::strlen(key))).split('\n').front().toStdString());
+        };
+        const std::filesystem::path root = value("root="), support = value("support=");
+        const std::filesystem::path me = root / "Users/me";
+        const std::size_t left = FileIO::names(me / "Documents/Next").value_or(std::vector<std::string>{}).size();
+        const std::size_t trashed = FileIO::names(me / ".Trash").value_or(std::vector<std::string>{}).size();
+        EXPECT_EQ(left + trashed, 3000u);
+        EXPECT_GT(trashed, 0u);
+
+        {
+            ShellFixture restarted;
+            ModelWiring wiring = restarted.wiring();
+            wiring.env = FakeHome::environmentIn(root, "Users/me");
+            wiring.support = support;
+            AppModel model(std::move(wiring));
+            // What the start-up does first: the record the quit had no time
+            // to settle (a machine under load) is settled now; told once.
+            model.trash().recover();
+            const std::vector<ActivityEntry> history = ActivityLog(support / "activity.json").load();
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history[0].kind, ActivityEntry::Kind::cleanup);
+            EXPECT_EQ(history[0].count, static_cast<std::int64_t>(trashed));
+            EXPECT_EQ(history[0].trashed, static_cast<std::int64_t>(trashed));
+            EXPECT_EQ(history[0].stopped, left > 0);
+            EXPECT_EQ(model.undoEntry(), history[0].id);
+            QCoro::waitFor(model.undo());
+            EXPECT_EQ(model.result()->restored, static_cast<int>(trashed));
+            EXPECT_EQ(FileIO::names(me / "Documents/Next")->size(), 3000u);
+            EXPECT_TRUE(FileIO::names(me / ".Trash")->empty());
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        std::filesystem::remove_all(support.parent_path(), ec);
     }
 }
 

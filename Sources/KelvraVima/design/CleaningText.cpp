@@ -13,21 +13,28 @@ constexpr std::size_t kShownSkips = 5;
 std::optional<std::string> fate(const CleanResult& result) {
     if (result.moved <= 0) return std::nullopt;
     const std::string inTrash = std::to_string(result.trashed);
-    const std::string gone = std::to_string(result.moved - result.trashed);
-    if (result.trashed >= result.moved)
-        return Tn(result.trashed, "1 item went to the Trash and can be put back.",
-                  inTrash + " items went to the Trash and can be put back.",
-                  inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다.");
-    if (result.trashed <= 0)
-        return Tn(result.moved, "1 item was removed for good.", gone + " items were removed for good.",
-                  gone + "개 항목을 완전히 지웠습니다.");
-    // Two sentences, so that each count takes its own singular or plural.
-    return Tn(result.trashed, "1 item went to the Trash and can be put back.",
-              inTrash + " items went to the Trash and can be put back.",
-              inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다.") +
-           " " +
-           Tn(result.moved - result.trashed, "1 item was removed for good.", gone + " items were removed for good.",
-              gone + "개 항목을 완전히 지웠습니다.");
+    const int goneCount = result.moved - result.trashed - result.administrator;
+    const std::string gone = std::to_string(goneCount);
+    const std::string byAdministrator = std::to_string(result.administrator);
+    // One sentence per fate, so that each count takes its own singular or plural.
+    std::string text;
+    const auto add = [&](const std::string& sentence) { text += (text.empty() ? "" : " ") + sentence; };
+    if (result.trashed > 0)
+        add(Tn(result.trashed, "1 item went to the Trash and can be put back.",
+               inTrash + " items went to the Trash and can be put back.",
+               inTrash + "개 항목을 휴지통으로 옮겨 되돌릴 수 있습니다."));
+    if (result.administrator > 0)
+        add(Tn(result.administrator,
+               "1 item went to the Trash with the administrator's rights; Undo cannot put it back, drag it out of "
+               "the Trash yourself.",
+               byAdministrator +
+                   " items went to the Trash with the administrator's rights; Undo cannot put them back, drag them "
+                   "out of the Trash yourself.",
+               byAdministrator + "개 항목은 관리자 권한으로 휴지통에 옮겨 실행 취소로 되돌릴 수 없습니다. 휴지통에서 직접 꺼내세요."));
+    if (goneCount > 0)
+        add(Tn(goneCount, "1 item was removed for good.", gone + " items were removed for good.",
+               gone + "개 항목을 완전히 지웠습니다."));
+    return text;
 }
 
 void cleanLines(const CleanResult& result, ResultCardText& text) {

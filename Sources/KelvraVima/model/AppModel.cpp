@@ -65,7 +65,8 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
       support_(std::move(wiring.support)),
       // The cleaning guard knows the system's application folder only; the
       // user's own is listed for inventories, not protected here.
-      trash_(SafetyGuard(env_, {"/Applications"}), support_ / "last-cleanup.json"),
+      trash_(SafetyGuard(env_, {"/Applications"}), support_ / "last-cleanup.json",
+             ActivityLog(support_ / "activity.json")),
       activityLog_(support_ / "activity.json"),
       ignoreList_(support_ / "ignored-checks.json"),
       notifier_(settings_, wiring.notifications ? wiring.notifications : NotificationCenter::desktop(),
@@ -102,7 +103,10 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
 // Quitting: the work under way ends by itself once its flag is up; the
 // application gives it a short while before the process ends.
-AppModel::~AppModel() { running_.stopAll(); }
+AppModel::~AppModel() {
+    quitStop_->stop();
+    running_.stopAll();
+}
 
 AppModel* AppModel::shared() { return shared_.data(); }
 

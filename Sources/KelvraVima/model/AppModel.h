@@ -229,6 +229,13 @@ public:
     // Raises the flag of every operation under way; each then ends by
     // itself.
     void stopAll();
+    // The application is quitting: every flag goes up, the clean under way
+    // too, which stops before its next item with its record written.
+    void quitting();
+    // Once the clean under way has ended, or was left behind: settles its
+    // record, telling the history of a clean cut short; false when there was
+    // nothing to tell or the record is still held.
+    bool settleAfterQuit();
 
     // Marks an announcement read and stores every read one.
     void markRead(const std::string& id);
@@ -391,7 +398,12 @@ private:
     // applications asked to quit.
     std::optional<double> runningAppsAnswer(const std::vector<CleanItem>& items,
                                             const std::set<std::string>& bundleIDs);
+    // Settles the Trash manager's record of the clean or undo that ended, on
+    // the Trash thread, once its history entry is written.
+    void settleTrashRecord();
     std::optional<std::string> resultEntry_;
+    // Raised only by quitting(): a clean stops before its next item.
+    std::shared_ptr<StopFlag> quitStop_ = std::make_shared<StopFlag>();
     std::shared_ptr<RunningApps> runningApps_;
     std::function<void(double)> quitWait_;
 
@@ -484,6 +496,8 @@ private:
     // `trashed` is how many of a cleanup's items went to the Trash.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
                         std::optional<std::int64_t> trashed = std::nullopt);
+    // The same for an entry made elsewhere (its id kept), dated now.
+    void recordEntry(ActivityEntry entry);
 
     // Smart Vima (ModelSmart.cpp).
     KV_PUBLISHED(SmartStage, smart, setSmart);
@@ -519,6 +533,9 @@ public:
     // Run each time the main window appears; safe to run again and to
     // overlap with itself.
     QCoro::Task<> start();
+    // The start-up has settled what a clean or undo cut short left, and the
+    // history and Undo show it.
+    Q_SIGNAL void trashSettled();
 
     // My Activity (ModelUndoEntry.cpp): which history entry belongs to the
     // last cleanup batch, the only cleanup Undo can take back.
@@ -526,6 +543,9 @@ public:
 
 private:
     void noteUndoEntry(const std::string& entry);
+    // Settles on the Trash thread what a clean or undo cut short left, then
+    // shows its history entry and Undo.
+    QCoro::Task<> settleCutWork();
 
 public:
     // Watchers (ModelWatchers.cpp). The issue check, which also posts the

@@ -24,8 +24,11 @@ struct CleanResult {
     // For an undo, the items that failed to come back.
     int notRestored = 0;
     // Of `moved`, the items that went to the Trash and can come back; the
-    // others were removed for good.
+    // others were removed for good, or moved by the administrator.
     int trashed = 0;
+    // Of `moved`, the items the administrator moved to the Trash: they are
+    // there, but Undo does not bring them back.
+    int administrator = 0;
     bool operator==(const CleanResult&) const = default;
 };
 

@@ -31,6 +31,10 @@ std::optional<std::string> FinderService::uninstallApp(const std::vector<std::st
     return std::nullopt;
 }
 
+void FinderService::showApp() {
+    if (model_) QMetaObject::invokeMethod(model_.data(), &AppModel::activationRequested, Qt::QueuedConnection);
+}
+
 void CrashReports::didReceive(const std::vector<DiagnosticPayload>& payloads, Analytics& analytics) {
     for (const auto& payload : payloads) {
         for (const auto& type : payload.crashes)

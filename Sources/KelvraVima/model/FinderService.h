@@ -24,6 +24,9 @@ public:
     // nothing once the uninstall is started; it runs later on the main thread
     // and the request does not wait for it.
     std::optional<std::string> uninstallApp(const std::vector<std::string>& selection);
+    // A second start of the program without anything to hand over: the
+    // running one comes to the front instead.
+    void showApp();
 
 private:
     QPointer<AppModel> model_;

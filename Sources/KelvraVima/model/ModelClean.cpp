@@ -60,14 +60,6 @@ std::string shown(const Skip& skip) {
 
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
 
-// The paths of the skips refused for `refusal`, in order.
-std::vector<std::string> refusedFor(const std::vector<Skip>& skips, Refusal refusal) {
-    std::vector<std::string> paths;
-    for (const Skip& skip : skips)
-        if (skip.refusal == refusal) paths.push_back(skip.path);
-    return paths;
-}
-
 // Gives every skip refused for `refusal` that is not in `done` the reason
 // `reason`, and takes the ones in `done` out.
 void settle(std::vector<Skip>& skips, Refusal refusal, const std::set<std::string>& done, const std::string& reason) {
@@ -129,18 +121,43 @@ void settled(const std::shared_ptr<ProgressRelay>& relay, int items, std::int64_
 struct CleanWork {
     TrashOutcome outcome;
     std::vector<Skip> skips;
+    // What the administrator moved to the Trash, which Undo does not take back.
+    std::vector<TrashRecord> administrator;
+    // The history entry of what the clean's record holds.
+    std::optional<ActivityEntry> entry;
     // Whether the Trash manager holds a batch that Undo can take back.
     bool undoable = false;
 };
 
 // The clean's moving and deleting, off the main thread: the special items,
 // the Trash manager, then the administrator's two prompts for what only an
-// administrator may touch.
-CleanWork cleanWork(const TrashManager& trash, const Environment& privileged, const std::vector<CleanItem>& special,
-                    const std::vector<CleanItem>& ordinary, const std::shared_ptr<ProgressRelay>& relay) {
+// administrator may touch; each item written into the clean's record before
+// it is touched, and nothing more once `stop` is raised or the record
+// cannot be written.
+CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const Environment& privileged,
+                    const std::vector<CleanItem>& special, const std::vector<CleanItem>& ordinary,
+                    const std::shared_ptr<ProgressRelay>& relay, const std::shared_ptr<StopFlag>& stop) {
     CleanWork work;
+    TrashManager::Clean clean = trash.begin(entry);
+    const auto halted = [&]() -> std::optional<std::string> {
+        if (auto failure = clean.failure()) return failure;
+        if (stop->stopped())
+            return T("Not cleaned: the cleanup was stopped before this item.",
+                     "정리하지 않았습니다: 이 항목 전에 정리를 멈췄습니다.");
+        return std::nullopt;
+    };
+    std::vector<Skip>& skips = work.skips;
+    TrashOutcome& outcome = work.outcome;
+
+    std::vector<CleanItem> runnable;
+    for (const CleanItem& item : special) {
+        if (auto why = halted(); why || !clean.removing(item.path, item.bytes))
+            skips.push_back({item.path, halted().value_or(""), {}});
+        else
+            runnable.push_back(item);
+    }
     std::vector<SpecialItems::Failure> specialFailures;
-    if (!special.empty()) specialFailures = SpecialItems::run(special, privileged);
+    if (!runnable.empty()) specialFailures = SpecialItems::run(runnable, privileged);
     std::int64_t specialBytes = 0;
     for (const CleanItem& item : special) specialBytes += item.bytes;
     if (!special.empty()) settled(relay, static_cast<int>(special.size()), specialBytes);
@@ -151,27 +168,47 @@ CleanWork cleanWork(const TrashManager& trash, const Environment& privileged, co
         const auto found = sizes.find(path);
         return found == sizes.end() ? std::int64_t{0} : found->second;
     };
-    TrashOutcome& outcome = work.outcome;
-    outcome = trash.trash(ordinary, [&](double, std::string_view path) { settled(relay, 1, sizeOf(std::string(path))); });
-    for (const CleanItem& item : special) {
+    clean.trash(
+        ordinary, outcome, [&](double, std::string_view path) { settled(relay, 1, sizeOf(std::string(path))); },
+        stop.get());
+    for (const CleanItem& item : runnable) {
         const bool failed = std::any_of(specialFailures.begin(), specialFailures.end(),
                                         [&](const SpecialItems::Failure& f) { return f.path == item.path; });
-        if (!failed) outcome.removed.push_back({item.path, "", item.bytes});
+        if (failed) continue;
+        outcome.removed.push_back({item.path, "", item.bytes});
+        clean.removed(item.path, item.bytes);
     }
-    std::vector<Skip>& skips = work.skips;
     for (const SkippedItem& skipped : outcome.skipped) skips.push_back({skipped.path, skipped.reason, skipped.refusal});
     for (const SpecialItems::Failure& failure : specialFailures) skips.push_back({failure.path, failure.reason, {}});
 
+    // What only the administrator may touch is asked for only while the
+    // clean goes on and each item can be written into its record first.
+    const auto noted = [&](Refusal refusal, auto note) {
+        std::vector<std::string> paths;
+        for (Skip& skip : skips) {
+            if (skip.refusal != refusal) continue;
+            if (auto why = halted(); why || !note(skip.path)) {
+                skip.refusal.reset();
+                skip.reason = halted().value_or("");
+                continue;
+            }
+            paths.push_back(skip.path);
+        }
+        return paths;
+    };
     // Entries of the system's cache and log folders, deleted in one prompt.
     // What counts is what is gone afterwards: a path the task would not hand
     // to the prompt stays, and says so.
-    if (const std::vector<std::string> paths = refusedFor(skips, Refusal::needsAdministrator); !paths.empty()) {
+    if (const std::vector<std::string> paths = noted(
+            Refusal::needsAdministrator, [&](const std::string& path) { return clean.removing(path, sizeOf(path)); });
+        !paths.empty()) {
         std::set<std::string> gone;
         const bool ran = AdminTask::remove(paths, privileged);
         if (ran) {
             for (const std::string& path : paths) {
                 if (FileIO::entryExists(path) || !gone.insert(path).second) continue;
                 outcome.removed.push_back({path, "", sizeOf(path)});
+                clean.removed(path, sizeOf(path));
             }
         }
         settle(skips, Refusal::needsAdministrator, gone,
@@ -180,11 +217,15 @@ CleanWork cleanWork(const TrashManager& trash, const Environment& privileged, co
     }
     // Entries of the system's preference and support folders, moved to the
     // Trash in one prompt; only the moves that arrived count.
-    if (const std::vector<std::string> paths = refusedFor(skips, Refusal::needsAdministratorToTrash); !paths.empty()) {
+    if (const std::vector<std::string> paths =
+            noted(Refusal::needsAdministratorToTrash,
+                  [&](const std::string& path) { return clean.administratorTrashing(path, "", sizeOf(path)); });
+        !paths.empty()) {
         std::set<std::string> arrived;
         if (const auto moved = AdminTask::trash(paths, privileged)) {
             for (const auto& [original, trashed] : *moved) {
-                outcome.moved.push_back({original, trashed, sizeOf(original)});
+                work.administrator.push_back({original, trashed, sizeOf(original)});
+                clean.administratorMoved(original, trashed, sizeOf(original));
                 arrived.insert(original);
             }
         }
@@ -193,11 +234,36 @@ CleanWork cleanWork(const TrashManager& trash, const Environment& privileged, co
                                : T("the administrator could not move it to the Trash",
                                    "관리자 권한으로도 휴지통으로 옮기지 못했습니다"));
     }
+    clean.end(stop->stopped());
+    work.entry = clean.summary();
+    // Asked once the record is let go, so that it is read as others will read it.
+    { TrashManager::Clean done = std::move(clean); }
     work.undoable = trash.lastBatch().has_value();
     return work;
 }
 
+std::int64_t sum(const std::vector<TrashRecord>& records) {
+    std::int64_t total = 0;
+    for (const TrashRecord& record : records) total += record.bytes;
+    return total;
+}
+
 }  // namespace
+
+void AppModel::settleTrashRecord() {
+    // After what the history was told: the record then adds nothing to it.
+    (void)QtConcurrent::run(&trashThread(), [trash = trash_] { trash.recover(); });
+}
+
+void AppModel::quitting() {
+    quitStop_->stop();
+    stopAll();
+}
+
+bool AppModel::settleAfterQuit() {
+    const std::optional<ActivityEntry> told = trash_.recover(FileLock::Wait::no);
+    return told.has_value();
+}
 
 QThreadPool& AppModel::trashThread() {
     // Never destroyed: a clean under way must not hold up the end of the
@@ -261,12 +327,16 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
     auto relay = std::make_shared<ProgressRelay>();
     relay->model = this;
     relay->whole = whole;
-    QFuture<CleanWork> working = QtConcurrent::run(
-        &trashThread(), [trash = trash_, privileged, special, ordinary, relay, quitWait = quitWait_, seconds = *wait] {
+    // The history entry the clean's record names, so that a clean cut short
+    // is told once, by whoever settles its record.
+    const std::string entryId = newUuid();
+    QFuture<CleanWork> working =
+        QtConcurrent::run(&trashThread(), [trash = trash_, entryId, privileged, special, ordinary, relay,
+                                           quitWait = quitWait_, seconds = *wait, stop = quitStop_] {
             // The applications asked to quit are given their time here, not
             // on the main thread.
-            if (seconds > 0) quitWait(seconds);
-            return cleanWork(trash, privileged, special, ordinary, relay);
+            if (seconds > 0 && !stop->stopped()) quitWait(seconds);
+            return cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
         });
     CleanWork work = co_await working;
     relay->over = true;
@@ -286,24 +356,29 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
         }
     }
 
-    const std::int64_t bytes = outcome.bytesMoved();
+    // An item partly moved counts with what went to the Trash (Undo joins it
+    // with what stayed) and stays listed; what the administrator moved counts
+    // apart, since Undo does not bring it back.
+    const std::int64_t bytes = outcome.bytesMoved() + sum(outcome.partly) + sum(work.administrator);
     CleanResult result;
-    result.moved = static_cast<int>(outcome.moved.size() + outcome.removed.size());
-    result.trashed = static_cast<int>(outcome.moved.size());
+    result.trashed = static_cast<int>(outcome.moved.size() + outcome.partly.size());
+    result.administrator = static_cast<int>(work.administrator.size());
+    result.moved = result.trashed + result.administrator + static_cast<int>(outcome.removed.size());
     result.bytes = bytes;
     for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
 
     std::set<std::string> cleaned;
     for (const TrashRecord& record : outcome.moved) cleaned.insert(record.original);
     for (const TrashRecord& record : outcome.removed) cleaned.insert(record.original);
+    for (const TrashRecord& record : work.administrator) cleaned.insert(record.original);
     // Recorded before the outcome is shown, so that its card knows at once
-    // whether the Trash's last batch is its own.
+    // whether the Trash's last batch is its own; then the record has served.
     std::optional<std::string> entry;
-    if (!cleaned.empty()) {
-        recordActivity(ActivityEntry::Kind::cleanup, static_cast<std::int64_t>(cleaned.size()), bytes,
-                       static_cast<std::int64_t>(outcome.moved.size()));
-        entry = activity_.front().id;
+    if (work.entry) {
+        recordEntry(*work.entry);
+        entry = work.entry->id;
     }
+    settleTrashRecord();
     resultEntry_ = entry;
     setResult(result);
     setCanUndo(work.undoable);
@@ -409,11 +484,12 @@ QCoro::Task<> AppModel::undo() {
         std::int64_t bytes = 0;
         bool undoable = false;
     };
-    QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_] {
+    const std::string entryId = newUuid();
+    QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_, entryId] {
         Undone done;
         if (const auto batch = trash.lastBatch())
             for (const TrashRecord& record : batch->records) done.bytes += record.bytes;
-        done.undone = trash.undoLast();
+        done.undone = trash.undoLast(entryId);
         done.undoable = trash.lastBatch().has_value();
         return done;
     });
@@ -426,7 +502,12 @@ QCoro::Task<> AppModel::undo() {
     setResult(result);
     setCanUndo(done.undoable);
     // The whole batch's bytes, also when part of it stayed in the Trash.
-    if (done.undone.restored > 0) recordActivity(ActivityEntry::Kind::undo, done.undone.restored, done.bytes);
+    if (done.undone.restored > 0) {
+        ActivityEntry entry({}, ActivityEntry::Kind::undo, done.undone.restored, done.bytes);
+        entry.id = entryId;
+        recordEntry(entry);
+    }
+    settleTrashRecord();
     setCleaning(std::nullopt);
 }
 

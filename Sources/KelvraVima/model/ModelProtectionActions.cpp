@@ -53,12 +53,16 @@ constexpr const char* wifiDevice = "en0";
 
 void AppModel::recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,
                               std::optional<std::int64_t> trashed) {
-    const std::chrono::system_clock::time_point now{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())};
-    ActivityEntry entry(now, kind, count, bytes);
+    ActivityEntry entry({}, kind, count, bytes);
     entry.trashed = trashed;
+    recordEntry(std::move(entry));
+}
+
+void AppModel::recordEntry(ActivityEntry entry) {
+    entry.date = std::chrono::system_clock::time_point{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())};
     const Activity updated = activityLog_.add(entry);
     // Paired before it is shown, so that My Activity finds its Undo at once.
-    if (kind == ActivityEntry::Kind::cleanup && !updated.empty()) noteUndoEntry(updated.front().id);
+    if (entry.kind == ActivityEntry::Kind::cleanup && !updated.empty()) noteUndoEntry(updated.front().id);
     setActivity(updated);
 }
 

@@ -1,5 +1,7 @@
 // The start-up sequence: what the model does each time the main window
 // appears. Every step is safe to repeat and to overlap with another start-up.
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "foundation/Analytics.h"
@@ -28,6 +30,17 @@ void AppModel::adoptStartWiring(const ModelWiring& wiring) {
     observeMounts_ = wiring.mountObserver ? wiring.mountObserver : Watchers::mountTable(volumes_);
 }
 
+QCoro::Task<> AppModel::settleCutWork() {
+    QPointer<AppModel> self = this;
+    QFuture<bool> settling =
+        QtConcurrent::run(&trashThread(), [trash = trash_] { return trash.recover().has_value(); });
+    const bool told = co_await settling;
+    if (!self) co_return;
+    if (told) setActivity(activityLog_.load());
+    setCanUndo(trash_.lastBatch().has_value());
+    emit trashSettled();
+}
+
 QCoro::Task<> AppModel::start() {
     QPointer<AppModel> self = this;
     applyDock();
@@ -43,6 +56,9 @@ QCoro::Task<> AppModel::start() {
 
     setActivity(activityLog_.load());
     setCanUndo(trash_.lastBatch().has_value());
+    // A clean or undo that the program's last end cut short is settled and
+    // told in the history; the start-up does not wait for it.
+    (void)settleCutWork();
     refreshAccess();
 
     QFuture<RemoteConfig> fetched =

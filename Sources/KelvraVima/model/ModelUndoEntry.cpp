@@ -38,6 +38,8 @@ void AppModel::noteUndoEntry(const std::string& entry) {
 std::optional<std::string> AppModel::undoEntry() const {
     const std::optional<CleanupBatch> batch = trash_.lastBatch();
     if (!batch) return std::nullopt;
+    // A batch names its entry itself; only one from before that is paired here.
+    if (auto entry = trash_.lastEntry()) return entry;
     const QStringList stored = settings_->text(undoEntryKey).split(QLatin1Char(' '));
     if (stored.size() != 2 || stored[1].toStdString() != fingerprint(*batch)) return std::nullopt;
     return stored[0].toStdString();

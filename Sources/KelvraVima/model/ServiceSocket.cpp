@@ -39,6 +39,8 @@ QString ServiceSocket::standardPath() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/kelvra-vima-services");
 }
 
+QString ServiceSocket::instanceLock(const QString& socketPath) { return socketPath + QStringLiteral(".lock"); }
+
 void ServiceSocket::serve(QLocalSocket* client) {
     constexpr auto kLargest = static_cast<qint64>(HandOver::kLargestRequest);
     if (client->bytesAvailable() > kLargest) return client->abort();
@@ -46,9 +48,13 @@ void ServiceSocket::serve(QLocalSocket* client) {
     const HandOver::Received received = HandOver::read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (received.status == HandOver::Status::incomplete) return;
     client->readAll();
-    const std::string refusal = received.status == HandOver::Status::refused
-                                    ? kRefusedRequest
-                                    : service_.uninstallApp(received.paths).value_or("");
+    std::string refusal;
+    if (received.status == HandOver::Status::refused)
+        refusal = kRefusedRequest;
+    else if (received.paths.empty())
+        service_.showApp();
+    else
+        refusal = service_.uninstallApp(received.paths).value_or("");
     client->write(QByteArray::fromStdString(refusal) + "\n");
     client->disconnectFromServer();
 }

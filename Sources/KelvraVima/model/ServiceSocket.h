@@ -12,7 +12,8 @@ class FinderService;
 
 // Carries "uninstall these" requests from a second start of the program
 // ("--uninstall PATH") to the running one, over a socket only this user can
-// open. One request per connection (foundation/HandOver.h); the answer is
+// open, and a request of no paths, which brings the running one to the
+// front. One request per connection (foundation/HandOver.h); the answer is
 // the refusal, or an empty line once the uninstall is started. A connection
 // that has not sent its whole request within `deadline` is closed.
 class ServiceSocket {
@@ -25,6 +26,9 @@ public:
 
     // This user's socket in the runtime folder.
     static QString standardPath();
+    // The file whose lock the one running window of this user holds, beside
+    // its socket.
+    static QString instanceLock(const QString& socketPath);
 
     // Sends the paths to the running program and answers its refusal, an
     // empty text once it has started, or nothing when no program answers in

@@ -1,6 +1,10 @@
 #include "shell/KelvraVimaApp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
@@ -26,7 +32,9 @@
 
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
+#include "base/FileLock.h"
 #include "model/EngineFuture.h"
+#include "model/ServiceSocket.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
 #include "screens/shortcut/UninstallShortcut.h"
@@ -35,11 +43,34 @@
 
 namespace {
 
+int quitPipe[2] = {-1, -1};
+volatile sig_atomic_t quitAsked = 0;
+
+// Only tells the main thread: quitting itself happens there, as from the
+// menu. A second signal, should the first not be heard, ends the process as
+// the signal would have.
+extern "C" void askToQuit(int signal) {
+    if (quitAsked) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    quitAsked = 1;
+    const char byte = 1;
+    (void)!::write(quitPipe[1], &byte, 1);
+}
+
 QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
 
 // How long quitting waits for the work under way to end once its flags are
-// up, so that the whole of quitting stays within a second.
-constexpr std::chrono::milliseconds kQuitWait{500};
+// up, so that the whole of quitting stays within a second: first for the
+// clean, which ends with the item under way, then for the rest.
+constexpr std::chrono::milliseconds kCleanWait{600};
+constexpr std::chrono::milliseconds kQuitWait{400};
+
+// How long a second start waits for the running window to take its
+// arguments: that one may still be starting.
+constexpr std::chrono::seconds kHandOverWait{20};
 
 }  // namespace
 
@@ -61,8 +92,9 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
             main_->requestActivate();
         }
     });
-    // The work under way starts ending while the windows close.
-    connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), &AppModel::stopAll);
+    // The work under way starts ending while the windows close; a clean
+    // stops before its next item.
+    connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), &AppModel::quitting);
     connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
     connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
     connect(bridge_, &ModelBridge::settingsRequested, this, [this] { showSettings(); });
@@ -235,6 +267,48 @@ void KelvraVimaApp::updateTray() {
     tray_->show();
 }
 
+std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std::optional<std::string>& uninstall) {
+    std::vector<std::string> paths;
+    if (uninstall) paths.push_back(*uninstall);
+    const auto handOver = [&]() -> std::optional<int> {
+        const std::optional<std::string> answer = ServiceSocket::send(socket, paths, 1000);
+        if (!answer) return std::nullopt;
+        if (answer->empty()) return 0;
+        std::cerr << *answer << "\n";
+        return 1;
+    };
+    // A window that answers takes the arguments and comes to the front.
+    if (const std::optional<int> handed = handOver()) return handed;
+    // Held for the life of the process, and let go by the system at its end.
+    static std::optional<FileLock> held;
+    int error = 0;
+    held = FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no, &error);
+    // Where no lock can be made at all, nothing can tell of another window.
+    if (held || error != EWOULDBLOCK) return std::nullopt;
+    // Another window holds it, and is still starting: it answers once it listens.
+    const QDeadlineTimer deadline(kHandOverWait);
+    do {
+        if (const std::optional<int> handed = handOver()) return handed;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    std::cerr << "kelvra-vima: Kelvra Vima is already running for this user and does not answer.\n";
+    return 1;
+}
+
+void KelvraVimaApp::quitOnSignals() {
+    if (quitPipe[0] >= 0 || ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 int KelvraVimaApp::run(const std::vector<std::string>& args) {
     // Qt keeps pointers into these for the life of the application.
     static std::vector<std::string> kept = args;
@@ -243,16 +317,14 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     static int argc = int(argv.size());
     QApplication app(argc, argv.data());
     QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
+    // Asked to end by the system or the terminal, the program quits as from
+    // its menu: a clean under way stops at its next item and is recorded.
+    quitOnSignals();
 
     // Made absolute here: the running instance has a working folder of its own.
     const std::optional<std::string> uninstall = UninstallEntry::target(QApplication::arguments());
-    if (uninstall) {
-        // A running instance takes the request and comes to the front.
-        const UninstallEntry::Forwarded sent = UninstallEntry::forward(*uninstall);
-        if (sent.outcome == UninstallEntry::Outcome::refused) std::cerr << sent.reason << "\n";
-        if (sent.outcome != UninstallEntry::Outcome::noInstance)
-            return sent.outcome == UninstallEntry::Outcome::forwarded ? 0 : 1;
-    }
+    if (const std::optional<int> handedOver = claimInstance(ServiceSocket::standardPath(), uninstall))
+        return *handedOver;
 
     loadBundledFonts();
     ModelWiring wiring = ModelWiring::standard(QApplication::arguments());
@@ -269,11 +341,17 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
 
 int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
     const int status = QApplication::exec();
+    // The clean under way ends at its next item; its record then tells the
+    // history what it did, which its own end on the main thread no longer will.
+    const QDeadlineTimer cleaning(kCleanWait);
+    AppModel::trashThread().clear();
+    const bool cleaned = AppModel::trashThread().waitForDone(int(std::max<qint64>(0, cleaning.remainingTime())));
+    if (cleaned) shell->model().settleAfterQuit();
     // The model raises every flag as it goes.
     shell.reset();
     // Work not yet begun never will; what runs gets the short while.
     const QDeadlineTimer deadline(kQuitWait);
-    bool ended = true;
+    bool ended = cleaned;
     for (QThreadPool* workers : {&engineWorkers(), QThreadPool::globalInstance()}) {
         workers->clear();
         ended = workers->waitForDone(int(std::max<qint64>(0, deadline.remainingTime()))) && ended;

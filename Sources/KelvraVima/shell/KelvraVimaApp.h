@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ public:
     // The process after the hand-over from the command line: forwards
     // "--uninstall PATH" to a running instance, else starts the windows.
     static int run(const std::vector<std::string>& args);
+
+    // Makes this process the one window of the user, whose lock it holds
+    // from then on (nothing is returned), or hands its arguments to the one
+    // already running at `socket` and returns the status to end with.
+    static std::optional<int> claimInstance(const QString& socket, const std::optional<std::string>& uninstall);
+
+    // SIGTERM, SIGINT and SIGHUP quit the application as its Quit command
+    // does (a second one ends it at once). Needs the application object.
+    static void quitOnSignals();
 
     // Runs the event loop until the application quits, then closes `shell`:
     // every stop flag is up and the work under way has a short while to

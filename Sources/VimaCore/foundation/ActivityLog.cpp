@@ -7,6 +7,7 @@
 
 #include "base/EnumNames.h"
 #include "base/FileIO.h"
+#include "base/FileLock.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 
@@ -33,8 +34,8 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// The five keys are required, "trashed" may be absent; one bad entry makes
-// the whole file unreadable.
+// The five keys are required, "trashed", "administrator" and "stopped" may
+// be absent; one bad entry makes the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
     std::vector<ActivityEntry> entries;
@@ -62,6 +63,15 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
             if (!inTrash) return std::nullopt;
             entry.trashed = *inTrash;
         }
+        if (auto administrator = j.find("administrator"); administrator != j.end()) {
+            auto moved = JsonFile::integer(*administrator);
+            if (!moved) return std::nullopt;
+            entry.administrator = *moved;
+        }
+        if (auto stopped = j.find("stopped"); stopped != j.end()) {
+            if (!stopped->is_boolean()) return std::nullopt;
+            entry.stopped = *stopped;
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -73,6 +83,8 @@ json encode(const std::vector<ActivityEntry>& entries) {
         json entry{{"id", e.id}, {"date", iso8601(e.date)}, {"kind", name(e.kind)}, {"count", e.count},
                    {"bytes", e.bytes}};
         if (e.trashed) entry["trashed"] = *e.trashed;
+        if (e.administrator) entry["administrator"] = *e.administrator;
+        if (e.stopped) entry["stopped"] = true;
         document.push_back(std::move(entry));
     }
     return document;
@@ -95,6 +107,10 @@ std::vector<ActivityEntry> ActivityLog::load() const {
 }
 
 std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
+    // The Trash manager tells the history of a clean cut short from its own
+    // thread: one addition at a time, so that none is lost.
+    std::filesystem::path lockFile = file;
+    const auto lock = FileLock::take(lockFile.replace_extension(".lock"), FileLock::Wait::yes);
     std::vector<ActivityEntry> stored = load();
     std::vector<ActivityEntry> entries;
     entries.reserve(std::min(stored.size() + 1, limit));

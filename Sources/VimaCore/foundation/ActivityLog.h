@@ -19,6 +19,12 @@ struct ActivityEntry {
     // For a cleanup: how many of its `count` items went to the Trash, the
     // others being removed for good; none where that was not recorded.
     std::optional<std::int64_t> trashed;
+    // For a cleanup: how many of its `count` items the administrator moved
+    // to the Trash, which Undo does not bring back; none where there were none.
+    std::optional<std::int64_t> administrator;
+    // The cleanup or undo was cut short (the program ended, or its record
+    // could not be written): the entry tells what was done until then.
+    bool stopped = false;
 
     // A new entry with a fresh UUID.
     ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);

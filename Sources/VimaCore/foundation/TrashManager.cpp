@@ -3,16 +3,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <functional>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
 #include "base/SafeTree.h"
+#include "base/StopFlag.h"
 #include "base/UniqueFd.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileMove.h"
 #include "platform/SystemPaths.h"
 #include "platform/Trash.h"
@@ -22,6 +28,33 @@ using nlohmann::json;
 
 namespace {
 
+// The journal's lines. A clean writes, per item: "removing" then "removed"
+// for what is deleted outright; "trashing" (each name tried) then "moved"
+// for what goes to the Trash, with, when the Trash lies on another file
+// system, "copying" (the copy's name "partial" before it is made, then with
+// its identity "copy" once it exists) and "copied" (the copy whole at
+// "trashed"; the source, "source", may be partly removed) in between, and
+// "partly" when what stayed of the source could not be removed;
+// "administratorTrashing" then "administratorMoved" for the administrator's
+// moves. An undo writes "restoring" (each record, before its rename back),
+// "copyingBack" and "copiedBack" across file systems, then "restored". A
+// line inside a record being joined back names that record ("within").
+// Both end with "end".
+constexpr const char* kRemoving = "removing";
+constexpr const char* kRemoved = "removed";
+constexpr const char* kTrashing = "trashing";
+constexpr const char* kCopying = "copying";
+constexpr const char* kCopied = "copied";
+constexpr const char* kMoved = "moved";
+constexpr const char* kPartly = "partly";
+constexpr const char* kAdminTrashing = "administratorTrashing";
+constexpr const char* kAdminMoved = "administratorMoved";
+constexpr const char* kRestoring = "restoring";
+constexpr const char* kCopyingBack = "copyingBack";
+constexpr const char* kCopiedBack = "copiedBack";
+constexpr const char* kRestored = "restored";
+constexpr const char* kEnd = "end";
+
 json encode(const TrashRecord& r) { return {{"original", r.original}, {"trashed", r.trashed}, {"bytes", r.bytes}}; }
 
 json encode(const CleanupBatch& batch) {
@@ -30,80 +63,22 @@ json encode(const CleanupBatch& batch) {
     return {{"date", iso8601(batch.date)}, {"records", std::move(records)}};
 }
 
-// A move across file systems, into the Trash or back by undo, is written
-// into the manifest before each step that a kill could cut short, as a
-// record with these added fields, so that the next cleanup or undo can take
-// it back or finish it:
-// "copying" / "restoring": the copy is being made under "partial" (the
-//   object "copyDevice"/"copyInode", or, before that is known, whatever
-//   empty entry stands there) to arrive at "trashed" / "original"; the
-//   source is whole.
-// "copied" / "restored": the copy is whole at "trashed" / "original"; the
-//   source ("sourceDevice"/"sourceInode") may be partly removed.
-constexpr const char* copyingState = "copying";
-constexpr const char* copiedState = "copied";
-constexpr const char* restoringState = "restoring";
-constexpr const char* restoredState = "restored";
-constexpr const char* movingKeys[] = {"state", "partial", "copyDevice", "copyInode", "sourceDevice", "sourceInode"};
-
-json annotated(json record, const char* state, const fs::path& partial, const struct stat& copy) {
-    record["state"] = state;
-    record["partial"] = partial.string();
-    record["copyDevice"] = static_cast<std::uint64_t>(copy.st_dev);
-    record["copyInode"] = static_cast<std::uint64_t>(copy.st_ino);
-    return record;
+std::string text(const json& object, const char* key) {
+    return object.is_object() ? JsonFile::text(object, key).value_or("") : std::string();
 }
 
-json annotated(json record, const char* state, const fs::path& partial) {
-    record["state"] = state;
-    record["partial"] = partial.string();
-    return record;
+std::int64_t bytesOf(const json& object) {
+    auto it = object.find("bytes");
+    return it == object.end() ? 0 : JsonFile::integer(*it).value_or(0);
 }
 
-json annotated(json record, const char* state, const struct stat& source) {
-    record["state"] = state;
-    record["sourceDevice"] = static_cast<std::uint64_t>(source.st_dev);
-    record["sourceInode"] = static_cast<std::uint64_t>(source.st_ino);
-    return record;
+json line(const char* op, const std::string& original, const std::string& trashed, std::int64_t bytes) {
+    return {{"op", op}, {"original", original}, {"trashed", trashed}, {"bytes", bytes}};
 }
 
-// Which object a record's item is in the Trash: its device and inode, and
-// for a folder its change time too, since a number freed by emptying the
-// Trash may be given to a folder made later. A manifest written before these
-// were kept holds none, and its items are taken by their names as then.
-json identified(json record, const struct stat& trashed) {
-    record["device"] = static_cast<std::uint64_t>(trashed.st_dev);
-    record["inode"] = static_cast<std::uint64_t>(trashed.st_ino);
-    if (S_ISDIR(trashed.st_mode))
-        record["changed"] = static_cast<std::int64_t>(trashed.st_ctim.tv_sec) * 1'000'000'000 + trashed.st_ctim.tv_nsec;
-    return record;
-}
-
-std::uint64_t number(const json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
-}
-
-std::string text(const json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool isObject(const struct stat& st, const json& record, const char* device, const char* inode) {
-    return number(record, inode) != 0 && static_cast<std::uint64_t>(st.st_dev) == number(record, device) &&
-           static_cast<std::uint64_t>(st.st_ino) == number(record, inode);
-}
-
-// Whether what now stands at a record's place in the Trash is the item that
-// went there.
-bool isTrashedItem(const struct stat& st, const json& record) {
-    if (!record.is_object() || !record.contains("inode")) return true;
-    if (!isObject(st, record, "device", "inode")) return false;
-    auto changed = record.find("changed");
-    if (changed == record.end()) return !S_ISDIR(st.st_mode);
-    const auto ns = JsonFile::integer(*changed);
-    return S_ISDIR(st.st_mode) && ns &&
-           *ns == static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+json with(json object, const char* key, json value) {
+    object[key] = std::move(value);
+    return object;
 }
 
 // Every key is required; anything else makes the manifest unreadable.
@@ -142,6 +117,16 @@ std::string partlyMovedText() {
              "일부만 휴지통으로 옮겼습니다: 옮기는 동안 바뀌었거나 지울 수 없던 항목은 그대로 있습니다.");
 }
 
+std::string notRecordedText(int error) {
+    const std::string why = FileIO::describeError(error != 0 ? error : EIO);
+    return T("Not cleaned: the record of this cleanup could not be written (" + why + ").",
+             "정리하지 않았습니다: 이번 정리의 기록을 쓸 수 없었습니다(" + why + ").");
+}
+
+std::string stoppedText() {
+    return T("Not cleaned: the cleanup was stopped before this item.", "정리하지 않았습니다: 이 항목 전에 정리를 멈췄습니다.");
+}
+
 // Tells `progress` of an item when it goes out of scope, so that every way
 // out of the item's turn is counted.
 struct Settled {
@@ -157,6 +142,79 @@ struct Settled {
 // Whether the manifest can hold the path: its JSON text is UTF-8 only.
 bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
 
+// Whether `trashed` is a name the Trash gives an item named `original`: the
+// same, or numbered as on a clash ("report 2.pdf", "project 3").
+bool trashNameOf(const std::string& trashed, const std::string& original) {
+    if (trashed == original) return true;
+    const std::size_t dot = original.rfind('.');
+    const bool extension = dot != std::string::npos && dot != 0;
+    const std::string stem = extension ? original.substr(0, dot) : original;
+    const std::string ext = extension ? original.substr(dot) : std::string();
+    if (trashed.size() <= stem.size() + 1 + ext.size() || !trashed.starts_with(stem + " ") || !trashed.ends_with(ext))
+        return false;
+    const std::string number = trashed.substr(stem.size() + 1, trashed.size() - stem.size() - 1 - ext.size());
+    return !number.empty() && number.size() <= 5 && number.front() != '0' &&
+           std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The identity of what stands at `path`, the system's links above it followed.
+std::optional<FileIdentity> identityAt(const fs::path& path) {
+    SafeTree::Entry entry;
+    FileIdentity id;
+    if (SafeTree::reach(path, entry, SafeTree::Links::above) != 0 ||
+        FileIdentities::of(entry.folder.fd, entry.name, id) != 0)
+        return std::nullopt;
+    return id;
+}
+
+// Whether `now` is the object `recorded` names, its change time left out:
+// a rename changes it.
+bool sameObject(const std::optional<FileIdentity>& recorded, const std::optional<FileIdentity>& now) {
+    if (!recorded || !now) return false;
+    FileIdentity kept = *recorded;
+    kept.changed.reset();
+    return FileIdentities::same(kept, *now);
+}
+
+// A manifest record's identity is kept flat beside its places.
+json flat(json record, const FileIdentity& identity) {
+    const json kept = TrashJournal::encode(FileIdentities::recorded(identity));
+    for (const auto& [key, value] : kept.items()) record[key] = value;
+    return record;
+}
+
+// Whether the object in the Trash is the one a record names. A record from
+// before birth times were kept names a folder by its change time and a file
+// by device and inode alone.
+bool isRecordedItem(const json& record, const FileIdentity& now) {
+    const std::optional<FileIdentity> id = TrashJournal::identity(record);
+    if (!id || id->device != now.device || id->inode != now.inode) return false;
+    if (!record.contains("born") && !record.contains("folder")) {
+        if (!record.contains("changed")) return !now.folder;
+        return now.folder && id->changed == now.changed;
+    }
+    return id->folder == now.folder && FileIdentities::same(*id, now);
+}
+
+// What a folded journal says was done.
+struct Fold {
+    std::string kind;
+    std::vector<json> records;  // moved and partly moved, as the manifest keeps them
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    std::int64_t trashed = 0;
+    std::int64_t administrator = 0;
+    std::int64_t restored = 0;
+    bool ended = false;
+    bool stopped = false;
+};
+
+std::chrono::system_clock::time_point lastWritten(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::chrono::system_clock::now();
+    return FileIO::date(st.st_mtim);
+}
+
 }  // namespace
 
 fs::path appDataDirectory() { return SystemPaths::applicationSupport() / "Kelvra Vima"; }
@@ -168,8 +226,8 @@ std::int64_t TrashOutcome::bytesMoved() const {
     return total;
 }
 
-TrashManager::TrashManager(SafetyGuard guardrail, fs::path manifest)
-    : guardrail(std::move(guardrail)), manifest(std::move(manifest)) {}
+TrashManager::TrashManager(SafetyGuard guardrail, fs::path manifest, std::optional<ActivityLog> history)
+    : guardrail(std::move(guardrail)), manifest(std::move(manifest)), history(std::move(history)) {}
 
 bool TrashManager::removesDirectly(const CleanItem& item) {
     return item.kind == LeftoverKind::cache || item.kind == LeftoverKind::log;
@@ -192,135 +250,358 @@ int TrashManager::openFolder(const fs::path& folder, UniqueFd& out, fs::path& op
     return SafeTree::makeFolder(opened, out);
 }
 
-// Removes the entry at `path` when it is still the object the record names;
-// when the record names none yet (a kill came as the entry was made), only
-// an entry with nothing in it goes: an empty folder or file, or a link.
-void TrashManager::removeIfRecorded(const std::string& path, const json& record, const char* device,
-                                    const char* inode) const {
-    SafeTree::Entry entry;
-    if (path.empty() || reach(path, entry) != 0) return;
-    if (number(record, inode) == 0) {
-        if (!entry.name.starts_with(".moving-")) return;
-        const mode_t type = entry.identity.st_mode & S_IFMT;
-        bool empty = type == S_IFLNK || (type == S_IFREG && entry.identity.st_size == 0);
-        if (type == S_IFDIR) {
-            UniqueFd folder(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const auto names = folder.fd >= 0 ? SafeTree::names(folder.fd) : std::nullopt;
-            empty = names && names->empty();
-        }
-        if (empty) SafeTree::remove(entry);
-        return;
+bool TrashManager::ownPlaces(const json& record) const {
+    const std::string original = text(record, "original");
+    const std::string trashed = text(record, "trashed");
+    if (auto within = record.find("within"); within != record.end()) {
+        // A part of a record being joined back: the same place below both.
+        const std::string top = text(*within, "original");
+        const std::string topTrashed = text(*within, "trashed");
+        if (!ownPlaces(*within) || !inside(original, top) || !inside(trashed, topTrashed)) return false;
+        return fs::path(original).lexically_relative(top) == fs::path(trashed).lexically_relative(topTrashed);
     }
-    if (!isObject(entry.identity, record, device, inode)) return;
-    SafeTree::remove(entry);
+    const fs::path o = fs::path(original).lexically_normal();
+    const fs::path t = fs::path(trashed).lexically_normal();
+    if (original.empty() || o != fs::path(original) || !o.is_absolute() || !o.has_filename() || t != fs::path(trashed))
+        return false;
+    return Trash::holds(t, guardrail.home) && trashNameOf(t.filename().string(), o.filename().string()) &&
+           !guardrail.refusal(o) && !guardrail.reachedThroughLink(o);
 }
 
-void TrashManager::finishInterruptedMoves() const {
-    json document;
-    if (!JsonFile::read(manifest, document) || !document.is_object()) return;
-    auto records = document.find("records");
-    if (records == document.end() || !records->is_array()) return;
-    bool changed = false;
-    json kept = json::array();
-    for (json record : *records) {
-        auto state = record.is_object() ? record.find("state") : record.end();
-        if (!record.is_object() || state == record.end()) {
-            kept.push_back(std::move(record));
+void TrashManager::removePartial(const json& record, bool back) const {
+    const fs::path partial = text(record, "partial");
+    const fs::path folder = back ? fs::path(text(record, "original")).parent_path() : guardrail.home / ".Trash";
+    if (!partial.filename().string().starts_with(".moving-") || partial.parent_path() != folder) return;
+    SafeTree::Entry entry;
+    if (reach(partial, entry) != 0) return;
+    FileIdentity now;
+    if (FileIdentities::of(entry.folder.fd, entry.name, now) != 0) return;
+    if (auto copy = record.find("copy"); copy != record.end()) {
+        if (sameObject(TrashJournal::identity(*copy), now)) SafeTree::remove(entry);
+        return;
+    }
+    // Made before its identity could be told: only an entry with nothing in
+    // it can be that copy.
+    const mode_t type = entry.identity.st_mode & S_IFMT;
+    bool empty = type == S_IFLNK || (type == S_IFREG && entry.identity.st_size == 0);
+    if (type == S_IFDIR) {
+        UniqueFd opened(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const auto names = opened.fd >= 0 ? SafeTree::names(opened.fd) : std::nullopt;
+        empty = names && names->empty();
+    }
+    if (empty) SafeTree::remove(entry);
+}
+
+void TrashManager::removeTwinned(const std::string& path, const std::string& twin) const {
+    SafeTree::Entry entry, other;
+    if (reach(path, entry) != 0 || reach(twin, other) != 0) return;
+    FileMove::removeTwinned(entry, other);
+}
+
+json TrashManager::resolved(const json& record, bool act) const {
+    const std::string op = text(record, "op");
+    for (const char* final : {kMoved, kPartly, kRemoved, kAdminMoved, kRestored})
+        if (op == final) return record;
+    const std::string original = text(record, "original");
+    const std::string trashed = text(record, "trashed");
+    const auto copyOf = [&] {
+        auto copy = record.find("copy");
+        return copy == record.end() ? std::nullopt : TrashJournal::identity(*copy);
+    };
+    if (op == kRemoving) {
+        // A special item leaves nothing to look at: it may or may not have gone.
+        if (!fs::path(original).is_absolute() || FileIO::entryExists(original)) return {};
+        return with(record, "op", kRemoved);
+    }
+    if (op == kAdminTrashing) {
+        if (FileIO::entryExists(original) || !FileIO::entryExists(trashed)) return {};
+        return with(record, "op", kAdminMoved);
+    }
+    if (!ownPlaces(record)) return {};
+    if (op == kTrashing || op == kRestoring) {
+        // A rename: done when what stands at the far end is what was renamed.
+        const bool back = op == kRestoring;
+        auto recorded = record.find(back ? "item" : "source");
+        const auto now = identityAt(back ? original : trashed);
+        if (recorded == record.end() || !sameObject(TrashJournal::identity(*recorded), now)) return {};
+        return back ? with(record, "op", kRestored)
+                    : with(with(record, "op", kMoved), "item", TrashJournal::encode(FileIdentities::recorded(*now)));
+    }
+    if (op == kCopying || op == kCopyingBack) {
+        // The source was never touched: what there is of the copy goes, and
+        // of one that arrived whole, only what the source holds the same.
+        const bool back = op == kCopyingBack;
+        if (act) {
+            removePartial(record, back);
+            const std::string arrived = back ? original : trashed;
+            if (sameObject(copyOf(), identityAt(arrived))) removeTwinned(arrived, back ? trashed : original);
+        }
+        return {};
+    }
+    if (op == kCopied || op == kCopiedBack) {
+        // The copy is whole: what is left of the source goes, only where the
+        // copy holds it byte for byte. One try: whatever stays, stays.
+        const bool back = op == kCopiedBack;
+        const std::string copy = back ? original : trashed;
+        const std::string source = back ? trashed : original;
+        const auto copyNow = identityAt(copy);
+        if (!sameObject(copyOf(), copyNow)) return {};
+        auto sourceId = record.find("source");
+        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source)))
+            removeTwinned(source, copy);
+        if (back) return with(record, "op", kRestored);
+        const bool whole = !FileIO::entryExists(source);
+        return with(with(record, "op", whole ? kMoved : kPartly), "item",
+                    TrashJournal::encode(FileIdentities::recorded(*copyNow)));
+    }
+    return {};
+}
+
+namespace {
+
+// Folds a journal's lines, each item's last line settled by `settle`.
+template <class Settle>
+Fold fold(const std::vector<json>& lines, Settle settle) {
+    Fold f;
+    f.kind = text(lines.front(), "kind");
+    std::vector<std::string> order;
+    std::map<std::string, json> last;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const json& l = lines[i];
+        if (text(l, "op") == kEnd) {
+            f.ended = true;
+            f.stopped = l.value("stopped", false);
             continue;
         }
-        changed = true;
-        const bool back = *state == restoringState || *state == restoredState;
-        const std::string original = text(record, "original");
-        const std::string trashed = text(record, "trashed");
-        const std::string partial = text(record, "partial");
-        // Only ever in the Trash or beside an item the guard lets us touch:
-        // a damaged manifest must not have us remove the user's files.
-        const bool originalAllowed = !guardrail.refusal(original) && !guardrail.reachedThroughLink(original);
-        if (*state == copyingState || *state == restoringState) {
-            // The source was never touched: what there is of the copy goes.
-            const bool madeCopy = number(record, "copyInode") != 0;
-            if (back ? originalAllowed && fs::path(partial).parent_path() == fs::path(original).parent_path()
-                     : Trash::holds(partial, guardrail.home))
-                removeIfRecorded(partial, record, "copyDevice", "copyInode");
-            // Before its copy was known nothing can have arrived.
-            if (madeCopy && (back ? originalAllowed : Trash::holds(trashed, guardrail.home)))
-                removeIfRecorded(back ? original : trashed, record, "copyDevice", "copyInode");
-        } else if (back ? Trash::holds(trashed, guardrail.home)
-                        : originalAllowed && Trash::holds(trashed, guardrail.home) && FileIO::entryExists(trashed)) {
-            // The copy is whole: what is left of the source goes, unless
-            // something else has taken its place since, and only what the
-            // copy holds too. One try: whatever stays then, stays.
-            SafeTree::Entry remnant, copy;
-            UniqueFd copyRoot;
-            if (reach(back ? original : trashed, copy) == 0)
-                copyRoot = UniqueFd(::openat(copy.folder.fd, copy.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            // The copy kept each file's size and modification time: a file
-            // written to after it was copied differs and stays.
-            auto inCopy = [&](const std::string& relative, const struct stat& entry) {
-                struct stat there {};
-                const int flags = AT_SYMLINK_NOFOLLOW | (relative.empty() ? AT_EMPTY_PATH : 0);
-                if (::fstatat(copyRoot.fd, relative.c_str(), &there, flags) != 0 ||
-                    (there.st_mode & S_IFMT) != (entry.st_mode & S_IFMT))
-                    return false;
-                return S_ISDIR(entry.st_mode) ||
-                       (there.st_size == entry.st_size && there.st_mtim.tv_sec == entry.st_mtim.tv_sec &&
-                        there.st_mtim.tv_nsec == entry.st_mtim.tv_nsec);
-            };
-            if (copyRoot.fd >= 0 && reach(back ? trashed : original, remnant) == 0 &&
-                isObject(remnant.identity, record, "sourceDevice", "sourceInode"))
-                SafeTree::remove(remnant, inCopy);
+        const std::string original = text(l, "original");
+        if (original.empty()) continue;
+        if (!last.contains(original)) order.push_back(original);
+        last[original] = l;
+    }
+    for (const std::string& original : order) {
+        const json l = settle(last[original]);
+        // The parts of a record being joined back count with it.
+        if (l.is_null() || l.contains("within")) continue;
+        const std::string op = text(l, "op");
+        const std::int64_t bytes = bytesOf(l);
+        if (op == kMoved || op == kPartly) {
+            json record = encode(TrashRecord{original, text(l, "trashed"), bytes});
+            if (auto item = TrashJournal::identity(l.value("item", json())))
+                record = flat(std::move(record), *item);
+            if (op == kPartly) record["partly"] = true;
+            f.records.push_back(std::move(record));
+            ++f.trashed;
+        } else if (op == kAdminMoved) {
+            ++f.administrator;
+        } else if (op == kRestored) {
+            ++f.restored;
+            continue;
+        } else if (op != kRemoved) {
+            continue;
         }
-        // A record taken back into the Trash is dropped; any other stays,
-        // plain, as undo left or found it.
-        if (*state == copyingState) continue;
-        for (const char* key : movingKeys) record.erase(key);
-        kept.push_back(std::move(record));
+        ++f.count;
+        f.bytes += bytes;
     }
-    if (!changed) return;
-    if (kept.empty()) {
-        std::error_code ec;
-        fs::remove(manifest, ec);
-        return;
-    }
-    (*records) = std::move(kept);
-    JsonFile::write(manifest, document);
+    return f;
 }
 
-TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Progress& progress) const {
-    finishInterruptedMoves();
-    TrashOutcome outcome;
-    // Moves across file systems whose source could not be removed whole:
-    // their copies stay in the Trash, listed.
-    json unfinished = json::array();
-    // The records of `outcome.moved` as the manifest holds them.
-    json movedRecords = json::array();
-    // The manifest as it was, for when a move that rewrote it came to nothing.
-    const std::optional<std::string> before = FileIO::read(manifest);
-    json earlier;
-    if (!before || !JsonFile::read(manifest, earlier) || !decode(earlier)) earlier = json();
-    bool rewritten = false;
-    auto writeBatch = [&](const json& current) {
-        // Until this run has moved something the last batch is still the one
-        // to undo: a move under way is noted beside its records.
-        json document = earlier;
-        if (earlier.is_null() || !outcome.moved.empty() || !unfinished.empty() || current.is_null())
-            document = {{"date", iso8601(std::chrono::system_clock::now())}, {"records", json::array()}};
-        json& records = document["records"];
-        for (const json& r : movedRecords) records.push_back(r);
-        for (const json& r : unfinished) records.push_back(r);
-        if (!current.is_null()) records.push_back(current);
-        rewritten = true;
-        return JsonFile::write(manifest, document);
-    };
+}  // namespace
 
+std::optional<ActivityEntry> TrashManager::settle() const {
+    const fs::path journal = TrashJournal::of(manifest);
+    // Moves of an earlier version cut short are kept in the manifest itself.
+    json document;
+    if (JsonFile::read(manifest, document) && document.is_object() && document.contains("records") &&
+        document["records"].is_array()) {
+        bool changed = false;
+        json kept = json::array();
+        for (json record : document["records"]) {
+            const std::string state = text(record, "state");
+            if (state.empty()) {
+                kept.push_back(std::move(record));
+                continue;
+            }
+            changed = true;
+            const std::map<std::string, const char*> ops{
+                {"copying", kCopying}, {"copied", kCopied}, {"restoring", kCopyingBack}, {"restored", kCopiedBack}};
+            json l = record;
+            l["op"] = ops.contains(state) ? ops.at(state) : "";
+            if (record.contains("copyInode"))
+                l["copy"] = {{"device", record.value("copyDevice", json(0))}, {"inode", record["copyInode"]}};
+            if (record.contains("sourceInode"))
+                l["source"] = {{"device", record.value("sourceDevice", json(0))}, {"inode", record["sourceInode"]}};
+            resolved(l, true);
+            // A move taken back into the Trash is no record; any other stays,
+            // plain, as undo left or found it.
+            if (state == "copying") continue;
+            for (const char* key : {"state", "partial", "copyDevice", "copyInode", "sourceDevice", "sourceInode"})
+                record.erase(key);
+            kept.push_back(std::move(record));
+        }
+        if (changed) {
+            if (kept.empty()) {
+                std::error_code ec;
+                fs::remove(manifest, ec);
+            } else {
+                document["records"] = std::move(kept);
+                JsonFile::write(manifest, document);
+            }
+        }
+    }
+
+    const std::optional<std::vector<json>> lines = TrashJournal::read(journal);
+    if (!lines) {
+        // Nothing of it can be read, so nothing was recorded in it.
+        std::error_code ec;
+        fs::remove(journal, ec);
+        return std::nullopt;
+    }
+    const json& header = lines->front();
+    const Fold f = fold(*lines, [&](const json& l) { return resolved(l, true); });
+    const std::string batch = text(header, "batch");
+    const std::optional<std::string> entry = JsonFile::text(header, "entry");
+    if (f.kind == "clean" && !f.records.empty()) {
+        json current;
+        if (!JsonFile::read(manifest, current) || text(current, "batch") != batch) {
+            json written{{"date", iso8601(lastWritten(journal))}, {"records", f.records}, {"batch", batch}};
+            if (entry) written["entry"] = *entry;
+            // Until the manifest holds it, the journal is the record.
+            if (!JsonFile::write(manifest, written)) return std::nullopt;
+        }
+    }
+    std::optional<ActivityEntry> added;
+    const bool undo = f.kind == "undo";
+    if (entry && history && (undo ? f.restored > 0 : f.count > 0)) {
+        const std::vector<ActivityEntry> told = history->load();
+        if (std::none_of(told.begin(), told.end(), [&](const ActivityEntry& e) { return e.id == *entry; })) {
+            ActivityEntry e(lastWritten(journal), undo ? ActivityEntry::Kind::undo : ActivityEntry::Kind::cleanup,
+                            undo ? f.restored : f.count, undo ? bytesOf(header) : f.bytes);
+            e.id = *entry;
+            if (!undo) {
+                e.trashed = f.trashed;
+                if (f.administrator > 0) e.administrator = f.administrator;
+            }
+            e.stopped = !f.ended || f.stopped;
+            history->add(e);
+            added = e;
+        }
+    }
+    std::error_code ec;
+    fs::remove(journal, ec);
+    return added;
+}
+
+std::optional<ActivityEntry> TrashManager::recover(FileLock::Wait wait) const {
+    const auto lock = FileLock::take(TrashJournal::lockOf(manifest), wait);
+    if (!lock) return std::nullopt;
+    return settle();
+}
+
+TrashManager::Clean TrashManager::begin(std::optional<std::string> entry) const {
+    Clean clean(*this);
+    int error = 0;
+    clean.lock_ = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::yes, &error);
+    if (!clean.lock_) {
+        clean.refused_ = notRecordedText(error);
+        return clean;
+    }
+    settle();
+    const fs::path journal = TrashJournal::of(manifest);
+    // An earlier record that could not be settled is still the truth.
+    if (FileIO::entryExists(journal)) {
+        clean.refused_ = notRecordedText(ENOSPC);
+        return clean;
+    }
+    clean.batch_ = newUuid();
+    clean.entry_ = std::move(entry);
+    json header{{"batch", clean.batch_}, {"kind", "clean"}, {"date", iso8601(std::chrono::system_clock::now())}};
+    if (clean.entry_) header["entry"] = *clean.entry_;
+    clean.journal_ = TrashJournal::Writer::begin(journal, header, error);
+    if (!clean.journal_) clean.refused_ = notRecordedText(error);
+    return clean;
+}
+
+TrashManager::Clean::Clean(Clean&& other) noexcept
+    : manager_(other.manager_),
+      lock_(std::move(other.lock_)),
+      journal_(std::move(other.journal_)),
+      refused_(std::move(other.refused_)),
+      entry_(std::move(other.entry_)),
+      batch_(std::move(other.batch_)),
+      ended_(other.ended_) {
+    // The record is this one's alone now.
+    other.journal_.reset();
+    other.lock_.reset();
+    other.ended_ = true;
+}
+
+TrashManager::Clean::~Clean() {
+    if (journal_ && !ended_) end(true);
+}
+
+std::optional<std::string> TrashManager::Clean::failure() const {
+    if (refused_) return refused_;
+    if (journal_ && journal_->error() != 0) return notRecordedText(journal_->error());
+    return std::nullopt;
+}
+
+namespace {
+
+// How a removal names its path in the record: as it is, or, where the
+// record's text cannot hold it, by its bytes; such a name is never looked
+// for on the disk, so only a removal told done counts.
+std::string recordedPath(const std::string& path) {
+    if (recordable(path)) return path;
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string named = "bytes:";
+    for (unsigned char c : path) {
+        named += digits[c >> 4];
+        named += digits[c & 15];
+    }
+    return named;
+}
+
+}  // namespace
+
+bool TrashManager::Clean::removing(const std::string& path, std::int64_t bytes) {
+    return journal_ && journal_->append(line(kRemoving, recordedPath(path), "", bytes));
+}
+
+void TrashManager::Clean::removed(const std::string& path, std::int64_t bytes) {
+    if (journal_) journal_->append(line(kRemoved, recordedPath(path), "", bytes));
+}
+
+bool TrashManager::Clean::administratorTrashing(const std::string& original, const std::string& trashed,
+                                               std::int64_t bytes) {
+    return journal_ && journal_->append(line(kAdminTrashing, original, trashed, bytes));
+}
+
+void TrashManager::Clean::administratorMoved(const std::string& original, const std::string& trashed,
+                                             std::int64_t bytes) {
+    if (journal_) journal_->append(line(kAdminMoved, original, trashed, bytes));
+}
+
+void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcome& outcome, const Progress& progress,
+                                const StopFlag* stop) {
+    const TrashManager& manager = *manager_;
+    const SafetyGuard& guardrail = manager.guardrail;
     std::size_t settled = 0;
+    std::optional<std::string> halted;
     for (const CleanItem& item : items) {
         const Settled told{progress, ++settled, items.size(), item.path};
+        // From the first item that cannot be recorded, or once stopped, the
+        // rest stay as they are: the record says all that was done.
+        if (!halted) halted = failure();
+        if (!halted && stop && stop->stopped()) halted = stoppedText();
+        if (halted) {
+            outcome.skipped.push_back({item.path, *halted});
+            continue;
+        }
         // Reached before it is judged, and acted on only while it is still
         // what was reached: a folder swapped for a link in between is never
         // followed.
         SafeTree::Entry entry;
-        const int reachError = reach(item.path, entry);
+        const int reachError = manager.reach(item.path, entry);
         if (auto reason = guardrail.refusal(item.path)) {
             outcome.skipped.push_back({item.path, refusalText(*reason), *reason});
             continue;
@@ -334,133 +615,301 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Prog
             continue;
         }
         if (removesDirectly(item)) {
+            if (!removing(item.path, item.bytes)) {
+                outcome.skipped.push_back({item.path, *failure()});
+                continue;
+            }
             // A link goes as itself; its target is never reached.
-            if (int error = SafeTree::remove(entry))
+            if (int error = SafeTree::remove(entry)) {
                 outcome.skipped.push_back({item.path, FileIO::describeError(error)});
-            else
+            } else {
                 outcome.removed.push_back({item.path, "", item.bytes});
+                removed(item.path, item.bytes);
+            }
             continue;
         }
-        // A move the manifest cannot record could not be undone, and would
-        // keep the whole batch from being recorded.
+        // A move the record cannot hold could not be undone.
         if (!recordable(item.path)) {
             outcome.skipped.push_back({item.path, FileIO::describeError(EILSEQ)});
             continue;
         }
-        json copied;
+        FileIdentity source;
+        FileIdentities::of(entry.folder.fd, entry.name, source);
+        const json sourceId = TrashJournal::encode(FileIdentities::recorded(source));
+        std::string destination;
+        bool copied = false;
         FileMove::Steps steps;
-        steps.preparing = [&](const fs::path& partial, const fs::path& to) {
-            return writeBatch(annotated(encode(TrashRecord{item.path, to.string(), item.bytes}), copyingState, partial));
+        const auto note = [&](const char* op, const fs::path& to) {
+            return line(op, item.path, to.string(), item.bytes);
         };
-        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path& to) {
-            const json record = encode(TrashRecord{item.path, to.string(), item.bytes});
-            return writeBatch(annotated(record, copyingState, partial, copy));
+        steps.attempting = [&](const fs::path& to) {
+            return journal_->append(with(note(kTrashing, to), "source", sourceId));
+        };
+        steps.cancelled = [stop] { return stop && stop->stopped(); };
+        steps.preparing = [&](const fs::path& partial, const fs::path& to) {
+            return journal_->append(with(note(kCopying, to), "partial", partial.string()));
+        };
+        steps.copying = [&](const fs::path& partial, const struct stat&, const fs::path& to) {
+            const auto copy = identityAt(partial);
+            return copy && journal_->append(with(with(note(kCopying, to), "partial", partial.string()), "copy",
+                                                 TrashJournal::encode(*copy)));
         };
         steps.copied = [&](const fs::path& to) {
-            json record = encode(TrashRecord{item.path, to.string(), item.bytes});
-            record = annotated(std::move(record), copiedState, entry.identity);
+            const auto copy = identityAt(to);
             // Not written, the move is called off and its copy taken back.
-            if (!writeBatch(record)) return false;
-            copied = std::move(record);
+            if (!copy || !journal_->append(with(with(note(kCopied, to), "copy", TrashJournal::encode(*copy)),
+                                                "source", sourceId)) ||
+                !journal_->flush())
+                return false;
+            destination = to.string();
+            copied = true;
             return true;
         };
-        Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
-        if (!result.ok()) {
-            // The copy is whole in the Trash and stays listed; what is left
-            // at the item's place (what changed while it was copied, or could
-            // not be removed) is not the mover's to remove any more.
-            outcome.skipped.push_back({item.path, copied.is_null() ? result.error : partlyMovedText()});
-            if (!copied.is_null()) {
-                for (const char* key : movingKeys) copied.erase(key);
-                struct stat arrived {};
-                const std::string trashed = text(copied, "trashed");
-                if (::lstat(trashed.c_str(), &arrived) == 0) copied = identified(std::move(copied), arrived);
-                unfinished.push_back(std::move(copied));
+        steps.revoking = [&](const fs::path& to, const struct stat&) {
+            // The source is whole again: the copy goes as one never finished.
+            if (const auto copy = identityAt(to))
+                journal_->append(with(note(kCopying, to), "copy", TrashJournal::encode(*copy)));
+            copied = false;
+        };
+        const Trash::Result result = Trash::moveToTrash(entry, guardrail.home, steps);
+        if (result.ok() || copied) {
+            const std::string trashed = result.resultingItem ? result.resultingItem->string() : destination;
+            const auto arrived = identityAt(trashed);
+            json done = note(result.ok() ? kMoved : kPartly, trashed);
+            if (arrived) done["item"] = TrashJournal::encode(FileIdentities::recorded(*arrived));
+            journal_->append(done);
+            const TrashRecord record{item.path, trashed, item.bytes};
+            if (result.ok()) {
+                outcome.moved.push_back(record);
+            } else {
+                // The copy is whole in the Trash and stays listed; what is
+                // left at the item's place is not the mover's to remove.
+                outcome.partly.push_back(record);
+                outcome.skipped.push_back({item.path, partlyMovedText()});
             }
         } else {
-            outcome.moved.push_back({item.path, result.resultingItem ? result.resultingItem->string() : "", item.bytes});
-            json record = encode(outcome.moved.back());
-            struct stat arrived {};
-            if (result.resultingItem && ::lstat(result.resultingItem->c_str(), &arrived) == 0)
-                record = identified(std::move(record), arrived);
-            movedRecords.push_back(std::move(record));
+            const bool called = stop && stop->stopped();
+            outcome.skipped.push_back({item.path, called ? stoppedText() : failure().value_or(result.error)});
         }
     }
-    if (!outcome.moved.empty() || !unfinished.empty()) {
-        writeBatch(json());
-    } else if (rewritten) {
-        if (before) {
-            FileIO::writeAtomically(manifest, *before);
-        } else {
-            std::error_code ec;
-            fs::remove(manifest, ec);
-        }
-    }
+}
+
+void TrashManager::Clean::end(bool stopped) {
+    if (ended_ || !journal_) return;
+    ended_ = true;
+    journal_->append({{"op", kEnd}, {"stopped", stopped}});
+    journal_->flush();
+    const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manager_->manifest));
+    if (!lines) return;
+    const Fold f = fold(*lines, [&](const json& l) { return manager_->resolved(l, true); });
+    if (f.records.empty()) return;
+    // The last batch is this clean's from now on.
+    json written{{"date", iso8601(std::chrono::system_clock::now())}, {"records", f.records}, {"batch", batch_}};
+    if (entry_) written["entry"] = *entry_;
+    JsonFile::write(manager_->manifest, written);
+}
+
+std::optional<ActivityEntry> TrashManager::Clean::summary() const {
+    if (!entry_) return std::nullopt;
+    const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manager_->manifest));
+    if (!lines) return std::nullopt;
+    const Fold f = fold(*lines, [&](const json& l) { return manager_->resolved(l, false); });
+    if (f.count == 0) return std::nullopt;
+    ActivityEntry e(std::chrono::system_clock::now(), ActivityEntry::Kind::cleanup, f.count, f.bytes);
+    e.id = *entry_;
+    e.trashed = f.trashed;
+    if (f.administrator > 0) e.administrator = f.administrator;
+    e.stopped = f.stopped || failure().has_value();
+    return e;
+}
+
+TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Progress& progress,
+                                 const StopFlag* stop) const {
+    TrashOutcome outcome;
+    Clean clean = begin(std::nullopt);
+    clean.trash(items, outcome, progress, stop);
+    clean.end(stop && stop->stopped());
+    // Its caller keeps its history: the record has served once the manifest
+    // holds it.
+    if (clean.journal_) settle();
     return outcome;
 }
 
 void TrashManager::save(const CleanupBatch& batch) const { JsonFile::write(manifest, encode(batch)); }
 
-std::optional<CleanupBatch> TrashManager::lastBatch() const {
-    json document;
-    if (!JsonFile::read(manifest, document)) return std::nullopt;
-    return decode(document);
+namespace {
+
+// The journal of a clean that is the record of the last batch: one cut
+// short, or whose manifest could not be written; not one under way (its
+// lock held), whose batch is not the last until it ends.
+std::optional<std::vector<json>> unsettledClean(const fs::path& manifest, const json& document) {
+    const fs::path journal = TrashJournal::of(manifest);
+    if (!FileIO::entryExists(journal) || !FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no))
+        return std::nullopt;
+    std::optional<std::vector<json>> lines = TrashJournal::read(journal);
+    if (!lines || text(lines->front(), "kind") != "clean" || text(document, "batch") == text(lines->front(), "batch"))
+        return std::nullopt;
+    return lines;
 }
 
-UndoResult TrashManager::undoLast() const {
-    finishInterruptedMoves();
-    UndoResult result;
-    // The manifest as read: a partial undo leaves it so, and a move back
-    // across file systems notes its steps in a copy of it.
-    const std::optional<std::string> before = FileIO::read(manifest);
+}  // namespace
+
+std::optional<CleanupBatch> TrashManager::lastBatch() const {
     json document;
-    if (!before || !JsonFile::parse(*before, document)) return result;
+    std::optional<CleanupBatch> batch;
+    if (JsonFile::read(manifest, document)) batch = decode(document);
+    const std::optional<std::vector<json>> lines = unsettledClean(manifest, batch ? document : json());
+    if (!lines) return batch;
+    const Fold f = fold(*lines, [&](const json& l) { return resolved(l, false); });
+    if (f.records.empty()) return batch;
+    CleanupBatch current{lastWritten(TrashJournal::of(manifest)), {}};
+    for (const json& r : f.records) current.records.push_back({text(r, "original"), text(r, "trashed"), bytesOf(r)});
+    return current;
+}
+
+std::optional<std::string> TrashManager::lastEntry() const {
+    json document;
+    const bool read = JsonFile::read(manifest, document) && decode(document);
+    if (const auto lines = unsettledClean(manifest, read ? document : json())) {
+        const Fold f = fold(*lines, [&](const json& l) { return resolved(l, false); });
+        if (!f.records.empty()) return JsonFile::text(lines->front(), "entry");
+    }
+    return read ? JsonFile::text(document, "entry") : std::nullopt;
+}
+
+UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
+    UndoResult result;
+    const auto lock = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::yes);
+    if (lock) settle();
+    json document;
+    if (!JsonFile::read(manifest, document)) return result;
     const std::optional<CleanupBatch> batch = decode(document);
     if (!batch) return result;
     const json records = document["records"];
-    bool rewritten = false;
+    const fs::path journalPath = TrashJournal::of(manifest);
+    std::int64_t bytes = 0;
+    for (const TrashRecord& record : batch->records) bytes += record.bytes;
+    json header{{"batch", text(document, "batch")}, {"kind", "undo"}, {"bytes", bytes},
+                {"date", iso8601(std::chrono::system_clock::now())}};
+    if (entry) header["entry"] = *entry;
+    int error = 0;
+    // Without its record an undo moves nothing: a move back cut short could
+    // not be finished or taken back.
+    std::optional<TrashJournal::Writer> journal;
+    if (lock && !FileIO::entryExists(journalPath)) journal = TrashJournal::Writer::begin(journalPath, header, error);
+    if (!journal) {
+        for (std::size_t i = batch->records.size(); i-- > 0;) result.failed.push_back(batch->records[i].original);
+        return result;
+    }
+
+    // Moves one entry back, each step written down first.
+    const auto moveBack = [&](const SafeTree::Entry& from, const fs::path& original, const fs::path& trashed,
+                              const json& record, const json* within) {
+        UniqueFd folder;
+        fs::path folderPath;
+        if (!original.has_filename() || openFolder(original.parent_path(), folder, folderPath) != 0) return false;
+        json base = line(kRestoring, original.string(), trashed.string(), bytesOf(record));
+        if (within) base["within"] = *within;
+        FileIdentity item;
+        FileIdentities::of(from.folder.fd, from.name, item);
+        const json itemId = TrashJournal::encode(FileIdentities::recorded(item));
+        std::optional<FileIdentity> copy;
+        FileMove::Steps steps;
+        steps.attempting = [&](const fs::path&) { return journal->append(with(base, "item", itemId)); };
+        steps.preparing = [&](const fs::path& partial, const fs::path&) {
+            return journal->append(with(with(base, "op", kCopyingBack), "partial", partial.string()));
+        };
+        steps.copying = [&](const fs::path& partial, const struct stat&, const fs::path&) {
+            copy = identityAt(partial);
+            return copy && journal->append(with(with(with(base, "op", kCopyingBack), "partial", partial.string()),
+                                                "copy", TrashJournal::encode(*copy)));
+        };
+        steps.copied = [&](const fs::path& to) {
+            const auto arrived = identityAt(to);
+            return arrived &&
+                   journal->append(with(with(with(base, "op", kCopiedBack), "copy", TrashJournal::encode(*arrived)),
+                                        "source", itemId)) &&
+                   journal->flush();
+        };
+        if (FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) return false;
+        journal->append(with(base, "op", kRestored));
+        return true;
+    };
+
+    // Puts back into the folder that stayed at `original` what of it is in
+    // the Trash at `trashed` and missing there, replacing nothing.
+    const json* joining = nullptr;
+    std::function<void(const fs::path&, const fs::path&)> join = [&](const fs::path& trashed, const fs::path& original) {
+        for (const std::string& name : FileIO::names(trashed).value_or(std::vector<std::string>{})) {
+            SafeTree::Entry part;
+            if (reach(trashed / name, part) != 0) continue;
+            struct stat there {};
+            if (::lstat((original / name).c_str(), &there) != 0) {
+                if (errno == ENOENT) moveBack(part, original / name, trashed / name, *joining, joining);
+                continue;
+            }
+            if (S_ISDIR(there.st_mode) && S_ISDIR(part.identity.st_mode)) join(trashed / name, original / name);
+        }
+    };
+
     for (std::size_t i = batch->records.size(); i-- > 0;) {
         const TrashRecord& record = batch->records[i];
-        // Never overwrites: whatever now lies at the original path stays.
-        // And only what lies in the Trash comes back: a manifest damaged or
-        // written by someone else must not move the user's files about.
-        if (record.trashed.empty() || !Trash::holds(record.trashed, guardrail.home) ||
-            !FileIO::entryExists(record.trashed) || FileIO::entryExists(record.original)) {
+        const json& kept = records[i];
+        // Only what this program recorded in full is acted on: a record
+        // without the identity of its item, or naming places other than the
+        // Trash and the item's own, is not its own.
+        if (!TrashJournal::identity(kept) || !ownPlaces(kept)) {
+            result.ignored.push_back(record.original);
             result.failed.push_back(record.original);
             continue;
         }
-        const fs::path original = fs::path(record.original).lexically_normal();
         SafeTree::Entry from;
-        UniqueFd folder;
-        fs::path folderPath;
-        FileMove::Steps steps;
-        auto note = [&](json annotatedRecord) {
-            json noted = document;
-            noted["records"][i] = std::move(annotatedRecord);
-            rewritten = true;
-            return JsonFile::write(manifest, noted);
-        };
-        steps.preparing = [&](const fs::path& partial, const fs::path&) {
-            return note(annotated(records[i], restoringState, partial));
-        };
-        steps.copying = [&](const fs::path& partial, const struct stat& copy, const fs::path&) {
-            return note(annotated(records[i], restoringState, partial, copy));
-        };
-        steps.copied = [&](const fs::path&) { return note(annotated(records[i], restoredState, from.identity)); };
+        FileIdentity now;
         // Only the item that went to the Trash comes back, not another that
         // has taken its name since.
-        if (!original.has_filename() || reach(record.trashed, from) != 0 ||
-            !isTrashedItem(from.identity, records[i]) || openFolder(original.parent_path(), folder, folderPath) != 0 ||
-            FileMove::move(from, folder.fd, folderPath, original.filename().string(), steps) != 0) {
+        if (reach(record.trashed, from) != 0 || FileIdentities::of(from.folder.fd, from.name, now) != 0 ||
+            !isRecordedItem(kept, now)) {
+            result.failed.push_back(record.original);
+            continue;
+        }
+        const fs::path original = fs::path(record.original);
+        // Never overwrites: whatever now lies at the original path stays,
+        // but a folder that stayed in part gets back what is in the Trash.
+        if (FileIO::entryExists(record.original)) {
+            struct stat there {};
+            const bool joinable = kept.value("partly", false) && ::lstat(record.original.c_str(), &there) == 0 &&
+                                  S_ISDIR(there.st_mode) && now.folder;
+            const json within{{"original", record.original}, {"trashed", record.trashed}};
+            joining = &within;
+            if (joinable) {
+                join(record.trashed, original);
+                // What is left in the Trash and stayed the same at its place
+                // is only a second copy.
+                SafeTree::Entry copy, place;
+                if (reach(record.trashed, copy) == 0 && reach(record.original, place) == 0)
+                    FileMove::removeTwinned(copy, place);
+            }
+            if (joinable && !FileIO::entryExists(record.trashed)) {
+                journal->append(line(kRestored, record.original, record.trashed, record.bytes));
+                ++result.restored;
+            } else {
+                result.failed.push_back(record.original);
+            }
+            continue;
+        }
+        if (!moveBack(from, original, record.trashed, kept, nullptr)) {
             result.failed.push_back(record.original);
             continue;
         }
         ++result.restored;
     }
-    std::error_code ec;
-    if (result.failed.empty())
+    journal->append({{"op", kEnd}, {"stopped", false}});
+    journal->flush();
+    // Records that were never its own are dropped with the rest.
+    if (result.failed.size() == result.ignored.size()) {
+        std::error_code ec;
         fs::remove(manifest, ec);
-    else if (rewritten)
-        FileIO::writeAtomically(manifest, *before);
+    }
+    if (!entry) settle();
     return result;
 }

@@ -10,10 +10,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/FileLock.h"
 #include "base/Progress.h"
 #include "base/SafeTree.h"
+#include "foundation/ActivityLog.h"
 #include "foundation/CleanItem.h"
 #include "foundation/SafetyGuard.h"
+#include "foundation/TrashJournal.h"
+
+class StopFlag;
 
 // The application data folder: the user's Application Support folder with
 // "Kelvra Vima" appended. Only builds the path; the stores create it.
@@ -49,6 +54,10 @@ struct TrashOutcome {
     std::vector<TrashRecord> moved;
     std::vector<TrashRecord> removed;
     std::vector<SkippedItem> skipped;
+    // Items carried to another file system whose source could not be removed
+    // whole: the copy is in the Trash and in the batch, so that Undo joins
+    // it with what stayed (also listed in `skipped`, with that reason).
+    std::vector<TrashRecord> partly;
     // The space freed or made recoverable: moved and removed together.
     std::int64_t bytesMoved() const;
 };
@@ -56,24 +65,100 @@ struct TrashOutcome {
 struct UndoResult {
     int restored = 0;
     std::vector<std::string> failed;  // original paths, last record first
+    // Of `failed`, the records this program did not make in full (no
+    // identity, or places that are not the Trash and the item's own), which
+    // are never acted on.
+    std::vector<std::string> ignored;
 };
 
 // Carries out confirmed removals: asks the guard, deletes caches and logs,
 // moves everything else to the Trash and keeps the manifest of the last batch.
+//
+// Every clean and undo holds a lock beside the manifest from its start to its
+// end, so that another (in this process or another) waits, and writes its
+// journal (foundation/TrashJournal.h) step by step, so that wherever it is
+// cut short the journal and the disk say what was done. The next clean, undo
+// or recover() settles such a journal: a move under way is finished or taken
+// back whole, the manifest is written from it, and its history entry, where
+// it names one and the history lacks it, is added to `history`.
 struct TrashManager {
     SafetyGuard guardrail;
     std::filesystem::path manifest;
+    // The activity history that a clean or undo cut short is told to.
+    std::optional<ActivityLog> history;
 
-    TrashManager(SafetyGuard guardrail, std::filesystem::path manifest);
+    TrashManager(SafetyGuard guardrail, std::filesystem::path manifest,
+                 std::optional<ActivityLog> history = std::nullopt);
 
     static bool removesDirectly(const CleanItem& item);
 
+    // One clean, recorded from before its first item to after its last.
+    class Clean {
+    public:
+        Clean(Clean&& other) noexcept;
+        Clean& operator=(Clean&&) = delete;
+        ~Clean();
+        // Why nothing may be moved (the record could not be begun); none
+        // once it was.
+        const std::optional<std::string>& refused() const { return refused_; }
+        // Deletes or trashes the items as TrashManager::trash() tells, each
+        // recorded as it goes; from the first item that cannot be recorded,
+        // or once `stop` is raised, the rest stay in place, skipped with why.
+        void trash(const std::vector<CleanItem>& items, TrashOutcome& outcome, const Progress& progress = {},
+                   const StopFlag* stop = nullptr);
+        // A removal by other means (special items, the administrator): told
+        // before it is tried, false when that cannot be recorded (it must
+        // not be tried then), and told again once done.
+        bool removing(const std::string& path, std::int64_t bytes);
+        void removed(const std::string& path, std::int64_t bytes);
+        // The same for a move to the Trash by the administrator, which Undo
+        // does not take back.
+        bool administratorTrashing(const std::string& original, const std::string& trashed, std::int64_t bytes);
+        void administratorMoved(const std::string& original, const std::string& trashed, std::int64_t bytes);
+        // Why the record could not be kept up once begun; none while it was.
+        std::optional<std::string> failure() const;
+        // Ends the record; the manifest then holds this clean's batch when
+        // something of it reached the Trash. `stopped` marks it cut short.
+        void end(bool stopped);
+        // The history entry of what the record holds (its id the one given
+        // to begin(), dated now); nothing when no item was cleaned.
+        std::optional<ActivityEntry> summary() const;
+
+    private:
+        friend struct TrashManager;
+        explicit Clean(const TrashManager& manager) : manager_(&manager) {}
+        const TrashManager* manager_;
+        std::optional<FileLock> lock_;
+        std::optional<TrashJournal::Writer> journal_;
+        std::optional<std::string> refused_;
+        std::optional<std::string> entry_;
+        std::string batch_;
+        bool ended_ = false;
+    };
+
+    // Settles what an earlier clean or undo left, then begins the record of
+    // a clean whose history entry will be `entry` (none: the caller keeps no
+    // history of it, and a journal left by this clean tells none).
+    Clean begin(std::optional<std::string> entry) const;
+
     // `progress` hears of each item once it is settled, whichever way, with
-    // the share of items settled and the item's path.
-    TrashOutcome trash(const std::vector<CleanItem>& items, const Progress& progress = {}) const;
+    // the share of items settled and the item's path. A whole clean with its
+    // record, settled before it returns.
+    TrashOutcome trash(const std::vector<CleanItem>& items, const Progress& progress = {},
+                       const StopFlag* stop = nullptr) const;
     void save(const CleanupBatch& batch) const;
     std::optional<CleanupBatch> lastBatch() const;
-    UndoResult undoLast() const;
+    // The history entry of the clean that made the last batch, where it
+    // was kept with it.
+    std::optional<std::string> lastEntry() const;
+    // With an entry, the journal of the undo stays until recover() settles
+    // it, once the caller has added that entry to the history.
+    UndoResult undoLast(std::optional<std::string> entry = std::nullopt) const;
+    // Settles a journal left by a clean or undo: finishes or takes back a
+    // move cut short, writes the manifest from it, adds its history entry
+    // where the history lacks it, and removes it. With Wait::no, does
+    // nothing while another holds the lock. Returns the entry it added.
+    std::optional<ActivityEntry> recover(FileLock::Wait wait = FileLock::Wait::yes) const;
 
 private:
     // Reaches an item's entry without taking a link inside the home folder.
@@ -81,8 +166,18 @@ private:
     // Opens a folder by the same rule, making what is missing of it;
     // `opened` is the path it was opened at.
     int openFolder(const std::filesystem::path& folder, UniqueFd& out, std::filesystem::path& opened) const;
-    void removeIfRecorded(const std::string& path, const nlohmann::json& record, const char* device,
-                          const char* inode) const;
-    // Takes back or finishes a move across file systems that a kill cut short.
-    void finishInterruptedMoves() const;
+    // Under the lock: what recover() does.
+    std::optional<ActivityEntry> settle() const;
+    // What a journal line, or a record of the manifest, says was done once
+    // what it left under way is finished or taken back (with `act`; without,
+    // only read).
+    nlohmann::json resolved(const nlohmann::json& line, bool act) const;
+    // Whether a record's places are those this program writes: the Trash
+    // entry directly in the Trash under the item's own name (or a numbered
+    // one), the item's place one the guard allows, reached through no link.
+    bool ownPlaces(const nlohmann::json& line) const;
+    // Removes what of the entry at `path` has a twin, byte for byte, at the
+    // same place under `twin`.
+    void removeTwinned(const std::string& path, const std::string& twin) const;
+    void removePartial(const nlohmann::json& line, bool back) const;
 };

@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +32,92 @@ using HardLinks = std::map<std::pair<dev_t, ino_t>, std::string>;
 // Told of the copy's first entry as soon as it exists; false stops the copy.
 using RootMade = std::function<bool(const struct stat& copy)>;
 
+// The names of the attributes an open file or folder carries; false when
+// they cannot be listed.
+bool attributeNames(int fd, std::vector<std::string>& names) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0) {
+            if (errno == ERANGE) continue;
+            return false;
+        }
+        list.resize(static_cast<std::size_t>(got));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find('\0', at);
+            if (end == std::string::npos) break;
+            if (end > at) names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> attribute(int fd, const std::string& name) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return std::nullopt;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The access lists are attributes of their own, set last: setting them
+// needs only ownership, where the others need the right to write, and a
+// folder's default list must not reach the entries copied into it.
+constexpr const char* accessLists[] = {"system.posix_acl_access", "system.posix_acl_default"};
+
+bool isAccessList(const std::string& name) {
+    return name == accessLists[0] || name == accessLists[1];
+}
+
+// Carries the attributes of `from` onto `to`: the plain ones with
+// `lists` false, the access lists with `lists` true (and those the copy got
+// from its new folder but the source lacks are taken off). The file
+// system's own security label is the target's to give. ENOTSUP, or the
+// error, when one cannot be carried.
+int carryAttributes(int from, int to, bool lists) {
+    std::vector<std::string> names;
+    if (!attributeNames(from, names)) return errno != 0 ? errno : ENOTSUP;
+    for (const std::string& name : names) {
+        if (isAccessList(name) != lists || name.starts_with("security.")) continue;
+        const std::optional<std::string> value = attribute(from, name);
+        if (!value) {
+            // Gone since it was listed: nothing to carry.
+            if (errno == ENODATA) continue;
+            return errno != 0 ? errno : ENOTSUP;
+        }
+        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return errno;
+    }
+    if (lists) {
+        for (const char* list : accessLists)
+            if (std::find(names.begin(), names.end(), list) == names.end() && ::fremovexattr(to, list) != 0 &&
+                errno != ENODATA && errno != ENOTSUP)
+                return errno;
+    }
+    return 0;
+}
+
 class TreeCopier {
 public:
-    // Nothing on another mount than `mount` is carried.
-    TreeCopier(SafeTree::Mount mount, RootMade rootMade) : mount_(mount), rootMade_(std::move(rootMade)) {}
+    // Nothing on another mount than `mount` is carried; `cancelled`, asked
+    // before each entry, calls the copy off.
+    TreeCopier(SafeTree::Mount mount, RootMade rootMade, std::function<bool()> cancelled)
+        : mount_(mount), rootMade_(std::move(rootMade)), cancelled_(std::move(cancelled)) {}
 
     // Copies entry `name` of folder `srcDir` as `dstName` in folder `dstDir`;
     // `dstPath` is where that copy lies.
     int copy(int srcDir, const char* name, int dstDir, const char* dstName, const std::string& dstPath) {
+        if (cancelled_ && cancelled_()) return ECANCELED;
         struct stat st {};
         const int error = copyEntry(srcDir, name, dstDir, dstName, dstPath, st);
         if (error == 0) carried_.insert_or_assign({st.st_dev, st.st_ino}, Carried{st});
@@ -84,6 +168,7 @@ public:
 private:
     SafeTree::Mount mount_;
     RootMade rootMade_;
+    std::function<bool()> cancelled_;
     bool started_ = false;
     struct stat root_ {};
     HardLinks linked_;
@@ -145,7 +230,9 @@ private:
             if (n == 0) break;
             remaining -= n;
         }
+        if (int error = carryAttributes(in.fd, out.fd, false)) return error;
         if (::fchmod(out.fd, st.st_mode & 07777) != 0) return errno;
+        if (int error = carryAttributes(in.fd, out.fd, true)) return error;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.fd, times);
         // The copy must be on the disk before the source may go.
@@ -188,7 +275,9 @@ private:
         }
         --depth_;
         // Last, so that a read-only folder could still be filled.
+        if (int error = carryAttributes(from.fd, to.fd, false)) return error;
         if (::fchmod(to.fd, st.st_mode & 07777) != 0) return errno;
+        if (int error = carryAttributes(from.fd, to.fd, true)) return error;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(to.fd, times);
         return ::fsync(to.fd) == 0 ? 0 : errno;
@@ -213,6 +302,26 @@ int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::
     return errno == ENOTEMPTY ? EEXIST : errno;
 }
 
+// Gives the owner the right to empty every folder of a copy this move made,
+// which kept the source's modes: a read-only folder of it could not be
+// taken back otherwise.
+void openUp(int folder, const std::string& name, int depth) {
+    UniqueFd opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (opened.fd < 0 || ::fstat(opened.fd, &st) != 0) return;
+    ::fchmod(opened.fd, (st.st_mode | S_IRWXU) & 07777);
+    if (depth >= FileIO::deepestLevel) return;
+    std::vector<SafeTree::Listed> entries;
+    SafeTree::list(opened.fd, entries);
+    for (const SafeTree::Listed& entry : entries)
+        if (entry.type == S_IFDIR || entry.type == 0) openUp(opened.fd, entry.name, depth + 1);
+}
+
+int takeBack(int folder, const std::string& name) {
+    openUp(folder, name, 0);
+    return SafeTree::removeAt(folder, name);
+}
+
 int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
                const FileMove::Steps& steps) {
     struct stat st {};
@@ -225,14 +334,15 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
     const fs::path partialPath = toFolderPath / partial;
     const fs::path finalPath = toFolderPath / name;
     if (steps.preparing && !steps.preparing(partialPath, finalPath)) return ECANCELED;
-    TreeCopier copier(sourceMount, [&](const struct stat& copy) {
-        return !steps.copying || steps.copying(partialPath, copy, finalPath);
-    });
+    TreeCopier copier(
+        sourceMount,
+        [&](const struct stat& copy) { return !steps.copying || steps.copying(partialPath, copy, finalPath); },
+        steps.cancelled);
     int error = copier.copy(from.folder.fd, from.name.c_str(), toFolder, partial.c_str(), partialPath.string());
     if (error == 0) error = SafeTree::flushFolder(toFolder);
     if (error == 0) error = renameNoReplace(toFolder, partial, toFolder, name);
     if (error != 0) {
-        if (copier.started()) SafeTree::removeAt(toFolder, partial);
+        if (copier.started()) takeBack(toFolder, partial);
         return error;
     }
     SafeTree::flushFolder(toFolder);
@@ -240,21 +350,102 @@ int moveAcross(const SafeTree::Entry& from, int toFolder, const fs::path& toFold
         struct stat arrived {};
         if (::fstatat(toFolder, name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 &&
             SafeTree::sameObject(arrived, copier.root()))
-            SafeTree::removeAt(toFolder, name);
+            takeBack(toFolder, name);
         return ECANCELED;
     }
     // What appeared or changed in the source while it was copied is not (so)
     // in the copy, so it stays where it is.
-    return SafeTree::remove(from, [&](const std::string&, const struct stat& entry) { return copier.mayGo(entry); });
+    UniqueFd sourceRoot(::openat(from.folder.fd, from.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::pair<std::string, ino_t>> going;
+    error = SafeTree::remove(from, [&](const std::string& relative, const struct stat& entry) {
+        if (!copier.mayGo(entry)) return false;
+        going.emplace_back(relative, entry.st_ino);
+        return true;
+    });
+    if (error == 0 || sourceRoot.fd < 0) return error;
+    // Nothing of the source went: the copy is only a second copy, and goes.
+    const bool whole = std::all_of(going.begin(), going.end(), [&](const auto& entry) {
+        struct stat now {};
+        const int flags = AT_SYMLINK_NOFOLLOW | (entry.first.empty() ? AT_EMPTY_PATH : 0);
+        return ::fstatat(sourceRoot.fd, entry.first.c_str(), &now, flags) == 0 && now.st_ino == entry.second;
+    });
+    struct stat arrived {};
+    if (whole && ::fstatat(toFolder, name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SafeTree::sameObject(arrived, copier.root())) {
+        if (steps.revoking) steps.revoking(finalPath, arrived);
+        takeBack(toFolder, name);
+        SafeTree::flushFolder(toFolder);
+    }
+    return error;
+}
+
+// Opens what lies at `relative` below the open folder `root` (the entry
+// `name` of `folder` itself for an empty one) without following a link on
+// the way or leaving the folder.
+UniqueFd openBelow(int folder, const std::string& name, int root, const std::string& relative, int flags) {
+    if (relative.empty()) return UniqueFd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return UniqueFd(static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how)));
+}
+
+bool sameBytes(int a, int b) {
+    char left[65536], right[65536];
+    for (;;) {
+        const ssize_t n = ::read(a, left, sizeof left);
+        if (n < 0) return false;
+        ssize_t got = 0;
+        while (got < n) {
+            const ssize_t m = ::read(b, right + got, static_cast<std::size_t>(n - got));
+            if (m <= 0) return false;
+            got += m;
+        }
+        if (n == 0) return ::read(b, right, 1) == 0;
+        if (std::memcmp(left, right, static_cast<std::size_t>(n)) != 0) return false;
+    }
+}
+
+std::optional<std::string> linkTarget(int fd) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlinkat(fd, "", target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
 }
 
 }  // namespace
 
 namespace FileMove {
 
+int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin) {
+    UniqueFd root(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd twinRoot(::openat(twin.folder.fd, twin.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (root.fd < 0 || twinRoot.fd < 0) return errno;
+    return SafeTree::remove(entry, [&](const std::string& relative, const struct stat& st) {
+        UniqueFd mine = openBelow(entry.folder.fd, entry.name, root.fd, relative, O_PATH);
+        UniqueFd other = openBelow(twin.folder.fd, twin.name, twinRoot.fd, relative, O_PATH);
+        struct stat a {}, b {};
+        if (mine.fd < 0 || other.fd < 0 || ::fstat(mine.fd, &a) != 0 || ::fstat(other.fd, &b) != 0) return false;
+        if (!SafeTree::sameObject(a, st) || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) return false;
+        if (S_ISDIR(a.st_mode) || S_ISFIFO(a.st_mode)) return true;
+        if (S_ISLNK(a.st_mode)) {
+            const auto left = linkTarget(mine.fd), right = linkTarget(other.fd);
+            return left && right && *left == *right;
+        }
+        if (!S_ISREG(a.st_mode) || a.st_size != b.st_size) return false;
+        UniqueFd left = openBelow(entry.folder.fd, entry.name, root.fd, relative, O_RDONLY);
+        UniqueFd right = openBelow(twin.folder.fd, twin.name, twinRoot.fd, relative, O_RDONLY);
+        struct stat opened {};
+        return left.fd >= 0 && right.fd >= 0 && ::fstat(left.fd, &opened) == 0 && SafeTree::sameObject(opened, a) &&
+               sameBytes(left.fd, right.fd);
+    });
+}
+
 int move(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
          const Steps& steps) {
     if (!SafeTree::unchanged(from)) return ESTALE;
+    if (steps.attempting && !steps.attempting(toFolderPath / name)) return ECANCELED;
     const int error = renameNoReplace(from.folder.fd, from.name, toFolder, name);
     if (error != EXDEV) return error;
     return moveAcross(from, toFolder, toFolderPath, name, steps);

@@ -89,6 +89,22 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
         {cleanup(1, 10, 0), "Removed 1 item (10 bytes) for good.", nullptr},
         {cleanup(5, 5000, 2), "Cleaned 5 items (5 KB): 2 moved to the Trash, 3 removed for good.",
          "5개 항목(5 KB)을 정리했습니다. 2개는 휴지통으로 옮기고 3개는 완전히 지웠습니다."},
+        // What the administrator moved, and a cleanup cut short, are told after.
+        {[] {
+             ActivityEntry e = cleanup(3, 300, 1);
+             e.administrator = 2;
+             return e;
+         }(),
+         "Moved 3 items (300 bytes) to the Trash. 2 of them went with the administrator's rights and cannot be "
+         "undone.",
+         nullptr},
+        {[] {
+             ActivityEntry e = cleanup(2, 20, 2);
+             e.stopped = true;
+             return e;
+         }(),
+         "Moved 2 items (20 bytes) to the Trash. It was stopped before the end.",
+         "2개 항목(20바이트)을 휴지통으로 옮겼습니다. 끝나기 전에 멈췄습니다."},
         // An entry written before the split was kept claims neither.
         {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300바이트)을 정리했습니다."},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},

@@ -1,18 +1,25 @@
 // The windowed application on a fixture home, quit while its cleanup scan
 // waits for the answer to a consent question that nobody gives; it ends as
 // the program does. With "stuck", the wait also ignores the scan's flag, as
-// a read of a hung network volume would.
+// a read of a hung network volume would. With "clean-quit" or
+// "clean-signal", it cleans many documents to the Trash and says how far it
+// got; it quits itself once some have gone, or waits for a signal. Its
+// fixture's folders stay for the test to look at.
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <QApplication>
 #include <QMetaObject>
 
 #include "ShellFixture.h"
+#include "model/ModelFixture.h"
 #include "cleanup/FolderConsent.h"
+#include "model/FinderService.h"
+#include "model/ServiceSocket.h"
 #include "shell/KelvraVimaApp.h"
 
 namespace {
@@ -27,11 +34,58 @@ void waitForever() {
 
 }  // namespace
 
+int clean(bool quitItself) {
+    auto* fixture = new ShellFixture;
+    std::vector<CleanItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "doc " + std::to_string(i) + ".txt";
+        items.push_back(CleanItem::file(fixture->home.text("Users/me/Documents/Next/" + name, name)));
+    }
+    fixture->home.folder("Users/me/.Trash");
+    ModelWiring wiring = fixture->wiring();
+    wiring.env = fixture->home.environment("Users/me");
+    wiring.runningApps = std::make_shared<ScriptedApps>();
+    wiring.quitWait = [](double) {};
+    std::cout << "root=" << fixture->home.root().string() << "\nsupport=" << fixture->support().string()
+              << std::endl;
+    auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring), [](AppModel&) {});
+    KelvraVimaApp::quitOnSignals();
+    AppModel& model = shell->model();
+    QObject::connect(&model, &AppModel::cleaningChanged, &model, [&model, quitItself] {
+        if (!model.cleaning() || model.cleaning()->done == 0) return;
+        std::cout << "cleaned " << model.cleaning()->done << std::endl;
+        if (quitItself && model.cleaning()->done >= 40) QCoreApplication::quit();
+    });
+    (void)model.requestTrash(items);
+    return KelvraVimaApp::runUntilQuit(std::move(shell));
+}
+
+// The one window of the user at `socket`, or a second start handing its
+// arguments to it: the first says what reaches it until a signal ends it.
+int instance(const QString& socket, const std::optional<std::string>& uninstall) {
+    if (const std::optional<int> handedOver = KelvraVimaApp::claimInstance(socket, uninstall)) return *handedOver;
+    auto* fixture = new ShellFixture;
+    auto shell = std::make_unique<KelvraVimaApp>(fixture->wiring(), [](AppModel&) {});
+    KelvraVimaApp::quitOnSignals();
+    FinderService services(&shell->model(), [](AppModel&, const std::string& path) {
+        std::cout << "uninstall " << path << std::endl;
+    });
+    QObject::connect(&shell->model(), &AppModel::activationRequested, [] { std::cout << "activated" << std::endl; });
+    ServiceSocket listening(socket, services);
+    if (!listening.listen()) return 3;
+    std::cout << "listening" << std::endl;
+    return KelvraVimaApp::runUntilQuit(std::move(shell));
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
-    const bool stuck = argc > 1 && std::string_view(argv[1]) == "stuck";
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
+    if (mode == "instance" && argc > 2)
+        return instance(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt);
+    const bool stuck = mode == "stuck";
 
     ShellFixture fixture;
     fixture.settings->set(QStringLiteral("includeFolders"), true);

@@ -39,6 +39,24 @@ std::string time(std::int64_t minutes) {
 }
 
 std::string sentence(const ActivityEntry& entry) {
+    // What went to the Trash with the administrator's rights, and a cleanup
+    // or undo cut short, are told after what was done.
+    const std::int64_t byAdministrator = entry.administrator.value_or(0);
+    if (entry.stopped || byAdministrator > 0) {
+        ActivityEntry done = entry;
+        done.stopped = false;
+        done.administrator.reset();
+        if (done.trashed) *done.trashed += byAdministrator;
+        std::string text = sentence(done);
+        if (byAdministrator > 0) {
+            const std::string a = std::to_string(byAdministrator);
+            text += " " + Tn(byAdministrator, "1 of them went with the administrator's rights and cannot be undone.",
+                             a + " of them went with the administrator's rights and cannot be undone.",
+                             "그중 " + a + "개는 관리자 권한으로 옮겨 실행 취소할 수 없습니다.");
+        }
+        if (entry.stopped) text += " " + T("It was stopped before the end.", "끝나기 전에 멈췄습니다.");
+        return text;
+    }
     const std::string n = std::to_string(entry.count);
     const std::string b = fileSize(entry.bytes);
     switch (entry.kind) {

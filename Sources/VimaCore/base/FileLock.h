@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "base/UniqueFd.h"
+
+// An exclusive lock on a file, held for as long as the value lives, between
+// processes and between threads of one process alike (each lock opens the
+// file anew). The system lets it go when the process ends, however it ends.
+class FileLock {
+public:
+    enum class Wait { no, yes };
+
+    // Takes the lock on `file`, made (with its folder) when missing; with
+    // Wait::no, nothing when another holds it. Nothing, and `error` set,
+    // when the file cannot be made or opened.
+    static std::optional<FileLock> take(const std::filesystem::path& file, Wait wait, int* error = nullptr);
+
+private:
+    explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
+};
