@@ -195,6 +195,38 @@ TEST_F(InterruptedCleanupTest, ACleanWhoseRecordCannotBeWrittenMovesOnlyWhatItRe
     }
 }
 
+// Deleting caches is what frees a full disk: with no record to be had, the
+// caches still go (nothing of them could be undone anyway) and the history
+// is told of them, while nothing is moved to the Trash without its record.
+TEST_F(InterruptedCleanupTest, CachesGoEvenWhenTheRecordCannotBeWritten) {
+    std::vector<CleanItem> items = next;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path cache = fixture.file("Users/me/Library/Caches/app/" + std::to_string(i), 1000);
+        CleanItem item = CleanItem::file(cache);
+        item.kind = LeftoverKind::cache;
+        item.bytes = 1000;
+        items.insert(items.begin() + i * 100, item);
+    }
+    handToUnprivileged(home);
+    handToUnprivileged(data);
+    ::chmod(data.c_str(), 0555);
+    const int status = runUnprivileged([&] {
+        TrashManager::Clean clean = manager.begin(newUuid());
+        TrashOutcome outcome;
+        clean.trash(items, outcome);
+        clean.end(false);
+        const std::optional<ActivityEntry> told = clean.summary();
+        return outcome.removed.size() == 3 && outcome.moved.empty() &&
+               outcome.skipped.size() == static_cast<std::size_t>(batchSize) && told && told->count == 3 &&
+               told->bytes == 3000 && told->trashed == 0;
+    });
+    ::chmod(data.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(left(home / "Library/Caches/app"), 0u);
+    EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize));
+    EXPECT_EQ(manager.lastBatch(), earlier);
+}
+
 constexpr int folderSize = 200;
 
 std::string contentOf(int i) { return "file " + std::to_string(i); }

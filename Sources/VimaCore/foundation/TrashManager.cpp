@@ -528,7 +528,9 @@ TrashManager::Clean::Clean(Clean&& other) noexcept
       refused_(std::move(other.refused_)),
       entry_(std::move(other.entry_)),
       batch_(std::move(other.batch_)),
-      ended_(other.ended_) {
+      ended_(other.ended_),
+      unrecordedCount_(other.unrecordedCount_),
+      unrecordedBytes_(other.unrecordedBytes_) {
     // The record is this one's alone now.
     other.journal_.reset();
     other.lock_.reset();
@@ -590,11 +592,13 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
     for (const CleanItem& item : items) {
         const Settled told{progress, ++settled, items.size(), item.path};
         // From the first item that cannot be recorded, or once stopped, the
-        // rest stay as they are: the record says all that was done.
-        if (!halted) halted = failure();
+        // rest stay as they are: the record says all that was done. Caches
+        // and logs still go without a record, since nothing of them could be
+        // undone and deleting them is what frees a full disk.
         if (!halted && stop && stop->stopped()) halted = stoppedText();
-        if (halted) {
-            outcome.skipped.push_back({item.path, *halted});
+        const std::optional<std::string> unrecorded = halted ? std::nullopt : failure();
+        if (halted || (unrecorded && !removesDirectly(item))) {
+            outcome.skipped.push_back({item.path, halted ? *halted : *unrecorded});
             continue;
         }
         // Reached before it is judged, and acted on only while it is still
@@ -615,16 +619,18 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
             continue;
         }
         if (removesDirectly(item)) {
-            if (!removing(item.path, item.bytes)) {
-                outcome.skipped.push_back({item.path, *failure()});
-                continue;
-            }
+            const bool recorded = !unrecorded && removing(item.path, item.bytes);
             // A link goes as itself; its target is never reached.
             if (int error = SafeTree::remove(entry)) {
                 outcome.skipped.push_back({item.path, FileIO::describeError(error)});
             } else {
                 outcome.removed.push_back({item.path, "", item.bytes});
-                removed(item.path, item.bytes);
+                if (recorded) {
+                    removed(item.path, item.bytes);
+                } else {
+                    ++unrecordedCount_;
+                    unrecordedBytes_ += item.bytes;
+                }
             }
             continue;
         }
@@ -711,11 +717,14 @@ void TrashManager::Clean::end(bool stopped) {
 
 std::optional<ActivityEntry> TrashManager::Clean::summary() const {
     if (!entry_) return std::nullopt;
-    const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manager_->manifest));
-    if (!lines) return std::nullopt;
-    const Fold f = fold(*lines, [&](const json& l) { return manager_->resolved(l, false); });
-    if (f.count == 0) return std::nullopt;
-    ActivityEntry e(std::chrono::system_clock::now(), ActivityEntry::Kind::cleanup, f.count, f.bytes);
+    Fold f;
+    if (journal_) {
+        if (const auto lines = TrashJournal::read(TrashJournal::of(manager_->manifest)))
+            f = fold(*lines, [&](const json& l) { return manager_->resolved(l, false); });
+    }
+    if (f.count + unrecordedCount_ == 0) return std::nullopt;
+    ActivityEntry e(std::chrono::system_clock::now(), ActivityEntry::Kind::cleanup, f.count + unrecordedCount_,
+                    f.bytes + unrecordedBytes_);
     e.id = *entry_;
     e.trashed = f.trashed;
     if (f.administrator > 0) e.administrator = f.administrator;

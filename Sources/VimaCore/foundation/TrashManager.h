@@ -134,6 +134,9 @@ struct TrashManager {
         std::optional<std::string> entry_;
         std::string batch_;
         bool ended_ = false;
+        // Caches and logs deleted while the record could not be written.
+        std::int64_t unrecordedCount_ = 0;
+        std::int64_t unrecordedBytes_ = 0;
     };
 
     // Settles what an earlier clean or undo left, then begins the record of
