@@ -51,7 +51,8 @@ QVariantMap resultRecord(const CleanResult& result) {
                        {QStringLiteral("bytes"), double(result.bytes)},
                        {QStringLiteral("skipped"), skipped},
                        {QStringLiteral("notRestored"), result.notRestored},
-                       {QStringLiteral("trashed"), result.trashed}};
+                       {QStringLiteral("trashed"), result.trashed},
+                       {QStringLiteral("trashedBytes"), double(result.trashedBytes)}};
     if (result.restored) record.insert(QStringLiteral("restored"), *result.restored);
     return record;
 }
@@ -70,6 +71,7 @@ CleanResult cleanResult(const QVariantMap& record) {
     if (restored.isValid() && !restored.isNull()) result.restored = restored.toInt();
     result.notRestored = record.value(QStringLiteral("notRestored")).toInt();
     result.trashed = record.value(QStringLiteral("trashed")).toInt();
+    result.trashedBytes = static_cast<std::int64_t>(record.value(QStringLiteral("trashedBytes")).toDouble());
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Localization.h"
+#include "model/EngineFuture.h"
 #include "model/Pref.h"
 #include "model/Settings.h"
 #include "protection/ThreatRuleUpdate.h"
@@ -56,6 +57,7 @@ ModelWiring ModelWiring::standard(const QStringList& arguments) {
 
 AppModel::AppModel(ModelWiring wiring, QObject* parent)
     : QObject(parent),
+      workGate_(std::make_shared<WorkGate>()),
       env_(std::move(wiring.env)),
       settings_(std::move(wiring.settings)),
       alerts_(wiring.alerts ? std::move(wiring.alerts) : Alerts::defaultButton()),
@@ -102,7 +104,14 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
 // Quitting: the work under way ends by itself once its flag is up; the
 // application gives it a short while before the process ends.
-AppModel::~AppModel() { running_.stopAll(); }
+AppModel::~AppModel() {
+    running_.stopAll();
+    // Engine work under way reads what lives as long as the process (the
+    // engine's tables and paths); a program that returns from `main` right
+    // after the model goes would take those away beneath it. With every flag
+    // up it ends soon; a window that cannot wait ends the process instead.
+    workGate_->closeAndWait();
+}
 
 AppModel* AppModel::shared() { return shared_.data(); }
 

@@ -26,6 +26,9 @@ struct CleanResult {
     // Of `moved`, the items that went to the Trash and can come back; the
     // others were removed for good.
     int trashed = 0;
+    // Of `bytes`, what went to the Trash: still on the disk until the Trash
+    // is emptied.
+    std::int64_t trashedBytes = 0;
     bool operator==(const CleanResult&) const = default;
 };
 

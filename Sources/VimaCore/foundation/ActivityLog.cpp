@@ -33,7 +33,7 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// The five keys are required, "trashed" may be absent; one bad entry makes
+// The five keys are required, "trashed" and "unscored" may be absent; one bad entry makes
 // the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
@@ -62,6 +62,10 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
             if (!inTrash) return std::nullopt;
             entry.trashed = *inTrash;
         }
+        if (auto unscored = j.find("unscored"); unscored != j.end()) {
+            if (!unscored->is_boolean()) return std::nullopt;
+            entry.unscored = unscored->get<bool>();
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -73,6 +77,7 @@ json encode(const std::vector<ActivityEntry>& entries) {
         json entry{{"id", e.id}, {"date", iso8601(e.date)}, {"kind", name(e.kind)}, {"count", e.count},
                    {"bytes", e.bytes}};
         if (e.trashed) entry["trashed"] = *e.trashed;
+        if (e.unscored) entry["unscored"] = true;
         document.push_back(std::move(entry));
     }
     return document;

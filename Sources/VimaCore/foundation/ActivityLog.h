@@ -19,6 +19,9 @@ struct ActivityEntry {
     // For a cleanup: how many of its `count` items went to the Trash, the
     // others being removed for good; none where that was not recorded.
     std::optional<std::int64_t> trashed;
+    // For a checkup that scanned for threats but could judge no setting, so
+    // had no score: `count` then holds nothing.
+    bool unscored = false;
 
     // A new entry with a fresh UUID.
     ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);
