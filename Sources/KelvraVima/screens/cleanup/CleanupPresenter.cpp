@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "design/CleaningText.h"
 #include "design/DesignRules.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
@@ -187,6 +188,16 @@ QVariantList CleanupPresenter::selection() const {
          CleanupRules::selection(model_->cleanupSelection(), categories, CleanupRules::shown(categories, only_)))
         items.push_back(itemRecord(item));
     return items;
+}
+
+QString CleanupPresenter::selectionSummary() const {
+    if (!model_) return q(::selectionSummary(0, 0));
+    const Categories& categories = model_->categories();
+    std::int64_t bytes = 0;
+    const std::vector<CleanItem> items =
+        CleanupRules::selection(model_->cleanupSelection(), categories, CleanupRules::shown(categories, only_));
+    for (const CleanItem& item : items) bytes += item.bytes;
+    return q(::selectionSummary(static_cast<int>(items.size()), bytes));
 }
 
 QVariantMap CleanupPresenter::folderBar() const {

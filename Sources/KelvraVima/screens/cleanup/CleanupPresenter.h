@@ -56,6 +56,8 @@ class CleanupPresenter : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     // The ticked items of the shown categories, for the confirmation bar.
     Q_PROPERTY(QVariantList selection READ selection NOTIFY changed)
+    // The confirmation bar's line on that selection.
+    Q_PROPERTY(QString selectionSummary READ selectionSummary NOTIFY changed)
     // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
     // "refused" or "noAnswer").
     Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
@@ -106,6 +108,7 @@ public:
     QString lastBatch() const;
     QVariantList tiles() const;
     QVariantList selection() const;
+    QString selectionSummary() const;
     QVariantMap folderBar() const;
     ReviewRows* rows() { return &rows_; }
     QStringList sortTitles() const;
