@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include <QObject>
 #include <QPointer>
@@ -144,7 +145,19 @@ signals:
 
 private:
     void refresh();
+    // After a change of the ticks alone: the lines keep all but their ticks.
+    void retick();
     std::vector<ReviewRow> lines() const;
+    // What an item's line shows of it, made once for each item of the
+    // model's categories: ticking a category of thousands then changes the
+    // ticks alone, and the lines that stay share their records.
+    struct ShownItem {
+        QString path;
+        QVariantMap record;
+        QString tag;
+    };
+    const ShownItem& shownItem(const CleanItem& item) const;
+    mutable std::unordered_map<const CleanItem*, ShownItem> shownItems_;
     CleanupRules::View view() const;
 
     QPointer<AppModel> model_;
