@@ -143,6 +143,17 @@ private:
     int ticks_ = 0;
 };
 
+// A model over the folder "home" of `fixture`; nothing is posted anywhere.
+ModelWiring benchWiring(const FakeHome& fixture, Analytics& analytics) {
+    ModelWiring wiring;
+    wiring.env = fixture.environment("home");
+    wiring.support = fixture / "support";
+    wiring.settings = Settings::file(QString::fromStdString((fixture / "settings.ini").string()));
+    wiring.analytics = &analytics;
+    wiring.notifications = std::make_shared<Silent>();
+    return wiring;
+}
+
 // Two categories of 5,000 items each, every item ticked by default.
 Categories tickRows() {
     Categories categories;
@@ -172,13 +183,7 @@ int main(int argc, char** argv) {
     const long entries = build(fixture / "home");
 
     Analytics analytics;
-    ModelWiring wiring;
-    wiring.env = fixture.environment("home");
-    wiring.support = fixture / "support";
-    wiring.settings = Settings::file(QString::fromStdString((fixture / "settings.ini").string()));
-    wiring.analytics = &analytics;
-    wiring.notifications = std::make_shared<Silent>();
-    AppModel model(std::move(wiring));
+    AppModel model(benchWiring(fixture, analytics));
 
     StallWatch watch;
     double worst = 0;
@@ -220,13 +225,7 @@ int main(int argc, char** argv) {
         FakeHome junkHome;
         std::vector<fs::path> leftovers;
         cleanEntries = buildJunk(junkHome / "home", leftovers);
-        ModelWiring cleanWiring;
-        cleanWiring.env = junkHome.environment("home");
-        cleanWiring.support = junkHome / "support";
-        cleanWiring.settings = Settings::file(QString::fromStdString((junkHome / "settings.ini").string()));
-        cleanWiring.analytics = &analytics;
-        cleanWiring.notifications = std::make_shared<Silent>();
-        AppModel cleaner(std::move(cleanWiring));
+        AppModel cleaner(benchWiring(junkHome, analytics));
         cleaner.setFda(DiskAccess::Status{true, 0});
         QCoro::waitFor(cleaner.scanCleanup(false));
         std::vector<CleanItem> selection = cleaner.cleanupSelection();
@@ -259,13 +258,7 @@ int main(int argc, char** argv) {
     std::size_t tickRowsShown = 0;
     {
         FakeHome tickHome;
-        ModelWiring tickWiring;
-        tickWiring.env = tickHome.environment();
-        tickWiring.support = tickHome / "support";
-        tickWiring.settings = Settings::file(QString::fromStdString((tickHome / "settings.ini").string()));
-        tickWiring.analytics = &analytics;
-        tickWiring.notifications = std::make_shared<Silent>();
-        AppModel ticker(std::move(tickWiring));
+        AppModel ticker(benchWiring(tickHome, analytics));
         ticker.go(Place::cleanup);
         const Categories rows = tickRows();
         TextSet all;
