@@ -3,7 +3,10 @@
 // 100,000 entries, while a timer on the main thread's event loop notes how
 // late each of its 10 ms ticks comes: the longest lateness is the longest the
 // windows would freeze. The engine work of both runs off the main thread, so
-// the figures should stay well under a frame or two.
+// the figures should stay well under a frame or two. Last, a category of
+// 5,000 items is ticked and unticked among 10,000 rows of the Cleanup page,
+// with what the window reads after each change read too: that work is the
+// main thread's own, and is timed whole.
 #include <time.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@
 #include "foundation/Analytics.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "screens/cleanup/CleanupPresenter.h"
+#include "shell/MainButton.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +141,38 @@ private:
     int ticks_ = 0;
 };
 
+// A model over the folder "home" of `fixture`; nothing is posted anywhere.
+ModelWiring benchWiring(const FakeHome& fixture, Analytics& analytics) {
+    ModelWiring wiring;
+    wiring.env = fixture.environment("home");
+    wiring.support = fixture / "support";
+    wiring.settings = Settings::file(QString::fromStdString((fixture / "settings.ini").string()));
+    wiring.analytics = &analytics;
+    wiring.notifications = std::make_shared<Silent>();
+    return wiring;
+}
+
+// Two categories of 5,000 items each, every item ticked by default.
+Categories tickRows() {
+    Categories categories;
+    for (const char* id : {"caches", "logs"}) {
+        CacheCategory category;
+        category.id = id;
+        category.title = id;
+        for (int n = 0; n < 5000; ++n) {
+            CleanItem item;
+            item.path = "/Users/me/Library/" + std::string(id) + "/" + bench::named("com.vendor.item", n);
+            item.label = bench::named("com.vendor.item", n);
+            item.bytes = 4096 + n;
+            item.kind = LeftoverKind::cache;
+            item.selectedByDefault = true;
+            category.items.push_back(std::move(item));
+        }
+        categories.push_back(std::move(category));
+    }
+    return categories;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,13 +181,7 @@ int main(int argc, char** argv) {
     const long entries = build(fixture / "home");
 
     Analytics analytics;
-    ModelWiring wiring;
-    wiring.env = fixture.environment("home");
-    wiring.support = fixture / "support";
-    wiring.settings = Settings::file(QString::fromStdString((fixture / "settings.ini").string()));
-    wiring.analytics = &analytics;
-    wiring.notifications = std::make_shared<Silent>();
-    AppModel model(std::move(wiring));
+    AppModel model(benchWiring(fixture, analytics));
 
     StallWatch watch;
     double worst = 0;
@@ -192,13 +223,7 @@ int main(int argc, char** argv) {
         FakeHome junkHome;
         std::vector<fs::path> leftovers;
         cleanEntries = buildJunk(junkHome / "home", leftovers);
-        ModelWiring cleanWiring;
-        cleanWiring.env = junkHome.environment("home");
-        cleanWiring.support = junkHome / "support";
-        cleanWiring.settings = Settings::file(QString::fromStdString((junkHome / "settings.ini").string()));
-        cleanWiring.analytics = &analytics;
-        cleanWiring.notifications = std::make_shared<Silent>();
-        AppModel cleaner(std::move(cleanWiring));
+        AppModel cleaner(benchWiring(junkHome, analytics));
         cleaner.setFda(DiskAccess::Status{true, 0});
         QCoro::waitFor(cleaner.scanCleanup(false));
         std::vector<CleanItem> selection = cleaner.cleanupSelection();
@@ -224,6 +249,48 @@ int main(int argc, char** argv) {
                             "the cleaned folders should be gone");
     }
 
+    // Ticking: the whole of each change runs on the main thread, from the
+    // click to the last value the window reads of it.
+    double tickWorst = 0;
+    double tickCpu = 0;
+    std::size_t tickRowsShown = 0;
+    {
+        FakeHome tickHome;
+        AppModel ticker(benchWiring(tickHome, analytics));
+        ticker.go(Place::cleanup);
+        const Categories rows = tickRows();
+        TextSet all;
+        for (const CacheCategory& category : rows)
+            for (const CleanItem& item : category.items) all.insert(item.path);
+        ticker.setCategories(rows);
+        ticker.setTicked(all);
+        ticker.setReviewing(true);
+        CleanupPresenter page;
+        page.setModel(&ticker);
+        tickRowsShown = static_cast<std::size_t>(page.rows()->rowCount());
+        // What the window reads after each change: the page's values and
+        // the main button.
+        QObject::connect(&page, &CleanupPresenter::changed, [&page] {
+            (void)page.face();
+            (void)page.selectionSummary();
+            (void)page.tiles();
+            (void)page.folderBar();
+        });
+        QObject::connect(&ticker, &AppModel::tickedChanged, [&ticker] { (void)mainButton(ticker); });
+        for (int run = 0; run < 6; ++run) {
+            const bool on = run % 2 == 1;
+            const auto start = bench::Clock::now();
+            const double cpuBefore = threadCpuMs();
+            page.tickCard(QStringLiteral("caches"), on);
+            QCoreApplication::processEvents();
+            const double ms = bench::per<std::milli>(start, 1);
+            tickCpu = std::max(tickCpu, threadCpuMs() - cpuBefore);
+            tickWorst = std::max(tickWorst, ms);
+            std::printf("%-44s %10.2f ms\n", bench::named(on ? "tick 5,000 items, run " : "untick 5,000 items, run ", run + 1).c_str(), ms);
+            ok &= bench::expect(page.rows()->rows()[1].ticked == on, "the tick should reach the category's lines");
+        }
+    }
+
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, items);
     std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
     std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
@@ -233,5 +300,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.2f ms\n", "clean of the selection, best of 3", cleanMs);
     bench::figure("longest stall while cleaning, worst of 3", cleanWorst, "ms", aimMs);
     std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", cleanBusiest);
+    std::printf("%-44s %10zu rows\n", "Cleanup page while ticking", tickRowsShown);
+    bench::figure("longest stall ticking a category, worst of 6", tickWorst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", tickCpu);
     return ok ? 0 : 1;
 }

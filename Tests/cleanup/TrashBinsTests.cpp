@@ -79,7 +79,8 @@ TEST(TrashBinsTest, EmptyingDeletesWhatItCanAndListsTheRest) {
 
     int status = runUnprivileged([&] {
         auto result = TrashBins::empty({bin / "Trash", bin / "missing"});
-        return result.bytes == freed && result.failed == std::vector<std::string>{bin.path("Trash/locked")};
+        return result.bytes == freed && result.removed == 3 &&
+               result.failed == std::vector<std::string>{bin.path("Trash/locked")};
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::exists(bin / "Trash"));

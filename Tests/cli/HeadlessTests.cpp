@@ -333,13 +333,18 @@ TEST(Headless, DryRunListsEveryCategoryAsItsFileDoes) {
         EXPECT_EQ(keys(cat), (std::vector<std::string>{"bytes", "id", "items", "tickedByDefault", "top", "unreadable"}));
         EXPECT_LE(cat["top"].size(), 3u);
         EXPECT_TRUE(cat["items"] != 0 || cat["top"] == json::array()) << cat["id"];
-        expected.push_back(cat["id"].get<std::string>() + ": " + std::to_string(cat["items"].get<int>()) + " items, " +
+        const int items = cat["items"].get<int>();
+        expected.push_back(cat["id"].get<std::string>() + ": " + std::to_string(items) + (items == 1 ? " item, " : " items, ") +
                            std::to_string(cat["bytes"].get<std::int64_t>()) + " bytes, ticked by default " +
                            std::to_string(cat["tickedByDefault"].get<std::int64_t>()) +
                            " bytes, unreadable=" + (cat["unreadable"].get<bool>() ? "true" : "false"));
     }
     expected.push_back("apps: 1, not opened in 6 months: 0");
     EXPECT_EQ(run.lines, expected);
+    // The one log reads as one item.
+    EXPECT_NE(std::find_if(run.lines.begin(), run.lines.end(),
+                           [](const std::string& line) { return startsWith(line, "logs: 1 item, "); }),
+              run.lines.end());
 
     const auto caches = std::find_if(file["categories"].begin(), file["categories"].end(),
                                      [](const json& c) { return c["id"] == "caches"; });

@@ -62,6 +62,33 @@ TEST(ResultCardTextTest, CleanOutcomes) {
               "There is now more room for the files that matter.");
 }
 
+// Only what was removed for good is free again; what went to the Trash is
+// named as such.
+TEST(ResultCardTextTest, TheTitleCountsOnlyTheBytesRemovedForGoodAsFree) {
+    struct Case {
+        std::int64_t bytes;
+        std::int64_t trashedBytes;
+        std::string english;
+        std::string korean;
+    };
+    const Case cases[] = {
+        {298'600'000, 45'000'000, "Cleanup complete! 253.6 MB is free again and 45 MB went to the Trash.",
+         "청소를 마쳤습니다. 253.6 MB를 다시 쓸 수 있고, 45 MB는 휴지통으로 옮겼습니다."},
+        {45'000'000, 45'000'000, "Cleanup complete! 45 MB went to the Trash.",
+         "청소를 마쳤습니다. 45 MB를 휴지통으로 옮겼습니다."},
+        {2'500'000, 0, "Cleanup complete! 2.5 MB is free again.", "청소를 마쳤습니다. 2.5 MB를 다시 쓸 수 있습니다."},
+    };
+    for (const Case& c : cases) {
+        CleanResult result = clean(3, c.bytes, 0);
+        result.trashedBytes = c.trashedBytes;
+        result.trashed = c.trashedBytes > 0 ? 1 : 0;
+        ForcedLanguage english("en");
+        EXPECT_EQ(resultCardText(result, false, false).title, c.english);
+        ForcedLanguage korean("ko");
+        EXPECT_EQ(resultCardText(result, false, false).title, c.korean);
+    }
+}
+
 // The card says where the items went: the Trash, whence they can come
 // back, or gone for good.
 TEST(ResultCardTextTest, TheCardSaysHowManyWentToTheTrashAndHowManyForGood) {

@@ -51,6 +51,16 @@ TEST(ActivityLog, FirstAdditionCreatesTheFolderAndACompactOneEntryFile) {
     EXPECT_EQ(log.load(), std::vector<ActivityEntry>{entry});
 }
 
+TEST(ActivityLog, AnUnscoredCheckupReadsBackAsOne) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    ActivityEntry entry(*parseIso8601("2026-05-06T07:08:09Z"), Kind::checkup, 0, 0);
+    entry.unscored = true;
+    log.add(entry);
+    EXPECT_EQ(json::parse(*FileIO::read(log.file))[0]["unscored"], true);
+    EXPECT_EQ(ActivityLog(log.file).load(), std::vector<ActivityEntry>{entry});
+}
+
 TEST(ActivityLog, KeepsTheNewestTwoHundred) {
     FakeHome fixture;
     const ActivityLog log(fixture / "activity.json");

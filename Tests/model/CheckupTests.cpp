@@ -1,6 +1,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,27 @@ TEST_F(Checkup, StoppedHalfWayKeepsThePreviousResults) {
     EXPECT_EQ(model->activity().size(), 2u);
 }
 
+// A program that holds the model and returns from `main` while a checkup
+// runs: the model's engine work must have ended before the model is gone,
+// or it would read what the end of the process takes away.
+TEST_F(Checkup, AModelGoneDuringItsThreatScanWaitsForItsWorkToEnd) {
+    realMatcher = false;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> left{false};
+    during = [&](const std::string& what) {
+        if (what != "matcher") return;
+        inside = true;
+        // A matcher slow to end after its stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        left = true;
+    };
+    make();
+    QCoro::Task<> running = model->runCheckup();
+    while (!inside) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    model.reset();
+    EXPECT_TRUE(left);
+}
+
 TEST_F(Checkup, StopNoteNamesTheLastResultOnlyWhenThereIsOne) {
     struct Case {
         const char* language;
@@ -298,7 +322,8 @@ TEST_F(Checkup, WithoutTheMatcherTheReportSaysSo) {
 
 // Without its tool the shell would run the rest of the line and read the
 // setting as unsafe: the check is not run and counts against nothing. With
-// no check read, the report has no score and adds no activity.
+// no check read, the report has no score; its threat scan still counts in
+// the history, without a score.
 TEST_F(Checkup, AChecksMissingToolIsNotRunAndLeavesNoScore) {
     const std::string line = "/usr/sbin/fdesetup status | /usr/bin/grep -c 'FileVault is On'";
     nlohmann::json pack = nlohmann::json::parse(fixturePack());
@@ -315,8 +340,26 @@ TEST_F(Checkup, AChecksMissingToolIsNotRunAndLeavesNoScore) {
     EXPECT_EQ(model->report()->results[0].notRun, NotRun::unsupported);
     for (const auto& call : calls()) EXPECT_NE(call.path, "/bin/zsh");
     EXPECT_FALSE(model->report()->score);
+    ASSERT_TRUE(model->report()->threats && model->report()->threats->ran());
+    ASSERT_EQ(model->activity().size(), 1u);
+    EXPECT_EQ(model->activity()[0].kind, ActivityEntry::Kind::checkup);
+    EXPECT_TRUE(model->activity()[0].unscored);
+    EXPECT_EQ(model->activityLog().load(), model->activity());
+}
+
+// A checkup that scanned nothing (no matcher) and judged nothing adds
+// nothing to the history.
+TEST_F(Checkup, WithNeitherAScoreNorAThreatScanNothingIsRecorded) {
+    nlohmann::json pack = nlohmann::json::parse(fixturePack());
+    const std::string line = "/usr/sbin/fdesetup status | /usr/bin/grep -c 'FileVault is On'";
+    pack["rules"] = nlohmann::json::array({pack["rules"][0]});
+    pack["rules"][0]["check"] = {{"shell", line}, {"expect", "1"}};
+    CheckupTest::writeFile(resources / "rulepack.json", pack.dump());
+    make({QStringLiteral("--no-engine")});
+    QCoro::waitFor(model->runCheckup());
+    ASSERT_TRUE(model->report());
+    EXPECT_FALSE(model->report()->score);
     EXPECT_TRUE(model->activity().empty());
-    EXPECT_TRUE(model->activityLog().load().empty());
 }
 
 TEST_F(Checkup, ReappliedIgnoresChangeTheReportOnScreen) {

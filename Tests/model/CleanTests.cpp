@@ -71,7 +71,7 @@ TEST(Clean, ScannedTickedAndCleanedItemsLeaveTheDiskAndEveryList) {
     EXPECT_FALSE(FileIO::entryExists(appData.path));
     EXPECT_EQ(f.trashNames(), (std::vector<std::string>{"Gone App"}));
     EXPECT_TRUE(fs::exists(kept));
-    EXPECT_EQ(model->result(), (CleanResult{4, junkBytes + 4096 + 1000, {}, std::nullopt, 0, 1}));
+    EXPECT_EQ(model->result(), (CleanResult{4, junkBytes + 4096 + 1000, {}, std::nullopt, 0, 1, 0, 4096}));
     EXPECT_TRUE(model->canUndo());
 
     // Emptied categories stay in place; only the kept tick remains nowhere.
@@ -145,7 +145,7 @@ TEST(Clean, AFileListedTwiceIsCleanedOnce) {
     auto model = f.model();
     const CleanItem listed = item(file, 100);
     QCoro::waitFor(model->requestTrash({listed, listed}));
-    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0, 1}));
+    EXPECT_EQ(model->result(), (CleanResult{1, 100, {}, std::nullopt, 0, 1, 0, 100}));
     EXPECT_EQ(model->activity().at(0).count, 1);
     EXPECT_EQ(model->activity().at(0).bytes, 100);
 }
@@ -181,7 +181,7 @@ TEST(Clean, SystemItemsGoThroughTheAdministratorOrStayListed) {
         EXPECT_EQ(f.administrator.lines.size(), 2u);
         if (granted) {
             // The administrator's move is in the Trash, but not Undo's to take back.
-            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0, 0, 1}));
+            EXPECT_EQ(model->result(), (CleanResult{3, 4096 + 2048 + 512, {}, std::nullopt, 0, 0, 1, 512}));
             EXPECT_EQ(model->activity().at(0).administrator, 1);
             EXPECT_EQ(model->activity().at(0).trashed, 0);
             EXPECT_FALSE(model->canUndo());
@@ -218,7 +218,7 @@ TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
     EXPECT_EQ(model->result(), (CleanResult{2, 120,
                                             {{dotted.string(), "the administrator could not delete it"},
                                              {vanished.string(), "the administrator could not move it to the Trash"}},
-                                            std::nullopt, 0, 0, 1}));
+                                            std::nullopt, 0, 0, 1, 20}));
     EXPECT_TRUE(FileIO::entryExists(dotted));
     EXPECT_EQ(model->activity().at(0).count, 2);
 }

@@ -224,13 +224,14 @@ TEST(CleanupScan, AModelGoneWhileScanningIsLeftAlone) {
         ScanFixture f;
         auto model = f.model();
         model->setIncludeFolders(asking);
-        // The first probe or the scan stays queued until the model is gone.
+        // The first probe or the scan stays queued until the model is gone,
+        // and then never begins.
         HeldPool held;
         QCoro::Task<> running = model->scanCleanup();
         model.reset();
         held.release();
         QCoro::waitFor(std::move(running));
-        EXPECT_EQ(f.asked.size(), asking ? 1u : 0u);
+        EXPECT_TRUE(f.asked.empty());
     }
 }
 

@@ -162,6 +162,17 @@ TEST(Integrations, AddressesOpenOnlyWhenTheyAreAddressesAndHowTosAnswerOk) {
     f.model->open("x-apple.systempreferences:com.apple.preference.security");
     EXPECT_EQ(f.opener->opened, (std::vector<std::string>{"https://example.com/help",
                                                          "x-apple.systempreferences:com.apple.preference.security"}));
+    // Where the system has no settings panes, their addresses go nowhere and
+    // the model says it did not open them.
+    f.opener->panes = false;
+    EXPECT_FALSE(f.model->canOpen("x-apple.systempreferences:com.apple.preference.security"));
+    EXPECT_FALSE(f.model->open("x-apple.systempreferences:com.apple.preference.security"));
+    EXPECT_TRUE(f.model->open("https://example.com/more"));
+    EXPECT_EQ(f.opener->opened.size(), 3U);
+    // This system's own opener has none.
+    const std::shared_ptr<Opener> desktop = Opener::desktop();
+    EXPECT_FALSE(desktop->canOpen("x-apple.systempreferences:com.apple.preference.security"));
+    EXPECT_TRUE(desktop->canOpen("https://example.com/help"));
     f.model->restartHowTo();
     f.model->smartDriveHowTo();
     ASSERT_EQ(f.alerts->asked.size(), 2U);

@@ -20,6 +20,7 @@
 #include "model/AppModel.h"
 #include "model/RunningApps.h"
 #include "model/Settings.h"
+#include "platform/SettingsPanes.h"
 
 // Answers each question with the next scripted button (the first one once the
 // script runs out) and keeps the questions.
@@ -52,7 +53,10 @@ public:
 class KeptOpener final : public Opener {
 public:
     std::vector<std::string> opened;
+    // Whether this system has the settings panes, as a Mac has.
+    bool panes = true;
     void open(const std::string& url) override { opened.push_back(url); }
+    bool canOpen(const std::string& url) const override { return panes || !SettingsPanes::isPane(url); }
 };
 
 // Keeps the names of the sounds asked for; no audio is loaded.

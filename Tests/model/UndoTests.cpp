@@ -31,6 +31,9 @@ struct UndoFixture : CleaningFixture {
         items[1].bytes = 200;
         QCoro::waitFor(model.requestTrash(items));
         ASSERT_EQ(model.result()->moved, 2);
+        // Both went to the Trash: none of it is free yet.
+        ASSERT_EQ(model.result()->trashedBytes, 500);
+        ASSERT_EQ(model.result()->bytes, 500);
         ASSERT_TRUE(model.canUndo());
     }
     std::vector<std::string> inTrash() const {
@@ -80,12 +83,19 @@ TEST(Undo, AScannedTickedAndCleanedInstallerComesBack) {
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(f.inTrash(), (std::vector<std::string>{"Setup.dmg"}));
     EXPECT_TRUE(model->canUndo());
+    EXPECT_TRUE(categoryOf(model->categories(), "installers")->items.empty());
 
     QCoro::waitFor(model->undo());
     EXPECT_EQ(FileIO::read(installer), "image");
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(model->result()->restored, 1);
     EXPECT_FALSE(model->canUndo());
+    // The installer is listed again, unticked; the cache, gone for good, is not.
+    EXPECT_EQ(pathsOf(categoryOf(model->categories(), "installers")->items),
+              (std::vector<std::string>{installer.string()}));
+    EXPECT_FALSE(model->ticked().contains(installer.string()));
+    for (const CacheCategory& category : model->categories())
+        for (const CleanItem& item : category.items) EXPECT_NE(item.path, cache.string());
 }
 
 TEST(Undo, APartialUndoKeepsTheRestUndoableAndLogsTheWholeBatch) {
@@ -151,13 +161,16 @@ TEST(TrashBins, EmptyingEveryBinIsLoggedShownAndRescanned) {
     EXPECT_TRUE(f.inTrash().empty());
     EXPECT_TRUE(FileIO::names(volumeBin).value_or(std::vector<std::string>{"?"}).empty());
     ASSERT_TRUE(model->result());
-    EXPECT_EQ(model->result()->moved, 1);
+    // The two cleaned folders and the picture: each emptied entry counts.
+    EXPECT_EQ(model->result()->moved, 3);
+    EXPECT_EQ(model->result()->trashed, 0);
     EXPECT_GT(model->result()->bytes, 8192);
     EXPECT_TRUE(model->result()->skipped.empty());
     // What was trashed is gone for good: nothing left to undo.
     EXPECT_FALSE(model->canUndo());
     EXPECT_EQ(model->activity()[0].kind, ActivityEntry::Kind::cleanup);
-    EXPECT_EQ(model->activity()[0].count, 1);
+    EXPECT_EQ(model->activity()[0].count, 3);
+    EXPECT_EQ(model->activity()[0].trashed, 0);
     EXPECT_EQ(model->activity()[0].bytes, model->result()->bytes);
 
     awaitScanEnd(*model);
@@ -172,7 +185,8 @@ TEST(TrashBins, EmptyBinsStillAskLogAndShowZeroInDigits) {
     QCoro::waitFor(model->emptyTrashBins());
     ASSERT_EQ(f.alerts->asked.size(), 1u);
     EXPECT_TRUE(f.alerts->asked[0].information.starts_with("0 bytes will be erased")) << f.alerts->asked[0].information;
-    EXPECT_EQ(model->result(), (CleanResult{1, 0, {}, std::nullopt, 0}));
+    EXPECT_EQ(model->result(), (CleanResult{0, 0, {}, std::nullopt, 0}));
+    EXPECT_EQ(model->activity().at(0).count, 0);
     EXPECT_EQ(model->activity().at(0).bytes, 0);
     // Mail, with nothing in its trash, is never asked.
     EXPECT_TRUE(f.runner.lines().empty());
@@ -188,6 +202,7 @@ TEST(TrashBins, MailsTrashIsEmptiedThroughMailOrListedWhenRefused) {
         ASSERT_TRUE(model->result());
         EXPECT_EQ(f.runner.lines().size(), 1u);
         if (allowed) {
+            EXPECT_EQ(model->result()->moved, 1);
             EXPECT_GT(model->result()->bytes, 8192);
             EXPECT_TRUE(model->result()->skipped.empty());
         } else {

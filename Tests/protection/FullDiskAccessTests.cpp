@@ -11,8 +11,9 @@ namespace fs = std::filesystem;
 using DiskAccess::Status;
 
 TEST(DiskAccess, GrantedWhenEveryExistingProbeCanBeListed) {
+    // Nothing protected: nothing to grant.
     FakeHome fresh;
-    EXPECT_EQ(DiskAccess::status(fresh.root()), (Status{false, 0}));
+    EXPECT_EQ(DiskAccess::status(fresh.root()), (Status{true, 0}));
 
     FakeHome one;
     one.file("Library/Mail/V10/x");

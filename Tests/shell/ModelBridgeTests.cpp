@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
+#include "screens/tools/ScreenCleaning.h"
 #include "shell/ModelBridge.h"
 
 namespace {
@@ -110,4 +113,54 @@ TEST(ModelBridge, TheMenuBarPopoverOpensOverTheSameModelAndClosesAgain) {
     EXPECT_EQ(popover->width(), 320);
     EXPECT_EQ(a.app.togglePopover(), popover);
     EXPECT_FALSE(popover->isVisible());
+}
+
+TEST(ModelBridge, ThePopoversScreenCleaningButtonTurnsTheScreensBlack) {
+    App a;
+    int grabs = 0;
+    ScreenCleaning cleaning({.capture = [&](QWindow&) { return ++grabs > 0; }});
+    cleaning.setModel(&a.model());
+    a.bridge().setScreenCleaning(&cleaning);
+    QQuickWindow* popover = a.app.togglePopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    auto* button = popover->contentItem()->findChild<QQuickItem*>(QStringLiteral("screenCleaning"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(popover, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+
+    ASSERT_TRUE(cleaning.running());
+    EXPECT_EQ(grabs, 1);
+    ASSERT_FALSE(cleaning.windows().empty());
+    for (QQuickView* screen : cleaning.windows()) {
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_EQ(screen->color(), QColor(Qt::black));
+    }
+    EXPECT_EQ(a.f.sounds->played, (std::vector<std::string>{"bottle"}));
+    cleaning.stop();
+}
+
+TEST(ModelBridge, TheSettingsWindowProbesAndReloadsEachTimeItIsShownAgain) {
+    App a;
+    // A plain file in a protected folder's place cannot be listed.
+    a.f.home.text("Library/Mail", "not a folder\n");
+    ASSERT_TRUE(a.app.showSettings());
+    QQuickWindow* window = a.app.settingsWindow();
+    auto* access = window->findChild<QQuickItem*>(QStringLiteral("accessStatus"));
+    auto* statistics = window->findChild<QQuickItem*>(QStringLiteral("statistics"));
+    ASSERT_TRUE(access && statistics);
+    EXPECT_EQ(access->property("text").toString(), "Full Disk Access is off for Kelvra Vima");
+    EXPECT_FALSE(statistics->property("value").toBool());
+
+    window->hide();
+    // Access granted and statistics chosen elsewhere while the window was away.
+    std::filesystem::remove(a.f.home / "Library/Mail");
+    a.f.home.folder("Library/Mail");
+    Consent consent = a.model().consent();
+    consent.statistics = true;
+    a.model().applyConsent(consent);
+    EXPECT_EQ(access->property("text").toString(), "Full Disk Access is off for Kelvra Vima");
+
+    ASSERT_TRUE(a.app.showSettings());
+    EXPECT_EQ(access->property("text").toString(), "Full Disk Access is on for Kelvra Vima");
+    EXPECT_TRUE(statistics->property("value").toBool());
 }

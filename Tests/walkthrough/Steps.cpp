@@ -240,7 +240,8 @@ void onboardNewsletter(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     clickFlow(window, "subscribe");
     walk.check(waitFor([&] { return textOf(window, "subscribe") == QStringLiteral("Sending..."); }),
                "a sign-up under way does not read Sending...");
-    walk.check(!flowItem(window, QStringLiteral("note")), "the note of the last attempt stays while sending again");
+    walk.check(flowItem(window, QStringLiteral("note")) != nullptr,
+               "the note of the last attempt is gone while sending again");
     walk.check(!enabled(window, "subscribe"), "Subscribe is enabled while sending");
     walk.shot(window, QStringLiteral("newsletter-sending"));
 }

@@ -213,7 +213,8 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
     if (!written) err += notWritten(path);
 
     for (const auto& category : categories) {
-        out += category.id + ": " + std::to_string(category.items.size()) + " items, " +
+        const std::size_t items = category.items.size();
+        out += category.id + ": " + std::to_string(items) + (items == 1 ? " item, " : " items, ") +
                std::to_string(category.bytes()) + " bytes, ticked by default " +
                std::to_string(category.defaultBytes()) + " bytes, unreadable=" + yesNo(category.unreadable) + "\n";
     }

@@ -1,5 +1,6 @@
 #include "design/CleaningText.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "cleanup/VersionsAndRuntimes.h"
@@ -37,6 +38,21 @@ std::optional<std::string> fate(const CleanResult& result) {
     return text;
 }
 
+// Only what was removed for good is free again: what went to the Trash
+// still takes its room until the Trash is emptied.
+std::string completeTitle(const CleanResult& result) {
+    const std::int64_t trashedBytes = std::clamp<std::int64_t>(result.trashedBytes, 0, result.bytes);
+    const std::string freed = fileSize(result.bytes - trashedBytes);
+    const std::string inTrash = fileSize(trashedBytes);
+    if (trashedBytes == 0)
+        return T("Cleanup complete! " + freed + " is free again.", "청소를 마쳤습니다. " + freed + "를 다시 쓸 수 있습니다.");
+    if (trashedBytes == result.bytes)
+        return T("Cleanup complete! " + inTrash + " went to the Trash.",
+                 "청소를 마쳤습니다. " + inTrash + "를 휴지통으로 옮겼습니다.");
+    return T("Cleanup complete! " + freed + " is free again and " + inTrash + " went to the Trash.",
+             "청소를 마쳤습니다. " + freed + "를 다시 쓸 수 있고, " + inTrash + "는 휴지통으로 옮겼습니다.");
+}
+
 void cleanLines(const CleanResult& result, ResultCardText& text) {
     text.fate = fate(result);
     const std::string size = fileSize(result.bytes);
@@ -44,8 +60,7 @@ void cleanLines(const CleanResult& result, ResultCardText& text) {
     const bool skipped = !result.skipped.empty();
     text.icon = "circle-check";
     if (!skipped) {
-        text.title = T("Cleanup complete! " + size + " is free again.",
-                       "청소를 마쳤습니다. " + size + "를 다시 쓸 수 있습니다.");
+        text.title = completeTitle(result);
         text.sentence = T("There is now more room for the files that matter.",
                           "이제 중요한 파일을 둘 자리가 더 생겼습니다.");
         return;

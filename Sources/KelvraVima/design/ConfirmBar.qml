@@ -8,6 +8,9 @@ Item {
     id: root
     // The ticked items; each has "bytes".
     property var items: []
+    // The summary worked out already, in place of the items: a long list
+    // need not travel into the view to be counted.
+    property string summary: ""
 
     Layout.fillWidth: true
     implicitWidth: 330 + 64
@@ -21,7 +24,7 @@ Item {
         Text {
             objectName: "summary"
             Layout.fillWidth: true
-            text: Rules.selectionSummary(root.items)
+            text: root.summary !== "" ? root.summary : Rules.selectionSummary(root.items)
             font: KV.type.label
             color: KV.color.ink
             elide: Text.ElideRight

@@ -52,7 +52,8 @@ QVariantMap resultRecord(const CleanResult& result) {
                        {QStringLiteral("skipped"), skipped},
                        {QStringLiteral("notRestored"), result.notRestored},
                        {QStringLiteral("trashed"), result.trashed},
-                       {QStringLiteral("administrator"), result.administrator}};
+                       {QStringLiteral("administrator"), result.administrator},
+                       {QStringLiteral("trashedBytes"), double(result.trashedBytes)}};
     if (result.restored) record.insert(QStringLiteral("restored"), *result.restored);
     return record;
 }
@@ -72,6 +73,7 @@ CleanResult cleanResult(const QVariantMap& record) {
     result.notRestored = record.value(QStringLiteral("notRestored")).toInt();
     result.trashed = record.value(QStringLiteral("trashed")).toInt();
     result.administrator = record.value(QStringLiteral("administrator")).toInt();
+    result.trashedBytes = static_cast<std::int64_t>(record.value(QStringLiteral("trashedBytes")).toDouble());
     return result;
 }
 

@@ -265,7 +265,8 @@ int walk(QGuiApplication& app, const QString& out) {
             if (!click(*view, "agree") || !presenter.agreed()) return fail(QStringLiteral("the box did not tick"));
             ok = click(*view, "next");
         } else if (page == QLatin1String("access")) {
-            ok = click(*view, "skip");
+            // The scratch home has no protected folder, so nothing to grant.
+            ok = presenter.granted() ? click(*view, "begin") : click(*view, "skip");
         } else if (page == QLatin1String("video")) {
             ok = true;  // The film moves on by itself.
         } else if (page == QLatin1String("consent")) {

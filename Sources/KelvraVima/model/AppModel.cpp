@@ -8,6 +8,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Localization.h"
+#include "model/EngineFuture.h"
 #include "model/Pref.h"
 #include "model/Settings.h"
 #include "protection/ThreatRuleUpdate.h"
@@ -56,6 +57,7 @@ ModelWiring ModelWiring::standard(const QStringList& arguments) {
 
 AppModel::AppModel(ModelWiring wiring, QObject* parent)
     : QObject(parent),
+      workGate_(std::make_shared<WorkGate>()),
       env_(std::move(wiring.env)),
       settings_(std::move(wiring.settings)),
       alerts_(wiring.alerts ? std::move(wiring.alerts) : Alerts::defaultButton()),
@@ -106,6 +108,11 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 AppModel::~AppModel() {
     quitStop_->stop();
     running_.stopAll();
+    // Engine work under way reads what lives as long as the process (the
+    // engine's tables and paths); a program that returns from `main` right
+    // after the model goes would take those away beneath it. With every flag
+    // up it ends soon; a window that cannot wait ends the process instead.
+    workGate_->closeAndWait();
 }
 
 AppModel* AppModel::shared() { return shared_.data(); }

@@ -57,6 +57,7 @@
 
 class Analytics;
 class QThreadPool;
+class WorkGate;
 class AppModel;
 class Settings;
 class FinderService;
@@ -275,7 +276,15 @@ public:
     QCoro::Task<> eject(std::string volume);
     // The eject itself, safe on any thread; true when the volume is gone.
     static bool ejectWork(const std::string& volume, bool clean, DriveEjector& ejector, const Volumes& volumes);
-    void open(const std::string& address);
+    // False when the address is not handed over: no address, or nothing on
+    // this system opens it (canOpen).
+    bool open(const std::string& address);
+    bool canOpen(const std::string& address) const;
+    // For the windows' buttons that open an address: whether it can be
+    // opened here, and the button's title, or where nothing opens it, the
+    // sentence that says so.
+    Q_INVOKABLE bool opens(const QString& address) const { return canOpen(address.toStdString()); }
+    Q_INVOKABLE QString openTitle(const QString& address, const QString& title) const;
     void restartHowTo();
     void smartDriveHowTo();
 
@@ -350,6 +359,9 @@ private:
     // What they take from the wiring, and the end of a stopped checkup.
     void wireCheckup(const ModelWiring& wiring);
     void stoppedChecking();
+    // Adds the finished checkup to the history: by its score, or, without
+    // one, as the threat scan it ran.
+    void recordCheckup(const HealthReport& report);
     std::chrono::system_clock::time_point checkupNow() const;
     Evaluator::Host checkupHost_;
     std::function<HealthSource::Capacity(const std::filesystem::path&)> checkupCapacity_;
@@ -387,8 +399,22 @@ public:
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
 
+    // An item a clean took out of a list on screen: the list (a category's id,
+    // or one of the Applications place's) and its place there.
+    struct KeptItem {
+        std::string list;
+        std::size_t position = 0;
+        CleanItem item;
+    };
+
 private:
     void wireCleaning(const ModelWiring& wiring);
+    // The items of the lists on screen that a clean is about to take out, kept
+    // until the next clean; and, after an Undo, those of them that are back
+    // on disk listed again where they were (ModelUndoLists.cpp).
+    void keepCleaned(const std::set<std::string>& cleaned);
+    void showRestored(const std::set<std::string>& restored);
+    std::vector<KeptItem> cleanedItems_;
     // Takes the cleaned paths out of every list and tick set on screen; the
     // path of a cleaned selected application, whose Dock tile is to go.
     std::optional<std::string> dropCleaned(const std::set<std::string>& cleaned);
@@ -566,6 +592,8 @@ private:
 
     // The engine's stores and the wiring's services.
     Place place_ = Place::overview;
+    // The model's engine work under way, waited for when the model goes.
+    std::shared_ptr<WorkGate> workGate_;
     Environment env_;
     std::shared_ptr<Settings> settings_;
     std::shared_ptr<Alerts> alerts_;

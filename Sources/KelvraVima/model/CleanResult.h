@@ -29,6 +29,9 @@ struct CleanResult {
     // Of `moved`, the items the administrator moved to the Trash: they are
     // there, but Undo does not bring them back.
     int administrator = 0;
+    // Of `bytes`, what went to the Trash: still on the disk until the Trash
+    // is emptied.
+    std::int64_t trashedBytes = 0;
     bool operator==(const CleanResult&) const = default;
 };
 

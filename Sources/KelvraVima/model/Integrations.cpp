@@ -10,6 +10,7 @@
 #include "foundation/Localization.h"
 #include "model/Alerts.h"
 #include "model/Settings.h"
+#include "platform/SettingsPanes.h"
 #include "protection/HijackDomains.h"
 
 namespace {
@@ -26,7 +27,11 @@ public:
 class DesktopOpener final : public Opener {
 public:
     void open(const std::string& url) override {
+        if (!canOpen(url)) return;
         QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    }
+    bool canOpen(const std::string& url) const override {
+        return !SettingsPanes::isPane(url) || SettingsPanes::available();
     }
 };
 
@@ -60,10 +65,15 @@ void applyDock(Settings& settings, Dock& dock) {
 
 std::shared_ptr<Opener> Opener::desktop() { return std::make_shared<DesktopOpener>(); }
 
-void openAddress(const std::string& text, Opener& opener) {
+bool openAddress(const std::string& text, Opener& opener) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) return;
+    if (!url.isValid() || url.scheme().isEmpty() || !opener.canOpen(text)) return false;
     opener.open(text);
+    return true;
+}
+
+std::string noSettingsPanes() {
+    return T("No System Settings on this system", "이 시스템에는 시스템 설정이 없습니다");
 }
 
 void restartHowTo(Alerts& alerts) {

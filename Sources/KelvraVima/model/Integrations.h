@@ -38,13 +38,23 @@ class Opener {
 public:
     virtual ~Opener() = default;
     virtual void open(const std::string& url) = 0;
+    // Whether this system has something that opens `url`; a button for an
+    // address it cannot open says so instead of doing nothing.
+    virtual bool canOpen(const std::string& url) const {
+        (void)url;
+        return true;
+    }
 
-    // The desktop's handler, started and not awaited.
+    // The desktop's handler, started and not awaited; the settings panes
+    // only where the platform has them.
     static std::shared_ptr<Opener> desktop();
 };
 
-// Opens `text` when it is an address with a scheme; anything else is ignored.
-void openAddress(const std::string& text, Opener& opener);
+// Opens `text` when it is an address with a scheme that the opener can
+// open; false when it is not handed over.
+bool openAddress(const std::string& text, Opener& opener);
+// What a button that opens a settings pane says where this system has none.
+std::string noSettingsPanes();
 
 void restartHowTo(Alerts& alerts);
 void smartDriveHowTo(Alerts& alerts);

@@ -38,7 +38,7 @@ QCoro::Task<> AppModel::loadApps() {
     const fs::path home = home_;
     const std::vector<fs::path> folders = appFolders();
     QFuture<Apps> listing =
-        QtConcurrent::run(&engineWorkers(), [home, folders] { return LeftoverFinder(home).apps(folders); });
+        runGated(workGate_, [home, folders] { return LeftoverFinder(home).apps(folders); });
     const Apps listed = co_await listing;
     if (!self) co_return;
     setApps(listed);
@@ -52,21 +52,19 @@ QCoro::Task<> AppModel::loadApps() {
     std::set<std::string> leaveOut;
     if (!fda_.granted) leaveOut.insert(CacheScanner::consentFolders.begin(), CacheScanner::consentFolders.end());
 
-    QFuture<CleanItems> orphanSearch = QtConcurrent::run(&engineWorkers(), [home, installed] {
+    QFuture<CleanItems> orphanSearch = runGated(workGate_, [home, installed] {
         return Orphans::find(home, installed, [](const std::string& id) { return NSWorkspaceIDs::has(id); });
     });
     CleanItems orphans = co_await orphanSearch;
     if (!self) co_return;
     setOrphans(orphans);
 
-    QFuture<CleanItems> installerSearch = QtConcurrent::run(
-        &engineWorkers(), [env = env_, leaveOut] { return CacheScanner(env, leaveOut).installers().items; });
+    QFuture<CleanItems> installerSearch = runGated(workGate_, [env = env_, leaveOut] { return CacheScanner(env, leaveOut).installers().items; });
     CleanItems installers = co_await installerSearch;
     if (!self) co_return;
     setInstallerFiles(installers);
 
-    QFuture<CleanItems> pluginSearch = QtConcurrent::run(
-        &engineWorkers(), [home, system = env_.under("/Library")] { return AudioPlugins::list(home, system); });
+    QFuture<CleanItems> pluginSearch = runGated(workGate_, [home, system = env_.under("/Library")] { return AudioPlugins::list(home, system); });
     CleanItems plugins = co_await pluginSearch;
     if (!self) co_return;
     setAudioPlugins(plugins);
@@ -83,7 +81,7 @@ QCoro::Task<> AppModel::sizeApps(Apps listed) {
         // their size is of no use.
         if (app.isProtected) continue;
         QFuture<std::int64_t> measuring =
-            QtConcurrent::run(&engineWorkers(), [path = app.path] { return Sizer::size(path).bytes; });
+            runGated(workGate_, [path = app.path] { return Sizer::size(path).bytes; });
         const std::int64_t bytes = co_await measuring;
         if (!self) co_return;
         // The list may have been published again meanwhile: write by path.
@@ -103,7 +101,7 @@ QCoro::Task<> AppModel::select(AppInfo app) {
     setLeftovers({});
     setAppTicked({});
     QFuture<CleanItems> search =
-        QtConcurrent::run(&engineWorkers(), [home = home_, system = env_.under("/Library"), app] {
+        runGated(workGate_, [home = home_, system = env_.under("/Library"), app] {
             LeftoverFinder finder(home);
             finder.systemLibrary = system;
             return finder.leftovers(app);
@@ -138,9 +136,7 @@ QCoro::Task<> AppModel::uninstall(std::string path) {
     std::optional<AppInfo> app = byPath(apps_);
     if (!app) {
         // An application outside the application folders, in Downloads say.
-        QFuture<Apps> listing = QtConcurrent::run(
-            &engineWorkers(),
-            [home = home_, folder = fs::path(path).parent_path()] { return LeftoverFinder(home).apps({folder}); });
+        QFuture<Apps> listing = runGated(workGate_, [home = home_, folder = fs::path(path).parent_path()] { return LeftoverFinder(home).apps({folder}); });
         const Apps beside = co_await listing;
         if (!self) co_return;
         app = byPath(beside);
@@ -159,12 +155,11 @@ QCoro::Task<> AppModel::checkUpdates() {
     setCheckingUpdates(true);
     const Apps apps = apps_;
     QFuture<std::optional<CaskFeed>> fetching =
-        QtConcurrent::run(&engineWorkers(), [address = caskFeed_] { return CaskFeed::fetch(address).get(); });
+        runGated(workGate_, [address = caskFeed_] { return CaskFeed::fetch(address).get(); });
     const std::optional<CaskFeed> casks = co_await fetching;
     if (!self) co_return;
     // Without the feed the other sources are still asked.
-    QFuture<AppUpdates> checking = QtConcurrent::run(
-        &engineWorkers(), [apps, casks, sources = updateSources_] { return Updates::check(apps, casks, sources); });
+    QFuture<AppUpdates> checking = runGated(workGate_, [apps, casks, sources = updateSources_] { return Updates::check(apps, casks, sources); });
     const AppUpdates found = co_await checking;
     if (!self) co_return;
     setUpdates(found);

@@ -184,7 +184,7 @@ QCoro::Task<> AppModel::runCheckup() {
     QPointer<AppModel> self = this;
 
     QFuture<OSUpdateStatus> feed =
-        QtConcurrent::run(&engineWorkers(), [installed = checkupHost_.macOSVersion.value_or(""), base = client_.base] {
+        runGated(workGate_, [installed = checkupHost_.macOSVersion.value_or(""), base = client_.base] {
             return Sofa::fetch(installed, base).get();
         });
     const OSUpdateStatus os = co_await feed;
@@ -196,9 +196,7 @@ QCoro::Task<> AppModel::runCheckup() {
     std::optional<fs::path> lister;
     if (outsideLister_) lister = KnockKnock::bundled(env_.resources);
     // Runs beside the rule checks and the startup items; awaited after them.
-    QFuture<std::pair<std::vector<BackgroundItem>, KnockKnock::State>> others = QtConcurrent::run(
-        &engineWorkers(),
-        [lister, stop, env = env_] { return KnockKnock::run(lister, kKnockKnockTimeout, stop, env); });
+    QFuture<std::pair<std::vector<BackgroundItem>, KnockKnock::State>> others = runGated(workGate_, [lister, stop, env = env_] { return KnockKnock::run(lister, kKnockKnockTimeout, stop, env); });
 
     // Each rule's number reaches the main thread in order, through the
     // application object, which outlives the model.
@@ -212,9 +210,7 @@ QCoro::Task<> AppModel::runCheckup() {
     };
     auto runner =
         std::make_shared<Evaluator::ToolCheckingRunner>(env_.runner(Evaluator::kCheckTimeout, stop), env_.root);
-    QFuture<std::optional<HealthReport>> evaluation = QtConcurrent::run(
-        &engineWorkers(),
-        [pack = *pack_, runner, os, now = checkupNow(), ignored, stop, progress, host = checkupHost_] {
+    QFuture<std::optional<HealthReport>> evaluation = runGated(workGate_, [pack = *pack_, runner, os, now = checkupNow(), ignored, stop, progress, host = checkupHost_] {
             return Evaluator::run(pack, *runner, os, now, ignored, stop, progress, host);
         });
     std::optional<HealthReport> evaluated = co_await evaluation;
@@ -267,7 +263,7 @@ QCoro::Task<> AppModel::runCheckup() {
     threatWork.stop = stop;
     threatWork.now = checkupNow();
     QFuture<ThreatScan> threatScan =
-        QtConcurrent::run(&engineWorkers(), [work = std::move(threatWork)] { return scanThreats(work); });
+        runGated(workGate_, [work = std::move(threatWork)] { return scanThreats(work); });
     ThreatScan threats = co_await threatScan;
     if (!self) co_return;
     if (stop->stopped()) {
@@ -283,7 +279,7 @@ QCoro::Task<> AppModel::runCheckup() {
     report.apply(ignored, std::move(threats));
 
     // A database may be far larger than a real one: read off the main thread.
-    QFuture<PermissionScan> grants = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
+    QFuture<PermissionScan> grants = runGated(workGate_, [home = home_, root = env_.root] {
         return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
     });
     PermissionScan permissions = co_await grants;
@@ -291,18 +287,18 @@ QCoro::Task<> AppModel::runCheckup() {
     setPermissions(permissions);
 
     QFuture<std::vector<PrivacyItem>> traces =
-        QtConcurrent::run(&engineWorkers(), [home = home_] { return PrivacyScanner(home).scan(); });
+        runGated(workGate_, [home = home_] { return PrivacyScanner(home).scan(); });
     std::vector<PrivacyItem> privacy = co_await traces;
     if (!self) co_return;
     setPrivacy(privacy);
 
     QFuture<std::vector<HomepageFinding>> homepages =
-        QtConcurrent::run(&engineWorkers(), [home = home_] { return Homepage::scan(home); });
+        runGated(workGate_, [home = home_] { return Homepage::scan(home); });
     std::vector<HomepageFinding> hijacked = co_await homepages;
     if (!self) co_return;
     setHomepages(hijacked);
 
-    QFuture<std::vector<std::string>> networks = QtConcurrent::run(&engineWorkers(), [runnerFor = env_.runnerFor] {
+    QFuture<std::vector<std::string>> networks = runGated(workGate_, [runnerFor = env_.runnerFor] {
         return PrivacyScanner::wifiNetworks(kWifiDevice, runnerFor);
     });
     std::vector<std::string> wifi = co_await networks;
@@ -313,7 +309,18 @@ QCoro::Task<> AppModel::runCheckup() {
     setBackground(BackgroundScan{items, startup.unreadable, startup.managed, startup.switches, otherPlaces});
     setChecking(false);
 
-    if (report.score) recordActivity(ActivityEntry::Kind::checkup, *report.score, 0);
+    recordCheckup(report);
+}
+
+void AppModel::recordCheckup(const HealthReport& report) {
+    if (report.score) return recordActivity(ActivityEntry::Kind::checkup, *report.score, 0);
+    // Where no setting could be judged the threat scan still ran, and counts
+    // among the scans of My Activity.
+    if (!report.threats || !report.threats->ran()) return;
+    ActivityEntry entry(std::chrono::system_clock::time_point{std::chrono::milliseconds(clock_().toMSecsSinceEpoch())},
+                        ActivityEntry::Kind::checkup, 0, 0);
+    entry.unscored = true;
+    recordEntry(entry);
 }
 
 void AppModel::stoppedChecking() {
@@ -337,7 +344,7 @@ void AppModel::reapplyIgnores() {
 
 QCoro::Task<BackgroundScan> AppModel::startupItems(std::shared_ptr<StopFlag> stop) {
     QFuture<BackgroundScan> work =
-        QtConcurrent::run(&engineWorkers(), [env = env_, stop] { return BackgroundItems(env).scan(true, stop); });
+        runGated(workGate_, [env = env_, stop] { return BackgroundItems(env).scan(true, stop); });
     BackgroundScan scan = co_await work;
     co_return scan;
 }
@@ -372,7 +379,7 @@ QCoro::Task<> AppModel::scanStartup() {
 QCoro::Task<std::set<Factor>> AppModel::factors() {
     QPointer<AppModel> self = this;
     QFuture<std::int64_t> sizing =
-        QtConcurrent::run(&engineWorkers(), [trash = home_ / ".Trash"] { return Sizer::size(trash).bytes; });
+        runGated(workGate_, [trash = home_ / ".Trash"] { return Sizer::size(trash).bytes; });
     const std::int64_t trashBytes = co_await sizing;
     if (!self) co_return std::set<Factor>{};
 

@@ -364,6 +364,8 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
     result.trashed = static_cast<int>(outcome.moved.size() + outcome.partly.size());
     result.administrator = static_cast<int>(work.administrator.size());
     result.moved = result.trashed + result.administrator + static_cast<int>(outcome.removed.size());
+    // What only went to the Trash is still on the disk until it is emptied.
+    result.trashedBytes = sum(outcome.moved) + sum(outcome.partly) + sum(work.administrator);
     result.bytes = bytes;
     for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
 
@@ -394,15 +396,14 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
 
     if (appCleaned) {
         // A Dock that keeps its tile would show a question mark in its place.
-        QFuture<void> dock = QtConcurrent::run(
-            &engineWorkers(),
-            [runner = env_.runner(DockTile::timeout), path = *appCleaned] { (void)DockTile::remove(path, *runner); });
+        QFuture<void> dock = runGated(workGate_, [runner = env_.runner(DockTile::timeout), path = *appCleaned] { (void)DockTile::remove(path, *runner); });
         co_await dock;
     }
 }
 
 std::optional<std::string> AppModel::dropCleaned(const std::set<std::string>& cleaned) {
     if (cleaned.empty()) return std::nullopt;
+    keepCleaned(cleaned);
     std::optional<std::string> appCleaned;
     Categories categories = categories_;
     for (CacheCategory& category : categories)
@@ -483,13 +484,18 @@ QCoro::Task<> AppModel::undo() {
         UndoResult undone;
         std::int64_t bytes = 0;
         bool undoable = false;
+        std::set<std::string> back;
     };
     const std::string entryId = newUuid();
     QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_, entryId] {
         Undone done;
         if (const auto batch = trash.lastBatch())
-            for (const TrashRecord& record : batch->records) done.bytes += record.bytes;
+            for (const TrashRecord& record : batch->records) {
+                done.bytes += record.bytes;
+                done.back.insert(record.original);
+            }
         done.undone = trash.undoLast(entryId);
+        for (const std::string& failed : done.undone.failed) done.back.erase(failed);
         done.undoable = trash.lastBatch().has_value();
         return done;
     });
@@ -508,6 +514,7 @@ QCoro::Task<> AppModel::undo() {
         recordEntry(entry);
     }
     settleTrashRecord();
+    showRestored(done.back);
     setCleaning(std::nullopt);
 }
 
@@ -519,7 +526,7 @@ QCoro::Task<> AppModel::emptyTrashBins() {
         std::int64_t total = 0;
         std::int64_t mailBytes = 0;
     };
-    QFuture<Measured> measuring = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
+    QFuture<Measured> measuring = runGated(workGate_, [home = home_, root = env_.root] {
         Measured measured;
         measured.bins.push_back(home / ".Trash");
         for (const fs::path& bin : TrashBins::volumes(::getuid(), root)) measured.bins.push_back(bin);
@@ -556,10 +563,13 @@ QCoro::Task<> AppModel::emptyTrashBins() {
         Emptying done;
         done.emptied = TrashBins::empty(measured.bins);
         if (measured.mailBytes > 0) {
-            if (TrashBins::emptyMailTrash(env))
+            if (TrashBins::emptyMailTrash(env)) {
                 done.emptied.bytes += measured.mailBytes;
-            else
+                // Mail's trash goes as one item: its messages are Mail's to count.
+                ++done.emptied.removed;
+            } else {
                 done.emptied.failed.push_back(mailRefused);
+            }
         }
         // The last cleanup can come back only while something of it is still in a Trash.
         if (const auto batch = trash.lastBatch())
@@ -570,12 +580,12 @@ QCoro::Task<> AppModel::emptyTrashBins() {
     });
     const Emptying done = co_await emptying;
     if (!self) co_return;
-    // Nothing of it can be put back.
-    recordActivity(ActivityEntry::Kind::cleanup, 1, done.emptied.bytes, 0);
+    // Each entry emptied counts as an item, and nothing of it can be put back.
+    recordActivity(ActivityEntry::Kind::cleanup, done.emptied.removed, done.emptied.bytes, 0);
     setCanUndo(done.recoverable);
 
     CleanResult result;
-    result.moved = 1;
+    result.moved = done.emptied.removed;
     result.bytes = done.emptied.bytes;
     for (const std::string& failed : done.emptied.failed)
         result.skipped.push_back({failed, T("in use or locked", "사용 중이거나 잠겨 있음")});

@@ -90,8 +90,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
                               " folder. Choose Allow or Don't Allow in its window.",
                           "macOS가 " + folderName(folder) +
                               " 폴더에 대해 묻고 있습니다. 그 창에서 허용 또는 허용 안 함을 고르세요."));
-            QFuture<FolderConsent> asked = QtConcurrent::run(
-                &engineWorkers(), [probe = folderConsent_, path = home_ / folder, stop] { return probe(path, stop); });
+            QFuture<FolderConsent> asked = runGated(workGate_, [probe = folderConsent_, path = home_ / folder, stop] { return probe(path, stop); });
             const FolderConsent answer = co_await asked;
             if (!self) co_return;
             if (stop->stopped()) break;
@@ -117,7 +116,7 @@ QCoro::Task<> AppModel::scanCleanup(std::optional<bool> clutter) {
 
     Categories found;
     if (!stop->stopped()) {
-        QFuture<Categories> scan = QtConcurrent::run(&engineWorkers(), [env = env_, leaveOut, stop, withClutter] {
+        QFuture<Categories> scan = runGated(workGate_, [env = env_, leaveOut, stop, withClutter] {
             return scanWork(env, leaveOut, stop, withClutter);
         });
         found = co_await scan;

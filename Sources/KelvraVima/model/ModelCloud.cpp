@@ -47,7 +47,7 @@ QCoro::Task<> AppModel::scanCloud() {
     setCloudTicked({});
     const RunningWork::Operation work = running_.start(RunningWork::Kind::scan);
     const std::shared_ptr<StopFlag>& stop = work.flag();
-    QFuture<std::vector<CloudProvider>> scan = QtConcurrent::run(&engineWorkers(), [env = env_, stop] {
+    QFuture<std::vector<CloudProvider>> scan = runGated(workGate_, [env = env_, stop] {
         CloudScanner scanner(env);
         scanner.stop = stop;
         return scanner.scan(300);
@@ -120,12 +120,12 @@ QCoro::Task<> AppModel::lens(fs::path folder) {
     auto current = [&] { return self && running_.newest({RunningWork::Kind::spaceMap}) == stop; };
 
     QFuture<std::vector<fs::path>> listing =
-        QtConcurrent::run(&engineWorkers(), [folder] { return entriesOf(folder); });
+        runGated(workGate_, [folder] { return entriesOf(folder); });
     const std::vector<fs::path> paths = co_await listing;
     if (!current()) co_return;
     for (const fs::path& child : paths) {
         if (stop->stopped()) break;
-        QFuture<LensItem> measuring = QtConcurrent::run(&engineWorkers(), [child] { return measured(child); });
+        QFuture<LensItem> measuring = runGated(workGate_, [child] { return measured(child); });
         const LensItem item = co_await measuring;
         // A child measured while the stop came is still shown.
         if (!current()) co_return;

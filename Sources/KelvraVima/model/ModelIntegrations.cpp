@@ -23,7 +23,7 @@ QCoro::Task<> AppModel::eject(std::string volume) {
     QPointer<AppModel> self = this;
     // Made before the wait: a temporary inside the awaited expression is
     // destroyed twice by this compiler's coroutines.
-    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [volume, clean, ejector = ejector_, volumes = volumes_] {
+    QFuture<bool> work = runGated(workGate_, [volume, clean, ejector = ejector_, volumes = volumes_] {
         return ejectWork(volume, clean, *ejector, volumes());
     });
     const bool ejected = co_await work;
@@ -33,7 +33,13 @@ QCoro::Task<> AppModel::eject(std::string volume) {
                      "앱이 사용 중입니다. 그 드라이브의 파일을 연 앱을 끝내고 다시 시도하세요."));
 }
 
-void AppModel::open(const std::string& address) { openAddress(address, *opener_); }
+bool AppModel::open(const std::string& address) { return openAddress(address, *opener_); }
+
+bool AppModel::canOpen(const std::string& address) const { return opener_->canOpen(address); }
+
+QString AppModel::openTitle(const QString& address, const QString& title) const {
+    return opens(address) ? title : QString::fromStdString(noSettingsPanes());
+}
 
 void AppModel::restartHowTo() { ::restartHowTo(*alerts_); }
 

@@ -201,7 +201,7 @@ QCoro::Task<> AppModel::removePrivacy() {
 
 QCoro::Task<> AppModel::forgetWifi(std::string network) {
     QPointer<AppModel> self = this;
-    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [network, admin = admin()] {
+    QFuture<bool> work = runGated(workGate_, [network, admin = admin()] {
         return PrivacyScanner::forgetWifi(network, wifiDevice, admin);
     });
     const bool forgotten = co_await work;
@@ -219,7 +219,7 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<bool> work = QtConcurrent::run(&engineWorkers(), [permission, env] {
+    QFuture<bool> work = runGated(workGate_, [permission, env] {
         return Permissions::revoke(permission.service, permission.client, env);
     });
     const bool reset = co_await work;
@@ -228,7 +228,7 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
         sounds_.play(Sound::funk);
         co_return;
     }
-    QFuture<PermissionScan> grants = QtConcurrent::run(&engineWorkers(), [home = home_, root = env_.root] {
+    QFuture<PermissionScan> grants = runGated(workGate_, [home = home_, root = env_.root] {
         return Permissions::read(Permissions::userDatabase(home), Permissions::systemDatabase(root));
     });
     PermissionScan permissions = co_await grants;
@@ -248,8 +248,7 @@ QCoro::Task<> AppModel::runMaintenance() {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<MaintenanceFailures> work = QtConcurrent::run(
-        &engineWorkers(), [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
+    QFuture<MaintenanceFailures> work = runGated(workGate_, [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
     const MaintenanceFailures failed = co_await work;
     if (!self) co_return;
 
@@ -266,7 +265,7 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     Environment env = env_;
     env.admin = admin();
     QFuture<std::optional<std::string>> work =
-        QtConcurrent::run(&engineWorkers(), [item, on, env] { return StartupSwitch::trySet(item, on, env); });
+        runGated(workGate_, [item, on, env] { return StartupSwitch::trySet(item, on, env); });
     const std::optional<std::string> failure = co_await work;
     if (!self) co_return;
     // The row says why a switch did not take effect, until the next one.

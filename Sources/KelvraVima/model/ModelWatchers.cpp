@@ -167,7 +167,7 @@ QCoro::Task<> AppModel::checkIssues() {
     if (readingIssues_) co_return;
     readingIssues_ = true;
     QPointer<AppModel> self = this;
-    QFuture<Reading> work = QtConcurrent::run(&engineWorkers(), [monitor = monitor_, env = env_] {
+    QFuture<Reading> work = runGated(workGate_, [monitor = monitor_, env = env_] {
         Reading reading = monitor->read();
         Monitor::extras(reading, env);
         return reading;
@@ -218,7 +218,7 @@ QCoro::Task<> AppModel::watchThreats() {
     // a future keeps its result alive after it is read, so a watch switched
     // off would go on watching until that copy went too.
     QFuture<void> making =
-        QtConcurrent::run(&engineWorkers(), [arming, make = folderWatch_, paths, handler = std::move(handler)] {
+        runGated(workGate_, [arming, make = folderWatch_, paths, handler = std::move(handler)] {
             arming->made(make(paths, kStartupLatency, handler, FolderWatch::Reach::tree));
         });
     co_await making;
@@ -261,9 +261,7 @@ QCoro::Task<> AppModel::watchTrash() {
     QPointer<AppModel> self = this;
     // Only what arrives in the Trash and leaves it matters: its top level,
     // however much the folders thrown away hold.
-    QFuture<void> making = QtConcurrent::run(
-        &engineWorkers(),
-        [arming, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
+    QFuture<void> making = runGated(workGate_, [arming, make = folderWatch_, trash = (home_ / ".Trash").string(), handler = std::move(handler)] {
             arming->made(make({trash}, kTrashLatency, handler, FolderWatch::Reach::topLevel));
         });
     co_await making;
@@ -287,7 +285,7 @@ QCoro::Task<> AppModel::announceDrive(Mounted mount) {
     QPointer<AppModel> self = this;
     // A network volume that hangs holds whoever asks for its free space.
     QFuture<std::optional<std::int64_t>> reading =
-        QtConcurrent::run(&engineWorkers(), [point = mount.mountPoint]() -> std::optional<std::int64_t> {
+        runGated(workGate_, [point = mount.mountPoint]() -> std::optional<std::int64_t> {
             std::error_code error;
             const fs::space_info space = fs::space(point, error);
             if (error) return std::nullopt;

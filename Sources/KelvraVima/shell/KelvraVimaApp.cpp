@@ -161,8 +161,17 @@ void KelvraVimaApp::mainShown(bool visible) {
 }
 
 bool KelvraVimaApp::showSettings() {
-    if (!settings_) settings_ = load(component("SettingsWindow.qml"));
-    if (!settings_) return false;
+    if (!settings_) {
+        settings_ = load(component("SettingsWindow.qml"));
+        if (!settings_) return false;
+        // Hidden and shown again, the window's content stays visible and
+        // learns nothing: each showing probes and reloads it from here.
+        connect(settings_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible || !settings_) return;
+            if (auto* view = settings_->findChild<QObject*>(QStringLiteral("settingsView")))
+                QMetaObject::invokeMethod(view, "windowShown");
+        });
+    }
     settings_->show();
     settings_->raise();
     settings_->requestActivate();
@@ -179,6 +188,7 @@ QQuickWindow* KelvraVimaApp::togglePopover() {
         popover_->setMonitor(monitor_.get());
         connect(popover_.get(), &PopoverPresenter::mainWindowRequested, this, [this] { showMain(); });
         connect(popover_.get(), &PopoverPresenter::settingsRequested, this, [this] { showSettings(); });
+        connect(popover_.get(), &PopoverPresenter::screenCleaningRequested, bridge_, &ModelBridge::startScreenCleaning);
     }
     if (!popoverView_) {
         // A popup: a click anywhere else closes it, and its readings run
@@ -347,19 +357,23 @@ int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
     AppModel::trashThread().clear();
     const bool cleaned = AppModel::trashThread().waitForDone(int(std::max<qint64>(0, cleaning.remainingTime())));
     if (cleaned) shell->model().settleAfterQuit();
-    // The model raises every flag as it goes.
-    shell.reset();
-    // Work not yet begun never will; what runs gets the short while.
+    // Every flag is up; work not yet begun never will, and what runs gets
+    // the short while, before the model, which waits for its work without
+    // end, goes.
+    shell->model().quitting();
     const QDeadlineTimer deadline(kQuitWait);
     bool ended = cleaned;
     for (QThreadPool* workers : {&engineWorkers(), QThreadPool::globalInstance()}) {
         workers->clear();
         ended = workers->waitForDone(int(std::max<qint64>(0, deadline.remainingTime()))) && ended;
     }
-    if (ended) return status;
-    // The application object would wait for it without end: the process
-    // ends here. The settings are written at each change; the output is
-    // written first.
+    if (ended) {
+        shell.reset();
+        return status;
+    }
+    // The model and the application object would wait for it without end:
+    // the process ends here. The settings are written at each change; the
+    // output is written first.
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <QPointer>
 
@@ -152,12 +154,15 @@ std::function<void()> confirmed(AppModel& model, Alerts& alerts, std::function<v
 
 std::vector<CleanItem> placeTicked(const AppModel& model, Place place) {
     // An item counts where a category of this place holds it, so that on
-    // each place the other place's ticks are left out.
+    // each place the other place's ticks are left out. Looked up by path:
+    // the selection and the categories each hold thousands of items.
+    std::unordered_multimap<std::string_view, const CleanItem*> here;
+    for (const CacheCategory& category : model.categories())
+        if (isClutter(category.id) == (place == Place::clutter))
+            for (const CleanItem& item : category.items) here.emplace(item.path, &item);
     auto ofPlace = [&](const CleanItem& item) {
-        return std::any_of(model.categories().begin(), model.categories().end(), [&](const CacheCategory& category) {
-            return isClutter(category.id) == (place == Place::clutter) &&
-                   std::find(category.items.begin(), category.items.end(), item) != category.items.end();
-        });
+        const auto [first, last] = here.equal_range(item.path);
+        return std::any_of(first, last, [&](const auto& entry) { return *entry.second == item; });
     };
     std::vector<CleanItem> items = model.cleanupSelection();
     std::erase_if(items, [&](const CleanItem& item) { return !ofPlace(item); });

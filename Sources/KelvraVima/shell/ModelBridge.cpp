@@ -209,6 +209,16 @@ void ModelBridge::settingChanged(const QString& key) {
 
 void ModelBridge::showSettings() { emit settingsRequested(); }
 
+void ModelBridge::startScreenCleaning() {
+    if (!cleaning_) {
+        cleaning_ = new ScreenCleaning(this);
+        cleaning_->setModel(model_.data());
+    }
+    cleaning_->start();
+}
+
+void ModelBridge::setScreenCleaning(ScreenCleaning* cleaning) { cleaning_ = cleaning; }
+
 QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
     if (!model_) return nullptr;
     if (place == QStringLiteral("apps")) return new AppsPresenter(model_.data(), {}, {}, {}, page);
@@ -217,13 +227,7 @@ QObject* ModelBridge::pagePresenter(const QString& place, QObject* page) {
     if (place == QStringLiteral("tools")) {
         auto* tools = new ToolsPresenter(page);
         tools->setModel(model_.data());
-        connect(tools, &ToolsPresenter::screenCleaningRequested, this, [this] {
-            if (!cleaning_) {
-                cleaning_ = new ScreenCleaning(this);
-                cleaning_->setModel(model_.data());
-            }
-            cleaning_->start();
-        });
+        connect(tools, &ToolsPresenter::screenCleaningRequested, this, &ModelBridge::startScreenCleaning);
         return tools;
     }
     if (place == QStringLiteral("onboarding")) {

@@ -136,6 +136,12 @@ public:
     Q_INVOKABLE void settingChanged(const QString& key);
     // Plays one of the named sounds ("Tink", "Pop"...) while sounds are on.
     Q_INVOKABLE void play(const QString& sound);
+    // Starts the one Screen Cleaning that My Tools and the menu-bar popover
+    // share.
+    Q_INVOKABLE void startScreenCleaning();
+    // The Screen Cleaning to start, in place of the one made on first use
+    // (tests give one whose grab of the input they script).
+    void setScreenCleaning(ScreenCleaning* cleaning);
 
 signals:
     void changed();
@@ -146,8 +152,8 @@ signals:
 
 private:
     QPointer<AppModel> model_;
-    // Made when My Tools first asks for it.
-    ScreenCleaning* cleaning_ = nullptr;
+    // Made when it is first started.
+    QPointer<ScreenCleaning> cleaning_;
     std::shared_ptr<Alerts> alerts_;
     static std::vector<Role<Place>> placeRoles();
     static std::vector<Role<Command>> commandRoles();

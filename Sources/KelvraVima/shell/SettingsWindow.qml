@@ -17,6 +17,7 @@ Window {
 
     SettingsPage {
         id: view
+        objectName: "settingsView"
         anchors.fill: parent
         m: window.m
     }

@@ -84,6 +84,7 @@ Emptied empty(const std::vector<fs::path>& folders) {
                 result.failed.push_back(entry.string());
             } else {
                 result.bytes += bytes;
+                ++result.removed;
             }
         }
     }

@@ -23,6 +23,8 @@ bool emptyMailTrash(const Environment& env);
 struct Emptied {
     std::int64_t bytes = 0;
     std::vector<std::string> failed;
+    // The entries deleted, each counted once however much it held.
+    int removed = 0;
     bool operator==(const Emptied&) const = default;
 };
 // Deletes every entry of each folder for good; the folders stay. A folder

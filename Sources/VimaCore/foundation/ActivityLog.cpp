@@ -34,8 +34,8 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// The five keys are required, "trashed", "administrator" and "stopped" may
-// be absent; one bad entry makes the whole file unreadable.
+// The five keys are required; "trashed", "administrator", "stopped" and
+// "unscored" may be absent. One bad entry makes the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
     std::vector<ActivityEntry> entries;
@@ -72,6 +72,10 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
             if (!stopped->is_boolean()) return std::nullopt;
             entry.stopped = *stopped;
         }
+        if (auto unscored = j.find("unscored"); unscored != j.end()) {
+            if (!unscored->is_boolean()) return std::nullopt;
+            entry.unscored = unscored->get<bool>();
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -85,6 +89,7 @@ json encode(const std::vector<ActivityEntry>& entries) {
         if (e.trashed) entry["trashed"] = *e.trashed;
         if (e.administrator) entry["administrator"] = *e.administrator;
         if (e.stopped) entry["stopped"] = true;
+        if (e.unscored) entry["unscored"] = true;
         document.push_back(std::move(entry));
     }
     return document;

@@ -25,6 +25,9 @@ struct ActivityEntry {
     // The cleanup or undo was cut short (the program ended, or its record
     // could not be written): the entry tells what was done until then.
     bool stopped = false;
+    // For a checkup that scanned for threats but could judge no setting, so
+    // had no score: `count` then holds nothing.
+    bool unscored = false;
 
     // A new entry with a fresh UUID.
     ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);

@@ -17,17 +17,17 @@ const std::array<std::string_view, 5> probes = {
 };
 
 Status status(const fs::path& home) {
-    int existing = 0;
     int failed = 0;
     for (std::string_view probe : probes) {
         const fs::path folder = home / probe;
         std::error_code ec;
         if (!fs::exists(folder, ec)) continue;
-        ++existing;
         // A plain file in a probe's place cannot be listed either.
         if (!FileIO::names(folder)) ++failed;
     }
-    return {existing > 0 && failed == 0, failed};
+    // A home without any of the protected folders (a system that guards
+    // none) has nothing to grant: the program reads all there is.
+    return {failed == 0, failed};
 }
 
 }  // namespace DiskAccess

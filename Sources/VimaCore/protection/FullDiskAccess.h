@@ -16,7 +16,8 @@ struct Status {
     bool operator==(const Status&) const = default;
 };
 
-// Granted when at least one probe folder exists and every existing one can
-// be listed. Keeps nothing between calls.
+// Granted when every probe folder that exists can be listed, also when none
+// exists: where nothing is protected there is nothing to grant. Keeps
+// nothing between calls.
 Status status(const std::filesystem::path& home);
 }  // namespace DiskAccess

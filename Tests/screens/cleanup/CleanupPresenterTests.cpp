@@ -124,6 +124,7 @@ TEST_F(Screen, TheConfirmationBarCountsThisPlaceOnly) {
     model->setTicked({"/c/apple", "/h/film.mov", "/t/old"});
     ASSERT_EQ(screen.selection().size(), 1);
     EXPECT_EQ(screen.selection()[0].toMap()["path"], "/c/apple");
+    EXPECT_EQ(screen.selectionSummary().toStdString(), "Selected: 10 bytes in 1 item");
 }
 
 TEST_F(Screen, AnIgnoredItemLeavesItsCardAtOnce) {
@@ -150,4 +151,29 @@ TEST_F(Screen, TheScanButtonReadsMeasuringWhileAScanRuns) {
     EXPECT_EQ(screen.busySentence(), "Measuring caches, logs and developer folders on this Mac");
     model->setScanNote(std::string("Sizing caches"));
     EXPECT_EQ(screen.busySentence(), "Sizing caches");
+}
+
+// A tick changes the lines' ticks in place; the lines are those a page made
+// afresh would show, open cards and closed ones alike, filtered or not.
+TEST_F(Screen, TicksChangeTheLinesAsAFreshPageWouldShowThem) {
+    const auto expectFresh = [&](const char* what) {
+        CleanupPresenter fresh;
+        fresh.setQuery(screen.query());
+        fresh.setModel(model.get());
+        for (const QString& id : screen.closed()) fresh.toggle(id);
+        EXPECT_EQ(screen.rows()->rows(), fresh.rows()->rows()) << what;
+        EXPECT_EQ(screen.selectionSummary(), fresh.selectionSummary()) << what;
+    };
+    screen.tickCard("caches", false);
+    expectFresh("a card unticked");
+    screen.tick("/c/banana", true);
+    expectFresh("one item ticked");
+    screen.toggle("logs");
+    screen.tickCard("logs", false);
+    expectFresh("a closed card unticked");
+    screen.setQuery("an");
+    screen.tickCard("caches", true);
+    expectFresh("a filtered card ticked");
+    EXPECT_TRUE(header("caches").allTicked);
+    EXPECT_EQ(screen.selectionSummary().toStdString(), "Selected: 20 bytes in 1 item");
 }

@@ -61,6 +61,9 @@ TEST(CleanupFace, FollowsThePublishedValues) {
     const CacheCategory emptyLarge = category("large");
     const CacheCategory dups = category("duplicates", {item("/d/a", 5)});
     const CacheCategory emptyDups = category("duplicates");
+    const CacheCategory emptyTrash = category("trash", {}, true);
+    CacheCategory installers = category("installers", {item("/i/a.dmg", 700), item("/i/b.pkg", 300)});
+    for (CleanItem& each : installers.items) each.selectedByDefault = false;
     struct Case {
         const char* what;
         Categories categories;
@@ -83,6 +86,10 @@ TEST(CleanupFace, FollowsThePublishedValues) {
         {"My Clutter after an empty Cleanup-only scan", {junk, emptyLarge}, clutter, false, false, Face::intro},
         {"an empty choice of categories", {junk, dups}, Ids{}, false, false, Face::intro},
         {"Cleanup with only clutter categories", {dups}, cleanup, false, false, Face::intro},
+        // A category that no tile sums shows in the list, not under an empty
+        // row of tiles.
+        {"only installers found", {emptyJunk, installers, emptyTrash}, cleanup, false, false, Face::review},
+        {"installers and junk found", {junk, installers}, cleanup, false, false, Face::tiles},
     };
     for (const Case& c : cases)
         EXPECT_EQ(face(c.categories, c.only, c.reviewing, c.scanning), c.face) << c.what;

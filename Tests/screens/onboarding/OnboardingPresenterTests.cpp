@@ -64,6 +64,9 @@ struct Flow {
 
     explicit Flow(std::optional<int> step, std::vector<fs::path> videoFolders = {"/nonexistent"},
                   std::optional<std::string> service = std::nullopt) {
+        // A Mac's Mail folder that the program may not read: Full Disk
+        // Access is off until a test opens it.
+        f.home.text("Library/Mail", "not a folder\n");
         ModelWiring w = f.wiring();
         w.serviceBase = service.value_or(refusingBase());
         model = std::make_unique<AppModel>(std::move(w));
@@ -186,17 +189,17 @@ TEST_F(OnboardingFlow, TheAccessPageProbesAtOnceThenEveryTwoSecondsUntilAccessIs
     flow.presenter->setAgreed(true);
     flow.presenter->next();
 
-    // No probed folder exists: not granted, none unreadable.
+    // The Mail folder cannot be listed: not granted.
     EXPECT_EQ(flow.page(), "access");
     EXPECT_FALSE(flow.presenter->granted());
     EXPECT_EQ(flow.presenter->accessCaption().toStdString(),
-              "0 protected folders cannot be read right now. This screen updates by itself once you switch Kelvra "
+              "1 protected folder cannot be read right now. This screen updates by itself once you switch Kelvra "
               "Vima on in System Settings.");
     EXPECT_EQ(flow.timers.live(OnboardingPresenter::pollEvery), 1);
     EXPECT_EQ(OnboardingPresenter::pollEvery, std::chrono::seconds(2));
 
     // Plain files where folders belong cannot be listed.
-    for (int i = 0; i < 2; ++i) flow.f.home.file(std::string(DiskAccess::probes[i]), 10);
+    flow.f.home.file(std::string(DiskAccess::probes[0]), 10);
     flow.timers.fire(OnboardingPresenter::pollEvery);
     EXPECT_EQ(flow.model->fda(), (DiskAccess::Status{false, 2}));
     Lang::setForced("ko");
@@ -215,8 +218,22 @@ TEST_F(OnboardingFlow, TheAccessPageProbesAtOnceThenEveryTwoSecondsUntilAccessIs
     EXPECT_EQ(flow.step(), 3);
 }
 
+// Where none of the protected folders exists, nothing is closed to the
+// program and there is nothing to grant.
+TEST_F(OnboardingFlow, AHomeWithoutProtectedFoldersHasNothingToGrant) {
+    Flow flow(1, {VIMA_RESOURCE_DIR});
+    fs::remove(flow.f.home.root() / "Library/Mail");
+    flow.model->setOnboarding(2);
+    EXPECT_TRUE(flow.presenter->granted());
+    EXPECT_EQ(flow.presenter->title().toStdString(), "Full Disk Access is on!");
+    EXPECT_EQ(flow.timers.live(OnboardingPresenter::pollEvery), 0);
+    flow.presenter->begin();
+    EXPECT_EQ(flow.step(), 3);
+}
+
 TEST_F(OnboardingFlow, AccessAlreadyOnShowsTheConfirmationWithoutPolling) {
     Flow flow(1);
+    fs::remove(flow.f.home.root() / "Library/Mail");
     fs::create_directories(flow.f.home.root() / "Library/Safari");
     flow.model->setOnboarding(2);
     EXPECT_TRUE(flow.presenter->granted());
@@ -235,6 +252,18 @@ TEST_F(OnboardingFlow, AllowOpensTheFullDiskAccessSettingsAndStays) {
     EXPECT_EQ(flow.f.opener->opened, std::vector<std::string>{"x-apple.systempreferences:com.apple.settings."
                                                               "PrivacySecurity.extension?Privacy_AllFiles"});
     EXPECT_EQ(flow.page(), "access");
+    EXPECT_TRUE(flow.presenter->canAllow());
+    EXPECT_EQ(flow.presenter->allowTitle().toStdString(), "Allow Full Disk Access");
+
+    // Where the system has no such settings, the button says so and opens
+    // nothing.
+    Flow elsewhere(2);
+    elsewhere.f.opener->panes = false;
+    EXPECT_FALSE(elsewhere.presenter->canAllow());
+    EXPECT_EQ(elsewhere.presenter->allowTitle().toStdString(), "No System Settings on this system");
+    elsewhere.presenter->allowAccess();
+    EXPECT_TRUE(elsewhere.f.opener->opened.empty());
+    EXPECT_EQ(elsewhere.page(), "access");
 }
 
 TEST_F(OnboardingFlow, TheFilmIsPassedWhenMissingAndHasAWatchdogWhenItNeverEnds) {
@@ -341,7 +370,7 @@ TEST_F(Newsletter, ASignUpSendsTheAddressAsTypedAndEndsTheFlow) {
     EXPECT_TRUE(flow.f.settings->flag(QStringLiteral("onboarded")));
 }
 
-TEST_F(Newsletter, AFailureLeavesANoteThatANewAttemptClears) {
+TEST_F(Newsletter, AFailureLeavesANoteThatStaysUntilTheStepEnds) {
     answer(Reply(200, R"({"ok":false,"error":"invalid_email"})"));
     Flow flow(6, {}, server.base());
     flow.presenter->setEmail(QStringLiteral("me@example"));
@@ -353,10 +382,17 @@ TEST_F(Newsletter, AFailureLeavesANoteThatANewAttemptClears) {
     EXPECT_EQ(flow.presenter->email().toStdString(), "me@example");
     EXPECT_EQ(flow.step(), 6);
 
-    answer(Reply(200, R"({"ok":true})"));
+    // A second refusal, then a success: the note stands through both.
     QCoro::Task<> again = flow.presenter->signUp();
-    EXPECT_TRUE(flow.presenter->note().isEmpty());
+    EXPECT_EQ(flow.presenter->note().toStdString(), note);
     QCoro::waitFor(std::move(again));
+    EXPECT_EQ(flow.presenter->note().toStdString(), note);
+    EXPECT_EQ(flow.step(), 6);
+
+    answer(Reply(200, R"({"ok":true})"));
+    QCoro::Task<> last = flow.presenter->signUp();
+    EXPECT_EQ(flow.presenter->note().toStdString(), note);
+    QCoro::waitFor(std::move(last));
     EXPECT_EQ(flow.step(), std::nullopt);
 }
 

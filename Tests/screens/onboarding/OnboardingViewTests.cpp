@@ -28,6 +28,8 @@ struct FlowView {
     QQuickItem* root = nullptr;
 
     explicit FlowView(int step, std::filesystem::path videoFolder = VIMA_RESOURCE_DIR) {
+        // A Mail folder closed to the program: Full Disk Access is off.
+        f.home.text("Library/Mail", "not a folder\n");
         model = f.make();
         model->setOnboarding(step);
         presenter = std::make_unique<OnboardingPresenter>(

@@ -389,7 +389,7 @@ TEST(CheckupText, PrivacyGroupsSortByteWiseAndSumTheirSizes) {
     EXPECT_EQ(browserBytes(items, "macOS"), 0);
 }
 
-TEST(CheckupText, PermissionSummaryCountsOnlyTheListedServices) {
+TEST(CheckupText, PermissionSummaryCountsEveryAllowedGrant) {
     const std::string camera = Permissions::services().at(0).key;
     const std::string other = Permissions::services().at(1).key;
     PermissionScan scan;
@@ -410,10 +410,9 @@ TEST(CheckupText, PermissionSummaryCountsOnlyTheListedServices) {
         {{}, {"0 apps hold 0 permissions.", "앱 0개가 권한 0개를 갖고 있습니다."}, 0},
         {{grant(camera, "com.a", true), grant(other, "com.a", true), grant(camera, "com.b", false)},
          {"1 app holds 2 permissions.", "앱 1개가 권한 2개를 갖고 있습니다."}, 2},
-        // A service the card has no row for would make the sentence count
-        // what the list below it never shows.
+        // A service the card has no row for still counts in the sentence.
         {{grant("kTCCServiceNotListed", "com.c", true), grant(camera, "/usr/bin/x", true)},
-         {"1 app holds 1 permission.", "앱 1개가 권한 1개를 갖고 있습니다."}, 1},
+         {"2 apps hold 2 permissions.", "앱 2개가 권한 2개를 갖고 있습니다."}, 1},
     };
     for (const Case& c : cases) {
         scan.grants = c.grants;

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
+#include <QTest>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ReportBuilder.h"
 #include "Scene.h"
 #include "foundation/Localization.h"
+#include "support/ForcedLanguage.h"
 
 namespace {
 
@@ -143,4 +145,32 @@ TEST(CheckupView, KoreanCardsKeepTheirTextsWithinTheWidth) {
     }
     EXPECT_GT(checked, 40);
     Lang::setForced(std::nullopt);
+}
+
+// A button that opens a page of System Settings says where this system has
+// none, and a click on it then opens nothing.
+TEST(CheckupView, TheSystemSettingsButtonSaysWhereThereIsNone) {
+    ForcedLanguage en("en");
+    for (const bool panes : {true, false}) {
+        View v;
+        v.f.opener->panes = panes;
+        v.model->setReport(someReport());
+        PermissionScan closed;
+        closed.state = PermissionScan::State::needsFullDiskAccess;
+        v.model->setPermissions(closed);
+        v.model->setOpenFindings({"tcc-off"});
+        v.show();
+        // Tall enough for every card to be in view.
+        v.view.setResizeMode(QQuickView::SizeRootObjectToView);
+        v.view.resize(980, 4000);
+        v.settle();
+        QQuickItem* button = v.find("openFullDiskAccess");
+        ASSERT_TRUE(button && button->isVisible()) << panes;
+        EXPECT_EQ(button->property("text").toString(),
+                  panes ? "Open System Settings" : "No System Settings on this system");
+        EXPECT_EQ(button->isEnabled(), panes);
+        QTest::mouseClick(&v.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        EXPECT_EQ(v.f.opener->opened.size(), panes ? 1u : 0u) << panes;
+    }
 }

@@ -244,12 +244,23 @@ TEST(SettingsPresenter, FullDiskAccessLine) {
         SettingsPresenterFixture x;
         Lang::setForced(std::string(c.lang));
         SettingsPresenter& p = x.make();
-        if (c.granted) x.f.home.folder("Library/Mail");
+        // A plain file where Mail's folder belongs cannot be listed.
+        if (c.granted)
+            x.f.home.folder("Library/Mail");
+        else
+            x.f.home.text("Library/Mail", "not a folder\n");
         Emissions changed(&p, &SettingsPresenter::accessChanged);
         p.appeared();
         EXPECT_EQ(p.accessGranted(), c.granted);
         EXPECT_EQ(p.accessStatus().toStdString(), c.line);
-        EXPECT_EQ(changed.count(), c.granted ? 1 : 0);
+        EXPECT_EQ(changed.count(), 1);
+        // The Turn On link opens the settings where they exist, and says
+        // where they do not.
+        EXPECT_TRUE(p.canTurnOn());
+        x.f.opener->panes = false;
+        EXPECT_FALSE(p.canTurnOn());
+        EXPECT_EQ(p.turnOnTitle().toStdString(),
+                  std::string(c.lang) == "en" ? "No System Settings on this system" : "이 시스템에는 시스템 설정이 없습니다");
     }
 }
 

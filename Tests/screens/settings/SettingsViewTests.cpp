@@ -19,6 +19,8 @@ struct Window {
 
     explicit Window(const char* lang, int tab = 0) {
         Lang::setForced(std::string(lang));
+        // A Mail folder closed to the program: Full Disk Access is off.
+        f.home.text("Library/Mail", "not a folder\n");
         model->setSettingsTab(tab);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setInitialProperties({{"appModel", QVariant::fromValue<QObject*>(model.get())}});

@@ -32,6 +32,12 @@ ActivityEntry cleanup(std::int64_t count, std::int64_t bytes, std::optional<std:
     return e;
 }
 
+ActivityEntry unscored() {
+    ActivityEntry e = entry(Kind::checkup, 0, 0);
+    e.unscored = true;
+    return e;
+}
+
 }  // namespace
 
 TEST(ActivityTotals, MinutesBytesAndCheckupsOverTheWholeHistory) {
@@ -46,6 +52,8 @@ TEST(ActivityTotals, MinutesBytesAndCheckupsOverTheWholeHistory) {
           entry(Kind::checkup, 70, 0), entry(Kind::checkup, 20, 0), entry(Kind::maintenance, 4, 0)},
          {80, 150, 0, 2}},
         {{entry(Kind::undo, 2, 40), entry(Kind::cleanup, 2, 100), entry(Kind::cloud, 5, 7000)}, {10, 60, 7000, 0}},
+        // A checkup without a score still ran its threat scan.
+        {{unscored(), entry(Kind::checkup, 87, 0)}, {30, 0, 0, 2}},
         // An undo that counts a batch larger than what the history kept.
         {{entry(Kind::undo, 2, 300), entry(Kind::cleanup, 2, 100)}, {10, 0, 0, 0}},
     };
@@ -81,6 +89,8 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
     const Case cases[] = {
         {entry(Kind::checkup, 87, 0), "Checkup finished with a score of 87 (Good).", "점검을 마쳤습니다. 점수 87(좋음)."},
         {entry(Kind::checkup, 0, 0), "Checkup finished with a score of 0 (Critical).", nullptr},
+        {unscored(), "Checkup finished: the threat scan ran, and no setting could be scored on this Mac.",
+         "점검을 마쳤습니다. 위협 검사를 했고, 이 맥에서는 점수를 매길 수 있는 설정이 없었습니다."},
         {cleanup(1, 0, 1), "Moved 1 item (0 bytes) to the Trash.", "1개 항목(0바이트)을 휴지통으로 옮겼습니다."},
         {cleanup(3, 1'500'000, 3), "Moved 3 items (1.5 MB) to the Trash.", nullptr},
         // Caches and logs go for good: the history says so.

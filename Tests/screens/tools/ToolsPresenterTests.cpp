@@ -283,3 +283,34 @@ TEST(ToolsPresenter, TheModelsOwnOperationStartsWithoutBeingAwaited) {
     loop.exec();
     EXPECT_TRUE(p.model->cloud().has_value());
 }
+
+TEST(ToolCatalogue, TheSecuritySettingsLineCountsTheSettingsOfThePack) {
+    struct Case {
+        const char* language;
+        std::optional<std::size_t> settings;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"en", 25, "25 settings read and explained."},
+        {"en", 1, "1 setting read and explained."},
+        {"en", std::nullopt, "Security settings read and explained."},
+        {"ko", 25, "설정 25개를 읽고 설명."},
+        {"ko", std::nullopt, "보안 설정을 읽고 설명."},
+    };
+    for (const Case& c : cases) {
+        ForcedLanguage language(c.language);
+        EXPECT_EQ(Tools::catalogue(c.settings)[4].line, c.line) << c.line;
+    }
+}
+
+TEST(ToolsPresenter, TheSecuritySettingsRowSaysHowManySettingsTheCheckupReads) {
+    ForcedLanguage en("en");
+    ToolsPage p;
+    ASSERT_TRUE(p.model->pack());
+    const std::size_t rules = p.model->pack()->rules.size();
+    ASSERT_GT(rules, 1u);
+    const RowList& tools = *p.presenter.tools();
+    EXPECT_EQ(tools.index(4).data(tools.role("name")).toString(), "Security Settings");
+    EXPECT_EQ(tools.index(4).data(tools.role("line")).toString().toStdString(),
+              std::to_string(rules) + " settings read and explained.");
+}

@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     fixture.settings->set(QStringLiteral("includeFolders"), true);
     ModelWiring wiring = fixture.wiring();
     std::filesystem::create_directories(wiring.env.home / "Downloads");
+    // A protected folder that cannot be listed: without Full Disk Access the
+    // scan asks for consent.
+    fixture.home.text("Library/Mail", "not a folder\n");
     wiring.folderConsent = [stuck](const std::filesystem::path& folder, const std::shared_ptr<StopFlag>& stop) {
         QMetaObject::invokeMethod(
             qApp,

@@ -61,6 +61,9 @@ std::string sentence(const ActivityEntry& entry) {
     const std::string b = fileSize(entry.bytes);
     switch (entry.kind) {
     case ActivityEntry::Kind::checkup: {
+        if (entry.unscored)
+            return T("Checkup finished: the threat scan ran, and no setting could be scored on this Mac.",
+                     "점검을 마쳤습니다. 위협 검사를 했고, 이 맥에서는 점수를 매길 수 있는 설정이 없었습니다.");
         const std::string g = word(gradeOf(static_cast<int>(entry.count)));
         return T("Checkup finished with a score of " + n + " (" + g + ").", "점검을 마쳤습니다. 점수 " + n + "(" + g + ").");
     }

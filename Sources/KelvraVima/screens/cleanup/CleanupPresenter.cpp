@@ -1,7 +1,10 @@
 #include "screens/cleanup/CleanupPresenter.h"
 
+#include <map>
+
 #include <QDateTime>
 
+#include "design/CleaningText.h"
 #include "design/DesignRules.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
@@ -49,8 +52,11 @@ void CleanupPresenter::setModel(QObject* model) {
     model_ = qobject_cast<AppModel*>(model);
     if (model_) {
         const auto redraw = [this] { refresh(); };
-        connect(model_, &AppModel::categoriesChanged, this, redraw);
-        connect(model_, &AppModel::tickedChanged, this, redraw);
+        connect(model_, &AppModel::categoriesChanged, this, [this] {
+            shownItems_.clear();
+            refresh();
+        });
+        connect(model_, &AppModel::tickedChanged, this, &CleanupPresenter::retick);
         connect(model_, &AppModel::scanningChanged, this, redraw);
         connect(model_, &AppModel::reviewingChanged, this, redraw);
         connect(model_, &AppModel::scanNoteChanged, this, redraw);
@@ -189,6 +195,25 @@ QVariantList CleanupPresenter::selection() const {
     return items;
 }
 
+QString CleanupPresenter::selectionSummary() const {
+    // The ticked items of the shown categories that can be cleaned, counted
+    // where they are rather than copied out.
+    int count = 0;
+    std::int64_t bytes = 0;
+    if (model_) {
+        const Categories& categories = model_->categories();
+        for (std::size_t i : CleanupRules::shown(categories, only_)) {
+            if (categories[i].reportOnly) continue;
+            for (const CleanItem& item : categories[i].items) {
+                if (!model_->ticked().contains(item.path)) continue;
+                ++count;
+                bytes += item.bytes;
+            }
+        }
+    }
+    return q(::selectionSummary(count, bytes));
+}
+
 QVariantMap CleanupPresenter::folderBar() const {
     if (!model_) return {{QStringLiteral("shown"), false}};
     const FolderNotice notice = folderNotice(model_->categories(), model_->includeFolders(), model_->foldersDenied());
@@ -286,9 +311,10 @@ std::vector<ReviewRow> CleanupPresenter::lines() const {
             } else if (!items.empty()) {
                 for (const CleanItem* item : items) {
                     ReviewRow line = part(ReviewRow::item);
-                    line.path = q(item->path);
-                    line.record = itemRecord(*item);
-                    line.tag = q(item->group.value_or(""));
+                    const ShownItem& shown = shownItem(*item);
+                    line.path = shown.path;
+                    line.record = shown.record;
+                    line.tag = shown.tag;
                     line.ticked = ticked.contains(item->path);
                     lines.push_back(std::move(line));
                 }
@@ -304,8 +330,50 @@ std::vector<ReviewRow> CleanupPresenter::lines() const {
     return lines;
 }
 
+const CleanupPresenter::ShownItem& CleanupPresenter::shownItem(const CleanItem& item) const {
+    auto found = shownItems_.find(&item);
+    if (found == shownItems_.end())
+        found = shownItems_.emplace(&item, ShownItem{q(item.path), itemRecord(item), q(item.group.value_or(""))}).first;
+    return found->second;
+}
+
 void CleanupPresenter::refresh() {
     rows_.update(lines());
+    emit changed();
+}
+
+void CleanupPresenter::retick() {
+    if (!model_) return refresh();
+    const TextSet& ticked = model_->ticked();
+    std::vector<ReviewRow> rows = rows_.rows();
+    std::map<QString, const CacheCategory*> byId;
+    for (const CacheCategory* card : cards()) byId.emplace(q(card->id), card);
+    const View shownView = view();
+    // A card's lines follow its header; the header's box is ticked when
+    // every item it shows is, whether the card is open or not.
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        if (rows[at].kind != ReviewRow::header) continue;
+        ReviewRow& header = rows[at];
+        const auto card = byId.find(header.category);
+        if (card == byId.end()) return refresh();
+        if (!header.open || card->second->reportOnly) {
+            const std::vector<const CleanItem*> items = visible(*card->second, shownView);
+            header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
+                                   return ticked.contains(item->path);
+                               });
+            continue;
+        }
+        bool all = true;
+        bool any = false;
+        for (std::size_t line = at + 1; line < rows.size() && rows[line].kind != ReviewRow::header; ++line) {
+            if (rows[line].kind != ReviewRow::item) continue;
+            rows[line].ticked = ticked.contains(rows[line].path.toStdString());
+            all = all && rows[line].ticked;
+            any = true;
+        }
+        header.allTicked = any && all;
+    }
+    rows_.update(std::move(rows));
     emit changed();
 }
 

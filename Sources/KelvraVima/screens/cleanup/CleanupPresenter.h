@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,8 @@ class CleanupPresenter : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     // The ticked items of the shown categories, for the confirmation bar.
     Q_PROPERTY(QVariantList selection READ selection NOTIFY changed)
+    // The confirmation bar's line on that selection.
+    Q_PROPERTY(QString selectionSummary READ selectionSummary NOTIFY changed)
     // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
     // "refused" or "noAnswer").
     Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
@@ -106,6 +109,7 @@ public:
     QString lastBatch() const;
     QVariantList tiles() const;
     QVariantList selection() const;
+    QString selectionSummary() const;
     QVariantMap folderBar() const;
     ReviewRows* rows() { return &rows_; }
     QStringList sortTitles() const;
@@ -141,7 +145,19 @@ signals:
 
 private:
     void refresh();
+    // After a change of the ticks alone: the lines keep all but their ticks.
+    void retick();
     std::vector<ReviewRow> lines() const;
+    // What an item's line shows of it, made once for each item of the
+    // model's categories: ticking a category of thousands then changes the
+    // ticks alone, and the lines that stay share their records.
+    struct ShownItem {
+        QString path;
+        QVariantMap record;
+        QString tag;
+    };
+    const ShownItem& shownItem(const CleanItem& item) const;
+    mutable std::unordered_map<const CleanItem*, ShownItem> shownItems_;
     CleanupRules::View view() const;
 
     QPointer<AppModel> model_;

@@ -108,7 +108,9 @@ Face face(const Categories& categories, const std::optional<Ids>& only, bool rev
     if (categories.empty() || !placeScanned(categories, only)) return Face::intro;
     const bool empty = nothingToMove(categories, shown(categories, only));
     if (reviewing || scanning || only || empty) return empty && !scanning ? Face::nothing : Face::review;
-    return Face::tiles;
+    // What only categories without a tile hold (installers, large files) is
+    // shown in the list: the tiles would show nothing under their heading.
+    return drawnTiles(categories).empty() ? Face::review : Face::tiles;
 }
 
 const std::vector<Tile>& tiles() { return tileTable; }

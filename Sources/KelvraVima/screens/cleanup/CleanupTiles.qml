@@ -94,7 +94,7 @@ Item {
         ConfirmBar {
             Layout.leftMargin: -KV.space.s8
             Layout.rightMargin: -KV.space.s8
-            items: root.screen.selection
+            summary: root.screen.selectionSummary
         }
     }
 }

@@ -125,6 +125,6 @@ ColumnLayout {
         }
     }
     ConfirmBar {
-        items: root.screen.selection
+        summary: root.screen.selectionSummary
     }
 }

@@ -138,6 +138,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             IconButton {
+                objectName: "screenCleaning"
                 icon.name: "monitor"
                 label: Lang.t("Screen Cleaning", "화면 청소")
                 size: 14

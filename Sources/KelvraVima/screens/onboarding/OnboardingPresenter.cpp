@@ -298,8 +298,14 @@ void OnboardingPresenter::quit() {
     if (page_ == kTerms) emit quitRequested();
 }
 
+bool OnboardingPresenter::canAllow() const { return model_ && model_->canOpen(kAccessSettings); }
+
+QString OnboardingPresenter::allowTitle() const {
+    return q(canAllow() ? T("Allow Full Disk Access", "전체 디스크 접근 허용") : noSettingsPanes());
+}
+
 void OnboardingPresenter::allowAccess() {
-    // Linux has no such settings page; the opener says so and the page stays.
+    // Without the settings page nothing opens, and the page stays.
     if (page_ == kAccess && model_) model_->open(kAccessSettings);
 }
 
@@ -361,8 +367,8 @@ QCoro::Task<> OnboardingPresenter::signUp() {
     QPointer<OnboardingPresenter> self = this;
     QPointer<AppModel> model = model_;
     const int visit = visit_;
-    // A new attempt starts without the note of the last one.
-    note_.clear();
+    // The note of a failed attempt stays until the step ends, also while
+    // the next attempt is sent and after it.
     busy_ = true;
     emit changed();
 

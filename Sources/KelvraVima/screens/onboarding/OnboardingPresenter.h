@@ -40,6 +40,10 @@ class OnboardingPresenter : public QObject {
     Q_PROPERTY(bool granted READ granted NOTIFY changed)
     Q_PROPERTY(QString accessCaption READ accessCaption NOTIFY changed)
     Q_PROPERTY(bool polling READ polling NOTIFY changed)
+    // The Allow button: its title, and whether this system has the settings
+    // page it opens (without one, the title says so and it does nothing).
+    Q_PROPERTY(QString allowTitle READ allowTitle NOTIFY changed)
+    Q_PROPERTY(bool canAllow READ canAllow NOTIFY changed)
 
     Q_PROPERTY(QUrl video READ video NOTIFY changed)
 
@@ -127,6 +131,8 @@ public:
     Q_INVOKABLE void next();
     Q_INVOKABLE void quit();
     // Full Disk Access: "Allow Full Disk Access", "Skip for Now", "Begin".
+    QString allowTitle() const;
+    bool canAllow() const;
     Q_INVOKABLE void allowAccess();
     Q_INVOKABLE void skipAccess();
     Q_INVOKABLE void begin();

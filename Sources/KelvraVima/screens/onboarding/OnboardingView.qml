@@ -148,7 +148,8 @@ Item {
                     }
                     PrimaryPill {
                         objectName: "allow"
-                        text: Lang.t("Allow Full Disk Access", "전체 디스크 접근 허용")
+                        enabled: root.presenter.canAllow
+                        text: root.presenter.allowTitle
                         onClicked: root.presenter.allowAccess()
                     }
                 }

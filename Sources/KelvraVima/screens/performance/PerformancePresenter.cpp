@@ -279,6 +279,8 @@ void PerformancePresenter::scanProtectionAgain() {
     (void)checkup;
 }
 
+QString PerformancePresenter::loginItemsAddress() { return QString::fromLatin1(kLoginItemsSettings); }
+
 void PerformancePresenter::openLoginItems() {
     if (model_) model_->open(kLoginItemsSettings);
 }

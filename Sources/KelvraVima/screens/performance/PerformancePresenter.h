@@ -45,6 +45,8 @@ class PerformancePresenter : public QObject {
     Q_PROPERTY(QString ownStatus READ ownStatus NOTIFY listChanged)
     Q_PROPERTY(QString unreadableLine READ unreadableLine NOTIFY listChanged)
     Q_PROPERTY(QStringList openKeys READ openKeys NOTIFY openKeysChanged)
+    // The Login Items pane of System Settings.
+    Q_PROPERTY(QString loginItemsAddress READ loginItemsAddress CONSTANT)
 
 public:
     explicit PerformancePresenter(QObject* parent = nullptr);
@@ -85,6 +87,7 @@ public:
     // about a running scan: then it starts nothing, whatever the answer.
     Q_INVOKABLE void scanProtectionAgain();
     Q_INVOKABLE void openLoginItems();
+    static QString loginItemsAddress();
 
     Q_SIGNAL void modelChanged();
     Q_SIGNAL void faceChanged();

@@ -105,8 +105,11 @@ Card {
                            "macOS는 스위치를 로그인 항목 목록에 두는데, 이 맥에서는 그 목록을 읽지 못했습니다. 시스템 설정에서 볼 수 있습니다."))
         }
         Pill {
+            objectName: "openLoginItems"
+            enabled: root.presenter.model.opens(root.presenter.loginItemsAddress)
             kind: "outline"
-            text: Lang.t("Open Login Items settings", "로그인 항목 설정 열기")
+            text: root.presenter.model.openTitle(root.presenter.loginItemsAddress,
+                                                 Lang.t("Open Login Items settings", "로그인 항목 설정 열기"))
             onClicked: root.presenter.openLoginItems()
         }
     }

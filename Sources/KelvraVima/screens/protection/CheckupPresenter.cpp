@@ -446,10 +446,14 @@ void CheckupPresenter::revoke(const QString& service, int grant) {
     (void)revoking;
 }
 
-void CheckupPresenter::openService(const QString& key) {
-    if (!model_) return;
+QString CheckupPresenter::serviceAddress(const QString& key) const {
     for (const Permissions::Service& service : Permissions::services())
-        if (service.key == s(key)) model_->open(Permissions::settingsURL(service));
+        if (service.key == s(key)) return QString::fromStdString(Permissions::settingsURL(service));
+    return {};
+}
+
+void CheckupPresenter::openService(const QString& key) {
+    if (model_) model_->open(serviceAddress(key).toStdString());
 }
 
 void CheckupPresenter::scrolled() {

@@ -161,6 +161,8 @@ public:
     Q_INVOKABLE void forgetWifi(const QString& network);
     Q_INVOKABLE void revoke(const QString& service, int grant);
     Q_INVOKABLE void openService(const QString& service);
+    // The System Settings address of one service; empty for an unknown one.
+    Q_INVOKABLE QString serviceAddress(const QString& service) const;
     // The page has scrolled to the card: the request is used up, so a later
     // visit or another screen does not act on it again.
     Q_INVOKABLE void scrolled();

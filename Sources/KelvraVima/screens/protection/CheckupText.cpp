@@ -339,13 +339,14 @@ std::int64_t browserBytes(const std::vector<PrivacyItem>& items, const std::stri
 }
 
 std::string permissionSummary(const PermissionScan& scan) {
+    // Every allowed grant counts, also one of a service that has no row of
+    // its own on the card.
     std::set<std::string> apps;
     int grants = 0;
-    for (const Permissions::Service& service : Permissions::services()) {
-        for (const AppPermission& grant : scan.allowed(service.key)) {
-            apps.insert(grant.client);
-            ++grants;
-        }
+    for (const AppPermission& grant : scan.grants) {
+        if (!grant.allowed) continue;
+        apps.insert(grant.client);
+        ++grants;
     }
     const std::string a = to_string(apps.size()), g = to_string(grants);
     const std::string held = Tn(grants, "1 permission", g + " permissions", "권한 " + g + "개");

@@ -24,10 +24,13 @@ FindingRow {
         wrapMode: Text.WordWrap
     }
     Pill {
+        readonly property string address: "x-apple.systempreferences:com.apple.Software-Update-Settings.extension"
+        objectName: "openSoftwareUpdate"
         visible: root.presenter.osState === "updateAvailable"
+        enabled: root.presenter.model.opens(address)
         kind: "solid"
-        text: Lang.t("Open Software Update", "소프트웨어 업데이트 열기")
-        onClicked: root.presenter.open("x-apple.systempreferences:com.apple.Software-Update-Settings.extension")
+        text: root.presenter.model.openTitle(address, Lang.t("Open Software Update", "소프트웨어 업데이트 열기"))
+        onClicked: root.presenter.open(address)
     }
     Caption {
         visible: root.presenter.osState === "unknown"

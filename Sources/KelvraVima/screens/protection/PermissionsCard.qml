@@ -33,9 +33,12 @@ Card {
             wrapMode: Text.WordWrap
         }
         Pill {
+            readonly property string address: "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles"
+            objectName: "openFullDiskAccess"
+            enabled: root.presenter.model.opens(address)
             kind: "solid"
-            text: Lang.t("Open System Settings", "시스템 설정 열기")
-            onClicked: root.presenter.open("x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles")
+            text: root.presenter.model.openTitle(address, Lang.t("Open System Settings", "시스템 설정 열기"))
+            onClicked: root.presenter.open(address)
         }
     }
 
@@ -91,8 +94,11 @@ Card {
                     }
                 }
                 Pill {
+                    readonly property string address: root.presenter.serviceAddress(service.model.service)
+                    objectName: "changeInSettings"
+                    enabled: root.presenter.model.opens(address)
                     kind: "outline"
-                    text: Lang.t("Change in System Settings", "시스템 설정에서 바꾸기")
+                    text: root.presenter.model.openTitle(address, Lang.t("Change in System Settings", "시스템 설정에서 바꾸기"))
                     onClicked: root.presenter.openService(service.model.service)
                 }
             }

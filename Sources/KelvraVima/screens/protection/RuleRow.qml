@@ -65,9 +65,11 @@ FindingRow {
         Layout.fillWidth: true
         spacing: KV.space.s3
         Pill {
+            objectName: "openPane"
             visible: root.row.pane !== ""
+            enabled: root.presenter.model.opens(root.row.pane)
             kind: "solid"
-            text: Lang.t("Open System Settings", "시스템 설정 열기")
+            text: root.presenter.model.openTitle(root.row.pane, Lang.t("Open System Settings", "시스템 설정 열기"))
             onClicked: root.presenter.open(root.row.pane)
         }
         T.Button {

@@ -81,6 +81,7 @@ ColumnLayout {
     Group2 {
         title: Lang.t("Usage Statistics", "사용 통계")
         SettingsBox {
+            objectName: "statistics"
             Layout.fillWidth: true
             text: Lang.t("Share anonymous usage statistics", "익명 사용 통계 보내기")
             value: pane.presenter.statistics
@@ -116,7 +117,8 @@ ColumnLayout {
             SettingsLink {
                 objectName: "turnOn"
                 visible: !pane.presenter.accessGranted
-                text: Lang.t("Turn On", "활성화")
+                enabled: pane.presenter.canTurnOn
+                text: pane.presenter.turnOnTitle
                 onActivated: pane.presenter.turnOnAccess()
             }
         }

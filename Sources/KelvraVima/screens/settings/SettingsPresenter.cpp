@@ -197,6 +197,14 @@ void SettingsPresenter::writeToSupport() {
     if (model_) model_->open("mailto:" + std::string(SettingsRules::supportMail));
 }
 
+bool SettingsPresenter::canTurnOn() const {
+    return model_ && model_->canOpen(std::string(SettingsRules::fullDiskAccessLink));
+}
+
+QString SettingsPresenter::turnOnTitle() const {
+    return canTurnOn() ? q(T("Turn On", "활성화")) : q(noSettingsPanes());
+}
+
 void SettingsPresenter::turnOnAccess() {
     if (model_) model_->open(std::string(SettingsRules::fullDiskAccessLink));
 }

@@ -31,6 +31,10 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(bool insightsAvailable READ insightsAvailable CONSTANT)
     Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY accessChanged)
     Q_PROPERTY(QString accessStatus READ accessStatus NOTIFY accessChanged)
+    // The Turn On link: its title, and whether this system has the settings
+    // page it opens (without one, the title says so and it does nothing).
+    Q_PROPERTY(QString turnOnTitle READ turnOnTitle NOTIFY modelChanged)
+    Q_PROPERTY(bool canTurnOn READ canTurnOn NOTIFY modelChanged)
     Q_PROPERTY(QString aboutLine READ aboutLine CONSTANT)
     Q_PROPERTY(QString supportMail READ supportMail CONSTANT)
     // Where the open-source notices are looked up; the bundle's resources
@@ -93,6 +97,8 @@ public:
     Q_INVOKABLE void openHelp();
     Q_INVOKABLE void writeToSupport();
     Q_INVOKABLE void turnOnAccess();
+    QString turnOnTitle() const;
+    bool canTurnOn() const;
     // Opens the notices in their default application; nothing without them.
     Q_INVOKABLE void openNotices();
 

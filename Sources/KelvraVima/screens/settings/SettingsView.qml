@@ -24,6 +24,15 @@ Rectangle {
     Component.onCompleted: settings.appeared()
     onVisibleChanged: if (visible) settings.appeared()
 
+    // The window holding the view was shown (again): an item inside it stays
+    // visible while its window is hidden, so neither the view nor its panes
+    // learn of it themselves. The access is probed and the consent boxes
+    // take the model's values again.
+    function windowShown() {
+        settings.appeared()
+        settings.load()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -44,6 +44,7 @@ Column {
             }
             Pill {
                 objectName: "follow-" + model.factor
+                enabled: model.enabled
                 kind: "outline"
                 text: model.button
                 onClicked: root.presenter.follow(model.factor)

@@ -16,7 +16,7 @@ SmartPresenter::SmartPresenter(QObject* parent)
     : QObject(parent),
       cards_({"place", "title", "icon", "running", "finished", "on", "wide", "looking",
               "hasValue", "figure", "line", "review"}),
-      recommendations_({"factor", "sentence", "points", "button"}) {}
+      recommendations_({"factor", "sentence", "points", "button", "enabled"}) {}
 
 QObject* SmartPresenter::model() const { return model_; }
 
@@ -141,10 +141,15 @@ void SmartPresenter::rebuildRecommendations() {
     if (model_) {
         for (Factor factor : SmartText::recommendations(*model_, limit_)) {
             const SmartText::Advice advice = SmartText::advice(factor);
+            // A button that would open System Settings where there is none
+            // says so, and does nothing.
+            const bool opens = advice.action != SmartText::AdviceAction::openSettings ||
+                               model_->canOpen(SmartText::fullDiskAccessAddress);
             rows.push_back({{"factor", q(name(factor))},
                             {"sentence", q(advice.sentence)},
                             {"points", q(SmartText::pointsLine(factor))},
-                            {"button", q(advice.button)}});
+                            {"button", q(opens ? advice.button : noSettingsPanes())},
+                            {"enabled", opens}});
         }
     }
     recommendations_.reset(std::move(rows));

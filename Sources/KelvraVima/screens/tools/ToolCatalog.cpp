@@ -27,8 +27,8 @@ const Entry entries[] = {
      {"Startup programs compared with known Mac threats.", "시작 프로그램을 알려진 맥 위협과 비교."}, false, false},
     {Place::checkup, "lock-open", {"Application Permissions", "응용 프로그램 권한"},
      {"Which apps may use the camera, screen and files.", "카메라, 화면, 파일을 쓸 수 있는 앱."}, true, false},
-    {Place::checkup, "shield-check", {"Security Settings", "보안 설정"},
-     {"Thirty settings read and explained.", "설정 30개를 읽고 설명."}, false, false},
+    // Its line counts the rules of the pack in use (settingsLine).
+    {Place::checkup, "shield-check", {"Security Settings", "보안 설정"}, {nullptr, nullptr}, false, false},
     {Place::performance, "log-in", {"Login Items", "로그인 항목"},
      {"Apps and helpers that open at login.", "로그인할 때 열리는 앱과 도우미."}, true, false},
     {Place::performance, "layers", {"Background Items", "백그라운드 항목"},
@@ -88,10 +88,17 @@ std::string Tool::id() const { return icon + std::string(::name(place)); }
 
 namespace Tools {
 
-std::vector<Tool> catalogue() {
+std::string settingsLine(std::optional<std::size_t> settings) {
+    if (!settings) return T("Security settings read and explained.", "보안 설정을 읽고 설명.");
+    const std::string n = std::to_string(*settings);
+    return Tn(static_cast<std::int64_t>(*settings), "1 setting read and explained.", n + " settings read and explained.",
+              "설정 " + n + "개를 읽고 설명.");
+}
+
+std::vector<Tool> catalogue(std::optional<std::size_t> settings) {
     std::vector<Tool> tools;
     for (const Entry& e : entries)
-        tools.push_back({e.place, e.icon, T(e.name[0], e.name[1]), T(e.line[0], e.line[1]),
+        tools.push_back({e.place, e.icon, T(e.name[0], e.name[1]), e.line[0] ? T(e.line[0], e.line[1]) : settingsLine(settings),
                          e.place == Place::tools ? T("Start", "시작") : e.open ? T("Open", "열기") : T("Scan", "스캔"),
                          e.isNew});
     return tools;
@@ -125,10 +132,10 @@ std::string toggled(const std::string& stored, const std::string& id) {
     return joined;
 }
 
-std::vector<Tool> shown(const std::string& query, const std::string& stored) {
+std::vector<Tool> shown(const std::string& query, const std::string& stored, std::optional<std::size_t> settings) {
     const QString wanted = QString::fromStdString(query);
     std::vector<Tool> tools;
-    for (Tool& tool : catalogue())
+    for (Tool& tool : catalogue(settings))
         if (wanted.isEmpty() || QString::fromStdString(tool.name).contains(wanted, Qt::CaseInsensitive))
             tools.push_back(std::move(tool));
     std::stable_sort(tools.begin(), tools.end(), [&](const Tool& a, const Tool& b) {

@@ -22,7 +22,11 @@ struct Tool {
 namespace Tools {
 
 // The seventeen tools in catalogue order, in the language in effect.
-std::vector<Tool> catalogue();
+// `settings` is the number of settings the checkup reads (the rules of its
+// pack); none when it has no pack.
+std::vector<Tool> catalogue(std::optional<std::size_t> settings = std::nullopt);
+// The line of the Security Settings tool.
+std::string settingsLine(std::optional<std::size_t> settings);
 
 // The stored favourites text read as items: split at commas, empty items
 // dropped, unknown items kept.
@@ -33,7 +37,8 @@ std::string toggled(const std::string& stored, const std::string& id);
 
 // The tools whose name holds `query` regardless of case (all of them for an
 // empty query), favourites first, each group in catalogue order.
-std::vector<Tool> shown(const std::string& query, const std::string& stored);
+std::vector<Tool> shown(const std::string& query, const std::string& stored,
+                        std::optional<std::size_t> settings = std::nullopt);
 
 // What opening a tool starts once its place is shown.
 enum class Operation { none, cleanupScan, clutterScan, checkup, startupScan, apps, lens, cloudScan, screenCleaning };

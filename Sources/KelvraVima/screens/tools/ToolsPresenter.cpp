@@ -62,7 +62,7 @@ std::string ToolsPresenter::stored() const {
 void ToolsPresenter::refresh() {
     const std::string favourites = stored();
     std::vector<ToolRow> rows;
-    for (Tool& tool : Tools::shown(query_.toStdString(), favourites)) {
+    for (Tool& tool : Tools::shown(query_.toStdString(), favourites, settingsRead())) {
         const bool favourite = Tools::isFavourite(favourites, tool.id());
         rows.push_back({std::move(tool), favourite});
     }
@@ -73,6 +73,11 @@ void ToolsPresenter::refresh() {
     cards_.reset(show ? model_->remote().crossSell : std::vector<RemoteConfig::Card>{});
 }
 
+std::optional<std::size_t> ToolsPresenter::settingsRead() const {
+    if (!model_ || !model_->pack()) return std::nullopt;
+    return model_->pack()->rules.size();
+}
+
 void ToolsPresenter::toggleFav(const QString& toolId) {
     if (!model_) return;
     model_->settings().set(favouritesKey, qs(Tools::toggled(stored(), toolId.toStdString())));
@@ -81,7 +86,7 @@ void ToolsPresenter::toggleFav(const QString& toolId) {
 
 void ToolsPresenter::open(const QString& toolId) {
     std::optional<Tool> found;
-    for (Tool& tool : Tools::catalogue())
+    for (Tool& tool : Tools::catalogue(settingsRead()))
         if (tool.id() == toolId.toStdString()) found = std::move(tool);
     if (!found || !model_) return;
     const Tools::Launch launch = Tools::launch(*found);

@@ -64,6 +64,8 @@ private:
     QObject* modelObject() const;
     void setModelObject(QObject* model);
     std::string stored() const;
+    // The rules of the model's pack: the settings the checkup reads.
+    std::optional<std::size_t> settingsRead() const;
 
     QPointer<AppModel> model_;
     QMetaObject::Connection remoteWatch_;
