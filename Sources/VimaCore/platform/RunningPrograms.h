@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,10 +8,13 @@
 
 // The running programs and the helper programs the engine starts.
 namespace RunningPrograms {
-// The executables of the running processes, one per line, in the form the
-// threat targets read: an absolute path where the system tells one, else the
-// bare name. Empty when the list cannot be read.
-std::string executables();
+// The executables of the running processes: an absolute path where the
+// system tells one, else the bare name, each exactly as the system gives it
+// (a path may hold a line feed). Empty when the list cannot be read.
+std::vector<std::string> executables();
+
+// How many processors this process may run on; at least 1.
+std::size_t cores();
 
 // The program and leading arguments that start another program with its
 // standard output written out line by line, so that what it printed before

@@ -1,18 +1,21 @@
 #include "platform/RunningPrograms.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <thread>
 
 #include "base/FileIO.h"
 
 namespace RunningPrograms {
 
 // ps -axo comm= gives names only here, so the paths come from each process's
-// exe link; processes of other users hide it and are left out.
-std::string executables() {
-    std::string out;
+// exe link, read whole; processes of other users hide it and are left out.
+std::vector<std::string> executables() {
+    std::vector<std::string> out;
     const auto names = FileIO::names("/proc");
     if (!names) return out;
     for (const auto& name : *names) {
@@ -21,10 +24,17 @@ std::string executables() {
         const std::string link = "/proc/" + name + "/exe";
         const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
         if (length <= 0) continue;
-        out.append(target, static_cast<std::size_t>(length));
-        out += '\n';
+        out.emplace_back(target, static_cast<std::size_t>(length));
     }
     return out;
+}
+
+std::size_t cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::vector<std::string> lineBuffered() {
