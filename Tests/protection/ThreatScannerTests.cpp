@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "base/FileIO.h"
+#include "base/Shell.h"
 #include "base/StopFlag.h"
 #include "base/Text.h"
+#include "platform/RunningPrograms.h"
 #include "fixtures/FakeHome.h"
 #include "support/EndlessRule.h"
 #include "support/ScriptedRunner.h"
@@ -56,22 +58,29 @@ struct Scripted {
     std::vector<std::string> args;
     double timeout = 0;
     std::vector<std::string> listed;
+    // Each run's list, and how it was started: the program and its first
+    // argument.
+    std::vector<std::vector<std::string>> lists;
+    std::set<std::string> starts;
     int runs = 0;
     ShellResult answer;
     bool finish = true;
     std::function<void()> during;
 
     Environment::RunnerFor run() {
-        return answering([this](const std::string&, const std::vector<std::string>& a, double t,
+        return answering([this](const std::string& program, const std::vector<std::string>& a, double t,
                                 const std::shared_ptr<StopFlag>&) {
             std::lock_guard hold(lock);
             ++runs;
+            starts.insert(program + " " + a.front());
             args = a;
             timeout = t;
             ShellResult out = answer;
             const std::string list = FileIO::read(a.back()).value_or("");
+            lists.emplace_back();
             for (auto line : Text::pieces(list, '\n')) {
                 listed.emplace_back(line);
+                lists.back().emplace_back(line);
                 if (finish) out.stdoutText += std::string(ThreatScanner::readRule) + " " + std::string(line) + "\n";
             }
             if (during) during();
@@ -153,7 +162,7 @@ TEST_F(Scanner, HandsTheMatcherItsArgumentsAndAPrivateListOfFiles) {
     std::sort(matcher.listed.begin(), matcher.listed.end());
     EXPECT_EQ(matcher.listed, (std::vector<std::string>{a, inB, cd}));
     EXPECT_EQ(matcher.timeout, 310);
-    const std::vector<std::string> expected = {"-w", "-f", "-N", "-z", "209715200", "-p", "4", "-a", "300",
+    const std::vector<std::string> expected = {"-w", "-f", "-N", "-z", "209715200", "-p", "1", "-a", "300",
                                                "--scan-list", "kelvra:" + home.path("rules/threat-rules.yar"),
                                                "apple:" + home.path("XProtect.yara"), "read:" + listFolder + "/read.yar",
                                                matcher.args.back()};
@@ -256,6 +265,37 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
     }
 }
 
+// The files are shared out over matchers of one thread each, one per core
+// and bound to it, each file to one of them, each matcher with about as much
+// work: a large file weighs as many small ones.
+TEST_F(Scanner, SharesTheFilesOutOverAMatcherPerCore) {
+    scanner.onCore = [](std::size_t core) { return std::vector<std::string>{"/bin/bind", std::to_string(core)}; };
+    std::set<std::string> files;
+    for (int i = 0; i < 1024; ++i) files.insert(home.text("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "x").string());
+    const std::string big = home.file("t/big", 16 << 20).string();
+    files.insert(big);
+    Scripted matcher;
+    const auto result = scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    const std::size_t expected = std::min<std::size_t>(RunningPrograms::cores(), 4);
+    ASSERT_EQ(matcher.lists.size(), expected);
+    EXPECT_EQ(std::set<std::string>(matcher.listed.begin(), matcher.listed.end()), files);
+    EXPECT_EQ(matcher.listed.size(), files.size());
+    std::set<std::string> starts = {"/usr/bin/true -w"};
+    if (expected > 1) {
+        starts.clear();
+        for (std::size_t core = 0; core < expected; ++core) starts.insert("/bin/bind " + std::to_string(core));
+    }
+    EXPECT_EQ(matcher.starts, starts);
+    if (expected > 1) {
+        for (const auto& list : matcher.lists) {
+            const bool holdsBig = std::find(list.begin(), list.end(), big) != list.end();
+            // The large file's matcher reads it and little else.
+            EXPECT_EQ(holdsBig, list.size() < files.size() / (2 * expected)) << list.size();
+        }
+    }
+}
+
 // Only regular files reach the matcher: a pipe would block it until the
 // time-out. A link leads to the file it names, never to a folder; a name the
 // list cannot carry goes in under another.
@@ -295,6 +335,38 @@ protected:
         ASSERT_TRUE(built);
     }
 };
+
+// Shared out over several matchers, the scan finds just what the matcher's
+// own recursive walk finds in the same folder.
+TEST_F(RealMatcher, FindsWhatTheMatchersOwnWalkFinds) {
+    for (int i = 0; i < 700; ++i) {
+        const std::string folder = "tree/" + std::string(i % 3 ? "" : ".hidden ") + "d" + std::to_string(i % 11);
+        const bool planted = i % 50 == 0, tool = i % 70 == 0;
+        home.text(folder + "/f " + std::to_string(i),
+                  std::string(i * 13 % 4000, 'x') + (planted ? "planted-backdoor-marker" : "") +
+                      (tool ? "planted-tool-marker" : ""));
+    }
+    home.text("outside/bad", "planted-backdoor-marker");
+    home.link("tree/d1/to-bad", home / "outside/bad");
+    home.link("tree/d2/to-outside", home / "outside");
+    const auto theirs = Shell::exec("/usr/bin/yara", {"-w", "-N", "-r", home.path("Resources/threat-rules.yar"),
+                                                      home.path("tree")}, 600, nullptr);
+    ASSERT_EQ(theirs.status, 0) << theirs.stderrText;
+    std::set<std::pair<std::string, std::string>> expected;
+    for (auto line : Text::pieces(theirs.stdoutText, '\n')) {
+        const auto space = line.find(' ');
+        expected.emplace(std::string(line.substr(0, space)), std::string(line.substr(space + 1)));
+    }
+    ASSERT_EQ(expected.size(), 24u);
+
+    const auto result = built->scan({home.path("tree")}, {}, false, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    std::set<std::pair<std::string, std::string>> ours;
+    for (const auto& match : result.matches) ours.emplace(match.rule, match.path);
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(result.matches.size(), expected.size());
+}
 
 // A startup item whose program is a named pipe used to hold the matcher
 // until its time-out, with nothing found.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -85,6 +86,20 @@ void RunFolder::sweep(std::string_view prefix, const fs::path& base) {
         const fs::path folder = base / name;
         if (abandoned(folder, staging)) FileIO::removeItem(folder);
     }
+}
+
+std::optional<fs::path> RunFolder::put(std::string_view name, std::string_view data) const {
+    if (path_.empty() || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    fs::path file = path_ / name;
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.fd < 0) return std::nullopt;
+    while (!data.empty()) {
+        const ssize_t wrote = ::write(fd.fd, data.data(), data.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return std::nullopt;
+        data.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return file;
 }
 
 void RunFolder::remove() {

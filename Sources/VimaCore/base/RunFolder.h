@@ -35,6 +35,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // A new file `name` in the folder holding `data`, written whole but not
+    // flushed to the disk: it lives no longer than the run. Its path, or
+    // nothing when it cannot be written (or the name is taken).
+    std::optional<std::filesystem::path> put(std::string_view name, std::string_view data) const;
+
     // Removes the folder now; a second call does nothing.
     void remove();
 

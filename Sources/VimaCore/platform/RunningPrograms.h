@@ -16,11 +16,11 @@ std::vector<std::string> executables();
 // How many processors this process may run on; at least 1.
 std::size_t cores();
 
-// The program and leading arguments that start another program with its
-// standard output written out line by line, so that what it printed before
-// it was ended is not lost in a buffer; empty where the system has no such
-// program (and a helper must flush its lines itself).
-std::vector<std::string> lineBuffered();
+// The program and leading arguments that start another program bound to the
+// `index`-th of those processors (counted round), so that its threads never
+// wait on one another across processors; empty where the system has no such
+// program.
+std::vector<std::string> onCore(std::size_t index);
 
 // The mounted volumes that count as removable, in the order the system lists
 // them.

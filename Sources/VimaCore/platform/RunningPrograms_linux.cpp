@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <string>
 #include <thread>
 
 #include "base/FileIO.h"
@@ -37,10 +38,17 @@ std::size_t cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::vector<std::string> lineBuffered() {
-    static const char* const tool = "/usr/bin/stdbuf";
-    if (::access(tool, X_OK) != 0) return {};
-    return {tool, "-oL"};
+std::vector<std::string> onCore(std::size_t index) {
+    static const char* const tool = "/usr/bin/taskset";
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::access(tool, X_OK) != 0 || ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) == 0) return {};
+    std::size_t skip = index % static_cast<std::size_t>(CPU_COUNT(&set));
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        if (skip-- == 0) return {tool, "--cpu-list", std::to_string(cpu)};
+    }
+    return {};
 }
 
 // Linux gives no removable flag that matches a Mac's external volumes.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/FileIO.h"
+#include "base/RunFolder.h"
 #include "base/Shell.h"
 #include "base/Text.h"
 #include "base/UniqueFd.h"
@@ -82,12 +83,13 @@ std::string recordOf(const std::string& key, std::string_view compiled) {
 // most rules, so a set that lost rules, or had them changed to find
 // nothing, finds less in it. Both runs go at once.
 bool agrees(const fs::path& engine, const fs::path& compiled, const std::vector<std::string>& ruleFiles,
-            const std::vector<std::string>& texts, const fs::path& into, const Environment::RunnerFor& runners,
+            const std::vector<std::string>& texts, const RunFolder& into, const Environment::RunnerFor& runners,
             const std::shared_ptr<StopFlag>& stop) {
-    const fs::path sample = into / "sample";
     std::string joined;
     for (const auto& text : texts) joined += text + "\n";
-    if (!FileIO::writeAtomically(sample, joined, false)) return false;
+    const auto written = into.put("sample", joined);
+    if (!written) return false;
+    const fs::path& sample = *written;
     const std::string seconds = std::to_string(static_cast<long long>(kCheckSeconds));
     std::vector<std::string> fromText = {"-w", "-a", seconds};
     fromText.insert(fromText.end(), ruleFiles.begin(), ruleFiles.end());
@@ -116,7 +118,7 @@ namespace CompiledRules {
 
 std::optional<fs::path> prepare(const fs::path& folder, const Tools& tools, const std::vector<Source>& sources,
                                 const Environment::RunnerFor& runners, const std::shared_ptr<StopFlag>& stop,
-                                const fs::path& into) {
+                                const RunFolder& into) {
     std::vector<std::string> texts;
     for (const auto& source : sources) {
         auto text = FileIO::read(source.file);
@@ -135,17 +137,16 @@ std::optional<fs::path> prepare(const fs::path& folder, const Tools& tools, cons
     // and loads a copy of the compiled set it was checked with.
     std::vector<std::string> ruleFiles;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        const fs::path copy = into / ("rules-" + std::to_string(i) + ".yar");
-        if (!FileIO::writeAtomically(copy, texts[i], false)) return std::nullopt;
-        ruleFiles.push_back(sources[i].name + ":" + copy.string());
+        const auto copy = into.put("rules-" + std::to_string(i) + ".yar", texts[i]);
+        if (!copy) return std::nullopt;
+        ruleFiles.push_back(sources[i].name + ":" + copy->string());
     }
-    const fs::path loaded = into / fileName;
 
     const fs::path kept = folder / fileName;
     const fs::path keptRecord = folder / recordName;
     if (const auto compiled = readOwn(kept); compiled && readOwn(keptRecord) == recordOf(key, *compiled)) {
-        if (FileIO::writeAtomically(loaded, *compiled, false) && agrees(tools.engine, loaded, ruleFiles, texts, into,
-                                                                      runners, stop))
+        if (const auto loaded = into.put(fileName, *compiled);
+            loaded && agrees(tools.engine, *loaded, ruleFiles, texts, into, runners, stop))
             return loaded;
         forget(folder);
     }
@@ -154,15 +155,15 @@ std::optional<fs::path> prepare(const fs::path& folder, const Tools& tools, cons
     if (toolVersion(runners, tools.compiler, stop) != engineVersion) return std::nullopt;
     std::vector<std::string> args = {"-w"};
     args.insert(args.end(), ruleFiles.begin(), ruleFiles.end());
-    const fs::path output = into / "compiled";
+    const fs::path output = into.path() / "compiled";
     args.push_back(output.string());
     if (runners(kCompileTimeout, stop)->run(tools.compiler.string(), args).status != 0) return std::nullopt;
     const auto compiled = readOwn(output);
-    if (!compiled || compiled->empty() || !FileIO::writeAtomically(loaded, *compiled, false)) return std::nullopt;
+    if (!compiled || compiled->empty()) return std::nullopt;
     // Kept for the next scans; a set that cannot be kept still serves this one.
     if (FileIO::writeAtomically(kept, *compiled, false))
         FileIO::writeAtomically(keptRecord, recordOf(key, *compiled), false);
-    return loaded;
+    return output;
 }
 
 void forget(const fs::path& folder) {

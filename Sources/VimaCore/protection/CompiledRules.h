@@ -8,6 +8,7 @@
 
 #include "foundation/Environment.h"
 
+class RunFolder;
 class StopFlag;
 
 // The threat rules compiled once per rule text and matcher version and kept
@@ -45,7 +46,7 @@ struct Tools {
 // themselves.
 std::optional<std::filesystem::path> prepare(const std::filesystem::path& folder, const Tools& tools,
                                              const std::vector<Source>& sources, const Environment::RunnerFor& runners,
-                                             const std::shared_ptr<StopFlag>& stop, const std::filesystem::path& into);
+                                             const std::shared_ptr<StopFlag>& stop, const RunFolder& into);
 
 // Removes the kept rules, so that the next scan compiles its rules again.
 void forget(const std::filesystem::path& folder);

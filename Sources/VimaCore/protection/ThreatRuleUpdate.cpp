@@ -208,8 +208,9 @@ Check matcherCheck(const std::optional<fs::path>& engine, const Environment::Run
         if (!folder || !text) return false;
         std::string sample = *text + "\n";
         while (sample.size() < kSampleBytes) sample += sample.empty() ? std::string(kSampleBytes, 'x') : sample;
-        const fs::path file = folder->path() / "sample";
-        if (!FileIO::writeAtomically(file, sample, false)) return false;
+        const auto written = folder->put("sample", sample);
+        if (!written) return false;
+        const fs::path& file = *written;
         const long long whole = std::max(1LL, static_cast<long long>(seconds));
         const ShellResult result = runners(seconds + kCheckMargin, nullptr)
                                        ->run(engine->string(), {"-w", "-a", std::to_string(whole), ruleFile.string(),

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <future>
+#include <queue>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -105,6 +108,39 @@ bool listable(const std::string& path) { return path.find('\n') == std::string::
 
 std::string rulesOf(const std::string& name) { return std::string("rule ") + name + " { condition: true }\n"; }
 
+// What a file costs a matcher beyond its bytes (opening, mapping, the rules'
+// set-up for each file), as bytes read.
+constexpr std::int64_t fileWeight = 16 * 1024;
+// Each matcher loads the rules anew: one is not worth starting for fewer
+// files than this.
+constexpr std::size_t leastFilesPerShare = 256;
+
+// The files not yet `done` shared out over at most `cores` matchers, each
+// share about as much work as the others: the heaviest files first, each to
+// the lightest share so far.
+std::vector<std::vector<std::size_t>> shareOut(const std::vector<ThreatFiles::File>& files, const std::vector<char>& done,
+                                               std::size_t cores) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!done[i]) order.push_back(i);
+    const std::size_t count = std::clamp<std::size_t>(order.size() / leastFilesPerShare, 1, std::max<std::size_t>(cores, 1));
+    const auto weight = [&](std::size_t i) { return files[i].bytes + fileWeight; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight(a) > weight(b); });
+    std::vector<std::vector<std::size_t>> shares(count);
+    // The lightest share on top.
+    using Load = std::pair<std::int64_t, std::size_t>;
+    std::priority_queue<Load, std::vector<Load>, std::greater<>> lightest;
+    for (std::size_t i = 0; i < count; ++i) lightest.push({0, i});
+    for (std::size_t file : order) {
+        auto [load, share] = lightest.top();
+        lightest.pop();
+        shares[share].push_back(file);
+        lightest.push({load + weight(file), share});
+    }
+    std::erase_if(shares, [](const auto& share) { return share.empty(); });
+    return shares;
+}
+
 }  // namespace
 
 const fs::path ThreatScanner::xprotect =
@@ -134,7 +170,7 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     if (::access(systemRules.c_str(), R_OK) == 0) system = systemRules;
     ThreatScanner scanner(RunningPrograms::helper("yara", resources), folder / "threat-rules.yar",
                           std::move(index->rules), std::move(system));
-    scanner.launcher = RunningPrograms::lineBuffered();
+    scanner.onCore = RunningPrograms::onCore;
     scanner.compiler = RunningPrograms::helper("yarac", resources);
     scanner.cache = cache;
     scanner.ruleFolders.push_back(resources);
@@ -159,7 +195,7 @@ std::vector<std::string> ThreatScanner::arguments(bool withSystemRules, const st
 
 std::vector<std::string> ThreatScanner::arguments(const std::vector<std::string>& rules,
                                                   const std::string& listFile) const {
-    std::vector<std::string> args = {"-w", "-f", "-N", "-z", largestFile, "-p", "4",
+    std::vector<std::string> args = {"-w", "-f", "-N", "-z", largestFile, "-p", "1",
                                      "-a", std::to_string(static_cast<long long>(timeout)), "--scan-list"};
     args.insert(args.end(), rules.begin(), rules.end());
     args.push_back(listFile);
@@ -226,22 +262,22 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     if (places.empty()) return result;
 
     auto folder = RunFolder::make(scanFolderPrefix);
-    if (!folder || !FileIO::writeAtomically(folder->path() / "read.yar", rulesOf(readRule), false)) {
+    const auto readRules = folder ? folder->put("read.yar", rulesOf(readRule)) : std::nullopt;
+    if (!readRules) {
         result.state = ThreatScan::State::failed;
         return result;
     }
-    const fs::path readRules = folder->path() / "read.yar";
     const bool withSystem = !systemNames.empty();
 
     // The rules are made ready while the folders are walked.
     auto ready = std::async(std::launch::async, [&]() -> std::vector<std::string> {
         std::vector<std::string> rules = ruleFiles(withSystem);
-        rules.push_back("read:" + readRules.string());
+        rules.push_back("read:" + readRules->string());
         if (!cache || !compiler) return rules;
         std::vector<CompiledRules::Source> sources = {{"kelvra", rulesFile}};
         if (withSystem) sources.push_back({"apple", *system});
-        sources.push_back({"read", readRules});
-        if (auto compiled = CompiledRules::prepare(*cache, {*engine, *compiler}, sources, runners, stop, folder->path()))
+        sources.push_back({"read", *readRules});
+        if (auto compiled = CompiledRules::prepare(*cache, {*engine, *compiler}, sources, runners, stop, *folder))
             return {"-C", compiled->string()};
         return rules;
     });
@@ -267,7 +303,7 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     // A path the list cannot carry goes in under a link of the scan's own,
     // which the matcher opens as the file it leads to.
     ThreatOutput::Listed listed;
-    std::string list;
+    std::vector<std::string> listedAs(files.size());
     std::vector<char> done(files.size(), 0);
     const fs::path aliases = folder->path() / "a";
     bool aliasFolder = false;
@@ -282,24 +318,49 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
                 continue;
             }
         }
-        list += path;
-        list += '\n';
+        listedAs[i] = path;
         listed.emplace(std::move(path), i);
     }
-    const fs::path listFile = folder->path() / "targets.txt";
-    if (!FileIO::writeAtomically(listFile, list, false)) {
-        result.state = ThreatScan::State::failed;
-        return result;
-    }
 
-    std::vector<std::string> args = arguments(rules, listFile.string());
-    std::string program = engine->string();
-    if (!launcher.empty()) {
-        args.insert(args.begin(), program);
-        args.insert(args.begin(), launcher.begin() + 1, launcher.end());
-        program = launcher.front();
+    // The matcher's own threads hardly gain on one another, while matchers
+    // of one thread each, one per core, each with its share of the files,
+    // scale: the files are shared out by the work they make.
+    const auto shares = shareOut(files, done, RunningPrograms::cores());
+    std::vector<fs::path> lists;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        std::string list;
+        for (std::size_t file : shares[i]) {
+            list += listedAs[file];
+            list += '\n';
+        }
+        auto written = folder->put("targets-" + std::to_string(i) + ".txt", list);
+        if (!written) {
+            result.state = ThreatScan::State::failed;
+            return result;
+        }
+        lists.push_back(std::move(*written));
     }
-    const ShellResult output = runners(timeout + 10, stop)->run(program, args);
+    const auto runOne = [&](std::size_t share) {
+        // A matcher's threads that share one processor hand each file over
+        // without waking another, and it unmaps each file without stopping
+        // one: a quarter of its time here.
+        std::vector<std::string> line;
+        if (onCore && shares.size() > 1) line = onCore(share);
+        line.push_back(engine->string());
+        auto args = arguments(rules, lists[share].string());
+        args.insert(args.begin(), line.begin() + 1, line.end());
+        return runners(timeout + 10, stop)->run(line.front(), args);
+    };
+    // Each matcher is waited for on a thread of its own, so that all run
+    // at once and each keeps the whole time limit. Its answer comes through
+    // the pipe's buffer, not line by line (a system call for each file it
+    // names): it ends by itself at its own time-out, saying all it found.
+    std::vector<ShellResult> outputs(lists.size());
+    {
+        std::vector<std::jthread> waiting;
+        for (std::size_t i = 1; i < lists.size(); ++i) waiting.emplace_back([&, i] { outputs[i] = runOne(i); });
+        if (!lists.empty()) outputs[0] = runOne(0);
+    }
     if (stop && stop->stopped()) {
         result.state = ThreatScan::State::stopped;
         return result;
@@ -310,22 +371,31 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     const auto known = [&](std::string_view rule) {
         return ownRules.count(std::string(rule)) || systemNames.count(std::string(rule));
     };
-    const auto errors = ThreatOutput::errors(output.stderrText, listed);
-    const auto reading = ThreatOutput::read(output.stdoutText, listed, readRule, known);
-    result.unreadable += static_cast<std::int64_t>(errors.unreadable.size()) + errors.unattributed;
-    const bool toldAFile = !errors.unreadable.empty() || !errors.unfinished.empty() || errors.unattributed > 0;
-    if (!output.timedOut && output.status != 0 && !toldAFile && output.stdoutText.empty()) {
+    ThreatOutput::Reading reading;
+    bool outOfTime = false, broken = false;
+    for (const auto& output : outputs) {
+        const auto errors = ThreatOutput::errors(output.stderrText, listed);
+        auto one = ThreatOutput::read(output.stdoutText, listed, readRule, known);
+        result.unreadable += static_cast<std::int64_t>(errors.unreadable.size()) + errors.unattributed;
+        for (std::size_t file : errors.unreadable) done[file] = 1;
+        for (std::size_t file : one.finished) done[file] = 1;
+        reading.matches.insert(reading.matches.end(), one.matches.begin(), one.matches.end());
+        reading.unattributed += one.unattributed;
+        outOfTime = outOfTime || output.timedOut || !errors.unfinished.empty();
+        // A matcher that ended badly and told nothing could not run at all.
+        const bool toldAFile = !errors.unreadable.empty() || !errors.unfinished.empty() || errors.unattributed > 0;
+        broken = broken || (!output.timedOut && output.status != 0 && !toldAFile && output.stdoutText.empty());
+    }
+    if (broken && !outOfTime) {
         result.state = ThreatScan::State::failed;
         return result;
     }
 
-    // Every file the matcher was given is finished, unreadable, or was left
-    // when its time ran out: a run cut short names no file it never reached.
-    for (auto each : {&reading.finished, &errors.unreadable})
-        for (std::size_t file : *each) done[file] = 1;
+    // Every file the matchers were given is finished, unreadable, or was
+    // left when their time ran out: a run cut short names no file it never
+    // reached.
     for (std::size_t i = 0; i < files.size() && result.unfinished.size() < ThreatScan::mostUnfinished; ++i)
         if (!done[i]) result.unfinished.push_back(files[i].path);
-    const bool outOfTime = output.timedOut || !errors.unfinished.empty();
     if (outOfTime) {
         result.state = ThreatScan::State::timedOut;
     } else if (!result.unfinished.empty() || reading.unattributed > 0) {
@@ -335,7 +405,8 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     }
 
     std::vector<ThreatOutput::Match> found = reading.matches;
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const auto& a, const auto& b) { return files[a.file].path < files[b.file].path; });
     for (const auto& [rule, file] : found) {
         const std::string& path = files[file].path;
         const auto ownRule = ownRules.find(rule);

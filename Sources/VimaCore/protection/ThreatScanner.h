@@ -33,10 +33,9 @@ struct ThreatScanner {
     // Rule to author, for the rules whose licence asks every match to keep
     // the author's name; filled from the rule file by bundled().
     std::map<std::string, std::string> authors;
-    // The program and leading arguments that start the matcher so that it
-    // writes each match out at once (a scan that runs out of time still
-    // tells what it found); empty: the matcher is started itself.
-    std::vector<std::string> launcher;
+    // The program and leading arguments that bind a matcher to the given
+    // processor, when the scan's files go to several; none: they run free.
+    std::function<std::vector<std::string>(std::size_t)> onCore;
     // The rule compiler of the matcher's version and the folder where the
     // compiled rules are kept; without either, the matcher compiles the rule
     // files at every scan.
@@ -72,15 +71,18 @@ struct ThreatScanner {
     // belongs to. Anything but folders and regular files counts as
     // unreadable: a pipe would block the matcher. The files go to the matcher
     // in lists, a name that a list cannot carry under a name of the scan's
-    // own. Files the matcher never finished make the scan timedOut, named in
-    // `unfinished`; a scan that runs out of time keeps the matches it had.
+    // own. The files are shared out, by the work each makes, over matchers of
+    // one thread each, one per core the scan may use (fewer for few files),
+    // which run at once. Files the matchers never finished make the scan
+    // timedOut, named in `unfinished`; a scan that runs out of time keeps the
+    // matches it had.
     // With a cache folder the matcher loads compiled rules, checked or
     // compiled first.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
                     const Environment::RunnerFor& runners = Environment::shellRunners()) const;
 
-    // The arguments of one run of the matcher, the list file's path last: the
+    // The arguments of one matcher of a scan, the list file's path last: the
     // rule files by their namespaces.
     std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;
     // The same with the rules as `rules` gives them ("-C" and a compiled file).
