@@ -250,9 +250,9 @@ protected:
 private:
     ShellResult answer(const std::string& path, const std::vector<std::string>& args, double timeout,
                        const std::shared_ptr<StopFlag>& stop) {
-        // The matcher started so that it writes each match at once is the matcher.
-        if (path == "/usr/bin/stdbuf" && args.size() >= 2 && args[0] == "-oL")
-            return answer(args[1], std::vector<std::string>(args.begin() + 2, args.end()), timeout, stop);
+        // The matcher started bound to a processor is the matcher.
+        if (path == "/usr/bin/taskset" && args.size() >= 3 && args[0] == "--cpu-list")
+            return answer(args[2], std::vector<std::string>(args.begin() + 3, args.end()), timeout, stop);
         {
             std::lock_guard lock(callsLock_);
             calls_.push_back({path, args});

@@ -394,8 +394,11 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     // Every file the matchers were given is finished, unreadable, or was
     // left when their time ran out: a run cut short names no file it never
     // reached.
-    for (std::size_t i = 0; i < files.size() && result.unfinished.size() < ThreatScan::mostUnfinished; ++i)
+    for (std::size_t i = 0; i < files.size(); ++i)
         if (!done[i]) result.unfinished.push_back(files[i].path);
+    // The same files name the same ones, whatever order the walk met them in.
+    std::sort(result.unfinished.begin(), result.unfinished.end());
+    if (result.unfinished.size() > ThreatScan::mostUnfinished) result.unfinished.resize(ThreatScan::mostUnfinished);
     if (outOfTime) {
         result.state = ThreatScan::State::timedOut;
     } else if (!result.unfinished.empty() || reading.unattributed > 0) {
