@@ -1,9 +1,11 @@
 // The whole threat scan of a generated home (folder targets, the process
-// list, unpacking the archives of Downloads, the list file, the pattern
-// matcher and reading its matches) timed against the matcher alone walking
-// the same folders with the same rules, as it does when given only the
-// folder to recurse into. The aim is half the matcher's own time; the run
-// fails only when a planted file is missed or something else is reported.
+// list, unpacking the archives of Downloads, walking the folders, the lists,
+// the pattern matchers and reading their matches) timed against the matcher
+// alone walking the same folders with the same rules, as `yara -r` with its
+// own threads. The aim is half the matcher's own time. With a large run
+// (VIMA_BENCH_LARGE=1, or --cold) the quick scan of an Application Support
+// folder of 200,000 entries is timed the same way. The run fails only when a
+// planted file is missed or something else is reported.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,6 +29,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The share of the matcher's own time the whole scan aims to stay within.
+constexpr double kAim = 0.5;
 
 // The standard anti-malware test file, which the shipped rules know.
 const std::string testFile = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
@@ -149,6 +154,37 @@ Ours wholeScan(const ThreatScanner& scanner, const fs::path& home) {
     return out;
 }
 
+// A long-used Mac's Application Support: 40 vendors' folders, about
+// 200,000 entries in all, one planted file among them. The quick scan reads
+// each vendor's folder; the matcher alone walks the whole folder.
+bool largeSupport(const ThreatScanner& scanner, const fs::path& home) {
+    const fs::path support = home / "Library/Application Support";
+    Builder builder;
+    for (long vendor = 0; vendor < 40; ++vendor) builder.tree(support / named("Vendor", vendor), 4870);
+    const std::string planted = (support / "Vendor7/d3/agent").string();
+    write(planted, testFile);
+    std::vector<std::string> targets;
+    const ThreatTargets::Options quick{ScanMode::quick, false, false, false, false, true, false};
+    for (auto& folder : ThreatTargets::folders(quick, home))
+        if (folder.rfind(home.string(), 0) == 0) targets.push_back(std::move(folder));
+
+    const std::vector<std::string> peerArgs = {"-r", "-N", "-w", scanner.rulesFile.string(), support.string()};
+    ShellResult theirs;
+    ThreatScan ours;
+    const auto best = bench::bestInTurns(
+        {[&] { theirs = Shell::exec(scanner.engine->string(), peerArgs, 1800, nullptr); },
+         [&] { ours = scanner.scan(targets, {}, false, nullptr, std::chrono::system_clock::now()); }},
+        3);
+    std::printf("%-44s %10ld files, %zu targets\n", "large Application Support", builder.files + 1, targets.size());
+    bench::share("quick scan, 200k-entry Application Support", best[1], best[0], "yara -r over that folder", "ms",
+                 kAim);
+    bool ok = bench::expect(ours.state == ThreatScan::State::ran, "the large scan did not run to its end");
+    ok &= bench::expect(ours.matches.size() == 1 && ours.matches[0].path == planted,
+                        "the large scan reported " + std::to_string(ours.matches.size()) + " matches, not the one planted");
+    ok &= bench::expect(theirs.stdoutText == "EICAR_Test_File " + planted + "\n", "yara alone did not find the planted file");
+    return ok;
+}
+
 }  // namespace
 
 int main() {
@@ -173,15 +209,15 @@ int main() {
     ShellResult theirs = peer();
     Ours ours = wholeScan(*scanner, home);
 
-    const double peerMs = bench::bestOf3([&] { theirs = peer(); });
-    const double ourMs = bench::bestOf3([&] { ours = wholeScan(*scanner, home); });
+    const auto best = bench::bestInTurns({[&] { theirs = peer(); }, [&] { ours = wholeScan(*scanner, home); }}, 3);
+    const double peerMs = best[0], ourMs = best[1];
 
     const long files = builder.files + 3;
-    std::printf("%-44s %10ld files, %zu targets, %zu programs listed, %lld rules\n", "fixture home", files,
-                ours.targets, ours.processes, static_cast<long long>(ours.scan.rules));
-    bench::versus("whole threat scan", ourMs, "yara -r -N -w over the same folders", peerMs, 0.5);
-    std::printf("%-44s %10.0f files/s (yara alone %.0f files/s)   (aim: twice yara's)\n", "whole threat scan",
-                files / (ourMs / 1000), files / (peerMs / 1000));
+    std::printf("%-44s %10ld files, %zu targets, %zu programs listed, %lld rules, %zu cores\n", "fixture home", files,
+                ours.targets, ours.processes, static_cast<long long>(ours.scan.rules), RunningPrograms::cores());
+    bench::share("whole threat scan", ourMs, peerMs, "yara -r over the same folders", "ms", kAim);
+    std::printf("%-44s %10.0f files/s (yara alone %.0f files/s)\n", "whole threat scan", files / (ourMs / 1000),
+                files / (peerMs / 1000));
 
     bool ok = bench::expect(ours.scan.state == ThreatScan::State::ran, "the scan did not run to its end");
     std::vector<std::string> found;
@@ -201,6 +237,7 @@ int main() {
     ok &= bench::expect(peerLines == planted.files.size(), "yara alone reported " + std::to_string(peerLines) +
                                                                " files, not the " +
                                                                std::to_string(planted.files.size()) + " planted");
+    if (bench::largeWanted()) ok &= largeSupport(*scanner, fs::path(pattern) / "large");
     FileIO::removeItem(pattern);
     return ok ? 0 : 1;
 }

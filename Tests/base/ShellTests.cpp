@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,30 @@ TEST(Shell, StopAndTimeOutEndWhatTheProgramStarted) {
         EXPECT_TRUE(ended(std::stoi(result.stdoutText))) << c.line;
         std::filesystem::remove(home / "started");
     }
+}
+
+// A run killed outright (SIGKILL, nothing of it left to clean up) takes its
+// programs with it: none lives on as an orphan.
+TEST(Shell, AProgramEndsWithTheProcessThatStartedIt) {
+    FakeHome home;
+    const std::string pidFile = home.path("pid");
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        Shell::exec("/bin/sh", {"-c", "echo $$ > " + shellQuote(pidFile + ".new") + " && mv " +
+                                          shellQuote(pidFile + ".new") + " " + shellQuote(pidFile) + "; exec sleep 600"},
+                    900, nullptr);
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitForFile(pidFile));
+    std::ifstream in(pidFile);
+    pid_t program = 0;
+    in >> program;
+    ASSERT_GT(program, 0);
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    EXPECT_TRUE(ended(program));
+    ::kill(program, SIGKILL);
 }
 
 TEST(Shell, OutputPastTheBoundFailsButIsReadToItsEnd) {

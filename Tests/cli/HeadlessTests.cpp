@@ -1,6 +1,8 @@
 #include "cli/Headless.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +21,17 @@
 #include <sqlite3.h>
 
 #include "cli/ProgramRun.h"
+#include "cli/SignalStop.h"
 #include "base/FileIO.h"
+#include "base/RunFolder.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/Localization.h"
 #include "platform/RunningPrograms.h"
 #include "protection/HealthReport.h"
 #include "support/AccessTable.h"
+#include "support/EndlessRule.h"
 #include "support/PrivateMounts.h"
+#include "support/RunningCopy.h"
 #include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -171,33 +177,18 @@ TEST(Headless, ReadsTheProgramsThatRun) {
     home.text("Resources/threat-rules.json", R"({"rules": [{"rule": "Running_Marker", "kind": "malware",)"
                                              R"( "family": "Marker", "source": "test", "license": "MIT"}]})");
     // A copy of sleep with the marker after its last byte still runs.
-    const auto sleep = FileIO::read("/bin/sleep");
-    ASSERT_TRUE(sleep);
-    const std::string program = home.text("opt/runner", *sleep + "kelvra-running-marker").string();
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    pid_t child = 0;
-    char* const argv[] = {const_cast<char*>("runner"), const_cast<char*>("600"), nullptr};
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    struct Ending {
-        pid_t pid;
-        ~Ending() {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } ending{child};
-    // Running once its image is the copy.
-    const fs::path image = "/proc/" + std::to_string(child) + "/exe";
-    for (std::error_code error; fs::read_symlink(image, error) != program;) std::this_thread::yield();
+    const std::string program = home.path("opt/runner");
+    const RunningCopy running(program, "kelvra-running-marker");
+    ASSERT_TRUE(running);
 
     Environment env = home.environment("home");
     env.resources = home / "Resources";
     env.runnerFor = Environment::shellRunners();
     // What runs on the machine, narrowed to this test's own programs.
     env.running = [&] {
-        std::string mine;
-        std::istringstream all(RunningPrograms::executables());
-        for (std::string line; std::getline(all, line);)
-            if (line.rfind(home.root().string() + "/", 0) == 0) mine += line + "\n";
+        std::vector<std::string> mine;
+        for (auto& path : RunningPrograms::executables())
+            if (path.rfind(home.root().string() + "/", 0) == 0) mine.push_back(std::move(path));
         return mine;
     };
     std::ostringstream out, err;
@@ -209,6 +200,104 @@ TEST(Headless, ReadsTheProgramsThatRun) {
     ASSERT_EQ(threats["matches"].size(), 1u) << threats.dump();
     EXPECT_EQ(threats["matches"][0]["path"], program);
     EXPECT_EQ(threats["matches"][0]["item"], "Running: runner");
+}
+
+// Far beyond what the awaited event takes under any load: a wait that
+// reaches it has failed, rather than hanging the suite.
+constexpr auto kEventBound = std::chrono::minutes(2);
+
+// The yara started by `parent`, once it runs; 0 when it never does.
+pid_t matcherOf(pid_t parent) {
+    for (const auto until = std::chrono::steady_clock::now() + kEventBound; std::chrono::steady_clock::now() < until;) {
+        for (const auto& name : FileIO::names("/proc").value_or(std::vector<std::string>{})) {
+            if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) continue;
+            std::ifstream stat("/proc/" + name + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const auto close = line.rfind(')');
+            std::istringstream rest(close == std::string::npos ? "" : line.substr(close + 2));
+            char state = 0;
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            std::error_code error;
+            if (ppid == parent && fs::read_symlink("/proc/" + name + "/exe", error).filename() == "yara")
+                return std::stoi(name);
+        }
+        std::this_thread::yield();
+    }
+    return 0;
+}
+
+// True once `pid` has ended (or only waits to be reaped).
+bool gone(pid_t pid) {
+    for (const auto until = std::chrono::steady_clock::now() + kEventBound; std::chrono::steady_clock::now() < until;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && line.compare(close, 3, ") Z") == 0) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+std::vector<std::string> scanFolders(const fs::path& temporary) {
+    std::vector<std::string> out;
+    for (const auto& name : FileIO::names(temporary).value_or(std::vector<std::string>{}))
+        if (name.starts_with("kelvra-vima-scan-")) out.push_back(name);
+    return out;
+}
+
+// A headless report ended during its threat scan: by timeout's SIGTERM it
+// stops its steps, ends the matcher, removes its list folder, writes nothing
+// and ends by that signal; by SIGKILL the matcher ends with it and the next
+// run removes the folder it left.
+TEST(HeadlessStop, ARunEndedDuringTheThreatScanLeavesNothingRunning) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        FakeHome home;
+        const fs::path temporary = home.folder("tmp");
+        fs::create_directories(home / "Resources");
+        fs::copy_file(fs::path(VIMA_RESOURCE_DIR) / "rulepack.json", home / "Resources/rulepack.json");
+        // A rule that never ends holds the matcher for the whole time limit.
+        home.text("Resources/threat-rules.yar", endlessRule);
+        home.text("Resources/threat-rules.json", endlessIndex);
+        home.text("home/Library/Application Support/Vendor/data", "data");
+        const fs::path report = home / "report.json";
+
+        const pid_t run = ::fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            Environment env = home.environment("home");
+            env.resources = home / "Resources";
+            env.runnerFor = Environment::shellRunners();
+            SignalStop signals;
+            std::ostringstream out, err;
+            const int status = Headless::report(report.string(), env, {}, out, err, signals.stop());
+            signals.endByIt();
+            ::_exit(status == 0 ? 0 : 10 + status);
+        }
+        const pid_t matcher = matcherOf(run);
+        if (matcher == 0) ::kill(run, SIGKILL);
+        ASSERT_NE(matcher, 0);
+        ASSERT_EQ(scanFolders(temporary).size(), 1u);
+        ::kill(run, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(gone(matcher));
+        EXPECT_FALSE(fs::exists(report));
+        if (signal == SIGKILL) {
+            EXPECT_EQ(scanFolders(temporary).size(), 1u);
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            EXPECT_TRUE(RunFolder::make("kelvra-vima-scan-"));
+            ::unsetenv("TMPDIR");
+        }
+        EXPECT_EQ(scanFolders(temporary), std::vector<std::string>{});
+        ::kill(matcher, SIGKILL);
+    }
 }
 
 TEST(Headless, TheReleaseFeedDecidesTheReportsUpdateState) {

@@ -103,7 +103,7 @@ protected:
     std::filesystem::path home = f.home / "Users/me";
     std::filesystem::path resources = f.home / "Kelvra Vima.app/Contents/Resources";
     std::string knockAnswer;
-    std::string processList;
+    std::vector<std::string> processList;
     // How often the running programs were listed.
     std::atomic<int> listedRunning{0};
     // The matcher runs for real unless a test only looks at how it is called.
@@ -136,7 +136,7 @@ protected:
         launchAgent(f.home, "Users/me/Library/LaunchAgents/com.bad.runner.plist", "com.bad.runner",
                     runningProgram.string());
         launchAgent(f.home, "Library/LaunchDaemons/com.good.daemon.plist", "com.good.daemon", "/usr/sbin/gone");
-        processList = "/sbin/launchd\n" + runningProgram.string() + "\n";
+        processList = {"/sbin/launchd", runningProgram.string()};
         const auto extension = f.home.text("Library/Extensions/Sneaky.kext", kPlanted);
         knockAnswer =
             nlohmann::json{{"Kernel Extensions", {{{"name", "Sneaky"}, {"path", extension.string()}}}}}.dump();
@@ -250,9 +250,9 @@ protected:
 private:
     ShellResult answer(const std::string& path, const std::vector<std::string>& args, double timeout,
                        const std::shared_ptr<StopFlag>& stop) {
-        // The matcher started so that it writes each match at once is the matcher.
-        if (path == "/usr/bin/stdbuf" && args.size() >= 2 && args[0] == "-oL")
-            return answer(args[1], std::vector<std::string>(args.begin() + 2, args.end()), timeout, stop);
+        // The matcher started bound to a processor is the matcher.
+        if (path == "/usr/bin/taskset" && args.size() >= 3 && args[0] == "--cpu-list")
+            return answer(args[2], std::vector<std::string>(args.begin() + 3, args.end()), timeout, stop);
         {
             std::lock_guard lock(callsLock_);
             calls_.push_back({path, args});

@@ -331,7 +331,6 @@ TEST_F(Checkup, AChecksMissingToolIsNotRunAndLeavesNoScore) {
     pack["rules"][0]["check"] = {{"shell", line}, {"expect", "1"}};
     CheckupTest::writeFile(resources / "rulepack.json", pack.dump());
     shellAnswers[line] = ShellResult{"0\n", "zsh: no such file or directory: /usr/sbin/fdesetup", 1, false};
-    realMatcher = false;
     make();
     QCoro::waitFor(model->runCheckup());
     ASSERT_TRUE(model->report());

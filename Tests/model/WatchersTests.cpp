@@ -13,6 +13,7 @@
 #include "StartWiring.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "protection/ThreatScanner.h"
 #include "support/LoopbackServer.h"
 #include "support/PrivateMounts.h"
 #include "support/ScriptedRunner.h"
@@ -184,7 +185,8 @@ TEST(Watchers, AChangedFileMatchingAThreatRuleIsToldOnce) {
         writeRules(x);
         const fs::path evil = x.f.home.text(std::string(kAgentsFolder) + "/evil.plist", "payload");
         ScriptedRunner yara;
-        yara.on("yara", "Evil " + evil.string() + "\n");
+        // It names the file it finished as the scan asks it to.
+        yara.on("yara", "Evil " + evil.string() + "\n" + ThreatScanner::readRule + " " + evil.string() + "\n");
         x.f.settings->set(QStringLiteral("malwareMonitor"), monitor);
         auto model = x.make([&](ModelWiring& w) { w.env.runnerFor = yara.maker(); });
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/FakeHome.h"
 
 namespace {
@@ -12,7 +14,8 @@ namespace {
 TEST(RunningPrograms, ListsThisProcessByItsExecutablesPath) {
     const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
     const auto list = RunningPrograms::executables();
-    EXPECT_NE(("\n" + list).find("\n" + self + "\n"), std::string::npos);
+    EXPECT_NE(std::find(list.begin(), list.end(), self), list.end());
+    EXPECT_GE(RunningPrograms::cores(), 1u);
 }
 
 TEST(RunningPrograms, FindsTheBundlesHelperBeforeTheSystemsCopy) {

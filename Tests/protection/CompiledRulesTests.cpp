@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/FileIO.h"
+#include "base/Text.h"
 #include "fixtures/FakeHome.h"
 #include "protection/ThreatRuleUpdate.h"
 #include "protection/ThreatScanner.h"
@@ -33,15 +34,30 @@ const char* ruleText = R"rules(rule Planted_Backdoor
 }
 )rules";
 
+// What the scripted compiler writes for the rule files of `args` (each
+// "name:file"), and what the scripted matcher finds with them in any sample:
+// their names and texts.
+std::string compiledFrom(const std::vector<std::string>& args, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        const auto colon = args[i].find(':');
+        out += args[i].substr(0, colon) + "=" + FileIO::read(args[i].substr(colon + 1)).value_or("?") + ";";
+    }
+    return out;
+}
+
 // A matcher and its compiler answered by script: both tell `version`, the
-// compiler "compiles" by writing the texts it was given, the matcher
-// records its arguments. Every command line is recorded.
+// compiler "compiles" by writing the texts it was given, the matcher finds
+// in a sample what its rules hold and names each file of a scan's list as
+// read. Every command line is recorded, and so is what each scan was
+// handed: the compiled file's content, or the rule files by their
+// namespaces.
 struct Tools {
     fs::path engine, compiler;
     std::string version = "4.2.3";
     int compileStatus = 0;
     std::string compilerVersion;
-    std::vector<std::string> scanArgs;
+    std::string handed = "<no scan>";
     std::vector<std::string> lines;
     std::mutex lock;
 
@@ -57,16 +73,31 @@ struct Tools {
                 return ShellResult{(own ? compilerVersion : version) + "\n", "", 0, false};
             }
             if (path == compiler.string()) {
-                std::string out;
-                for (std::size_t i = 1; i + 1 < args.size(); ++i) {
-                    const auto colon = args[i].find(':');
-                    out += args[i].substr(0, colon) + "=" + FileIO::read(args[i].substr(colon + 1)).value_or("?") + ";";
-                }
-                if (compileStatus == 0) FileIO::writeAtomically(args.back(), out, false);
+                if (compileStatus == 0) FileIO::writeAtomically(args.back(), compiledFrom(args, 1, args.size() - 1), false);
                 return ShellResult{"", "", compileStatus, false};
             }
-            scanArgs = args;
-            return ShellResult{};
+            const auto loads = std::find(args.begin(), args.end(), "-C");
+            const bool compiled = loads != args.end();
+            const auto at = std::find(args.begin(), args.end(), "--scan-list");
+            if (at == args.end()) {
+                // The rule files come after the options, the sample last.
+                const auto first = std::find_if(args.begin(), args.end(),
+                                                [](const std::string& arg) { return arg.find(':') != std::string::npos; });
+                const std::string found = compiled ? FileIO::read(*(loads + 1)).value_or("<unreadable>")
+                                                   : compiledFrom(args, first - args.begin(), args.size() - 1);
+                return ShellResult{found + " " + args.back() + "\n", "", 0, false};
+            }
+            if (compiled) {
+                handed = "compiled " + FileIO::read(*(loads + 1)).value_or("<unreadable>");
+            } else {
+                handed.clear();
+                for (auto it = at + 1; it + 1 != args.end(); ++it)
+                    handed += (it->rfind("read:", 0) == 0 ? std::string("read") : *it) + " ";
+            }
+            std::string out;
+            const std::string list = FileIO::read(args.back()).value_or("");
+            for (auto file : Text::pieces(list, '\n')) out += std::string(ThreatScanner::readRule) + " " + std::string(file) + "\n";
+            return ShellResult{out, "", 0, false};
         });
     }
     bool compiled() const {
@@ -90,24 +121,12 @@ protected:
     }
     ThreatScan scan() {
         tools.lines.clear();
-        tools.scanArgs.clear();
+        tools.handed = "<no scan>";
         return scanner.scan({target}, {}, false, nullptr, Clock::time_point{}, tools.runners());
     }
-    // The rules the matcher was handed: the compiled file's content, or the
-    // rule files by their namespaces.
-    std::string handed() const {
-        const auto& args = tools.scanArgs;
-        const auto at = std::find(args.begin(), args.end(), "--scan-list");
-        if (at == args.end() || args.end() - at < 3) return "<no scan>";
-        if (*(at + 1) == "-C") {
-            EXPECT_EQ(*(at + 2), (cache / "threat-rules.yarc").string());
-            return "compiled " + FileIO::read(*(at + 2)).value_or("<unreadable>");
-        }
-        std::string out;
-        for (auto it = at + 1; it + 1 != args.end(); ++it) out += *it + " ";
-        return out;
-    }
 };
+
+const std::string readRules = std::string("rule ") + ThreatScanner::readRule + " { condition: true }\n";
 
 TEST_F(Compiled, KeptOnceRebuiltWhenStaleAndForgottenWhenAnUpdateTakesPlace) {
     const std::string first = "rule A { condition: true }\n", second = "rule B { condition: true }\n";
@@ -124,6 +143,16 @@ TEST_F(Compiled, KeptOnceRebuiltWhenStaleAndForgottenWhenAnUpdateTakesPlace) {
         {"compiled file truncated", [&] { ::truncate((cache / "threat-rules.yarc").c_str(), 4); }, true, second},
         {"record damaged", [&] { home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", "x\n"); }, true, second},
         {"record missing", [&] { fs::remove(cache / "threat-rules.yarc.sum"); }, true, second},
+        // Replaced, record and all, by a set that finds less than the rule
+        // text: the check before use finds it out.
+        {"compiled file replaced and its record rewritten",
+         [&] {
+             const std::string weaker = "kelvra=rule A { condition: false }\n;";
+             const std::string key = FileIO::read(cache / "threat-rules.yarc.sum").value_or("").substr(0, 64);
+             home.text("Caches/Kelvra Vima/threat-rules.yarc", weaker);
+             home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", key + "\n" + ThreatRuleUpdate::sha256(weaker) + "\n");
+         },
+         true, second},
         {"compiled file a link",
          [&] {
              fs::rename(cache / "threat-rules.yarc", home / "elsewhere");
@@ -148,7 +177,7 @@ TEST_F(Compiled, KeptOnceRebuiltWhenStaleAndForgottenWhenAnUpdateTakesPlace) {
         const auto result = scan();
         EXPECT_EQ(result.state, ThreatScan::State::ran);
         EXPECT_EQ(tools.compiled(), step.compiles);
-        EXPECT_EQ(handed(), "compiled kelvra=" + step.rules + ";");
+        EXPECT_EQ(tools.handed, "compiled kelvra=" + step.rules + ";read=" + readRules + ";");
         struct stat st {};
         ASSERT_EQ(::stat(cache.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -158,7 +187,7 @@ TEST_F(Compiled, KeptOnceRebuiltWhenStaleAndForgottenWhenAnUpdateTakesPlace) {
 }
 
 TEST_F(Compiled, TheMatcherCompilesTheRuleFilesWhenNoCompiledRulesCanBeHad) {
-    const std::string ruleFiles = "kelvra:" + home.path("rules/threat-rules.yar") + " ";
+    const std::string ruleFiles = "kelvra:" + home.path("rules/threat-rules.yar") + " read ";
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -182,7 +211,7 @@ TEST_F(Compiled, TheMatcherCompilesTheRuleFilesWhenNoCompiledRulesCanBeHad) {
         const auto result = scan();
         EXPECT_EQ(result.state, ThreatScan::State::ran);
         EXPECT_EQ(tools.compiled(), c.compiles);
-        EXPECT_EQ(handed(), ruleFiles);
+        EXPECT_EQ(tools.handed, ruleFiles);
         EXPECT_FALSE(fs::exists(cache / "threat-rules.yarc"));
         fs::remove_all(cache);
         tools.compileStatus = 0;
@@ -218,6 +247,22 @@ TEST(CompiledRulesMatcher, TheRealMatcherFindsWithKeptRulesAndNeverMatchesThem) 
         }
         made = st.st_ino;
     }
+
+    // The kept set replaced by one whose only rule never matches, its record
+    // rewritten to name it: every scan would say it ran and found nothing.
+    home.text("weak.yar", "rule Planted_Backdoor { condition: false }\n");
+    ASSERT_EQ(Shell::exec("/usr/bin/yarac", {"-w", "kelvra:" + home.path("weak.yar"), (cache / "threat-rules.yarc").string()},
+                          120, nullptr).status, 0);
+    const auto weak = FileIO::read(cache / "threat-rules.yarc");
+    const auto record = FileIO::read(cache / "threat-rules.yarc.sum");
+    ASSERT_TRUE(weak && record);
+    home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", record->substr(0, 65) + ThreatRuleUpdate::sha256(*weak) + "\n");
+    const auto result = built->scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    ASSERT_EQ(result.matches.size(), 1u);
+    EXPECT_EQ(result.matches[0].path, planted);
+    EXPECT_NE(FileIO::read(cache / "threat-rules.yarc"), weak);
 }
 
 }  // namespace

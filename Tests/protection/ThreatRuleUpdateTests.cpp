@@ -13,6 +13,7 @@
 
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
+#include "support/EndlessRule.h"
 #include "support/LoopbackServer.h"
 #include "support/TestKeyPair.h"
 
@@ -249,25 +250,35 @@ TEST(ThreatRuleUpdate, AFailedWriteKeepsTheWholeOldSet) {
     EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
 }
 
-// A correctly signed set that the matcher cannot compile would leave every
-// later scan failing: it is refused, and the working set stays.
-TEST(ThreatRuleUpdate, ASetTheMatcherCannotCompileIsRefused) {
+// A correctly signed set that the matcher cannot compile, or whose rule never
+// ends (it passes over an empty file, then leaves every scan without a
+// result), would blind every later scan: the check compiles it and reads a
+// sample of some size within its time bound, and refuses both; the working
+// set stays.
+TEST(ThreatRuleUpdate, ASetTheMatcherCannotCompileOrFinishIsRefused) {
     if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
-    FakeHome home;
-    const fs::path dir = home / "rules";
-    const auto check = Update::matcherCheck(fs::path("/usr/bin/yara"));
-    Update::StoreOptions options;
-    options.check = check;
-    ASSERT_TRUE(Update::store({"1", "rule R1 { condition: false }", kIndex}, dir, options));
-    const auto before = files(dir);
+    const std::pair<const char*, std::string> cases[] = {
+        {"does not compile", "rule R1 { condition: undefined_thing }"},
+        {"never ends", std::string(endlessRule)},
+    };
+    const auto check = Update::matcherCheck(fs::path("/usr/bin/yara"), Environment::shellRunners(), 2);
+    for (const auto& [what, yar] : cases) {
+        SCOPED_TRACE(what);
+        FakeHome home;
+        const fs::path dir = home / "rules";
+        Update::StoreOptions options;
+        options.check = check;
+        ASSERT_TRUE(Update::store({"1", "rule R1 { strings: $a = \"R1\" condition: $a }", kIndex}, dir, options));
+        const auto before = files(dir);
 
-    Service service;
-    service.accepting = check;
-    service.yar = "rule R1 { condition: undefined_thing }";
-    EXPECT_EQ(service.fetch(dir), std::nullopt);
-    EXPECT_EQ(files(dir), before);
-    EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
-    EXPECT_FALSE(Update::matcherCheck(std::nullopt)(dir / "threat-rules.yar"));
+        Service service;
+        service.accepting = check;
+        service.yar = yar;
+        EXPECT_EQ(service.fetch(dir), std::nullopt);
+        EXPECT_EQ(files(dir), before);
+        EXPECT_EQ(FileIO::names(home.root()), std::vector<std::string>{"rules"});
+    }
+    EXPECT_FALSE(Update::matcherCheck(std::nullopt)(fs::path("/no/rules.yar")));
 }
 
 // A store ended by a kill at each of its steps: the rules folder is whole at

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "base/FileIO.h"
+#include "base/Shell.h"
 #include "base/StopFlag.h"
+#include "base/Text.h"
+#include "platform/RunningPrograms.h"
 #include "fixtures/FakeHome.h"
+#include "support/EndlessRule.h"
 #include "support/ScriptedRunner.h"
 #include "system/BackgroundItem.h"
 
@@ -44,23 +49,42 @@ rule Planted_Tool : tag
 }
 )rules";
 
-// A scanner over a fixture resource folder, with a scripted matcher that
-// records what it was asked and reads the list file while it exists.
+// A scripted matcher that records what each run was asked and the lines of
+// its list file while it existed. Each run answers `answer`, and, with
+// `finish`, a line of the read rule for each file of its list, as the real
+// matcher names each file it finished.
 struct Scripted {
+    std::mutex lock;
     std::vector<std::string> args;
     double timeout = 0;
-    std::string list;
+    std::vector<std::string> listed;
+    // Each run's list, and how it was started: the program and its first
+    // argument.
+    std::vector<std::vector<std::string>> lists;
+    std::set<std::string> starts;
+    int runs = 0;
     ShellResult answer;
+    bool finish = true;
     std::function<void()> during;
 
     Environment::RunnerFor run() {
-        return answering([this](const std::string&, const std::vector<std::string>& a, double t,
+        return answering([this](const std::string& program, const std::vector<std::string>& a, double t,
                                 const std::shared_ptr<StopFlag>&) {
+            std::lock_guard hold(lock);
+            ++runs;
+            starts.insert(program + " " + a.front());
             args = a;
             timeout = t;
-            list = FileIO::read(a.back()).value_or("<none>");
+            ShellResult out = answer;
+            const std::string list = FileIO::read(a.back()).value_or("");
+            lists.emplace_back();
+            for (auto line : Text::pieces(list, '\n')) {
+                listed.emplace_back(line);
+                lists.back().emplace_back(line);
+                if (finish) out.stdoutText += std::string(ThreatScanner::readRule) + " " + std::string(line) + "\n";
+            }
             if (during) during();
-            return answer;
+            return out;
         });
     }
 };
@@ -115,7 +139,9 @@ TEST_F(Scanner, BundledPrefersAWholeUpdatedPairAndRefusesABadIndex) {
     EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "missing"));
 }
 
-TEST_F(Scanner, HandsTheMatcherItsArgumentsAndASortedPrivateList) {
+// The matcher is given files, never folders: each file once, hidden ones
+// too, in a list in a folder of the scan's own.
+TEST_F(Scanner, HandsTheMatcherItsArgumentsAndAPrivateListOfFiles) {
     home.text("XProtect.yara", "rule XProtect_MACOS_ADLOAD_B\n{ condition: true }\nprivate rule Hidden {}\n");
     scanner.system = home / "XProtect.yara";
     scanner.timeout = 300;
@@ -128,22 +154,26 @@ TEST_F(Scanner, HandsTheMatcherItsArgumentsAndASortedPrivateList) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     };
     const std::string a = home.text("t/a", "").string(), b = home.folder("t/b").string(), cd = home.text("t/c d", "").string();
+    const std::string inB = home.text("t/b/.hidden/x", "").string();
     const auto result = scanner.scan({b, a, b + "/", cd}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
     EXPECT_EQ(result.read, 3);
     EXPECT_EQ(result.rules, 3);
-    EXPECT_EQ(matcher.list, a + "\n" + b + "\n" + cd);
+    std::sort(matcher.listed.begin(), matcher.listed.end());
+    EXPECT_EQ(matcher.listed, (std::vector<std::string>{a, inB, cd}));
     EXPECT_EQ(matcher.timeout, 310);
-    const std::vector<std::string> expected = {"-w", "-f", "-N", "-r", "-z", "209715200", "-p", "4", "-a", "300",
+    const std::vector<std::string> expected = {"-w", "-f", "-N", "-z", "209715200", "-p", "1", "-a", "300",
                                                "--scan-list", "kelvra:" + home.path("rules/threat-rules.yar"),
-                                               "apple:" + home.path("XProtect.yara"), matcher.args.back()};
+                                               "apple:" + home.path("XProtect.yara"), "read:" + listFolder + "/read.yar",
+                                               matcher.args.back()};
     EXPECT_EQ(matcher.args, expected);
     EXPECT_FALSE(fs::exists(listFolder));
 
     scanner.system.reset();
     scanner.timeout = 120.5;
     scanner.scan({a}, {}, false, nullptr, Clock::time_point{}, matcher.run());
-    EXPECT_EQ(matcher.args[9], "120");
-    EXPECT_EQ(matcher.args[11], "kelvra:" + home.path("rules/threat-rules.yar"));
+    EXPECT_EQ(matcher.args[8], "120");
+    EXPECT_EQ(matcher.args[10], "kelvra:" + home.path("rules/threat-rules.yar"));
     EXPECT_EQ(matcher.args.size(), 13u);
 }
 
@@ -151,21 +181,29 @@ TEST_F(Scanner, EndsAsTheMatcherEnded) {
     struct Case {
         const char* what;
         ShellResult answer;
+        bool finishes;
         bool raiseStop;
         ThreatScan::State state;
         std::int64_t unreadable;
         std::size_t matches;
     };
     const Case cases[] = {
-        {"clean", {"", "", 0, false}, false, ThreatScan::State::ran, 0, 0},
-        {"timed out", {"Own %\n", "", 15, true}, false, ThreatScan::State::timedOut, 0, 1},
-        {"timed out in a line", {"Own %\nOwn %", "", 15, true}, false, ThreatScan::State::timedOut, 1, 1},
-        {"stopped", {"Own %\n", "", 15, false}, true, ThreatScan::State::stopped, 0, 0},
-        {"broken", {"", "error: could not open rules", 1, false}, false, ThreatScan::State::failed, 0, 0},
-        {"never ran", {"", "", ShellResult::couldNotStart, false}, false, ThreatScan::State::failed, 0, 0},
-        {"unreadable files", {"", "error scanning /a/x: could not open file\n\nerror scanning /a/y: x\n", 1, false},
-         false, ThreatScan::State::ran, 2, 0},
-        {"matches with an error", {"Own %\n", "warning\n", 1, false}, false, ThreatScan::State::ran, 0, 1},
+        {"clean", {"", "", 0, false}, true, false, ThreatScan::State::ran, 0, 0},
+        {"timed out", {"Own %\n", "", 15, true}, false, false, ThreatScan::State::timedOut, 0, 1},
+        {"timed out in a line", {"Own %\nOwn %", "", 15, true}, false, false, ThreatScan::State::timedOut, 0, 1},
+        {"stopped", {"Own %\n", "", 15, false}, true, true, ThreatScan::State::stopped, 0, 0},
+        {"broken", {"", "error: could not open rules", 1, false}, false, false, ThreatScan::State::failed, 0, 0},
+        {"never ran", {"", "", ShellResult::couldNotStart, false}, false, false, ThreatScan::State::failed, 0, 0},
+        {"unreadable files", {"", "error scanning %: could not open file\n\nerror scanning /a/y: x\n", 1, false},
+         false, false, ThreatScan::State::ran, 2, 0},
+        {"matches with an error", {"Own %\n", "warning\n", 1, false}, true, false, ThreatScan::State::ran, 0, 1},
+        // The matcher's time-out gives up on a file and passes over the rest
+        // without a word: they were never read.
+        {"files given up on", {"", "error scanning %: scanning timed out\n", 0, false}, false, false,
+         ThreatScan::State::timedOut, 0, 0},
+        {"ended without a word on a file", {"", "", 0, false}, false, false, ThreatScan::State::failed, 0, 0},
+        {"a match of a file it was not given", {"Own /elsewhere\n", "", 0, false}, true, false,
+         ThreatScan::State::failed, 0, 0},
     };
     const std::string target = home.text("a", "").string();
     for (const auto& c : cases) {
@@ -173,14 +211,16 @@ TEST_F(Scanner, EndsAsTheMatcherEnded) {
         auto stop = std::make_shared<StopFlag>();
         Scripted matcher;
         matcher.answer = c.answer;
-        for (auto at = matcher.answer.stdoutText.find('%'); at != std::string::npos;
-             at = matcher.answer.stdoutText.find('%'))
-            matcher.answer.stdoutText.replace(at, 1, target);
+        matcher.finish = c.finishes;
+        for (auto* text : {&matcher.answer.stdoutText, &matcher.answer.stderrText})
+            for (auto at = text->find('%'); at != std::string::npos; at = text->find('%')) text->replace(at, 1, target);
         if (c.raiseStop) matcher.during = [&] { stop->stop(); };
         const auto result = scanner.scan({target}, {}, false, stop, Clock::time_point{}, matcher.run());
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.unreadable, c.unreadable);
         EXPECT_EQ(result.matches.size(), c.matches);
+        const bool unfinished = c.state == ThreatScan::State::timedOut || c.what == std::string("ended without a word on a file");
+        EXPECT_EQ(result.unfinished, unfinished ? std::vector<std::string>{target} : std::vector<std::string>{});
     }
 }
 
@@ -194,7 +234,9 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
         std::size_t matches;
     };
     const Case cases[] = {
-        {"match and unreadable", "for a; do last=$a; done; echo \"Own $(tail -n1 \"$last\")\"; echo 'error scanning /x: could not open file' >&2; exit 1",
+        {"match and unreadable",
+         "for a; do last=$a; done; file=$(tail -n1 \"$last\"); echo \"Own $file\"; echo \"kelvra_vima_read $file\"; "
+         "echo 'error scanning /x: could not open file' >&2; exit 1",
          false, ThreatScan::State::ran, 1, 1},
         {"failure", "echo 'error: could not compile rules' >&2; exit 2", false, ThreatScan::State::failed, 0, 0},
         {"stop", "exec sleep 30", true, ThreatScan::State::stopped, 0, 0},
@@ -223,24 +265,60 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
     }
 }
 
-// Only folders and regular files reach the matcher: a pipe would block it
-// until the time-out, and a line feed would split the list file.
-TEST_F(Scanner, HandsTheMatcherOnlyFoldersAndRegularFiles) {
+// The files are shared out over matchers of one thread each, one per core
+// and bound to it, each file to one of them, each matcher with about as much
+// work: a large file weighs as many small ones.
+TEST_F(Scanner, SharesTheFilesOutOverAMatcherPerCore) {
+    scanner.onCore = [](std::size_t core) { return std::vector<std::string>{"/bin/bind", std::to_string(core)}; };
+    std::set<std::string> files;
+    for (int i = 0; i < 1024; ++i) files.insert(home.text("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "x").string());
+    const std::string big = home.file("t/big", 16 << 20).string();
+    files.insert(big);
+    Scripted matcher;
+    const auto result = scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    const std::size_t expected = std::min<std::size_t>(RunningPrograms::cores(), 4);
+    ASSERT_EQ(matcher.lists.size(), expected);
+    EXPECT_EQ(std::set<std::string>(matcher.listed.begin(), matcher.listed.end()), files);
+    EXPECT_EQ(matcher.listed.size(), files.size());
+    std::set<std::string> starts = {"/usr/bin/true -w"};
+    if (expected > 1) {
+        starts.clear();
+        for (std::size_t core = 0; core < expected; ++core) starts.insert("/bin/bind " + std::to_string(core));
+    }
+    EXPECT_EQ(matcher.starts, starts);
+    if (expected > 1) {
+        for (const auto& list : matcher.lists) {
+            const bool holdsBig = std::find(list.begin(), list.end(), big) != list.end();
+            // The large file's matcher reads it and little else.
+            EXPECT_EQ(holdsBig, list.size() < files.size() / (2 * expected)) << list.size();
+        }
+    }
+}
+
+// Only regular files reach the matcher: a pipe would block it until the
+// time-out. A link leads to the file it names, never to a folder; a name the
+// list cannot carry goes in under another.
+TEST_F(Scanner, HandsTheMatcherOnlyRegularFiles) {
     const std::string folder = home.folder("t/folder").string();
     const std::string file = home.text("t/file", "").string();
     const std::string fifo = home.path("t/fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     home.link("t/to-file", file);
     home.link("t/to-fifo", fifo);
-    home.text("t/line\nfeed", "");
+    home.link("t/to-folder", folder);
+    const std::string lineFeed = home.text("t/line\nfeed", "").string();
     Scripted matcher;
     matcher.answer.stdoutText = "Own " + file + "\n";
     const auto result = scanner.scan({folder, file, fifo, home.path("t/to-file"), home.path("t/to-fifo"),
-                                      home.path("t/line\nfeed"), home.path("t/missing")},
+                                      home.path("t/to-folder"), lineFeed, home.path("t/missing")},
                                      {{home.path("t/to-file"), "Agent"}}, false, nullptr, Clock::time_point{},
                                      matcher.run());
-    EXPECT_EQ(matcher.list, file + "\n" + folder);
-    EXPECT_EQ(result.read, 2);
+    ASSERT_EQ(matcher.listed.size(), 2u);
+    EXPECT_EQ(matcher.listed[0], file);
+    EXPECT_EQ(fs::path(matcher.listed[1]).parent_path().parent_path(), fs::path(matcher.args.back()).parent_path());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.read, 3);
     EXPECT_EQ(result.unreadable, 4);
     EXPECT_EQ(result.matches, (std::vector<ThreatMatch>{{"Own", ThreatKind::tool, "Own family", "src", file, "Agent"}}));
 }
@@ -257,6 +335,38 @@ protected:
         ASSERT_TRUE(built);
     }
 };
+
+// Shared out over several matchers, the scan finds just what the matcher's
+// own recursive walk finds in the same folder.
+TEST_F(RealMatcher, FindsWhatTheMatchersOwnWalkFinds) {
+    for (int i = 0; i < 700; ++i) {
+        const std::string folder = "tree/" + std::string(i % 3 ? "" : ".hidden ") + "d" + std::to_string(i % 11);
+        const bool planted = i % 50 == 0, tool = i % 70 == 0;
+        home.text(folder + "/f " + std::to_string(i),
+                  std::string(i * 13 % 4000, 'x') + (planted ? "planted-backdoor-marker" : "") +
+                      (tool ? "planted-tool-marker" : ""));
+    }
+    home.text("outside/bad", "planted-backdoor-marker");
+    home.link("tree/d1/to-bad", home / "outside/bad");
+    home.link("tree/d2/to-outside", home / "outside");
+    const auto theirs = Shell::exec("/usr/bin/yara", {"-w", "-N", "-r", home.path("Resources/threat-rules.yar"),
+                                                      home.path("tree")}, 600, nullptr);
+    ASSERT_EQ(theirs.status, 0) << theirs.stderrText;
+    std::set<std::pair<std::string, std::string>> expected;
+    for (auto line : Text::pieces(theirs.stdoutText, '\n')) {
+        const auto space = line.find(' ');
+        expected.emplace(std::string(line.substr(0, space)), std::string(line.substr(space + 1)));
+    }
+    ASSERT_EQ(expected.size(), 24u);
+
+    const auto result = built->scan({home.path("tree")}, {}, false, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    std::set<std::pair<std::string, std::string>> ours;
+    for (const auto& match : result.matches) ours.emplace(match.rule, match.path);
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(result.matches.size(), expected.size());
+}
 
 // A startup item whose program is a named pipe used to hold the matcher
 // until its time-out, with nothing found.
@@ -290,9 +400,73 @@ TEST_F(RealMatcher, ALineFeedInANameNeverTellsAnotherFile) {
     EXPECT_EQ(result.unreadable, 0);
 }
 
+// A link in a scanned folder, or given as a folder target, does not lead the
+// scan out of its places.
+TEST_F(RealMatcher, NoLinkLeadsTheScanOutOfItsPlaces) {
+    home.text("elsewhere/bad", "planted-backdoor-marker");
+    home.link("Support/Shared", home / "elsewhere");
+    home.link("Support/to-bad", home / "elsewhere/bad");
+    home.link("shared", home / "elsewhere");
+    const auto result = built->scan({home.path("Support"), home.path("shared")}, {}, false, nullptr,
+                                    Clock::time_point{}, Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.matches, std::vector<ThreatMatch>{});
+    EXPECT_EQ(result.unreadable, 1);
+}
+
+// The planted file is found and told at its own absolute path, under the
+// target's owner, however the target was given: a folder whose name holds a
+// line feed is not passed over as unreadable (anyone could hide malware so),
+// and a relative target, as a relative home makes, is read from the working
+// folder.
+TEST_F(RealMatcher, FindsThePlantedFileWhateverItsTargetsNameHolds) {
+    struct Case {
+        const char* what;
+        std::string planted;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a line feed", "Library/Application Support/Evil\nHelper/bin/payload", home.path("Library/Application Support/Evil\nHelper")},
+        {"a relative path", "h/Downloads/bad", "h/Downloads"},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(home.root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string planted = home.text(c.planted, "planted-backdoor-marker").string();
+        const auto result = built->scan({c.target}, {{c.target, "Owner"}}, false, nullptr, Clock::time_point{},
+                                        Environment::shellRunners());
+        EXPECT_EQ(result.state, ThreatScan::State::ran);
+        EXPECT_EQ(result.unreadable, 0);
+        ASSERT_EQ(result.matches.size(), 1u);
+        EXPECT_EQ(result.matches[0].path, planted);
+        EXPECT_EQ(result.matches[0].item, "Owner");
+    }
+    fs::current_path(before);
+}
+
+// A rule that never ends: the matcher gives up on the file it is in at the
+// time-out and passes over the rest without a word. The scan says it did not
+// finish, and which files it never read.
+TEST_F(Scanner, FilesTheMatcherNeverFinishedMakeTheScanIncomplete) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    home.text("Slow/threat-rules.yar", endlessRule);
+    home.text("Slow/threat-rules.json", endlessIndex);
+    auto slow = ThreatScanner::bundled(std::nullopt, home / "Slow", home / "no-xprotect");
+    ASSERT_TRUE(slow);
+    slow->timeout = 1;
+    std::vector<std::string> files;
+    for (const char* name : {"Downloads/a", "Downloads/b", "Downloads/c"}) files.push_back(home.text(name, "data").string());
+    const auto result = slow->scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
+                                   Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::timedOut);
+    auto unfinished = result.unfinished;
+    std::sort(unfinished.begin(), unfinished.end());
+    EXPECT_EQ(unfinished, files);
+}
+
 TEST_F(Scanner, WithoutEngineOrTargetsNothingRuns) {
     Scripted matcher;
-    matcher.list = "untouched";
     scanner.engine.reset();
     auto result = scanner.scan({"/a"}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(result.state, ThreatScan::State::noEngine);
@@ -301,7 +475,7 @@ TEST_F(Scanner, WithoutEngineOrTargetsNothingRuns) {
     scanner.engine = "/usr/bin/true";
     result = scanner.scan({}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
-    EXPECT_EQ(matcher.list, "untouched");
+    EXPECT_EQ(matcher.runs, 0);
 }
 
 TEST(ThreatScannerText, NamesRulesFamiliesAndAuthors) {
@@ -345,7 +519,15 @@ TEST(ThreatScannerItems, TurnsStartupItemsIntoTargetsAndBlockedDeveloperMatches)
     EXPECT_EQ(targets.paths, (std::vector<std::string>{"/Apps/A", "/shared", "/shared"}));
     EXPECT_EQ(targets.owners, (std::map<std::string, std::string>{{"/Apps/A", "A: com.a.agent"}, {"/shared", "com.b.blocked"}}));
 
+    // A folder named as a program, "/" the worst of them, would have the
+    // scan read all of it: it is no target.
     FakeHome home;
+    BackgroundItem c;
+    c.label = "com.c.root";
+    c.path = "/L/c.plist";
+    c.targets = std::vector<std::string>{"/", home.folder("Agents").string(), home.text("Agents/tool", "").string()};
+    EXPECT_EQ(ThreatScanner::targets({c}).paths, std::vector<std::string>{home.path("Agents/tool")});
+
     home.text("meta.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>ExtensionBlacklist</key><dict><key>Extensions</key><array>
 <dict><key>Developer Identifier</key><string>TEAM1</string></dict>

@@ -9,6 +9,7 @@
 #include "base/StopFlag.h"
 #include "foundation/Localization.h"
 #include "fixtures/FakeHome.h"
+#include "support/RunningCopy.h"
 #include "support/ScriptedRunner.h"
 #include "support/StoredZip.h"
 #include "support/TranslationCheck.h"
@@ -66,6 +67,23 @@ TEST_F(Targets, ModesReachTheirFoldersAndLeaveGuardedPlacesOut) {
                      under(home, {"Library/Application Support/Vendor"})));
 }
 
+// A link found among the places (to "/", to another home, to a file) is not
+// a target: the scan is never led out of its places.
+TEST_F(Targets, LinksAmongThePlacesAreNotFollowed) {
+    home.link("Library/Application Support/Shared", "/");
+    home.link("Library/Application Support/Note", home / "Documents");
+    home.link("Library/Elsewhere", "/");
+    for (auto mode : allScanModes)
+        for (bool fullDisk : {false, true}) {
+            SCOPED_TRACE(std::string(name(mode)) + (fullDisk ? " with Full Disk Access" : ""));
+            for (const auto& folder : folders(mode, fullDisk, false, false)) {
+                EXPECT_EQ(folder.find("Shared"), std::string::npos);
+                EXPECT_EQ(folder.find("Note"), std::string::npos);
+                EXPECT_EQ(folder.find("Elsewhere"), std::string::npos);
+            }
+        }
+}
+
 TEST(ThreatTargetsModes, CarryTheirLimitsNamesAndTranslations) {
     EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::quick), 300);
     EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::balanced), 900);
@@ -105,6 +123,23 @@ TEST(ThreatTargetsProcesses, KeepsTheExecutablesOutsideTheSystem) {
         {"/Applications/Safe Notes.app/Contents/MacOS/Safe Notes", "Running: Safe Notes"},
         {"/Users/ana/Library/Application Support/.hidden/updater", "Running: updater"}};
     EXPECT_EQ(ThreatTargets::processes(captured), expected);
+}
+
+// A program started from a path that holds line feeds is one target, by its
+// whole path: its lines never become targets of their own.
+TEST(ThreatTargetsProcesses, ARunningProgramIsOneTargetWhateverItsPathHolds) {
+    FakeHome home;
+    // "<root>/a⏎<root>/target⏎/sleep": its middle line would name a folder.
+    const std::string inner = home.root().relative_path().string();
+    const std::string program = home.path("a\n/" + inner + "/target\n/sleep");
+    home.folder("target");
+    const RunningCopy running(program);
+    ASSERT_TRUE(running);
+
+    std::vector<std::string> mine;
+    for (const auto& [path, label] : ThreatTargets::processes(Environment::standard()))
+        if (path.find(home.root().string()) != std::string::npos) mine.push_back(path);
+    EXPECT_EQ(mine, std::vector<std::string>{program});
 }
 
 // A zip archive of stored entries, a `link` entry as a symbolic link.
@@ -203,6 +238,9 @@ TEST_F(Unpack, ExtractsPlainArchivesPrivatelyAndRemovesThemOnClose) {
     home.text("Downloads/image.dmg", "not an image here");
     home.text("Downloads/exact.zip", std::string(4096, 'z'));
     home.text("Downloads/broken.zip", "not a zip");
+    // A link is not followed out of the folder, to another user's archive say.
+    home.text("elsewhere/Other.zip", zip({{"b.txt", "marker"}}));
+    home.link("Downloads/Linked.zip", home / "elsewhere/Other.zip");
     auto unpacked = ThreatTargets::unpack({home.path("Downloads")}, true, true, 4096, recording());
     ASSERT_EQ(unpacked.paths.size(), 1u);
     const fs::path out = unpacked.paths.front();

@@ -102,6 +102,11 @@ TEST(ThreatScan, MalwareToolsReasonAndJson) {
     EXPECT_FALSE(scan.ran());
     Lang::setForced(std::nullopt);
     EXPECT_EQ(ThreatScan::decode(encoded.dump()), (ThreatScan{ThreatScan::State::ran, scan.date, 12, 0, 0, true, {risky, bad}}));
+    EXPECT_FALSE(encoded.contains("unfinished"));
+    // The files a scan cut short never read go with it.
+    ThreatScan cut{ThreatScan::State::timedOut, scan.date, 12, 2, 0, true, {}, {"/a", "/b c"}};
+    EXPECT_EQ(json(cut)["unfinished"], json::array({"/a", "/b c"}));
+    EXPECT_EQ(ThreatScan::decode(json(cut).dump()), cut);
     json unknownKind = encoded;
     unknownKind["matches"][0]["kind"] = "virus";
     EXPECT_EQ(ThreatScan::decode(unknownKind.dump()), std::nullopt);

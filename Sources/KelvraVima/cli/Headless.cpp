@@ -14,6 +14,7 @@
 
 #include "apps/LeftoverFinder.h"
 #include "base/FileIO.h"
+#include "base/StopFlag.h"
 #include "cleanup/CacheScanner.h"
 #include "protection/Evaluator.h"
 #include "protection/FullDiskAccess.h"
@@ -63,6 +64,8 @@ ScanMode modeOf(const std::optional<std::string>& raw) {
     return scanMode(*raw).value_or(ScanMode::quick);
 }
 
+bool stopped(const std::shared_ptr<StopFlag>& stop) { return stop && stop->stopped(); }
+
 std::string finding(const RuleResult& result) {
     return "[" + std::string(name(result.rule.category)) + "] " + std::string(name(result.status)) + ": " +
            result.sentence();
@@ -77,7 +80,7 @@ std::string encode(const nlohmann::json& value) {
 }
 
 int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
-           std::ostream& err) {
+           std::ostream& err, const std::shared_ptr<StopFlag>& stop) {
     // The checkup: release status first, then the pack, then every rule.
     auto host = Evaluator::Host::current();
     host.macOSVersion = settings.macOSVersion;
@@ -85,9 +88,10 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     std::optional<HealthReport> checked;
     auto pack = RulePack::load({env.resources});
     if (auto* loaded = std::get_if<RulePack>(&pack)) {
-        const Evaluator::ToolCheckingRunner runner(env.runner(Evaluator::kCheckTimeout), env.root);
-        checked = Evaluator::run(*loaded, runner, os, Clock::now(), {}, nullptr, {}, host);
+        const Evaluator::ToolCheckingRunner runner(env.runner(Evaluator::kCheckTimeout, stop), env.root);
+        checked = Evaluator::run(*loaded, runner, os, Clock::now(), {}, stop, {}, host);
     }
+    if (stopped(stop)) return 1;
     if (!checked) {
         err << "checkup failed\n";
         return 1;
@@ -95,8 +99,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     HealthReport report = std::move(*checked);
 
     // Startup items: the scanner's, then the other launch places'.
-    BackgroundScan background = BackgroundItems(env).scan(true);
-    auto [others, othersState] = KnockKnock::run(KnockKnock::bundled(env.resources), kKnockKnockTimeout, nullptr, env);
+    BackgroundScan background = BackgroundItems(env).scan(true, stop);
+    auto [others, othersState] = KnockKnock::run(KnockKnock::bundled(env.resources), kKnockKnockTimeout, stop, env);
     background.items.insert(background.items.end(), others.begin(), others.end());
     background.otherPlaces = othersState;
 
@@ -119,7 +123,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     if (scanner) scanner->timeout = ThreatTargets::timeLimit(mode);
     const auto started = std::chrono::steady_clock::now();
     std::optional<ThreatScan> threats;
-    if (scanner) threats = scanner->scan(targets, owners, granted, nullptr, Clock::now(), env.runnerFor);
+    if (scanner && !stopped(stop)) threats = scanner->scan(targets, owners, granted, stop, Clock::now(), env.runnerFor);
+    if (stopped(stop)) return 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     out << "malware scan: mode=" << name(mode) << " targets=" << targets.size() << " seconds=" << seconds
@@ -182,8 +187,12 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     return written ? 0 : 1;
 }
 
-int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err) {
-    const auto categories = CacheScanner(env, {}).scan(kLargeFilesFrom);
+int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err,
+                const std::shared_ptr<StopFlag>& stop) {
+    CacheScanner scanner(env, {});
+    scanner.stop = stop;
+    const auto categories = scanner.scan(kLargeFilesFrom);
+    if (stopped(stop)) return 1;
 
     nlohmann::json cats = nlohmann::json::array();
     for (const auto& category : categories) {
@@ -207,6 +216,7 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
     const auto now = Clock::now();
     std::size_t unused = 0;
     for (const auto& app : apps) unused += !app.isProtected && app.isUnused(now, kUnusedMonths) ? 1 : 0;
+    if (stopped(stop)) return 1;
 
     const nlohmann::json summary{{"categories", std::move(cats)}, {"apps", apps.size()}, {"note", kDryRunNote}};
     const bool written = writeFile(path, encode(summary));

@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "cli/Headless.h"
+#include "cli/SignalStop.h"
 #include "cli/WindowProgram.h"
 #include "foundation/Environment.h"
 #include "foundation/HttpTransfer.h"
@@ -204,11 +205,16 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
                                                        SystemIdentity::macOSVersion())};
         CStreamBuffer outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
-        return Headless::report(command.path, Environment::standard(), settings, out, err);
+        SignalStop signals;
+        const int status = Headless::report(command.path, Environment::standard(), settings, out, err, signals.stop());
+        signals.endByIt();
+        return status;
     }
     if (command.kind == Command::Kind::dryRun) {
         std::string out, err;
-        const int status = Headless::cleanDryRun(command.path, Environment::standard(), out, err);
+        SignalStop signals;
+        const int status = Headless::cleanDryRun(command.path, Environment::standard(), out, err, signals.stop());
+        signals.endByIt();
         return printed(status, out, err);
     }
 

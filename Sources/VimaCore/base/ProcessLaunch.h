@@ -1,6 +1,5 @@
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 // The parts of starting and watching a program that differ between systems.
@@ -10,11 +9,24 @@ namespace ProcessLaunch {
 // False, with errno set, on failure.
 bool makePipe(int fds[2]);
 
-// Makes the program started with `actions` and `attributes` inherit only
-// descriptors 0, 1 and 2. Call after adding the other file actions.
-// False, with errno set, when the system cannot arrange it.
-bool inheritOnlyStandardDescriptors(posix_spawn_file_actions_t* actions,
-                                    posix_spawnattr_t* attributes);
+// What a program is started with.
+struct Start {
+    const char* path;
+    // Each list ends with a null pointer.
+    char* const* argv;
+    char* const* envp;
+    // Its standard output and error; its standard input is /dev/null.
+    int out;
+    int err;
+};
+
+// Starts the program with default signal handling and nothing blocked, in a
+// process group of its own (numbered by its id), inheriting no descriptor
+// but the three standard ones. Where the system can, it is also killed the
+// moment the thread that started it ends, and with it this whole process:
+// a run that is killed leaves none of its programs behind. 0 with `pid` set,
+// or the errno value of what failed (the program's own start included).
+int start(const Start& program, pid_t& pid);
 
 // Asks for a pipe of at least `bytes`, so that a program writing much output
 // is woken less often; best effort, the pipe keeps its size where the system

@@ -1,19 +1,102 @@
 #include "base/ProcessLaunch.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ProcessLaunch {
 
+namespace {
+
+// The child's side, between fork and exec: system calls only, no memory
+// taken or freed, since another thread of the parent may have held a lock of
+// the allocator when the process was copied. The errno value of the failing
+// step, or nothing when the program took its place.
+[[noreturn]] void failTo(int report) {
+    const int error = errno;
+    ssize_t wrote;
+    do {
+        wrote = ::write(report, &error, sizeof error);
+    } while (wrote < 0 && errno == EINTR);
+    ::_exit(127);
+}
+
+[[noreturn]] void becomeProgram(const Start& program, pid_t parent, int report) {
+    const auto fail = [report] { failTo(report); };
+    // The parent death signal is tied to the thread that forked, which waits
+    // in Shell::exec until this program has ended; once set, a parent that
+    // has gone already is noticed by the changed parent id.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+    if (::getppid() != parent) ::_exit(127);
+    if (::setpgid(0, 0) != 0) fail();
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &plain, nullptr);
+    // Descriptors the standard ones are to become must not be overwritten on
+    // the way; moved above them first where they lie among them.
+    int out = program.out, err = program.err;
+    if (out <= STDERR_FILENO && (out = ::fcntl(out, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) < 0) fail();
+    if (err <= STDERR_FILENO && (err = ::fcntl(err, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) < 0) fail();
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) fail();
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) fail();
+    // Every other descriptor closes as the program starts; the report pipe
+    // with them, which is how the parent learns that it did.
+    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = STDERR_FILENO + 1; fd < report; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (::syscall(SYS_close_range, report + 1, ~0U, 0) != 0) fail();
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail();
+    ::execve(program.path, program.argv, program.envp);
+    failTo(report);
+}
+
+}  // namespace
+
 bool makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
-bool inheritOnlyStandardDescriptors(posix_spawn_file_actions_t* actions, posix_spawnattr_t*) {
-    const int error = ::posix_spawn_file_actions_addclosefrom_np(actions, 3);
-    if (error != 0) errno = error;
-    return error == 0;
+int start(const Start& program, pid_t& pid) {
+    int report[2];
+    if (!makePipe(report)) return errno;
+    const pid_t parent = ::getpid();
+    // No handler of this process may run in the copy before it has reset
+    // them all.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t child = ::fork();
+    const int forkError = errno;
+    if (child == 0) becomeProgram(program, parent, report[1]);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return forkError;
+    }
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    // End of file: the program took the child's place.
+    if (got == 0) {
+        pid = child;
+        return 0;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return got == static_cast<ssize_t>(sizeof error) ? error : EIO;
 }
 
 void widenPipe(int fd, int bytes) {

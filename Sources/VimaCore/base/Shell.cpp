@@ -15,7 +15,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,46 +170,19 @@ int pollMilliseconds(Clock::time_point now, Clock::time_point until) {
     return std::chrono::ceil<std::chrono::duration<int, std::milli>>(wait).count();
 }
 
-// Everything that has to be undone when a launch goes wrong half-way.
+// The pipes of one run, closed when a launch goes wrong half-way.
 struct LaunchSetup {
     std::array<int, 2> out{-1, -1};
     std::array<int, 2> err{-1, -1};
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-    bool haveActions = false;
-    bool haveAttributes = false;
 
     ~LaunchSetup() {
         for (int* fd : {&out[0], &out[1], &err[0], &err[1]}) closeIfOpen(*fd);
-        if (haveActions) ::posix_spawn_file_actions_destroy(&actions);
-        if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
     }
 
     // 0 or the error number.
     int prepare() {
         if (!ProcessLaunch::makePipe(out.data()) || !ProcessLaunch::makePipe(err.data())) return errno;
         ProcessLaunch::widenPipe(out[0], pipeBytes);
-        if (int e = ::posix_spawn_file_actions_init(&actions)) return e;
-        haveActions = true;
-        if (int e = ::posix_spawnattr_init(&attributes)) return e;
-        haveAttributes = true;
-        if (int e = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
-            return e;
-        if (int e = ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO)) return e;
-        if (int e = ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO)) return e;
-        // The program starts with default signal handling and nothing blocked,
-        // whatever this process has set up for itself.
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        if (int e = ::posix_spawnattr_setsigmask(&attributes, &none)) return e;
-        if (int e = ::posix_spawnattr_setsigdefault(&attributes, &all)) return e;
-        // A group of its own (numbered by its id) for the program and all it starts.
-        if (int e = ::posix_spawnattr_setpgroup(&attributes, 0)) return e;
-        if (int e = ::posix_spawnattr_setflags(&attributes,
-                                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP))
-            return e;
-        if (!ProcessLaunch::inheritOnlyStandardDescriptors(&actions, &attributes)) return errno;
         return 0;
     }
 };
@@ -249,7 +221,8 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int spawnError =
+        ProcessLaunch::start({path.c_str(), argv.data(), environ, setup.out[1], setup.err[1]}, pid);
     // Only the program may hold the write ends, or the reads never end.
     closeIfOpen(setup.out[1]);
     closeIfOpen(setup.err[1]);

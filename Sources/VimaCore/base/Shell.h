@@ -28,7 +28,8 @@ inline constexpr std::size_t outputLimit = 64 * 1024 * 1024;
 // Runs the program at `path` (absolute) with `args` to its end and returns its
 // output. Standard input is /dev/null. The program leads a process group of
 // its own; the group is sent SIGTERM when `timeout` seconds pass or `stop` is
-// raised, and SIGKILL when it is still holding on two seconds later. A
+// raised, and SIGKILL when it is still holding on two seconds later. The
+// program never outlives this process: killed with it, it is killed too. A
 // program ended by a signal has the signal's number as its status. Returns
 // at most about 5 seconds after the program ended even when a descendant
 // keeps its pipes open, with the output read until then. A program that

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Shell.h"
 #include "foundation/AdminTask.h"
@@ -26,8 +27,8 @@ struct Environment {
     using RunnerFor =
         std::function<std::shared_ptr<const CommandRunner>(double timeout, std::shared_ptr<StopFlag> stop)>;
     using Signer = std::function<std::optional<std::string>(const std::string& path)>;
-    // The executables of the running processes, one per line.
-    using Programs = std::function<std::string()>;
+    // The executables of the running processes, each path whole.
+    using Programs = std::function<std::vector<std::string>()>;
 
     // The folder under which system paths ("/Library", "/Volumes", ...) are found.
     std::filesystem::path root = "/";

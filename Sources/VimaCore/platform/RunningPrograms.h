@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,16 +8,19 @@
 
 // The running programs and the helper programs the engine starts.
 namespace RunningPrograms {
-// The executables of the running processes, one per line, in the form the
-// threat targets read: an absolute path where the system tells one, else the
-// bare name. Empty when the list cannot be read.
-std::string executables();
+// The executables of the running processes: an absolute path where the
+// system tells one, else the bare name, each exactly as the system gives it
+// (a path may hold a line feed). Empty when the list cannot be read.
+std::vector<std::string> executables();
 
-// The program and leading arguments that start another program with its
-// standard output written out line by line, so that what it printed before
-// it was ended is not lost in a buffer; empty where the system has no such
-// program (and a helper must flush its lines itself).
-std::vector<std::string> lineBuffered();
+// How many processors this process may run on; at least 1.
+std::size_t cores();
+
+// The program and leading arguments that start another program bound to the
+// `index`-th of those processors (counted round), so that its threads never
+// wait on one another across processors; empty where the system has no such
+// program.
+std::vector<std::string> onCore(std::size_t index);
 
 // The mounted volumes that count as removable, in the order the system lists
 // them.

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
 #include <system_error>
 
 #include "base/FileIO.h"
+#include "base/RunFolder.h"
 #include "base/Shell.h"
+#include "base/Text.h"
 #include "base/UniqueFd.h"
 #include "protection/ThreatRuleUpdate.h"
 
@@ -19,6 +23,10 @@ namespace {
 
 constexpr double kVersionTimeout = 10;
 constexpr double kCompileTimeout = 120;
+// The check of a kept set reads a sample of the rules' own size; a set that
+// cannot within this time is compiled again.
+constexpr double kCheckSeconds = 10;
+constexpr double kCheckMargin = 10;
 // Far above any rule set's compiled size: a kept file larger than this is
 // not ours to load.
 constexpr off_t kLargestCompiled = 256 << 20;
@@ -70,12 +78,47 @@ std::string recordOf(const std::string& key, std::string_view compiled) {
     return key + "\n" + ThreatRuleUpdate::sha256(compiled) + "\n";
 }
 
+// Whether the compiled set at `compiled` finds in a sample what the rule
+// files find there. The sample is the rule texts: they hold the strings of
+// most rules, so a set that lost rules, or had them changed to find
+// nothing, finds less in it. Both runs go at once.
+bool agrees(const fs::path& engine, const fs::path& compiled, const std::vector<std::string>& ruleFiles,
+            const std::vector<std::string>& texts, const RunFolder& into, const Environment::RunnerFor& runners,
+            const std::shared_ptr<StopFlag>& stop) {
+    std::string joined;
+    for (const auto& text : texts) joined += text + "\n";
+    const auto written = into.put("sample", joined);
+    if (!written) return false;
+    const fs::path& sample = *written;
+    const std::string seconds = std::to_string(static_cast<long long>(kCheckSeconds));
+    std::vector<std::string> fromText = {"-w", "-a", seconds};
+    fromText.insert(fromText.end(), ruleFiles.begin(), ruleFiles.end());
+    fromText.push_back(sample.string());
+    const double timeout = kCheckSeconds + kCheckMargin;
+    auto expected =
+        std::async(std::launch::async, [&] { return runners(timeout, stop)->run(engine.string(), fromText); });
+    const ShellResult found =
+        runners(timeout, stop)->run(engine.string(), {"-w", "-a", seconds, "-C", compiled.string(), sample.string()});
+    const ShellResult wanted = expected.get();
+    // A run that gave up on the sample tells nothing.
+    const auto whole = [](const ShellResult& result) {
+        return result.status == 0 && !result.timedOut && result.stderrText.find("error scanning") == std::string::npos;
+    };
+    const auto lines = [](const ShellResult& result) {
+        auto pieces = Text::pieces(result.stdoutText, '\n');
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    return whole(found) && whole(wanted) && lines(found) == lines(wanted);
+}
+
 }  // namespace
 
 namespace CompiledRules {
 
 std::optional<fs::path> prepare(const fs::path& folder, const Tools& tools, const std::vector<Source>& sources,
-                                const Environment::RunnerFor& runners, const std::shared_ptr<StopFlag>& stop) {
+                                const Environment::RunnerFor& runners, const std::shared_ptr<StopFlag>& stop,
+                                const RunFolder& into) {
     std::vector<std::string> texts;
     for (const auto& source : sources) {
         auto text = FileIO::read(source.file);
@@ -89,35 +132,38 @@ std::optional<fs::path> prepare(const fs::path& folder, const Tools& tools, cons
         named += sources[i].name + "\n" + ThreatRuleUpdate::sha256(texts[i]) + "\n";
     const std::string key = ThreatRuleUpdate::sha256(named);
 
+    // The matcher is given copies of the very texts the key was made of, so
+    // that a rule file replaced meanwhile cannot be kept under the old key,
+    // and loads a copy of the compiled set it was checked with.
+    std::vector<std::string> ruleFiles;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto copy = into.put("rules-" + std::to_string(i) + ".yar", texts[i]);
+        if (!copy) return std::nullopt;
+        ruleFiles.push_back(sources[i].name + ":" + copy->string());
+    }
+
     const fs::path kept = folder / fileName;
     const fs::path keptRecord = folder / recordName;
-    if (const auto compiled = readOwn(kept); compiled && readOwn(keptRecord) == recordOf(key, *compiled)) return kept;
+    if (const auto compiled = readOwn(kept); compiled && readOwn(keptRecord) == recordOf(key, *compiled)) {
+        if (const auto loaded = into.put(fileName, *compiled);
+            loaded && agrees(tools.engine, *loaded, ruleFiles, texts, into, runners, stop))
+            return loaded;
+        forget(folder);
+    }
 
     // Compiled rules of another version fail to load in the matcher.
     if (toolVersion(runners, tools.compiler, stop) != engineVersion) return std::nullopt;
-    std::string pattern = (folder / ".threat-rules-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return std::nullopt;
-    const fs::path staging(pattern);
-    // The compiler is given copies of the very texts the key was made of, so
-    // that a rule file replaced meanwhile cannot be kept under the old key.
     std::vector<std::string> args = {"-w"};
-    bool copied = true;
-    for (std::size_t i = 0; i < sources.size() && copied; ++i) {
-        const fs::path copy = staging / (std::to_string(i) + ".yar");
-        copied = FileIO::writeAtomically(copy, texts[i], false);
-        args.push_back(sources[i].name + ":" + copy.string());
-    }
-    const fs::path output = staging / "compiled";
+    args.insert(args.end(), ruleFiles.begin(), ruleFiles.end());
+    const fs::path output = into.path() / "compiled";
     args.push_back(output.string());
-    std::optional<fs::path> result;
-    if (copied && runners(kCompileTimeout, stop)->run(tools.compiler.string(), args).status == 0) {
-        const auto compiled = readOwn(output);
-        if (compiled && !compiled->empty() && FileIO::writeAtomically(kept, *compiled, false) &&
-            FileIO::writeAtomically(keptRecord, recordOf(key, *compiled), false))
-            result = kept;
-    }
-    FileIO::removeItem(staging);
-    return result;
+    if (runners(kCompileTimeout, stop)->run(tools.compiler.string(), args).status != 0) return std::nullopt;
+    const auto compiled = readOwn(output);
+    if (!compiled || compiled->empty()) return std::nullopt;
+    // Kept for the next scans; a set that cannot be kept still serves this one.
+    if (FileIO::writeAtomically(kept, *compiled, false))
+        FileIO::writeAtomically(keptRecord, recordOf(key, *compiled), false);
+    return output;
 }
 
 void forget(const fs::path& folder) {

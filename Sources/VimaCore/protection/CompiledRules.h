@@ -8,6 +8,7 @@
 
 #include "foundation/Environment.h"
 
+class RunFolder;
 class StopFlag;
 
 // The threat rules compiled once per rule text and matcher version and kept
@@ -31,17 +32,21 @@ struct Tools {
     std::filesystem::path compiler;
 };
 
-// The compiled rules of `sources` in `folder`: the kept file when its record
-// names this very rule text and matcher version and its bytes are the ones
-// that were written; otherwise the rules are compiled now and kept (the
-// file, then its record, each written whole under a temporary name and
-// renamed). Nothing when compiled rules cannot be had (a rule file that
-// cannot be read or does not compile, a compiler of another version than the
-// matcher, a folder that others may write in); the caller then hands the
-// matcher the rule files themselves.
+// The compiled rules of `sources`, copied into `into` (a folder of this run's
+// own) for the matcher to load. They are the set kept in `folder` when its
+// record names this very rule text and matcher version, its bytes are the
+// ones that were written, and, loaded by the matcher, it finds in a sample
+// (the rule texts themselves) just what the rule files find there: a kept
+// set that was replaced, record and all, by one that finds less fails that
+// check. Otherwise the rules are compiled now and kept (the file, then its
+// record, each written whole under a temporary name and renamed). Nothing
+// when compiled rules cannot be had (a rule file that cannot be read or does
+// not compile, a compiler of another version than the matcher, a folder that
+// others may write in); the caller then hands the matcher the rule files
+// themselves.
 std::optional<std::filesystem::path> prepare(const std::filesystem::path& folder, const Tools& tools,
                                              const std::vector<Source>& sources, const Environment::RunnerFor& runners,
-                                             const std::shared_ptr<StopFlag>& stop);
+                                             const std::shared_ptr<StopFlag>& stop, const RunFolder& into);
 
 // Removes the kept rules, so that the next scan compiles its rules again.
 void forget(const std::filesystem::path& folder);

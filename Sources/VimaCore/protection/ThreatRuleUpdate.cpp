@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "base/CryptoCalls.h"
 #include "base/CurlCalls.h"
 #include "base/FileIO.h"
+#include "base/RunFolder.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/JsonFile.h"
 #include "foundation/StrictJson.h"
@@ -122,7 +124,11 @@ std::optional<fs::path> privateFolderBeside(const fs::path& dir, const char* pur
 // "rules/" names the same folder as "rules".
 fs::path folderOf(const fs::path& given) { return given.has_filename() ? given : given.parent_path(); }
 
-constexpr double kCheckTimeout = 120;
+// The sample a new set is checked over: as large as many a file it will
+// scan, so that a rule whose work grows with the file shows it.
+constexpr std::size_t kSampleBytes = 64 * 1024;
+// Beyond the matcher's own time-out, for loading the rules.
+constexpr double kCheckMargin = 10;
 
 }  // namespace
 
@@ -194,21 +200,25 @@ std::optional<std::string> requestUrl(std::string_view base, std::string_view no
 
 bool writeFile(const fs::path& file, std::string_view data) { return FileIO::writeAtomically(file, data, false); }
 
-Check matcherCheck(const std::optional<fs::path>& engine, const Environment::RunnerFor& runners) {
-    return [engine, runners](const fs::path& ruleFile) {
+Check matcherCheck(const std::optional<fs::path>& engine, const Environment::RunnerFor& runners, double seconds) {
+    return [engine, runners, seconds](const fs::path& ruleFile) {
         if (!engine) return false;
-        std::error_code error;
-        fs::path base = fs::temp_directory_path(error);
-        if (error) base = "/tmp";
-        std::string pattern = (base / "kelvra-vima-check-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return false;
-        const std::optional<fs::path> folder = fs::path(pattern);
-        const fs::path empty = *folder / "empty";
-        bool compiled = false;
-        if (FileIO::writeAtomically(empty, "", false))
-            compiled = runners(kCheckTimeout, nullptr)->run(engine->string(), {"-w", ruleFile.string(), empty.string()}).status == 0;
-        FileIO::removeItem(*folder);
-        return compiled;
+        const auto folder = RunFolder::make("kelvra-vima-check-");
+        const auto text = FileIO::read(ruleFile);
+        if (!folder || !text) return false;
+        std::string sample = *text + "\n";
+        while (sample.size() < kSampleBytes) sample += sample.empty() ? std::string(kSampleBytes, 'x') : sample;
+        const auto written = folder->put("sample", sample);
+        if (!written) return false;
+        const fs::path& file = *written;
+        const long long whole = std::max(1LL, static_cast<long long>(seconds));
+        const ShellResult result = runners(seconds + kCheckMargin, nullptr)
+                                       ->run(engine->string(), {"-w", "-a", std::to_string(whole), ruleFile.string(),
+                                                                file.string()});
+        // The matcher tells a file it gave up on in its error output, and
+        // still ends well.
+        return result.status == 0 && !result.timedOut &&
+               result.stderrText.find("error scanning") == std::string::npos;
     };
 }
 

@@ -71,10 +71,16 @@ bool writeFile(const std::filesystem::path& file, std::string_view data);
 
 // Whether the matcher accepts a rule file.
 using Check = std::function<bool(const std::filesystem::path& ruleFile)>;
-// Runs `engine` with the rule file over an empty file: a set it cannot
-// compile fails. Without an engine nothing can be checked and nothing passes.
+// Seconds a new set may take over the check's sample.
+inline constexpr double kCheckSeconds = 10;
+// Runs `engine` with the rule file over a sample of some size (the rule
+// text, filled up): a set it cannot compile fails, and so does one that does
+// not finish the sample within `seconds`, since a rule that never ends would
+// pass over an empty file and then leave every scan without a result.
+// Without an engine nothing can be checked and nothing passes.
 Check matcherCheck(const std::optional<std::filesystem::path>& engine,
-                   const Environment::RunnerFor& runners = Environment::shellRunners());
+                   const Environment::RunnerFor& runners = Environment::shellRunners(),
+                   double seconds = kCheckSeconds);
 
 struct StoreOptions {
     Check check;

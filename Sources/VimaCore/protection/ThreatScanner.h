@@ -33,15 +33,18 @@ struct ThreatScanner {
     // Rule to author, for the rules whose licence asks every match to keep
     // the author's name; filled from the rule file by bundled().
     std::map<std::string, std::string> authors;
-    // The program and leading arguments that start the matcher so that it
-    // writes each match out at once (a scan that runs out of time still
-    // tells what it found); empty: the matcher is started itself.
-    std::vector<std::string> launcher;
+    // The program and leading arguments that bind a matcher to the given
+    // processor, when the scan's files go to several; none: they run free.
+    std::function<std::vector<std::string>(std::size_t)> onCore;
     // The rule compiler of the matcher's version and the folder where the
     // compiled rules are kept; without either, the matcher compiles the rule
     // files at every scan.
     std::optional<std::filesystem::path> compiler;
     std::optional<std::filesystem::path> cache;
+    // Other folders where the program keeps rule files (its resources, the
+    // updated rules): their files hold the rules' strings as plain text and
+    // are never reported, wherever a scan meets them.
+    std::vector<std::filesystem::path> ruleFolders;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
@@ -60,29 +63,43 @@ struct ThreatScanner {
                                                 const std::optional<std::filesystem::path>& cache = std::nullopt);
 
     // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
-    // Folder targets are searched recursively; `owners` names what a target
-    // (and whatever lies under a folder target) belongs to. Only folders and
-    // regular files reach the matcher (a link to one as what it leads to);
-    // anything else, a pipe that would block it included, counts as
-    // unreadable. A scan that runs out of time keeps the matches it had.
-    // With a cache folder the matcher loads compiled rules, compiled first
-    // when none are kept for this rule text and matcher version.
+    // Targets are made absolute against the working folder. Folder targets
+    // are walked to their files through open folders, never through a link
+    // (a link to a folder given as a target is not followed either); file
+    // targets are read as they are (a link to one as the file it leads to).
+    // `owners` names what a target (and whatever lies under a folder target)
+    // belongs to. Anything but folders and regular files counts as
+    // unreadable: a pipe would block the matcher. The files go to the matcher
+    // in lists, a name that a list cannot carry under a name of the scan's
+    // own. The files are shared out, by the work each makes, over matchers of
+    // one thread each, one per core the scan may use (fewer for few files),
+    // which run at once. Files the matchers never finished make the scan
+    // timedOut, named in `unfinished`; a scan that runs out of time keeps the
+    // matches it had.
+    // With a cache folder the matcher loads compiled rules, checked or
+    // compiled first.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
                     const Environment::RunnerFor& runners = Environment::shellRunners()) const;
 
-    // The arguments of one scan, the list file's path last: the rule files
-    // by their namespaces.
+    // The arguments of one matcher of a scan, the list file's path last: the
+    // rule files by their namespaces.
     std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;
     // The same with the rules as `rules` gives them ("-C" and a compiled file).
     std::vector<std::string> arguments(const std::vector<std::string>& rules, const std::string& listFile) const;
     std::vector<std::string> ruleFiles(bool withSystemRules) const;
+
+    // The rule every file matches, which the scan adds to the rules so that
+    // the matcher names each file it finished.
+    static constexpr const char* readRule = "kelvra_vima_read";
 
     struct Targets {
         std::vector<std::string> paths;
         std::map<std::string, std::string> owners;
         bool operator==(const Targets&) const = default;
     };
+    // The files the startup items start, each named by its item; a folder
+    // given as an item's program is no target.
     static Targets targets(const std::vector<BackgroundItem>& items);
 
     struct Blocked {

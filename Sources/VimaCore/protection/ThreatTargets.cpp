@@ -11,6 +11,7 @@
 
 #include "base/ArchiveCalls.h"
 #include "base/FileIO.h"
+#include "base/RunFolder.h"
 #include "base/StopFlag.h"
 #include "base/Text.h"
 #include "foundation/Localization.h"
@@ -56,6 +57,18 @@ const ModeFolders modeFolders[] = {
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A link found among the scan's places is not followed out of them: one to
+// "/" would make the scan read the whole machine, other users' homes too.
+bool isLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isSystemProgram(std::string_view path) {
+    return startsWith(path, "/System/") || startsWith(path, "/usr/") || startsWith(path, "/bin/") ||
+           startsWith(path, "/sbin/");
+}
 
 std::string lowerExtension(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -198,6 +211,7 @@ std::vector<std::string> folders(const Options& options, const fs::path& home, c
         }
         for (const auto& name : list(folder).value_or(std::vector<std::string>{})) {
             const std::string child = path + "/" + name;
+            if (isLink(child)) continue;
             const std::string relative = child.substr(std::min(child.size(), library.size() + 1));
             if (relative == "Mobile Documents" && options.skipICloud) continue;
             if (relative == "Mail") {
@@ -210,7 +224,8 @@ std::vector<std::string> folders(const Options& options, const fs::path& home, c
                                       });
             if (holdsGuarded && !options.fullDisk) {
                 for (const auto& inner : list(child).value_or(std::vector<std::string>{}))
-                    if (!guarded().count(relative + "/" + inner)) out.push_back(child + "/" + inner);
+                    if (!guarded().count(relative + "/" + inner) && !isLink(child + "/" + inner))
+                        out.push_back(child + "/" + inner);
                 continue;
             }
             out.push_back(child);
@@ -236,17 +251,23 @@ std::map<std::string, std::string> processes(std::string_view list) {
         if (begin == std::string_view::npos) continue;
         const auto end = line.find_last_not_of(" \t");
         const std::string path(line.substr(begin, end - begin + 1));
-        if (path.front() != '/') continue;
-        if (startsWith(path, "/System/") || startsWith(path, "/usr/") || startsWith(path, "/bin/") ||
-            startsWith(path, "/sbin/"))
-            continue;
+        if (path.front() != '/' || isSystemProgram(path)) continue;
+        out.emplace(path, T("Running: ", "실행 중: ") + fs::path(path).filename().string());
+    }
+    return out;
+}
+
+std::map<std::string, std::string> processes(const std::vector<std::string>& executables) {
+    std::map<std::string, std::string> out;
+    for (const auto& path : executables) {
+        if (path.empty() || path.front() != '/' || isSystemProgram(path)) continue;
         out.emplace(path, T("Running: ", "실행 중: ") + fs::path(path).filename().string());
     }
     return out;
 }
 
 std::map<std::string, std::string> processes(const Environment& env) {
-    return processes(env.running ? env.running() : std::string());
+    return processes(env.running ? env.running() : std::vector<std::string>{});
 }
 
 namespace {
@@ -336,7 +357,6 @@ Unpacked::~Unpacked() { close(); }
 void Unpacked::close() {
     for (const auto& mount : mounts_) runners_(detachTime, nullptr)->run(imageTool, {"detach", "-force", mount});
     mounts_.clear();
-    if (work_) FileIO::removeItem(*work_);
     work_.reset();
 }
 
@@ -350,15 +370,9 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
     std::int64_t entriesLeft = limits.entries;
     // Made on first need, private to this user and named unguessably.
     auto fresh = [&]() -> std::optional<fs::path> {
-        if (!out.work_) {
-            std::error_code error;
-            fs::path base = fs::temp_directory_path(error);
-            if (error) base = "/tmp";
-            std::string pattern = (base / "kelvra-vima-unpack-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-            out.work_ = pattern;
-        }
-        fs::path place = *out.work_ / newUuid();
+        if (!out.work_) out.work_ = RunFolder::make("kelvra-vima-unpack-");
+        if (!out.work_) return std::nullopt;
+        fs::path place = out.work_->path() / newUuid();
         if (::mkdir(place.c_str(), 0700) != 0) return std::nullopt;
         return place;
     };
@@ -368,13 +382,18 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
         for (const auto& name : FileIO::names(folder).value_or(std::vector<std::string>{})) {
             if (stop && stop->stopped()) return out;
             const std::string file = folder + "/" + name;
+            // A link is never followed out of the folder.
+            struct stat named {};
+            if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
             const std::string ext = lowerExtension(name);
             if (!(archives && ext == ".zip") && !(dmg && ext == ".dmg" && imagesHere)) continue;
             // Measured and read through one descriptor: what is unpacked is
             // the plain file whose size was checked.
             struct stat st {};
             const UniqueFd opened = FileIO::openPlain(file, &st);
-            if (opened.fd < 0 || st.st_size <= 0 || st.st_size >= limit) continue;
+            if (opened.fd < 0 || st.st_dev != named.st_dev || st.st_ino != named.st_ino || st.st_size <= 0 ||
+                st.st_size >= limit)
+                continue;
             if (ext == ".zip") {
                 const auto destination = fresh();
                 if (!destination) continue;

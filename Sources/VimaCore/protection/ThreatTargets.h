@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/RunFolder.h"
 #include "protection/ThreatScanner.h"
 
 class StopFlag;
@@ -54,13 +55,16 @@ double timeLimit(ScanMode mode);
 using Lister = std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)>;
 using Volumes = std::function<std::vector<std::string>()>;
 
-// The folder targets of the options, without duplicates and sorted.
+// The folder targets of the options, without duplicates and sorted. Links
+// among the entries listed are left out: a scan is not led out of its places.
 std::vector<std::string> folders(const Options& options, const std::filesystem::path& home, const Lister& list,
                                  const Volumes& removableVolumes);
 std::vector<std::string> folders(const Options& options, const std::filesystem::path& home);
 
 // The executables kept from the process list (one per line): path to label.
 std::map<std::string, std::string> processes(std::string_view list);
+// The same from a list of whole paths, each taken exactly as it is.
+std::map<std::string, std::string> processes(const std::vector<std::string>& executables);
 // The executables kept from what runs in `env` (its `running` list; nothing
 // when it has none).
 std::map<std::string, std::string> processes(const Environment& env);
@@ -87,9 +91,9 @@ Extraction extract(const std::filesystem::path& archive, const std::filesystem::
 
 class Unpacked;
 // The zip archives and disk images directly in `folders` smaller than
-// `limit` bytes. Entries that would land outside the work folder, links,
-// and archives beyond `limits` are refused whole; a raised stop ends the
-// unpacking early.
+// `limit` bytes; a link among them is not followed. Entries that would land
+// outside the work folder, links, and archives beyond `limits` are refused
+// whole; a raised stop ends the unpacking early.
 Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg, std::int64_t limit,
                 const Environment::RunnerFor& runners = Environment::shellRunners(), const std::shared_ptr<StopFlag>& stop = nullptr,
                 const UnpackLimits& limits = {});
@@ -117,7 +121,7 @@ private:
     friend Unpacked unpack(const std::vector<std::string>&, bool, bool, std::int64_t, const Environment::RunnerFor&,
                            const std::shared_ptr<StopFlag>&, const UnpackLimits&);
     Environment::RunnerFor runners_;
-    std::optional<std::filesystem::path> work_;
+    std::optional<RunFolder> work_;
     std::vector<std::string> mounts_;
 };
 

@@ -264,6 +264,8 @@ ThreatScan RecordReaders::threatScan(const json& value) {
     out.rules = integer(required(value, "rules"));
     out.read = integer(required(value, "read"));
     out.unreadable = integer(required(value, "unreadable"));
+    if (const json* unfinished = optional(value, "unfinished"))
+        for (const json& path : array(*unfinished)) out.unfinished.push_back(text(path));
     out.downloads = boolean(required(value, "downloads"));
     for (const json& match : array(required(value, "matches"))) out.matches.push_back(threatMatch(match));
     return out;
@@ -290,4 +292,5 @@ void to_json(json& j, const ThreatScan& scan) {
     j = {{"state", name(scan.state)}, {"date", iso8601(scan.date)},     {"rules", scan.rules},
          {"read", scan.read},         {"unreadable", scan.unreadable}, {"downloads", scan.downloads},
          {"matches", scan.matches}};
+    if (!scan.unfinished.empty()) j["unfinished"] = scan.unfinished;
 }

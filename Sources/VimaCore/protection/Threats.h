@@ -107,6 +107,10 @@ struct ThreatScan {
     // The Downloads folder was among the places scanned.
     bool downloads = false;
     std::vector<ThreatMatch> matches;
+    // Files the matcher never finished because its time ran out, at most
+    // mostUnfinished of them: the scan is then timedOut, never ran.
+    std::vector<std::string> unfinished{};
+    static constexpr std::size_t mostUnfinished = 1000;
     bool operator==(const ThreatScan&) const = default;
 
     bool ran() const { return state == State::ran; }

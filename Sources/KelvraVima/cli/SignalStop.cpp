@@ -1,0 +1,78 @@
+#include "cli/SignalStop.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "base/StopFlag.h"
+
+namespace {
+
+constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// A handler may only do what is safe inside a signal: it notes the signal and
+// wakes the watcher through a pipe, and the watcher raises the flag.
+volatile std::sig_atomic_t caught = 0;
+std::atomic<int> wakeFd{-1};
+std::array<struct sigaction, kSignals.size()> earlier{};
+
+extern "C" void onSignal(int signal) {
+    const int saved = errno;
+    if (caught == 0) caught = signal;
+    const int fd = wakeFd.load();
+    const char byte = 1;
+    if (fd >= 0) (void)!::write(fd, &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    caught = 0;
+    wakeFd = fds[1];
+    const int readFd = fds[0];
+    watcher_ = std::thread([readFd, stop = stop_] {
+        char byte;
+        ssize_t got;
+        while ((got = ::read(readFd, &byte, 1)) != 0) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            stop->stop();
+        }
+        ::close(readFd);
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &earlier[i]);
+}
+
+SignalStop::~SignalStop() {
+    if (!watcher_.joinable()) return;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &earlier[i], nullptr);
+    // The end of the pipe ends the watcher.
+    ::close(wakeFd.exchange(-1));
+    watcher_.join();
+}
+
+int SignalStop::received() const { return caught; }
+
+void SignalStop::endByIt() {
+    const int signal = caught;
+    if (signal == 0) return;
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(signal, &plain, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
