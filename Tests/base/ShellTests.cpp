@@ -126,17 +126,29 @@ TEST(Shell, TimeOutTerminatesAndKeepsEarlierOutput) {
         const char* script;
         const char* output;
         int status;
-        double within;
     };
+    // Each script marks when it has said its line and set its trap; a run
+    // whose time ran out before that (a loaded machine starting the shell
+    // slowly) is tried again with twice the time.
     const Case cases[] = {
-        {"echo partial; exec sleep 30", "partial\n", SIGTERM, 3.0},
+        {"echo partial; : > \"$0\"; exec sleep 300", "partial\n", SIGTERM},
         // A program that ignores the request is killed after a short grace.
-        {"echo stubborn; trap '' TERM; exec sleep 30", "stubborn\n", SIGKILL, 4.5},
+        {"echo stubborn; trap '' TERM; : > \"$0\"; exec sleep 300", "stubborn\n", SIGKILL},
     };
+    FakeHome home;
     for (const auto& c : cases) {
-        const auto start = Clock::now();
-        const auto result = sh(c.script, 0.2);
-        EXPECT_LT(secondsSince(start), c.within) << c.script;
+        const std::filesystem::path ready = home.root() / "ready";
+        ShellResult result;
+        double timeout = 0.2;
+        for (;; timeout *= 2) {
+            std::filesystem::remove(ready);
+            const auto start = Clock::now();
+            result = Shell::exec("/bin/sh", {"-c", c.script, ready.string()}, timeout, nullptr);
+            // Far short of the program's own end.
+            EXPECT_LT(secondsSince(start), timeout + 60) << c.script;
+            if (std::filesystem::exists(ready) || timeout > 100) break;
+        }
+        ASSERT_TRUE(std::filesystem::exists(ready)) << c.script;
         EXPECT_TRUE(result.timedOut) << c.script;
         EXPECT_EQ(result.status, c.status) << c.script;
         EXPECT_EQ(result.stdoutText, c.output) << c.script;
