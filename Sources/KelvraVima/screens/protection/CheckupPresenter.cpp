@@ -236,6 +236,12 @@ QString CheckupPresenter::permissionSummary() const {
 bool CheckupPresenter::showCrossSell() const {
     return model_ && model_->remote().boolean("showCrossSell", true) && !model_->remote().crossSell.empty();
 }
+QString CheckupPresenter::crossSellTitle() const {
+    return showCrossSell() ? q(model_->remote().crossSell.front().title.text()) : QString();
+}
+QString CheckupPresenter::crossSellBody() const {
+    return showCrossSell() ? q(model_->remote().crossSell.front().body.text()) : QString();
+}
 
 QString CheckupPresenter::scrollTarget() const { return model_ ? q(model_->scrollTo().value_or("")) : QString(); }
 
@@ -450,6 +456,12 @@ void CheckupPresenter::openService(const QString& key) {
     if (!model_) return;
     for (const Permissions::Service& service : Permissions::services())
         if (service.key == s(key)) model_->open(Permissions::settingsURL(service));
+}
+
+void CheckupPresenter::learnMore() {
+    if (!showCrossSell()) return;
+    if (const std::optional<std::string> address = model_->remote().crossSell.front().openableUrl())
+        model_->open(*address);
 }
 
 void CheckupPresenter::scrolled() {
