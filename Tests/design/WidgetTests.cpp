@@ -5,6 +5,8 @@
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Scene.h"
 #include "design/InsightRequest.h"
 #include "foundation/Localization.h"
@@ -146,6 +148,44 @@ TEST(WidgetTest, RoundButtonSoundsFollowTheSettingAndDisabledIgnoresReturn) {
         press(*scene.view, Qt::Key_Return);
         EXPECT_EQ(scene.item->property("runs").toInt(), 2 * c.runs) << c.fields;
         EXPECT_DOUBLE_EQ(scene.item->opacity(), c.runs ? 1 : 0.5) << c.fields;
+    }
+}
+
+TEST(WidgetTest, RoundButtonWritesItsCountAndItsWholeByteLineOnTheDisc) {
+    struct Case {
+        const char* title;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"1 of 1", ""},
+        {"12 of 30", "423.9 MB of 3.12 GB"},
+        {"0 of 5", "0 bytes of 5.1 GB"},
+        {"1234 of 5678", "999.9 MB of 999.9 GB"},
+        {"5678개 중 1234개", "999.9 GB 중 999.9 MB"},
+    };
+    for (const Case& c : cases) {
+        Scene scene = show(QStringLiteral("RoundButton { objectName: 'c'; title: '%1'; detail: '%2'; progress: 0.3; busy: true }")
+                               .arg(QString::fromUtf8(c.title), QString::fromUtf8(c.detail)));
+        ASSERT_NE(scene.item, nullptr);
+        const QPointF middle(scene.item->width() / 2, scene.item->height() / 2);
+        // Inside the white rim of the disc.
+        const qreal room = scene.item->width() / 2 - 3;
+        for (const char* name : {"title", "detail"}) {
+            QQuickItem* text = child(scene.item, name);
+            ASSERT_NE(text, nullptr);
+            if (text->property("text").toString().isEmpty()) continue;
+            const std::string said = text->property("text").toString().toStdString();
+            EXPECT_FALSE(text->property("truncated").toBool()) << said;
+            // Where the lines are drawn: centred across, and down as aligned.
+            const qreal width = text->property("contentWidth").toReal();
+            const qreal height = text->property("contentHeight").toReal();
+            const int vertical = text->property("verticalAlignment").toInt();
+            const qreal top = vertical == Qt::AlignVCenter ? (text->height() - height) / 2
+                              : vertical == Qt::AlignBottom ? text->height() - height : 0;
+            const QRectF lines = text->mapRectToItem(scene.item, QRectF((text->width() - width) / 2, top, width, height));
+            for (const QPointF corner : {lines.topLeft(), lines.topRight(), lines.bottomLeft(), lines.bottomRight()})
+                EXPECT_LE(std::hypot(corner.x() - middle.x(), corner.y() - middle.y()), room) << name << ": " << said;
+        }
     }
 }
 
