@@ -139,6 +139,41 @@ TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
     EXPECT_EQ(model->ticked(), (TextSet{"/c/pear"}));
 }
 
+// A card with some of its shown items ticked says so on its box, and the
+// box then ticks them all.
+TEST_F(Page, APartlyTickedCardShowsItOnItsBox) {
+    model->setCategories({viewCategory("duplicates", {viewItem("/d/a", 1), viewItem("/d/b", 2), viewItem("/d/c", 3)})});
+    model->setReviewing(true);
+    show(true);
+    struct Step {
+        TextSet ticked;
+        bool checked;
+        bool partial;
+    };
+    const Step steps[] = {
+        {{}, false, false},
+        {{"/d/a", "/d/c"}, false, true},
+        {{"/d/a", "/d/b", "/d/c"}, true, false},
+    };
+    for (const Step& step : steps) {
+        model->setTicked(step.ticked);
+        QCoreApplication::processEvents();
+        QQuickItem* box = find("selectAll");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->property("checked").toBool(), step.checked) << step.ticked.size();
+        EXPECT_EQ(box->property("partial").toBool(), step.partial) << step.ticked.size();
+        QQuickItem* dash = box->findChild<QQuickItem*>("dash");
+        ASSERT_NE(dash, nullptr);
+        EXPECT_EQ(dash->isVisible(), step.partial) << step.ticked.size();
+    }
+    // Clicked while partly ticked, it ticks every item.
+    model->setTicked({"/d/b"});
+    QCoreApplication::processEvents();
+    QQuickItem* box = find("selectAll");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+    EXPECT_EQ(model->ticked(), (TextSet{"/d/a", "/d/b", "/d/c"}));
+}
+
 TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
     Categories categories;
     for (int c = 0; c < 40; ++c) {

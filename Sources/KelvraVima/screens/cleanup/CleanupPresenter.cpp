@@ -263,6 +263,9 @@ std::vector<ReviewRow> CleanupPresenter::lines() const {
         header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
                                return ticked.contains(item->path);
                            });
+        header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), [&](const CleanItem* item) {
+                                return ticked.contains(item->path);
+                            });
         header.open = open;
         lines.push_back(header);
 

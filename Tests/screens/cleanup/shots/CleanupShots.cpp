@@ -143,6 +143,18 @@ const State states[] = {
          m.setTicked({h + "/Pictures/IMG_0001 copy.jpg"});
          s.setSort(CleanupRules::byDate);
      }},
+    // Some of the duplicates ticked: their card's box says so.
+    {"review-clutter-partly", true,
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
+         Categories c = junk(h, true);
+         CacheCategory& duplicates = c[c.size() - 3];
+         for (int i = 2; i <= 6; ++i)
+             duplicates.items.push_back(item(h, "Pictures/IMG_000" + std::to_string(i) + " copy.jpg", 3'000'000 + i, false, 20,
+                                             "IMG_000" + std::to_string(i) + ".jpg"));
+         m.setCategories(c);
+         m.setTicked({h + "/Pictures/IMG_0001 copy.jpg", h + "/Pictures/IMG_0003 copy.jpg", h + "/Pictures/IMG_0005 copy.jpg"});
+     },
+     "duplicates"},
     {"review-clutter-scanning", true,
      [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          m.setCategories(junk(h, true));
