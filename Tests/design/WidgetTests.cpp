@@ -234,6 +234,34 @@ TEST(WidgetTest, NewsPillFeaturesTheFirstUnreadAndOpensValidPlacesOnly) {
     EXPECT_EQ(scene.item->property("went").toStringList(), QStringList{"cloud"});
 }
 
+// The bell's tooltip, shown while the pointer rests on it, makes way for the
+// list the bell opens.
+TEST(WidgetTest, TheBellsTooltipLeavesItsListClear) {
+    ForcedLanguage english("en");
+    Scene scene = show("NewsPill { objectName: 'c'; announcements: [{ id: 'a', title: { en: 'First', ko: 'f' }, "
+                       "body: { en: 'b', ko: 'b' } }] }", 400);
+    ASSERT_NE(scene.item, nullptr);
+    scene.view->resize(400, 300);
+    const auto tip = [&] {
+        std::vector<QQuickItem*> items;
+        collect(scene.view->contentItem(), items);
+        // The words of a shown tooltip, not the list's own title.
+        for (QQuickItem* item : items) {
+            if (!item->isVisible() || item->property("text").toString() != "Notifications") continue;
+            for (QQuickItem* above = item; above; above = above->parentItem())
+                if (above->parent() && above->parent()->inherits("QQuickToolTip") && above->isVisible()) return item;
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    const QPointF bell = centre(child(scene.item, "bell"));
+    QMouseEvent move(QEvent::MouseMove, bell, scene.view->mapToGlobal(bell), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(scene.view.get(), &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip() != nullptr; }, 5000));
+    click(*scene.view, bell);
+    ASSERT_TRUE(scene.item->property("open").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == nullptr; }, 5000));
+}
+
 TEST(WidgetTest, TappingAReadEntryMarksItNavigatesAndCloses) {
     Scene scene = show("NewsPill { objectName: 'c'; readNews: ['a']; property var marked: []; property var went: []; "
                        "onMarkRead: (id) => marked.push(id); onGo: (place) => went.push(place); "

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
@@ -311,7 +312,47 @@ QQuickItem* shownItem(QQuickItem* under, const QString& name) {
     return nullptr;
 }
 
+// The shown text that says `said`, anywhere in the window.
+QQuickItem* shownText(QQuickItem* under, const QString& said) {
+    for (QQuickItem* child : under->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (child->inherits("QQuickText") && child->property("text").toString() == said) return child;
+        if (QQuickItem* found = shownText(child, said)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+// The menu button's tooltip, shown while the pointer rests on it, made way
+// for the menu the button opens: it lay over the first command.
+TEST(RootView, TheMenuButtonsTooltipLeavesTheOpenMenuClear) {
+    Window w;
+    QQuickWindow* window = w.app->mainWindow();
+    QQuickItem* button = w.item("windowMenuButton");
+    ASSERT_NE(button, nullptr);
+    const QPoint over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    // The pointer comes to rest on the button of the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), window->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(window->contentItem(), "Menu") != nullptr; }, 10000));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, over);
+    // The first command of the menu.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        first = shownItem(window->contentItem(), QStringLiteral("command-actions.scan"));
+        return first != nullptr && first->isVisible();
+    }, 10000));
+    const QRectF entry = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
+    const auto covered = [&] {
+        QQuickItem* tip = shownText(window->contentItem(), "Menu");
+        return tip && tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height())).intersects(entry);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !covered(); }, 5000));
+}
 
 // Without a tray nothing opened the settings from the main window: Ctrl+,
 // does, and the window's own menu offers every command, Settings, the places

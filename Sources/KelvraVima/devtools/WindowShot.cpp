@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <qcorotask.h>
 
 #include "design/Grab.h"
@@ -91,6 +94,32 @@ const QString startOverAlert = QStringLiteral("start-over-alert");
 // Cleanup page with junk ticked.
 const QString trashQuestion = QStringLiteral("empty-trash-question");
 
+// The window's own menu opened with the pointer, which rests on its button.
+const QString menuOpen = QStringLiteral("window-menu");
+
+// A shown tooltip of the window, or null.
+QQuickItem* shownTip(QQuickItem* under) {
+    for (QQuickItem* child : under->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->parent() && child->parent()->inherits("QQuickToolTip")) return child;
+        if (QQuickItem* found = shownTip(child)) return found;
+    }
+    return nullptr;
+}
+
+// Clicks the menu button and leaves the pointer resting on it for as long
+// as a tooltip takes to show.
+void openMenuByPointer(QQuickWindow& window) {
+    auto* button = window.findChild<QQuickItem*>(QStringLiteral("windowMenuButton"));
+    if (!button || !QTest::qWaitForWindowActive(&window)) return;
+    const QPoint over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), window.mapToGlobal(QPointF(over)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &move);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, over);
+    (void)QTest::qWaitFor([&] { return shownTip(window.contentItem()) != nullptr; }, 1500);
+}
+
 // Draws the question it is asked into `file`, or the main window while it
 // waits when there is one, and answers its last button.
 class PictureAlerts final : public Alerts {
@@ -136,14 +165,18 @@ int main(int argc, char** argv) {
         for (const auto& [name, set] : states) wanted.append(name);
         wanted.append(startOverAlert);
         wanted.append(trashQuestion);
+        wanted.append(menuOpen);
     }
 
     int status = 0;
     for (const QString& name : wanted) {
         const bool alert = name == startOverAlert;
         const bool question = name == trashQuestion;
-        const auto state = states.find(alert ? QStringLiteral("cloud-start-over")
-                                       : question ? QStringLiteral("cleanup-clean") : name);
+        const bool menu = name == menuOpen;
+        const auto state = states.find(alert      ? QStringLiteral("cloud-start-over")
+                                       : question ? QStringLiteral("cleanup-clean")
+                                       : menu     ? QStringLiteral("smart-intro")
+                                                  : name);
         if (state == states.end()) {
             std::fprintf(stderr, "kv-window-shot: no state %s\n", qPrintable(name));
             status = 2;
@@ -179,6 +212,11 @@ int main(int argc, char** argv) {
                 status = 1;
             }
             continue;
+        }
+        if (menu) {
+            openMenuByPointer(*shell.mainWindow());
+            QTimer::singleShot(400, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         if (!grabSettled(*shell.mainWindow()).save(file)) {
             std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
