@@ -140,6 +140,47 @@ TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
     EXPECT_NEAR(std::abs(cards[1]->x() - cards[0]->x()), third + 17, 1);
 }
 
+// The third column keeps clear of the scroll bar, and every card keeps the
+// room of its shadow inside the scrolling area that clips it.
+TEST(ToolsView, TheCardsKeepTheirEdgesAndShadowsClearOfTheScrollBar) {
+    ForcedLanguage en("en");
+    ModelFixture m;
+    auto model = m.make();
+    ToolsPresenter presenter;
+    presenter.setModel(model.get());
+    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    ASSERT_TRUE(page.root);
+    page.view.resize(980, 720);
+    page.draw();
+    QQuickItem* grid = page.named("grid");
+    ASSERT_NE(grid, nullptr);
+    QQuickItem* clip = grid;
+    while (clip && !clip->clip()) clip = clip->parentItem();
+    ASSERT_NE(clip, nullptr);
+    const QRectF shown = clip->mapRectToScene(QRectF(0, 0, clip->width(), clip->height()));
+    std::vector<QQuickItem*> bars;
+    everyNamed(page.root, QString(), bars);
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : bars)
+        if (item->inherits("QQuickScrollBar") && item->isVisible() && item->property("orientation").toInt() == Qt::Vertical)
+            bar = item;
+    ASSERT_NE(bar, nullptr);
+    const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    // The card shadow's blur, to each side.
+    const qreal shadow = 15;
+    int cards = 0;
+    for (QQuickItem* card : grid->childItems()) {
+        if (!card->isVisible() || card->objectName().isEmpty()) continue;
+        ++cards;
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const std::string name = card->objectName().toStdString();
+        EXPECT_LE(box.right() + shadow, barBox.left()) << name;
+        EXPECT_GE(box.left() - shadow, shown.left()) << name;
+        EXPECT_LE(box.right() + shadow, shown.right()) << name;
+    }
+    EXPECT_GT(cards, 6);
+}
+
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     ForcedLanguage en("en");
     ModelFixture m;
