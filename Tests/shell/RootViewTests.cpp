@@ -42,9 +42,10 @@ struct Window {
         EXPECT_TRUE(found) << name;
         return found;
     }
+    // On the card, whose top left corner is the pages' origin.
     QPointF centre(const char* name) {
         QQuickItem* it = item(name);
-        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        return it->mapToItem(item("card"), QPointF(it->width() / 2, it->height() / 2));
     }
     QQuickItem* page() { return item("page")->property("item").value<QQuickItem*>(); }
     // From the page on show: a page left behind is deleted only later.
@@ -56,14 +57,32 @@ struct Window {
 
 }  // namespace
 
-TEST(RootView, TheWindowIsFramelessAndOfFixedSize) {
+// Frameless, clear, of a fixed size without a maximise control, and the
+// card throws a shadow within the window, as a window does on a Mac: the
+// window is the card and the room of its shadow.
+TEST(RootView, TheWindowIsFramelessOfFixedSizeAndTheCardThrowsAShadow) {
     Window w;
     QQuickWindow* window = w.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->minimumSize() == window->maximumSize(); }, 5000));
     EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->size(), QSize(1200, 752));
-    EXPECT_EQ(window->minimumSize(), QSize(1200, 752));
-    EXPECT_EQ(window->maximumSize(), QSize(1200, 752));
-    EXPECT_EQ(w.item("card")->size(), QSizeF(1200, 720));
+    EXPECT_FALSE(window->flags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->color().alpha(), 0);
+    EXPECT_EQ(window->maximumSize(), window->size());
+    QQuickItem* card = w.item("card");
+    EXPECT_EQ(card->size(), QSizeF(1200, 720));
+    QQuickItem* shadow = w.item("windowShadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->mapRectToScene(QRectF(0, 0, shadow->width(), shadow->height())),
+              card->mapRectToScene(QRectF(0, 0, card->width(), card->height())));
+    // The shadow's reach lies inside the window on every side.
+    const qreal reach = shadow->property("reach").toReal();
+    const QRectF around = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()))
+                              .adjusted(-shadow->property("blur").toReal(), 0, shadow->property("blur").toReal(), reach);
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(around));
+    // The main button still overhangs the card's lower edge, inside the window.
+    QQuickItem* button = w.item("mainButton");
+    EXPECT_LE(button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom(), window->height());
 }
 
 TEST(RootView, EachShowingRunsTheStartUpAndClosingAppliesTheDockPolicy) {
@@ -191,12 +210,12 @@ TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackActio
     EXPECT_FALSE(startOver->isVisible());
     w.model().setSmart({SmartStage::Kind::done});
     EXPECT_TRUE(startOver->isVisible());
-    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(100, 14));
+    EXPECT_EQ(startOver->mapToItem(w.item("card"), QPointF(0, 0)), QPointF(100, 14));
     w.model().setSmart({SmartStage::Kind::intro});
     w.model().go(Place::cloud);
     w.model().setCloud(std::vector<CloudProvider>{});
     EXPECT_TRUE(startOver->isVisible());
-    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(236, 14));
+    EXPECT_EQ(startOver->mapToItem(w.item("card"), QPointF(0, 0)), QPointF(236, 14));
     w.app->bridge().startOver();
     EXPECT_FALSE(w.model().cloud());
     EXPECT_FALSE(startOver->isVisible());

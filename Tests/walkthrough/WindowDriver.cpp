@@ -37,7 +37,9 @@ void Walk::check(bool holds, const char* what) {
 
 void Walk::shot(QQuickWindow& window, const QString& name) {
     QTest::qWait(50);
-    const QImage image = grabSettled(window);
+    // The main window's content, without the room around its card.
+    const auto* content = window.findChild<QQuickItem*>(QStringLiteral("root"));
+    const QImage image = content ? grabSettled(window, *content) : grabSettled(window);
     image.save(out_.filePath(QStringLiteral("%1-%2.png").arg(step_++).arg(name)));
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)

@@ -96,6 +96,15 @@ const QString trashQuestion = QStringLiteral("empty-trash-question");
 
 // The window's own menu opened with the pointer, which rests on its button.
 const QString menuOpen = QStringLiteral("window-menu");
+// The whole window over a plain desktop: the card and its shadow.
+const QString onDesktop = QStringLiteral("window-on-desktop");
+
+// The window's content; the room around the card for its shadow shows only
+// over a desktop.
+QImage windowPicture(QQuickWindow& window) {
+    const auto* content = window.findChild<QQuickItem*>(QStringLiteral("root"));
+    return content ? grabSettled(window, *content) : grabSettled(window);
+}
 
 // A shown tooltip of the window, or null.
 QQuickItem* shownTip(QQuickItem* under) {
@@ -129,7 +138,7 @@ public:
         std::vector<QAbstractButton*> buttons;
         const std::unique_ptr<QMessageBox> box = WindowAlerts::box(alert, buttons);
         if (window) {
-            saved_ = grabSettled(*window).save(file_);
+            saved_ = windowPicture(*window).save(file_);
             return buttons.size() - 1;
         }
         box->show();
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
         wanted.append(startOverAlert);
         wanted.append(trashQuestion);
         wanted.append(menuOpen);
+        wanted.append(onDesktop);
     }
 
     int status = 0;
@@ -173,10 +183,11 @@ int main(int argc, char** argv) {
         const bool alert = name == startOverAlert;
         const bool question = name == trashQuestion;
         const bool menu = name == menuOpen;
-        const auto state = states.find(alert      ? QStringLiteral("cloud-start-over")
-                                       : question ? QStringLiteral("cleanup-clean")
-                                       : menu     ? QStringLiteral("smart-intro")
-                                                  : name);
+        const bool desktop = name == onDesktop;
+        const auto state = states.find(alert             ? QStringLiteral("cloud-start-over")
+                                       : question        ? QStringLiteral("cleanup-clean")
+                                       : menu || desktop ? QStringLiteral("smart-intro")
+                                                         : name);
         if (state == states.end()) {
             std::fprintf(stderr, "kv-window-shot: no state %s\n", qPrintable(name));
             status = 2;
@@ -218,7 +229,9 @@ int main(int argc, char** argv) {
             QTimer::singleShot(400, &settle, &QEventLoop::quit);
             settle.exec();
         }
-        if (!grabSettled(*shell.mainWindow()).save(file)) {
+        // The desktop shows through where the window is clear.
+        if (desktop) shell.mainWindow()->setColor(QColor(0x9a, 0xa6, 0xb8));
+        if (!(desktop ? grabSettled(*shell.mainWindow()) : windowPicture(*shell.mainWindow())).save(file)) {
             std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
             status = 1;
         }
