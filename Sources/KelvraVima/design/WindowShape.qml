@@ -40,10 +40,11 @@ Item {
         window.color = "transparent"
         // Frameless or not as it was made; only a maximise control goes.
         if (window.flags & Qt.WindowMaximizeButtonHint) window.flags = window.flags & ~Qt.WindowMaximizeButtonHint
-        window.minimumWidth = window.width
-        window.maximumWidth = window.width
-        window.minimumHeight = window.height
-        window.maximumHeight = window.height
+        // A window made of a fixed size already keeps it untouched.
+        if (window.minimumWidth !== window.width) window.minimumWidth = window.width
+        if (window.maximumWidth !== window.width) window.maximumWidth = window.width
+        if (window.minimumHeight !== window.height) window.minimumHeight = window.height
+        if (window.maximumHeight !== window.height) window.maximumHeight = window.height
         root.applied = true
     }
 

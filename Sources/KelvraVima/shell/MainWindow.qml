@@ -14,6 +14,11 @@ Window {
     color: "transparent"
     width: shape.side + root.width + shape.side
     height: shape.above + Math.max(root.height, root.card.height + shape.below)
+    // Of that size from the start, which the shape then keeps.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
 
     WindowShape {
         id: shape
