@@ -5,6 +5,8 @@
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Scene.h"
 #include "design/InsightRequest.h"
 #include "foundation/Localization.h"
@@ -149,6 +151,44 @@ TEST(WidgetTest, RoundButtonSoundsFollowTheSettingAndDisabledIgnoresReturn) {
     }
 }
 
+TEST(WidgetTest, RoundButtonWritesItsCountAndItsWholeByteLineOnTheDisc) {
+    struct Case {
+        const char* title;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"1 of 1", ""},
+        {"12 of 30", "423.9 MB of 3.12 GB"},
+        {"0 of 5", "0 bytes of 5.1 GB"},
+        {"1234 of 5678", "999.9 MB of 999.9 GB"},
+        {"5678개 중 1234개", "999.9 GB 중 999.9 MB"},
+    };
+    for (const Case& c : cases) {
+        Scene scene = show(QStringLiteral("RoundButton { objectName: 'c'; title: '%1'; detail: '%2'; progress: 0.3; busy: true }")
+                               .arg(QString::fromUtf8(c.title), QString::fromUtf8(c.detail)));
+        ASSERT_NE(scene.item, nullptr);
+        const QPointF middle(scene.item->width() / 2, scene.item->height() / 2);
+        // Inside the white rim of the disc.
+        const qreal room = scene.item->width() / 2 - 3;
+        for (const char* name : {"title", "detail"}) {
+            QQuickItem* text = child(scene.item, name);
+            ASSERT_NE(text, nullptr);
+            if (text->property("text").toString().isEmpty()) continue;
+            const std::string said = text->property("text").toString().toStdString();
+            EXPECT_FALSE(text->property("truncated").toBool()) << said;
+            // Where the lines are drawn: centred across, and down as aligned.
+            const qreal width = text->property("contentWidth").toReal();
+            const qreal height = text->property("contentHeight").toReal();
+            const int vertical = text->property("verticalAlignment").toInt();
+            const qreal top = vertical == Qt::AlignVCenter ? (text->height() - height) / 2
+                              : vertical == Qt::AlignBottom ? text->height() - height : 0;
+            const QRectF lines = text->mapRectToItem(scene.item, QRectF((text->width() - width) / 2, top, width, height));
+            for (const QPointF corner : {lines.topLeft(), lines.topRight(), lines.bottomLeft(), lines.bottomRight()})
+                EXPECT_LE(std::hypot(corner.x() - middle.x(), corner.y() - middle.y()), room) << name << ": " << said;
+        }
+    }
+}
+
 TEST(WidgetTest, RoundButtonTakesClicksOnItsDiscOnly) {
     Scene scene = show("RoundButton { objectName: 'c'; title: 'Scan'; property int runs: 0; perform: function() { runs++ } }");
     ASSERT_NE(scene.item, nullptr);
@@ -192,6 +232,34 @@ TEST(WidgetTest, NewsPillFeaturesTheFirstUnreadAndOpensValidPlacesOnly) {
     EXPECT_FALSE(child(scene.item, "dot")->isVisible());
     click(*scene.view, centre(child(scene.item, "featured")));
     EXPECT_EQ(scene.item->property("went").toStringList(), QStringList{"cloud"});
+}
+
+// The bell's tooltip, shown while the pointer rests on it, makes way for the
+// list the bell opens.
+TEST(WidgetTest, TheBellsTooltipLeavesItsListClear) {
+    ForcedLanguage english("en");
+    Scene scene = show("NewsPill { objectName: 'c'; announcements: [{ id: 'a', title: { en: 'First', ko: 'f' }, "
+                       "body: { en: 'b', ko: 'b' } }] }", 400);
+    ASSERT_NE(scene.item, nullptr);
+    scene.view->resize(400, 300);
+    const auto tip = [&] {
+        std::vector<QQuickItem*> items;
+        collect(scene.view->contentItem(), items);
+        // The words of a shown tooltip, not the list's own title.
+        for (QQuickItem* item : items) {
+            if (!item->isVisible() || item->property("text").toString() != "Notifications") continue;
+            for (QQuickItem* above = item; above; above = above->parentItem())
+                if (above->parent() && above->parent()->inherits("QQuickToolTip") && above->isVisible()) return item;
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    const QPointF bell = centre(child(scene.item, "bell"));
+    QMouseEvent move(QEvent::MouseMove, bell, scene.view->mapToGlobal(bell), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(scene.view.get(), &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip() != nullptr; }, 5000));
+    click(*scene.view, bell);
+    ASSERT_TRUE(scene.item->property("open").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == nullptr; }, 5000));
 }
 
 TEST(WidgetTest, TappingAReadEntryMarksItNavigatesAndCloses) {

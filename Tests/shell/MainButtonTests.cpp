@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <qcorotask.h>
+
 #include "ShellFixture.h"
 #include "Waiting.h"
 #include "shell/MainButton.h"
@@ -362,4 +364,54 @@ TEST(MainButton, TheRailIsShownOnSmartVimaPastItsIntroOnly) {
     }
     model->go(Place::cleanup);
     EXPECT_FALSE(rail(*model));
+}
+
+// Answers every question with the last button, keeping what the main button
+// showed while the question waited.
+class ButtonAtQuestion final : public Alerts {
+public:
+    AppModel* model = nullptr;
+    std::vector<std::optional<Shown>> seen;
+    std::size_t ask(const Alert& alert) override {
+        seen.push_back(shown(*model));
+        return alert.buttons.size() - 1;
+    }
+};
+
+// Nothing has begun while the question waits: the button must not say that
+// it runs, nor count the items, and takes no press until the answer.
+TEST(MainButton, NeitherRunsNorCountsWhileAQuestionWaits) {
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<>(AppModel&, ShellFixture&)> act;
+        Shown expected;
+    };
+    const Case cases[] = {
+        {"emptying the Trash bins", [](AppModel& m, ShellFixture&) { return m.emptyTrashBins(); },
+         Shown{"Scan", std::nullopt, false, false}},
+        {"a clean whose application is open",
+         [](AppModel& m, ShellFixture& f) {
+             const std::string cache = (f.home.environment().home / "Library/Caches/com.vendor.editor").string();
+             m.setCategories({category("caches", {item(cache)})});
+             m.setTicked({cache});
+             return m.requestTrash({item(cache)});
+         },
+         Shown{"Clean", std::nullopt, false, false}},
+    };
+    for (const Case& c : cases) {
+        ShellFixture f;
+        auto questions = std::make_shared<ButtonAtQuestion>();
+        auto apps = std::make_shared<ScriptedApps>();
+        apps->running = {{"com.vendor.editor", "Editor", std::nullopt, true, {101}}};
+        ModelWiring w = f.wiring();
+        w.alerts = questions;
+        w.runningApps = apps;
+        AppModel model(std::move(w));
+        questions->model = &model;
+        model.go(Place::cleanup);
+        QCoro::waitFor(c.act(model, f));
+        ASSERT_EQ(questions->seen.size(), 1u) << c.what;
+        EXPECT_EQ(questions->seen[0], c.expected) << c.what;
+        EXPECT_FALSE(model.cleaning()) << c.what;
+    }
 }

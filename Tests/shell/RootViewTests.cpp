@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
@@ -41,9 +42,10 @@ struct Window {
         EXPECT_TRUE(found) << name;
         return found;
     }
+    // On the card, whose top left corner is the pages' origin.
     QPointF centre(const char* name) {
         QQuickItem* it = item(name);
-        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        return it->mapToItem(item("card"), QPointF(it->width() / 2, it->height() / 2));
     }
     QQuickItem* page() { return item("page")->property("item").value<QQuickItem*>(); }
     // From the page on show: a page left behind is deleted only later.
@@ -55,14 +57,32 @@ struct Window {
 
 }  // namespace
 
-TEST(RootView, TheWindowIsFramelessAndOfFixedSize) {
+// Frameless, clear, of a fixed size without a maximise control, and the
+// card throws a shadow within the window, as a window does on a Mac: the
+// window is the card and the room of its shadow.
+TEST(RootView, TheWindowIsFramelessOfFixedSizeAndTheCardThrowsAShadow) {
     Window w;
     QQuickWindow* window = w.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->minimumSize() == window->maximumSize(); }, 5000));
     EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->size(), QSize(1200, 752));
-    EXPECT_EQ(window->minimumSize(), QSize(1200, 752));
-    EXPECT_EQ(window->maximumSize(), QSize(1200, 752));
-    EXPECT_EQ(w.item("card")->size(), QSizeF(1200, 720));
+    EXPECT_FALSE(window->flags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->color().alpha(), 0);
+    EXPECT_EQ(window->maximumSize(), window->size());
+    QQuickItem* card = w.item("card");
+    EXPECT_EQ(card->size(), QSizeF(1200, 720));
+    QQuickItem* shadow = w.item("windowShadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->mapRectToScene(QRectF(0, 0, shadow->width(), shadow->height())),
+              card->mapRectToScene(QRectF(0, 0, card->width(), card->height())));
+    // The shadow's reach lies inside the window on every side.
+    const qreal reach = shadow->property("reach").toReal();
+    const QRectF around = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()))
+                              .adjusted(-shadow->property("blur").toReal(), 0, shadow->property("blur").toReal(), reach);
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(around));
+    // The main button still overhangs the card's lower edge, inside the window.
+    QQuickItem* button = w.item("mainButton");
+    EXPECT_LE(button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom(), window->height());
 }
 
 TEST(RootView, EachShowingRunsTheStartUpAndClosingAppliesTheDockPolicy) {
@@ -190,12 +210,12 @@ TEST(RootView, StartOverShowsBesideTheSidebarWhereItIsOfferedAndRunsTheBackActio
     EXPECT_FALSE(startOver->isVisible());
     w.model().setSmart({SmartStage::Kind::done});
     EXPECT_TRUE(startOver->isVisible());
-    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(100, 14));
+    EXPECT_EQ(startOver->mapToItem(w.item("card"), QPointF(0, 0)), QPointF(100, 14));
     w.model().setSmart({SmartStage::Kind::intro});
     w.model().go(Place::cloud);
     w.model().setCloud(std::vector<CloudProvider>{});
     EXPECT_TRUE(startOver->isVisible());
-    EXPECT_EQ(startOver->mapToScene(QPointF(0, 0)), QPointF(236, 14));
+    EXPECT_EQ(startOver->mapToItem(w.item("card"), QPointF(0, 0)), QPointF(236, 14));
     w.app->bridge().startOver();
     EXPECT_FALSE(w.model().cloud());
     EXPECT_FALSE(startOver->isVisible());
@@ -311,7 +331,47 @@ QQuickItem* shownItem(QQuickItem* under, const QString& name) {
     return nullptr;
 }
 
+// The shown text that says `said`, anywhere in the window.
+QQuickItem* shownText(QQuickItem* under, const QString& said) {
+    for (QQuickItem* child : under->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (child->inherits("QQuickText") && child->property("text").toString() == said) return child;
+        if (QQuickItem* found = shownText(child, said)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+// The menu button's tooltip, shown while the pointer rests on it, made way
+// for the menu the button opens: it lay over the first command.
+TEST(RootView, TheMenuButtonsTooltipLeavesTheOpenMenuClear) {
+    Window w;
+    QQuickWindow* window = w.app->mainWindow();
+    QQuickItem* button = w.item("windowMenuButton");
+    ASSERT_NE(button, nullptr);
+    const QPoint over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    // The pointer comes to rest on the button of the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), window->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(window->contentItem(), "Menu") != nullptr; }, 10000));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, over);
+    // The first command of the menu.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        first = shownItem(window->contentItem(), QStringLiteral("command-actions.scan"));
+        return first != nullptr && first->isVisible();
+    }, 10000));
+    const QRectF entry = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
+    const auto covered = [&] {
+        QQuickItem* tip = shownText(window->contentItem(), "Menu");
+        return tip && tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height())).intersects(entry);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !covered(); }, 5000));
+}
 
 // Without a tray nothing opened the settings from the main window: Ctrl+,
 // does, and the window's own menu offers every command, Settings, the places

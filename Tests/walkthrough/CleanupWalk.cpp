@@ -1,7 +1,8 @@
 // The product's main road in the real window: Cleanup scanned with the main
 // button, reviewed card by card, one item kept back from a selection
-// policy, cleaned into the Trash and put back with Undo; then My Clutter's
-// duplicates; then a large selection cleaned while the window keeps drawing.
+// policy, cleaned into the Trash and put back with Undo, then searched from
+// the end of its list; then My Clutter's duplicates; then a large selection
+// cleaned while the window keeps drawing.
 #include <QTest>
 
 #include "Steps.h"
@@ -16,6 +17,7 @@ void walkCleanup(Walk& walk) {
     QQuickWindow& window = *shell.mainWindow();
     walk.check(QTest::qWaitForWindowExposed(&window), "the main window is never shown");
     steps::cleanupCleanAndUndo(walk, shell, window);
+    steps::searchFromTheEnd(walk, window);
     steps::clutterDuplicates(walk, shell, window);
     steps::largeClean(walk, shell, window);
 }

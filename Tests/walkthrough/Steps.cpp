@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -552,6 +553,65 @@ std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, Q
     std::vector<std::string> outright;
     for (const auto& [path, contents] : removed) outright.push_back(path);
     return outright;
+}
+
+void searchFromTheEnd(Walk& walk, QQuickWindow& window) {
+    QQuickItem* list = findItem(window, QStringLiteral("cards"));
+    walk.check(list != nullptr, "the review list is not shown");
+    if (!list) return;
+    const auto& lines = reviewRows(*list)->rows();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const ReviewRow& row) { return row.kind == ReviewRow::item; });
+    walk.check(first != lines.end(), "the review list lists no item");
+    if (first == lines.end()) return;
+    const QString path = first->path;
+    // The start of its name, in letters and digits a key each.
+    QString label = first->record.value(QStringLiteral("label")).toString();
+    label.truncate(std::find_if(label.begin(), label.end(), [](QChar c) { return c.unicode() > 127 || !c.isLetterOrNumber(); }) -
+                   label.begin());
+    const std::size_t all = lines.size();
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+
+    // Typed a key a frame, as a user types.
+    QQuickItem* search = findItem(window, QStringLiteral("search"));
+    walk.check(click(window, search), "the review list has no search field");
+    walk.check(label.size() >= 3, "the first item's name does not start with a word");
+    // Frames are told from the render thread, possibly after the step.
+    const auto frames = std::make_shared<int>(0);
+    const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [frames] { ++*frames; });
+    for (const QChar key : label) {
+        const int before = *frames;
+        QTest::keyClick(&window, key.toLatin1());
+        waitFor([&] {
+            window.update();
+            return *frames > before;
+        }, 5000);
+    }
+    QObject::disconnect(counting);
+    const auto content = list->property("contentItem").value<QQuickItem*>();
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const auto inView = [&](QQuickItem* item) {
+        return shown.intersects(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    // The list from its top, the item found kept, and every line in view
+    // drawn whole.
+    const auto atTop = [&] { return list->property("contentY").toReal() <= list->property("originY").toReal() + 0.5; };
+    const auto kept = [&] {
+        const auto& now = reviewRows(*list)->rows();
+        return std::any_of(now.begin(), now.end(), [&](const ReviewRow& row) { return row.path == path; });
+    };
+    const auto whole = [&] {
+        for (QQuickItem* line : content->childItems())
+            if (line->isVisible() && line->height() > 0 && inView(line) && line->opacity() < 1) return false;
+        return true;
+    };
+    walk.check(waitFor([&] { return atTop() && kept() && whole(); }, 5000),
+               "a search typed at the end of the list does not show its outcome from the top, every line whole");
+    walk.shot(window, QStringLiteral("cleanup-search"));
+
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    walk.check(waitFor([&] { return reviewRows(*list)->rows().size() == all; }, 5000),
+               "clearing the search does not bring every line back");
 }
 
 void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {

@@ -123,6 +123,10 @@ QString cardText(QQuickWindow& window, const QString& place, const QString& name
 // kept back, cleaned into the Trash and put back with Undo; returns what
 // the clean removed outright (caches and logs), which Undo cannot bring back.
 std::vector<std::string> cleanupCleanAndUndo(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
+// Scrolled to the end of the review list, a search typed for its first
+// item shows its outcome from the top, every line in view drawn whole; the
+// search is then cleared.
+void searchFromTheEnd(Walk& walk, QQuickWindow& window);
 // My Clutter's own scan and its duplicates card.
 void clutterDuplicates(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window);
 

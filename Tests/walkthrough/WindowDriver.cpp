@@ -37,11 +37,20 @@ void Walk::check(bool holds, const char* what) {
 
 void Walk::shot(QQuickWindow& window, const QString& name) {
     QTest::qWait(50);
-    const QImage image = grabSettled(window);
+    // The main window's content, without the room around its card.
+    const auto* content = window.findChild<QQuickItem*>(QStringLiteral("root"));
+    const QImage image = content ? grabSettled(window, *content) : grabSettled(window);
     image.save(out_.filePath(QStringLiteral("%1-%2.png").arg(step_++).arg(name)));
+    // What the card shows: the shadow around it has shades of its own.
+    QRect looked = image.rect();
+    if (const auto* card = window.findChild<QQuickItem*>(QStringLiteral("card")); card && content) {
+        const qreal scale = qreal(image.width()) / content->width();
+        const QRectF box = card->mapRectToItem(content, QRectF(0, 0, card->width(), card->height()));
+        looked = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect() & image.rect();
+    }
     std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    for (int y = looked.top(); y <= looked.bottom(); y += 7)
+        for (int x = looked.left(); x <= looked.right(); x += 7) colours.insert(image.pixel(x, y));
     if (colours.size() <= 3) {
         std::fprintf(stderr, "walkthrough: the picture %s is blank\n", qPrintable(name));
         ++failures_;

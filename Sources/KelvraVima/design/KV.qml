@@ -87,6 +87,9 @@ QtObject {
     readonly property QtObject shadow: QtObject {
         readonly property var card: ({ y: 16, radius: 15, opacity: 0.08, opacityDark: 0.4 })
         readonly property var raised: ({ y: 4, radius: 6, opacity: 0.06, opacityDark: 0.3 })
+        // The main window's own, which this system's windows do not throw:
+        // drawn around the card inside the window.
+        readonly property var window: ({ y: 10, radius: 20, opacity: 0.25, opacityDark: 0.5 })
     }
 
     readonly property QtObject radius: QtObject {

@@ -1,8 +1,9 @@
 import QtQuick
 import KelvraVima.Native
 
-// The drop shadow of a card ("card") or a raised disc ("raised"), drawn behind
-// the shape it fills; without a level nothing shows. Drawn on a canvas rather
+// The drop shadow of a card ("card"), a raised disc ("raised") or the main
+// window's card ("window"), drawn behind the shape it fills; without a level
+// nothing shows. Drawn on a canvas rather
 // than with a shader effect so that the software renderer draws it too.
 //
 // Blurring costs in proportion to the area blurred, and a tall card's shadow
@@ -17,8 +18,12 @@ Item {
     property string level: ""
     property real radius: 0
 
-    readonly property var values: level === "raised" ? KV.shadow.raised : KV.shadow.card
+    readonly property var values: level === "raised" ? KV.shadow.raised
+                                  : level === "window" ? KV.shadow.window : KV.shadow.card
     readonly property real opacityNow: level === "" ? 0 : (KV.dark ? values.opacityDark : values.opacity)
+    // How far the shadow reaches beyond the shape: `blur` to each side,
+    // `reach` at most (below).
+    readonly property real blur: values.radius
     readonly property real reach: values.radius + values.y
     readonly property real corner: Math.max(0, Math.min(radius, width / 2, height / 2))
     // The part of each side that the corner and the blur shape.

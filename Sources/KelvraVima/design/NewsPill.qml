@@ -91,7 +91,8 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: Lang.t("Notifications", "알림")
             ToolTip.text: Accessible.name
-            ToolTip.visible: hovered
+            // Not over the list the bell opens.
+            ToolTip.visible: hovered && !list.visible
             ToolTip.delay: 600
             // The toolkit's tooltip in the window's colours, light or dark.
             palette.toolTipBase: KV.color.card

@@ -175,39 +175,42 @@ T.AbstractButton {
                 running: ring.indicator === "spinner"
             }
         }
+        // The title, and under it the second line on two lines at most:
+        // each as wide as the disc is where its lines lie, smaller before
+        // it would be cut.
         Text {
             objectName: "title"
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            anchors.bottomMargin: control.detail !== "" ? 16 : 0
+            readonly property real lineHeight: KV.type.body.pixelSize * 1.25
+            x: (parent.width - width) / 2
+            y: control.detail !== "" ? parent.height / 2 - lineHeight - 2 : (parent.height - height) / 2
+            width: control.detail !== "" ? 78 : parent.width - 16
+            height: lineHeight
             text: control.title
             font: KV.font(KV.type.body.pixelSize, Font.DemiBold)
             color: KV.color.onSolid
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.ceil(KV.type.body.pixelSize * 0.7)
+            minimumPixelSize: Math.ceil(KV.type.body.pixelSize * 0.6)
             elide: Text.ElideRight
             maximumLineCount: 1
         }
         Text {
             objectName: "detail"
             visible: control.detail !== ""
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: 12
+            x: (parent.width - width) / 2
+            y: parent.height / 2
+            width: 62
+            height: 2 * KV.type.caption.pixelSize * 1.25 + 2
             text: control.detail
             font: KV.font(KV.type.caption.pixelSize, Font.Normal)
             color: KV.color.onSolid
             horizontalAlignment: Text.AlignHCenter
-            fontSizeMode: Text.HorizontalFit
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+            fontSizeMode: Text.Fit
             minimumPixelSize: Math.ceil(KV.type.caption.pixelSize * 0.7)
             elide: Text.ElideRight
-            maximumLineCount: 1
         }
     }
     onProgressChanged: ring.requestPaint()

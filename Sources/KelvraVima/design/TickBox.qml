@@ -3,9 +3,13 @@ import QtQuick.Templates as T
 import KelvraVima.Native
 
 // A tick box without a visible label; its accessible name says what it ticks.
+// A box over several items shows a dash while only some of them are ticked;
+// a click then ticks them all.
 T.CheckBox {
     id: control
     property string label
+    property bool partial: false
+    readonly property bool filled: checked || partial
 
     focusPolicy: Qt.StrongFocus
     implicitWidth: 18
@@ -14,6 +18,7 @@ T.CheckBox {
     text: ""
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
+    Accessible.checkStateMixed: partial && !checked
 
     indicator: Rectangle {
         width: 16
@@ -21,8 +26,8 @@ T.CheckBox {
         x: 1
         y: 1
         radius: 4
-        color: control.checked ? KV.color.solid : KV.color.card
-        border.width: control.checked ? 0 : 1
+        color: control.filled ? KV.color.solid : KV.color.card
+        border.width: control.filled ? 0 : 1
         border.color: KV.color.ruleStrong
         Icon {
             objectName: "mark"
@@ -33,6 +38,15 @@ T.CheckBox {
             size: 12
             color: KV.color.onSolid
             visible: control.checked
+        }
+        Rectangle {
+            objectName: "dash"
+            anchors.centerIn: parent
+            width: 8
+            height: 2
+            radius: 1
+            color: KV.color.onSolid
+            visible: control.partial && !control.checked
         }
         Rectangle {
             anchors.fill: parent

@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,7 +95,26 @@ struct Shot {
     const char* page;
     std::function<void(AppModel&)> setUp;
     std::function<void(QObject&)> presenterSetUp = {};
+    // What happens once the page has drawn, before the picture: more
+    // results arriving, the pointer at work.
+    std::function<void(AppModel&, QQuickView&)> then = {};
 };
+
+// The shown item of that name whose `path` ends so, through the window's
+// items (a menu opens in its overlay).
+QQuickItem* shownItem(QQuickItem* item, const QString& name, const QString& pathEnd = {}) {
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == name && item->property("path").toString().endsWith(pathEnd)) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = shownItem(child, name, pathEnd)) return found;
+    return nullptr;
+}
+
+void clickCentre(QQuickView& view, QQuickItem* item, Qt::MouseButton button) {
+    if (!item) return;
+    QTest::mouseClick(&view, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    (void)view.grabWindow();
+}
 
 std::vector<std::pair<QString, Shot>> fixtures() {
     std::vector<std::pair<QString, Shot>> all;
@@ -201,6 +221,24 @@ std::vector<std::pair<QString, Shot>> fixtures() {
     add("lens-bubbles", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); }});
     add("lens-list", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); },
                       [](QObject& p) { p.setProperty("bubbles", false); }});
+    // The list while the folder is measured: the first children, then all.
+    add("lens-list-growing", {"lens",
+                              [lensItems](AppModel& m) {
+                                  lensItems(m, m.home());
+                                  LensItems first = m.lensItems();
+                                  first.resize(2);
+                                  m.setLensItems(first);
+                              },
+                              [](QObject& p) { p.setProperty("bubbles", false); },
+                              [lensItems](AppModel& m, QQuickView&) { lensItems(m, m.home()); }});
+    // A bubble's menu opened again after its entry was chosen once.
+    add("lens-menu-again", {"lens", [lensItems](AppModel& m) { lensItems(m, m.home()); }, {},
+                            [](AppModel&, QQuickView& view) {
+                                QQuickItem* library = shownItem(view.contentItem(), "bubble", "/Library");
+                                clickCentre(view, library, Qt::RightButton);
+                                clickCentre(view, shownItem(view.contentItem(), "menuEntry"), Qt::LeftButton);
+                                clickCentre(view, library, Qt::RightButton);
+                            }});
     add("lens-removed", {"lens", [lensItems](AppModel& m) {
                              lensItems(m, m.home());
                              CleanResult removed;
@@ -300,6 +338,10 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
     view.setContent(QUrl(), &component, root);
     view.resize(980, 720);
     view.show();
+    if (fixture.then) {
+        (void)view.grabWindow();
+        fixture.then(model, view);
+    }
     int status = 1;
     QTimer::singleShot(300, &app, [&] {
         status = grabSettled(view).save(out) ? 0 : 1;

@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <qcorotask.h>
 
 #include "design/Grab.h"
 #include "design/Fonts.h"
@@ -32,6 +36,15 @@ CleanItem junk(const std::string& path, std::int64_t bytes) {
     return CleanItem{path, path, bytes, LeftoverKind::cache, true, {}, {}, {}};
 }
 
+// The Cleanup page with one cache found.
+void junkFound(AppModel& m, std::int64_t bytes) {
+    m.go(Place::cleanup);
+    CacheCategory caches;
+    caches.id = "caches";
+    caches.items = {junk("/Users/me/Library/Caches/a", bytes)};
+    m.setCategories({caches});
+}
+
 // Every state worth a look: the sidebar and its rail, each kind of main
 // button, Start Over in both sidebar modes and its question, and onboarding.
 const std::map<QString, std::function<void(AppModel&)>> states = {
@@ -40,12 +53,14 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
     {"smart-done", [](AppModel& m) { m.setSmart({SmartStage::Kind::done}); }},
     {"cleanup-clean",
      [](AppModel& m) {
-         m.go(Place::cleanup);
-         CacheCategory caches;
-         caches.id = "caches";
-         caches.items = {junk("/Users/me/Library/Caches/a", 3000000)};
-         m.setCategories({caches});
+         junkFound(m, 3000000);
          m.setTicked({"/Users/me/Library/Caches/a"});
+     }},
+    // A multi-gigabyte clean under way: items and bytes done on the button.
+    {"cleanup-cleaning",
+     [](AppModel& m) {
+         junkFound(m, 3120000000);
+         m.setCleaning(CleanProgress{1234, 5678, 423900000, 3120000000});
      }},
     {"checkup-stop",
      [](AppModel& m) {
@@ -75,20 +90,64 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
 
 // The Start Over question over the cloud page's results, drawn alone.
 const QString startOverAlert = QStringLiteral("start-over-alert");
+// The window while the question to empty the Trash bins waits, over the
+// Cleanup page with junk ticked.
+const QString trashQuestion = QStringLiteral("empty-trash-question");
 
-// Draws the question it is asked into `file` and answers its last button.
+// The window's own menu opened with the pointer, which rests on its button.
+const QString menuOpen = QStringLiteral("window-menu");
+// The whole window over a plain desktop: the card and its shadow.
+const QString onDesktop = QStringLiteral("window-on-desktop");
+
+// The window's content; the room around the card for its shadow shows only
+// over a desktop.
+QImage windowPicture(QQuickWindow& window) {
+    const auto* content = window.findChild<QQuickItem*>(QStringLiteral("root"));
+    return content ? grabSettled(window, *content) : grabSettled(window);
+}
+
+// A shown tooltip of the window, or null.
+QQuickItem* shownTip(QQuickItem* under) {
+    for (QQuickItem* child : under->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->parent() && child->parent()->inherits("QQuickToolTip")) return child;
+        if (QQuickItem* found = shownTip(child)) return found;
+    }
+    return nullptr;
+}
+
+// Clicks the menu button and leaves the pointer resting on it for as long
+// as a tooltip takes to show.
+void openMenuByPointer(QQuickWindow& window) {
+    auto* button = window.findChild<QQuickItem*>(QStringLiteral("windowMenuButton"));
+    if (!button || !QTest::qWaitForWindowActive(&window)) return;
+    const QPoint over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), window.mapToGlobal(QPointF(over)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &move);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, over);
+    (void)QTest::qWaitFor([&] { return shownTip(window.contentItem()) != nullptr; }, 1500);
+}
+
+// Draws the question it is asked into `file`, or the main window while it
+// waits when there is one, and answers its last button.
 class PictureAlerts final : public Alerts {
 public:
     explicit PictureAlerts(QString file) : file_(std::move(file)) {}
     std::size_t ask(const Alert& alert) override {
         std::vector<QAbstractButton*> buttons;
         const std::unique_ptr<QMessageBox> box = WindowAlerts::box(alert, buttons);
+        if (window) {
+            saved_ = windowPicture(*window).save(file_);
+            return buttons.size() - 1;
+        }
         box->show();
         QCoreApplication::processEvents();
         saved_ = box->grab().save(file_);
         return buttons.size() - 1;
     }
     bool saved() const { return saved_; }
+    QQuickWindow* window = nullptr;
 
 private:
     QString file_;
@@ -114,12 +173,21 @@ int main(int argc, char** argv) {
     if (wanted.isEmpty()) {
         for (const auto& [name, set] : states) wanted.append(name);
         wanted.append(startOverAlert);
+        wanted.append(trashQuestion);
+        wanted.append(menuOpen);
+        wanted.append(onDesktop);
     }
 
     int status = 0;
     for (const QString& name : wanted) {
         const bool alert = name == startOverAlert;
-        const auto state = states.find(alert ? QStringLiteral("cloud-start-over") : name);
+        const bool question = name == trashQuestion;
+        const bool menu = name == menuOpen;
+        const bool desktop = name == onDesktop;
+        const auto state = states.find(alert             ? QStringLiteral("cloud-start-over")
+                                       : question        ? QStringLiteral("cleanup-clean")
+                                       : menu || desktop ? QStringLiteral("smart-intro")
+                                                         : name);
         if (state == states.end()) {
             std::fprintf(stderr, "kv-window-shot: no state %s\n", qPrintable(name));
             status = 2;
@@ -136,7 +204,7 @@ int main(int argc, char** argv) {
         wiring.arguments = {QStringLiteral("--no-engine")};
         const QString file = out.filePath(name + QStringLiteral(".png"));
         const auto picture = std::make_shared<PictureAlerts>(file);
-        wiring.alerts = alert ? std::shared_ptr<Alerts>(picture) : Alerts::defaultButton();
+        wiring.alerts = alert || question ? std::shared_ptr<Alerts>(picture) : Alerts::defaultButton();
         KelvraVimaApp shell(std::move(wiring));
         state->second(shell.model());
         if (!shell.showMain()) return 1;
@@ -144,15 +212,26 @@ int main(int argc, char** argv) {
         // Two turns of the event loop for layout, images and canvases.
         QTimer::singleShot(200, &settle, &QEventLoop::quit);
         settle.exec();
-        if (alert) {
-            shell.bridge().startOver();
+        if (alert || question) {
+            if (alert) shell.bridge().startOver();
+            if (question) {
+                picture->window = shell.mainWindow();
+                QCoro::waitFor(shell.model().emptyTrashBins());
+            }
             if (!picture->saved()) {
                 std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
                 status = 1;
             }
             continue;
         }
-        if (!grabSettled(*shell.mainWindow()).save(file)) {
+        if (menu) {
+            openMenuByPointer(*shell.mainWindow());
+            QTimer::singleShot(400, &settle, &QEventLoop::quit);
+            settle.exec();
+        }
+        // The desktop shows through where the window is clear.
+        if (desktop) shell.mainWindow()->setColor(QColor(0x9a, 0xa6, 0xb8));
+        if (!(desktop ? grabSettled(*shell.mainWindow()) : windowPicture(*shell.mainWindow())).save(file)) {
             std::fprintf(stderr, "kv-window-shot: cannot write %s\n", qPrintable(file));
             status = 1;
         }

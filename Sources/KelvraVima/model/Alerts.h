@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,4 +23,7 @@ public:
 
     // Until a window can ask, every question takes its default button.
     static std::shared_ptr<Alerts> defaultButton();
+    // Asks through `inner`, telling `waiting` true before each question and
+    // false once it is answered.
+    static std::shared_ptr<Alerts> watched(std::shared_ptr<Alerts> inner, std::function<void(bool)> waiting);
 };

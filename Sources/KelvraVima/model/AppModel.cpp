@@ -60,7 +60,10 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
       workGate_(std::make_shared<WorkGate>()),
       env_(std::move(wiring.env)),
       settings_(std::move(wiring.settings)),
-      alerts_(wiring.alerts ? std::move(wiring.alerts) : Alerts::defaultButton()),
+      alerts_(Alerts::watched(wiring.alerts ? std::move(wiring.alerts) : Alerts::defaultButton(),
+                              [self = QPointer<AppModel>(this)](bool waiting) {
+                                  if (self) self->setAsking(waiting);
+                              })),
       analytics_(wiring.analytics ? wiring.analytics : &Analytics::shared()),
       pack_(loadPack(env_)),
       home_(env_.home),

@@ -218,6 +218,9 @@ public:
     KV_PUBLISHED(OptionalText, scrollTo, setScrollTo);
     KV_PUBLISHED(OptionalText, stopNote, setStopNote);
     KV_PUBLISHED(int, ignoredVersion, setIgnoredVersion){0};
+    // A question of the model waits for its answer: what it asks about has
+    // not begun.
+    KV_PUBLISHED(bool, asking, setAsking){false};
 
 public:
     Place place() const { return place_; }

@@ -50,6 +50,13 @@ MainButton cleaningButton(const CleanProgress& progress) {
                       T(bytesDone + " of " + bytesTotal, bytesTotal + " 중 " + bytesDone)};
 }
 
+// The clean under way, once its questions are answered: until then it has
+// not begun, and the place's own button shows.
+std::optional<MainButton> cleanUnderWay(const AppModel& model) {
+    if (!model.cleaning() || model.asking()) return std::nullopt;
+    return cleaningButton(*model.cleaning());
+}
+
 MainButton scanButton(AppModel& model, std::function<void(AppModel&)> start) {
     return button(T("Scan", "스캔"), on(model, std::move(start)));
 }
@@ -62,9 +69,7 @@ std::optional<MainButton> smartVima(AppModel& model) {
             return scanButton(model, [](AppModel& m) { (void)m.runSmartVima(); });
         case SmartStage::Kind::results:
             return button(T("Run", "실행"), on(model, [](AppModel& m) { (void)m.runSmartTasks(); }));
-        case SmartStage::Kind::running:
-            if (model.cleaning()) return cleaningButton(*model.cleaning());
-            return std::nullopt;
+        case SmartStage::Kind::running: return cleanUnderWay(model);
         case SmartStage::Kind::done:
             return button(T("Done", "완료"), on(model, [](AppModel& m) { m.setSmart(SmartStage{}); }));
     }
@@ -72,7 +77,7 @@ std::optional<MainButton> smartVima(AppModel& model) {
 }
 
 std::optional<MainButton> cleanup(AppModel& model, Place place) {
-    if (model.cleaning()) return cleaningButton(*model.cleaning());
+    if (auto cleaning = cleanUnderWay(model)) return cleaning;
     if (model.scanning()) return stopButton(model, std::nullopt, true);
     if (!model.categories().empty()) {
         if (auto items = placeTicked(model, place); !items.empty()) {
@@ -107,7 +112,7 @@ std::optional<MainButton> performance(AppModel& model) {
 }
 
 std::optional<MainButton> applications(AppModel& model) {
-    if (model.cleaning()) return cleaningButton(*model.cleaning());
+    if (auto cleaning = cleanUnderWay(model)) return cleaning;
     if (!model.extraSelection().empty())
         return button(T("Remove", "제거"), on(model, [](AppModel& m) { (void)m.requestTrash(m.extraSelection()); }));
     if (!model.appSelection().empty() && model.selectedApp())
@@ -121,7 +126,7 @@ std::optional<MainButton> applications(AppModel& model) {
 }
 
 std::optional<MainButton> spaceMap(AppModel& model) {
-    if (model.cleaning()) return cleaningButton(*model.cleaning());
+    if (auto cleaning = cleanUnderWay(model)) return cleaning;
     if (model.lensBusy()) return stopButton(model, std::nullopt, true);
     if (!model.lensTicked().empty())
         return button(T("Remove", "제거"), on(model, [](AppModel& m) { (void)m.trashLens(); }));
@@ -134,6 +139,24 @@ std::optional<MainButton> cloud(AppModel& model) {
     if (!model.cloudTicked().empty())
         return button(T("Unsync", "동기화 해제"), on(model, [](AppModel& m) { m.unsyncCloud(); }));
     return scanButton(model, [](AppModel& m) { (void)m.scanCloud(); });
+}
+
+std::optional<MainButton> placeButton(AppModel& model) {
+    switch (model.place()) {
+        case Place::overview: return smartVima(model);
+        case Place::cleanup:
+        case Place::clutter: return cleanup(model, model.place());
+        case Place::checkup: return checkup(model);
+        case Place::performance: return performance(model);
+        case Place::apps: return applications(model);
+        case Place::spaceLens: return spaceMap(model);
+        case Place::cloud: return cloud(model);
+        case Place::tools:
+        case Place::activity:
+        case Place::settings:
+        case Place::count_: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // Asks before results are thrown away; only the first button goes on.
@@ -183,21 +206,10 @@ bool rail(const AppModel& model) {
 }
 
 std::optional<MainButton> mainButton(AppModel& model) {
-    switch (model.place()) {
-        case Place::overview: return smartVima(model);
-        case Place::cleanup:
-        case Place::clutter: return cleanup(model, model.place());
-        case Place::checkup: return checkup(model);
-        case Place::performance: return performance(model);
-        case Place::apps: return applications(model);
-        case Place::spaceLens: return spaceMap(model);
-        case Place::cloud: return cloud(model);
-        case Place::tools:
-        case Place::activity:
-        case Place::settings:
-        case Place::count_: return std::nullopt;
-    }
-    return std::nullopt;
+    std::optional<MainButton> button = placeButton(model);
+    // The question is the one thing to answer now.
+    if (button && model.asking()) button->enabled = false;
+    return button;
 }
 
 std::optional<std::function<void()>> backAction(AppModel& model, Alerts& alerts) {

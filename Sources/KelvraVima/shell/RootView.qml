@@ -21,6 +21,8 @@ Item {
     id: root
     required property Model m
 
+    // The card the pages lie on; the window throws its shadow.
+    readonly property alias card: card
     readonly property bool rail: m.rail
     readonly property real sidebarWidth: rail ? 84 : 220
     // The page is built anew on each entry into a place, so that its own

@@ -21,6 +21,9 @@ Item {
         objectName: "windowMenuButton"
         icon.name: "menu"
         label: Lang.t("Menu", "메뉴")
+        // Under the button, where the menu opens: it would lie over the
+        // first command.
+        ToolTip.visible: hovered && !list.visible
         onClicked: list.opened ? list.close() : list.open()
     }
 

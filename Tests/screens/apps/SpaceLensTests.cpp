@@ -156,7 +156,8 @@ TEST(SpaceLensPresenter, TicksShowInBothFacesAndThePurgeableFigureIsReadOncePerF
     for (int i = 0; i < 3; ++i) (void)presenter.purgeable();
     EXPECT_EQ(reads, 1);
 
-    EXPECT_DOUBLE_EQ(presenter.barWidth(1000, 400), 100);
+    EXPECT_DOUBLE_EQ(presenter.total(), 4000);
+    EXPECT_DOUBLE_EQ(presenter.barWidth(1000, presenter.total(), 400), 100);
     EXPECT_EQ(presenter.items()->get(1).value("sizeText").toString(), "1 KB +");
     EXPECT_EQ(presenter.menuEntry(QString::fromStdString(big)), "Tick for removal");
     presenter.tick(QString::fromStdString(big), true);

@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 
 #include "ModelFixture.h"
 #include "PageView.h"
@@ -76,12 +78,16 @@ TEST(AppsView, ASearchThatFoundNoApplicationLeavesEverySectionWithinReach) {
     }
 }
 
-TEST(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
+// The space map on its home folder, in English.
+struct SpaceLensView : testing::Test {
     English en;
     ModelFixture f;
-    auto model = f.make();
-    SpaceLensPresenter presenter(model.get());
-    model->setLensFolder(model->home());
+    std::unique_ptr<AppModel> model = f.make();
+    SpaceLensPresenter presenter{model.get()};
+    SpaceLensView() { model->setLensFolder(model->home()); }
+};
+
+TEST_F(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     model->setLensItems({LensItem{model->home() / "Movies", 3000, true, false},
                          LensItem{model->home() / "a.txt", 1000, false, false}});
     model->setLensTicked({(model->home() / "Movies").string()});
@@ -110,6 +116,75 @@ TEST(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     presenter.setBubbles(false);
     page.draw();
     for (QQuickItem* bar : page.all("bar")) EXPECT_GE(bar->width(), 2);
+}
+
+TEST_F(SpaceLensView, ListBarsFollowThePageTotalAsChildrenComeAndGo) {
+    const LensItem movies{model->home() / "Movies", 3000, true, false};
+    const LensItem music{model->home() / "Music", 1000, true, false};
+    model->setLensItems({movies});
+    presenter.setBubbles(false);
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+    // The bar of Movies, beside the room its row leaves it.
+    const auto moviesBar = [&] {
+        for (QQuickItem* bar : page.all("bar")) {
+            QQuickItem* row = bar;
+            while (row && row->property("path").toString().isEmpty()) row = row->parentItem();
+            if (row && row->property("path").toString().endsWith("Movies"))
+                return std::pair(bar->width(), bar->parentItem()->width());
+        }
+        return std::pair(-1.0, -1.0);
+    };
+    struct Step {
+        const char* what;
+        std::vector<LensItem> items;
+        double share;
+    };
+    const Step steps[] = {
+        {"alone", {movies}, 1.0},
+        {"a second child measured", {movies, music}, 0.75},
+        {"the second child removed", {movies}, 1.0},
+    };
+    for (const Step& step : steps) {
+        model->setLensItems(step.items);
+        page.draw();
+        const auto [bar, room] = moviesBar();
+        ASSERT_GT(room, 0) << step.what;
+        EXPECT_NEAR(bar, step.share * room, 0.5) << step.what;
+    }
+}
+
+TEST_F(SpaceLensView, TheBubbleMenuSaysWhatItDoesEachTimeItOpens) {
+    const std::string movies = (model->home() / "Movies").string();
+    model->setLensItems({LensItem{movies, 3000, true, false}});
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto bubbles = page.all("bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    const QPoint centre = bubbles[0]->mapToScene(QPointF(bubbles[0]->width() / 2, bubbles[0]->height() / 2)).toPoint();
+    // The menu opens above the page, in the window's overlay.
+    const auto menuEntries = [&] {
+        std::vector<QQuickItem*> found;
+        PageView::collect(page.view.contentItem(), QStringLiteral("menuEntry"), found);
+        return found;
+    };
+    // Each turn opens the menu on the bubble, reads its entry and chooses it.
+    struct Turn {
+        const char* entry;
+        bool tickedAfter;
+    };
+    for (const Turn& turn : {Turn{"Tick for removal", true}, Turn{"Untick", false}, Turn{"Tick for removal", true}}) {
+        QTest::mouseClick(&page.view, Qt::RightButton, {}, centre);
+        page.draw();
+        const auto entries = menuEntries();
+        ASSERT_EQ(entries.size(), 1u) << turn.entry;
+        EXPECT_EQ(entries[0]->property("text").toString().toStdString(), turn.entry);
+        const QPoint at = entries[0]->mapToScene(QPointF(entries[0]->width() / 2, entries[0]->height() / 2)).toPoint();
+        QTest::mouseClick(&page.view, Qt::LeftButton, {}, at);
+        page.draw();
+        EXPECT_EQ(model->lensTicked().contains(movies), turn.tickedAfter) << turn.entry;
+        EXPECT_TRUE(menuEntries().empty()) << turn.entry;
+    }
 }
 
 TEST(CloudView, AProviderOfSixtyFilesShowsFiftyRows) {

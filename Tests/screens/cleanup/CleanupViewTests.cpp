@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
@@ -69,6 +70,15 @@ struct Page : testing::Test {
     CleanupPresenter* screen() { return page->property("screen").value<CleanupPresenter*>(); }
     QQuickItem* find(const char* name) { return findItem(page, QString::fromLatin1(name)); }
     QString face() { return find("face")->property("face").toString(); }
+    // The review list, shown at its end; null when it is missing or too
+    // short to scroll.
+    QQuickItem* cardsAtTheEnd() {
+        QQuickItem* cards = find("cards");
+        if (!cards) return nullptr;
+        QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+        QCoreApplication::processEvents();
+        return cards->property("contentY").toReal() - cards->property("originY").toReal() > 100 ? cards : nullptr;
+    }
 };
 
 }  // namespace
@@ -129,6 +139,41 @@ TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
     EXPECT_EQ(model->ticked(), (TextSet{"/c/pear"}));
 }
 
+// A card with some of its shown items ticked says so on its box, and the
+// box then ticks them all.
+TEST_F(Page, APartlyTickedCardShowsItOnItsBox) {
+    model->setCategories({viewCategory("duplicates", {viewItem("/d/a", 1), viewItem("/d/b", 2), viewItem("/d/c", 3)})});
+    model->setReviewing(true);
+    show(true);
+    struct Step {
+        TextSet ticked;
+        bool checked;
+        bool partial;
+    };
+    const Step steps[] = {
+        {{}, false, false},
+        {{"/d/a", "/d/c"}, false, true},
+        {{"/d/a", "/d/b", "/d/c"}, true, false},
+    };
+    for (const Step& step : steps) {
+        model->setTicked(step.ticked);
+        QCoreApplication::processEvents();
+        QQuickItem* box = find("selectAll");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->property("checked").toBool(), step.checked) << step.ticked.size();
+        EXPECT_EQ(box->property("partial").toBool(), step.partial) << step.ticked.size();
+        QQuickItem* dash = box->findChild<QQuickItem*>("dash");
+        ASSERT_NE(dash, nullptr);
+        EXPECT_EQ(dash->isVisible(), step.partial) << step.ticked.size();
+    }
+    // Clicked while partly ticked, it ticks every item.
+    model->setTicked({"/d/b"});
+    QCoreApplication::processEvents();
+    QQuickItem* box = find("selectAll");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+    EXPECT_EQ(model->ticked(), (TextSet{"/d/a", "/d/b", "/d/c"}));
+}
+
 TEST_F(Page, ALongListMakesOnlyTheLinesInView) {
     Categories categories;
     for (int c = 0; c < 40; ++c) {
@@ -185,11 +230,8 @@ TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
     model->setCategories({category("caches", many)});
     model->setReviewing(true);
     show(false);
-    QQuickItem* cards = find("cards");
+    QQuickItem* cards = cardsAtTheEnd();
     ASSERT_NE(cards, nullptr);
-    QMetaObject::invokeMethod(cards, "positionViewAtEnd");
-    QCoreApplication::processEvents();
-    ASSERT_GT(cards->property("contentY").toReal() - cards->property("originY").toReal(), 100);
 
     CleanResult cleaned;
     cleaned.moved = 1;
@@ -267,5 +309,78 @@ TEST_P(CardMotion, ACardOpensWithAFadeAndASlideUnlessMotionIsReduced) {
     EXPECT_LT(startOpacity, 0.5);
     EXPECT_EQ(line->opacity(), 1);
     EXPECT_EQ(line->y() - startY, reduce ? 0 : 8);
+    time.uninstall();
+}
+
+// Scrolled to the end of a long list, a search that matches rows near the
+// top must show them, not the cards the list ended with.
+TEST_F(Page, ASearchTypedFarDownTheListShowsWhatItFound) {
+    std::vector<CleanItem> caches;
+    for (int i = 0; i < 40; ++i) caches.push_back(viewItem("/c/cache" + std::to_string(i), 1));
+    caches.push_back(viewItem("/c/needle", 5));
+    Categories categories{viewCategory("caches", caches)};
+    for (const char* id : {"logs", "system", "xcode", "mail", "installers", "devtools", "aitools", "backups"}) {
+        CacheCategory more = viewCategory(id, {viewItem(std::string("/m/") + id + "1", 1), viewItem(std::string("/m/") + id + "2", 1)});
+        more.detail = "What these files are and why they can go. They grow every day and old ones are rarely read, so they are safe to remove.";
+        categories.push_back(more);
+    }
+    model->setCategories(categories);
+    model->setReviewing(true);
+    SteppedTime time;
+    time.install();
+    show(false);
+    QQuickItem* cards = cardsAtTheEnd();
+    ASSERT_NE(cards, nullptr);
+
+    QQuickItem* search = find("search");
+    ASSERT_NE(search, nullptr);
+    search->property("field").value<QQuickItem*>()->forceActiveFocus();
+    // The list laid out after each key, keys a tenth of a second apart, as
+    // when typing; then time for every motion to end.
+    for (const char key : std::string("needle")) {
+        QTest::keyClick(&view, key);
+        QMetaObject::invokeMethod(cards, "forceLayout");
+        time.step(100);
+    }
+    time.step(1000);
+    EXPECT_EQ(screen()->query(), "needle");
+    // The list shows from its top: the first card's header whole, then the
+    // row found.
+    QQuickItem* header = nullptr;
+    QQuickItem* row = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->property("kind") == "header" && child->property("category") == "caches") header = child;
+            if (child->objectName() == "itemRow" && child->property("item").toMap().value("path") == "/c/needle")
+                row = child;
+            look(child);
+        }
+    };
+    look(cards);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(row, nullptr);
+    const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
+    for (QQuickItem* item : {header, row}) {
+        const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(shown.contains(at)) << at.top() << " not in " << shown.top() << "-" << shown.bottom();
+    }
+    // Every line in view shows at once: a line caught fading in when the
+    // list moved was left see-through, a blank among the cards.
+    for (QQuickItem* line : cards->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const QRectF at = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        if (line->isVisible() && at.intersects(shown) && line->height() > 0) {
+            EXPECT_EQ(line->opacity(), 1) << line->property("kind").toString().toStdString() << " "
+                                          << line->property("category").toString().toStdString();
+        }
+    }
+
+    // A tick leaves the list where the user scrolled it.
+    QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+    (void)view.grabWindow();
+    const qreal scrolled = cards->property("contentY").toReal();
+    model->setTicked({"/c/needle"});
+    (void)view.grabWindow();
+    EXPECT_EQ(cards->property("contentY").toReal(), scrolled);
     time.uninstall();
 }

@@ -1,4 +1,8 @@
 // The Protection page's views, rendered offscreen over a fixture model.
+#include <map>
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QQmlEngine>
@@ -172,5 +176,45 @@ TEST(CheckupView, TheSystemSettingsButtonSaysWhereThereIsNone) {
         QTest::mouseClick(&v.view, Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         EXPECT_EQ(v.f.opener->opened.size(), panes ? 1u : 0u) << panes;
+    }
+}
+
+TEST(CheckupView, TheMakersOtherProductEndsThePageAndItsButtonOpensIt) {
+    const RemoteConfig::Card notes{"notes", {"Kelvra Notes", "Kelvra 노트"}, {"Notes.", "메모."}, "https://example.com/notes"};
+    struct Case {
+        const char* what;
+        std::map<std::string, RemoteConfig::FlagValue> flags;
+        std::vector<RemoteConfig::Card> cards;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a card and no flag", {}, {notes}, true},
+        {"a card and the flag on", {{"showCrossSell", true}}, {notes}, true},
+        {"a card and the flag off", {{"showCrossSell", false}}, {notes}, false},
+        {"no card", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        View v;
+        v.model->setReport(someReport());
+        PermissionScan read;
+        read.state = PermissionScan::State::read;
+        v.model->setPermissions(read);
+        RemoteConfig remote;
+        remote.flags = c.flags;
+        remote.crossSell = c.cards;
+        v.model->setRemote(remote);
+        v.show();
+        QQuickItem* card = v.find("crossSell");
+        ASSERT_EQ(card != nullptr && card->isVisible(), c.shown) << c.what;
+        if (!c.shown) continue;
+        EXPECT_EQ(card->property("title").toString(), "Kelvra Notes");
+        // Between the permissions card and the footnote.
+        const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+        EXPECT_GT(top(card), top(v.find("permissions")));
+        EXPECT_LT(top(card), top(v.find("footnote")));
+        QQuickItem* learnMore = card->findChild<QQuickItem*>("learnMore");
+        ASSERT_NE(learnMore, nullptr);
+        QMetaObject::invokeMethod(learnMore, "clicked");
+        EXPECT_EQ(v.f.opener->opened, std::vector<std::string>{"https://example.com/notes"});
     }
 }

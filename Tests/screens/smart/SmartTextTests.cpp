@@ -59,7 +59,9 @@ const ValueCase kValues[] = {
          s.model->setBackground(scan);
      },
      Value{"2", "startup items to review"}, Value{"2", "살펴볼 시작 항목"}},
-    {"no applications", Place::apps, [](Smart&) {}, std::nullopt, std::nullopt},
+    // A finished card that found none says so rather than look unfinished.
+    {"no applications", Place::apps, [](Smart&) {}, Value{"0", "apps not opened in 6 months"},
+     Value{"0", "6개월간 안 연 앱"}},
     {"unused applications", Place::apps,
      [](Smart& s) {
          s.model->setApps({app("Old", s.daysAgo(200)), app("Kept", s.daysAgo(400), true),
@@ -103,7 +105,7 @@ TEST(SmartText, TheLinesOnceRunIsDone) {
         {"no run", Place::checkup, std::nullopt, "Done", "완료"},
         {"another card keeps its line", Place::performance, SmartRun{0, 3}, "startup items to review",
          "살펴볼 시작 항목"},
-        {"empty without a result", Place::apps, SmartRun{0, 3}, "", ""},
+        {"empty without a result", Place::clutter, SmartRun{0, 3}, "", ""},
     };
     for (const Case& c : cases) {
         for (const char* lang : {"en", "ko"}) {

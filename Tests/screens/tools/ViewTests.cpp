@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,29 @@ bool has(const std::vector<std::string>& all, const std::string& text) {
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
+// My Tools over a fixture model in one language, with the remote
+// configuration when one is given.
+struct GridPage {
+    ForcedLanguage language;
+    ModelFixture m;
+    std::unique_ptr<AppModel> model = m.make();
+    ToolsPresenter presenter;
+    std::unique_ptr<PageView> view;
+    explicit GridPage(const std::string& code, std::optional<RemoteConfig> remote = std::nullopt) : language(code) {
+        if (remote) model->setRemote(*remote);
+        presenter.setModel(model.get());
+        view = std::make_unique<PageView>("KelvraVima.Tools", "ToolsView", presenter);
+    }
+};
+
 }  // namespace
 
 TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
-    ForcedLanguage ko("ko");
-    ModelFixture m;
-    auto model = m.make();
     RemoteConfig remote;
     remote.crossSell = {{"notes", {"Kelvra Notes", "Kelvra 노트"}, {"Notes.", "맥에만 남는 빠른 메모."}, "https://example.invalid"}};
-    model->setRemote(remote);
-    ToolsPresenter presenter;
-    presenter.setModel(model.get());
-    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    GridPage t("ko", remote);
+    PageView& page = *t.view;
+    ModelFixture& m = t.m;
     ASSERT_TRUE(page.root);
     page.draw();
     const auto all = fittingTexts(page.root);
@@ -115,14 +127,10 @@ TEST(ToolsView, TheGridShowsTheCardsThenEveryToolInKorean) {
 }
 
 TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
-    ForcedLanguage en("en");
-    ModelFixture m;
-    auto model = m.make();
-    ToolsPresenter presenter;
-    presenter.setModel(model.get());
-    PageView page("KelvraVima.Tools", "ToolsView", presenter);
+    GridPage t("en");
+    PageView& page = *t.view;
     ASSERT_TRUE(page.root);
-    presenter.setQuery(QStringLiteral("Items"));
+    t.presenter.setQuery(QStringLiteral("Items"));
     page.draw();
     ASSERT_NE(page.named("search"), nullptr);
     EXPECT_EQ(page.named("search")->width(), 340);
@@ -138,6 +146,43 @@ TEST(ToolsView, TheSearchFieldKeepsItsWidthAndFewResultsKeepTheirColumns) {
     EXPECT_NEAR(cards[1]->width(), third, 1);
     EXPECT_NEAR(3 * third + 2 * 17, page.named("search")->parentItem()->width(), 20);
     EXPECT_NEAR(std::abs(cards[1]->x() - cards[0]->x()), third + 17, 1);
+}
+
+// The third column keeps clear of the scroll bar, and every card keeps the
+// room of its shadow inside the scrolling area that clips it.
+TEST(ToolsView, TheCardsKeepTheirEdgesAndShadowsClearOfTheScrollBar) {
+    GridPage t("en");
+    PageView& page = *t.view;
+    ASSERT_TRUE(page.root);
+    page.view.resize(980, 720);
+    page.draw();
+    QQuickItem* grid = page.named("grid");
+    ASSERT_NE(grid, nullptr);
+    QQuickItem* clip = grid;
+    while (clip && !clip->clip()) clip = clip->parentItem();
+    ASSERT_NE(clip, nullptr);
+    const QRectF shown = clip->mapRectToScene(QRectF(0, 0, clip->width(), clip->height()));
+    std::vector<QQuickItem*> bars;
+    everyNamed(page.root, QString(), bars);
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : bars)
+        if (item->inherits("QQuickScrollBar") && item->isVisible() && item->property("orientation").toInt() == Qt::Vertical)
+            bar = item;
+    ASSERT_NE(bar, nullptr);
+    const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    // The card shadow's blur, to each side.
+    const qreal shadow = 15;
+    int cards = 0;
+    for (QQuickItem* card : grid->childItems()) {
+        if (!card->isVisible() || card->objectName().isEmpty()) continue;
+        ++cards;
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const std::string name = card->objectName().toStdString();
+        EXPECT_LE(box.right() + shadow, barBox.left()) << name;
+        EXPECT_GE(box.left() - shadow, shown.left()) << name;
+        EXPECT_LE(box.right() + shadow, shown.right()) << name;
+    }
+    EXPECT_GT(cards, 6);
 }
 
 TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {

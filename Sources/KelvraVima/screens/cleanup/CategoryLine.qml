@@ -19,6 +19,7 @@ Item {
     required property string size
     required property bool reportOnly
     required property bool allTicked
+    required property bool someTicked
     required property bool hasVisible
     required property bool open
     required property string text
@@ -89,6 +90,7 @@ Item {
                 objectName: "selectAll"
                 visible: !line.reportOnly
                 checked: line.allTicked
+                partial: line.someTicked
                 enabled: line.hasVisible
                 label: Lang.t("Select everything in " + line.title, line.title + " 전체 선택")
                 onToggled: line.screen.tickCard(line.category, checked)

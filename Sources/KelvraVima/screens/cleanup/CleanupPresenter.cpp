@@ -288,6 +288,9 @@ std::vector<ReviewRow> CleanupPresenter::lines() const {
         header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
                                return ticked.contains(item->path);
                            });
+        header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), [&](const CleanItem* item) {
+                                return ticked.contains(item->path);
+                            });
         header.open = open;
         lines.push_back(header);
 
@@ -358,20 +361,23 @@ void CleanupPresenter::retick() {
         if (card == byId.end()) return refresh();
         if (!header.open || card->second->reportOnly) {
             const std::vector<const CleanItem*> items = visible(*card->second, shownView);
-            header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
-                                   return ticked.contains(item->path);
-                               });
+            const auto isTicked = [&](const CleanItem* item) { return ticked.contains(item->path); };
+            header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), isTicked);
+            header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), isTicked);
             continue;
         }
         bool all = true;
         bool any = false;
+        bool some = false;
         for (std::size_t line = at + 1; line < rows.size() && rows[line].kind != ReviewRow::header; ++line) {
             if (rows[line].kind != ReviewRow::item) continue;
             rows[line].ticked = ticked.contains(rows[line].path.toStdString());
             all = all && rows[line].ticked;
+            some = some || rows[line].ticked;
             any = true;
         }
         header.allTicked = any && all;
+        header.someTicked = !header.allTicked && some;
     }
     rows_.update(std::move(rows));
     emit changed();

@@ -98,6 +98,21 @@ ColumnLayout {
         footer: Item { width: list.width; height: KV.space.s5 }
         onMovementStarted: if (headerItem) headerItem.pinned = false
 
+        // A new search, filter or order shows what it kept from the top, at
+        // once: left where it was, the list held on to the cards it ended
+        // with and the rows found above them stayed out of sight, and lines
+        // caught fading in as it moved stayed see-through. A tick changes
+        // none of these.
+        readonly property string shaping: [root.screen.query, root.screen.oldOnly, root.screen.kind,
+                                           root.screen.sort].join("\n")
+        property bool reshaping: false
+        onShapingChanged: {
+            reshaping = true
+            // Lays the new lines out before it moves.
+            positionViewAtBeginning()
+            reshaping = false
+        }
+
         delegate: CategoryLine {
             width: list.width
             screen: root.screen
@@ -106,7 +121,7 @@ ColumnLayout {
         // The open part of a card fades in, sliding down from just above it
         // unless Reduce Motion is on; the cards below make room. A line's
         // place is known to the transition, not to its animations.
-        add: Transition {
+        readonly property Transition opening: Transition {
             id: opening
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
             NumberAnimation {
@@ -117,12 +132,18 @@ ColumnLayout {
                 easing.bezierCurve: Motion.curve
             }
         }
-        remove: Transition {
+        readonly property Transition closing: Transition {
             NumberAnimation { property: "opacity"; to: 0; duration: Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
         }
-        displaced: Transition {
+        // A line moved on while it still fades in ends opaque: the list
+        // stops the fade it interrupts.
+        readonly property Transition makingRoom: Transition {
             NumberAnimation { property: "y"; duration: Motion.reduce ? 0 : Motion.base; easing.type: Easing.BezierSpline; easing.bezierCurve: Motion.curve }
+            NumberAnimation { property: "opacity"; to: 1; duration: Motion.reduce ? 0 : Motion.base }
         }
+        add: reshaping ? null : opening
+        remove: reshaping ? null : closing
+        displaced: reshaping ? null : makingRoom
     }
     ConfirmBar {
         summary: root.screen.selectionSummary

@@ -25,6 +25,7 @@ std::vector<Role<ReviewRow>> reviewRoles() {
             {"size", &ReviewRow::size},
             {"reportOnly", &ReviewRow::reportOnly},
             {"allTicked", &ReviewRow::allTicked},
+            {"someTicked", &ReviewRow::someTicked},
             {"hasVisible", &ReviewRow::hasVisible},
             {"open", &ReviewRow::open},
             {"text", &ReviewRow::text},

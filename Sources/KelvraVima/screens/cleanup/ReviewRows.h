@@ -23,6 +23,7 @@ struct ReviewRow {
     QString size;
     bool reportOnly = false;
     bool allTicked = false;
+    bool someTicked = false;  // some of the shown items, not all
     bool hasVisible = false;
     bool open = true;
     // detail, empty: the text; trash: whether there is anything to empty

@@ -236,6 +236,12 @@ QString CheckupPresenter::permissionSummary() const {
 bool CheckupPresenter::showCrossSell() const {
     return model_ && model_->remote().boolean("showCrossSell", true) && !model_->remote().crossSell.empty();
 }
+QString CheckupPresenter::crossSellTitle() const {
+    return showCrossSell() ? q(model_->remote().crossSell.front().title.text()) : QString();
+}
+QString CheckupPresenter::crossSellBody() const {
+    return showCrossSell() ? q(model_->remote().crossSell.front().body.text()) : QString();
+}
 
 QString CheckupPresenter::scrollTarget() const { return model_ ? q(model_->scrollTo().value_or("")) : QString(); }
 
@@ -454,6 +460,12 @@ QString CheckupPresenter::serviceAddress(const QString& key) const {
 
 void CheckupPresenter::openService(const QString& key) {
     if (model_) model_->open(serviceAddress(key).toStdString());
+}
+
+void CheckupPresenter::learnMore() {
+    if (!showCrossSell()) return;
+    if (const std::optional<std::string> address = model_->remote().crossSell.front().openableUrl())
+        model_->open(*address);
 }
 
 void CheckupPresenter::scrolled() {

@@ -80,7 +80,11 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString permissionSummary READ permissionSummary NOTIFY permissionsChanged)
     Q_PROPERTY(RowList* services READ services CONSTANT)
 
+    // The first of the maker's other products, shown at the page's end;
+    // its texts in Korean only for Korean, never through the tables.
     Q_PROPERTY(bool showCrossSell READ showCrossSell NOTIFY stateChanged)
+    Q_PROPERTY(QString crossSellTitle READ crossSellTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString crossSellBody READ crossSellBody NOTIFY stateChanged)
     // The card the page should bring into view, empty when none.
     Q_PROPERTY(QString scrollTarget READ scrollTarget NOTIFY scrollTargetChanged)
 
@@ -135,6 +139,8 @@ public:
     QString permissionSummary() const;
     Records* services() { return &services_; }
     bool showCrossSell() const;
+    QString crossSellTitle() const;
+    QString crossSellBody() const;
     QString scrollTarget() const;
 
     // Whether the application itself opens at login, said as a sentence; the
@@ -163,6 +169,9 @@ public:
     Q_INVOKABLE void openService(const QString& service);
     // The System Settings address of one service; empty for an unknown one.
     Q_INVOKABLE QString serviceAddress(const QString& service) const;
+    // Opens the shown product's page; an address that is not a plain https
+    // one opens nothing.
+    Q_INVOKABLE void learnMore();
     // The page has scrolled to the card: the request is used up, so a later
     // visit or another screen does not act on it again.
     Q_INVOKABLE void scrolled();

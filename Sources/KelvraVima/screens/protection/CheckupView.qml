@@ -132,6 +132,13 @@ Item {
                 visible: presenter.permissionState !== "none"
                 presenter: root.presenter
             }
+            CrossSellCard {
+                objectName: "crossSell"
+                visible: presenter.showCrossSell
+                title: presenter.crossSellTitle
+                body: presenter.crossSellBody
+                onLearnMore: presenter.learnMore()
+            }
             Caption {
                 objectName: "footnote"
                 Layout.fillWidth: true

@@ -124,7 +124,8 @@ std::optional<Value> value(const AppModel& model, Place card) {
             if (!model.background()) return std::nullopt;
             return Value{to_string(model.background()->items.size()), T("startup items to review", "살펴볼 시작 항목")};
         case Place::apps:
-            if (model.apps().empty()) return std::nullopt;
+            // Once its scan has run, a card that found no application counts
+            // none, rather than look as if it still waited.
             return Value{to_string(unusedApps(model)), T("apps not opened in 6 months", "6개월간 안 연 앱")};
         default: {
             const auto& categories = model.categories();

@@ -86,6 +86,9 @@ Item {
             if (mouse.button === Qt.RightButton) {
                 menu.path = bubble.path
                 menu.ticked = bubble.ticked
+                // Asked at each opening: a binding to the path alone kept
+                // the words of the last opening on the same bubble.
+                menu.entry = root.presenter.menuEntry(bubble.path)
                 menu.popup()
             } else if (bubble.folder) {
                 root.presenter.open(bubble.path)
@@ -104,8 +107,10 @@ Item {
         id: menu
         property string path
         property bool ticked
+        property string entry
         MenuItem {
-            text: root.presenter.menuEntry(menu.path)
+            objectName: "menuEntry"
+            text: menu.entry
             onTriggered: root.presenter.tick(menu.path, !menu.ticked)
         }
     }

@@ -58,7 +58,7 @@ Item {
                 Rectangle {
                     objectName: "bar"
                     implicitHeight: 6
-                    Layout.preferredWidth: root.presenter.barWidth(root.bytes, label.width)
+                    Layout.preferredWidth: root.presenter.barWidth(root.bytes, root.presenter.total, label.width)
                     radius: 3
                     color: KV.color.accent
                 }

@@ -158,8 +158,8 @@ int SpaceLensPresenter::bubbleAt(double x, double y) const {
     return found ? int(*found) : -1;
 }
 
-double SpaceLensPresenter::barWidth(double bytes, double available) const {
-    return SpaceLensRules::barWidth(std::int64_t(bytes), total_, available);
+double SpaceLensPresenter::barWidth(double bytes, double total, double available) const {
+    return SpaceLensRules::barWidth(std::int64_t(bytes), std::int64_t(total), available);
 }
 
 QString SpaceLensPresenter::menuEntry(const QString& path) const {

@@ -25,6 +25,8 @@ class SpaceLensPresenter : public QObject {
     Q_PROPERTY(bool bubbles READ bubbles WRITE setBubbles NOTIFY changed)
     Q_PROPERTY(RowList* items READ items CONSTANT)
     Q_PROPERTY(RowList* circles READ circles CONSTANT)
+    // The bytes of every child of the folder, at least 1: the bars' whole.
+    Q_PROPERTY(double total READ total NOTIFY changed)
     Q_PROPERTY(double mapWidth READ mapWidth WRITE setMapWidth NOTIFY mapChanged)
     Q_PROPERTY(double mapHeight READ mapHeight WRITE setMapHeight NOTIFY mapChanged)
     // The outcome of the last removal, as the other places show theirs.
@@ -45,6 +47,7 @@ public:
     QString purgeable() const;
     bool bubbles() const { return bubbles_; }
     void setBubbles(bool on);
+    double total() const { return double(total_); }
     Records* items() { return &items_; }
     Records* circles() { return &circles_; }
     double mapWidth() const { return width_; }
@@ -66,8 +69,9 @@ public:
     Q_INVOKABLE void tick(const QString& path, bool on);
     // The bubble under a point of the map, -1 for none.
     Q_INVOKABLE int bubbleAt(double x, double y) const;
-    // The width of an item's bar in the room the row leaves it.
-    Q_INVOKABLE double barWidth(double bytes, double available) const;
+    // The width of an item's bar in the room the row leaves it; the total is
+    // passed in so that a bar follows it as children come and go.
+    Q_INVOKABLE double barWidth(double bytes, double total, double available) const;
     // The entry of a bubble's context menu.
     Q_INVOKABLE QString menuEntry(const QString& path) const;
     Q_INVOKABLE void undo();

@@ -13,13 +13,16 @@ Item {
 
     implicitWidth: 900
     implicitHeight: 1000
+    readonly property int margin: 32
 
     ColumnLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 32
-        anchors.rightMargin: 32
+        id: head
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: root.margin
+        anchors.rightMargin: root.margin
         anchors.topMargin: 64
-        anchors.bottomMargin: 20
         spacing: 20
 
         Text {
@@ -44,52 +47,61 @@ Item {
             text: root.presenter ? root.presenter.query : ""
             onTextChanged: if (root.presenter && root.presenter.query !== text) root.presenter.query = text
         }
-        ScrollView {
-            id: scroll
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    }
+    // The grid scrolls across the whole page, its cards where the words
+    // above them are: the page's margins hold the cards' shadows, which the
+    // scrolling area clips, and the scroll bar runs in the right one.
+    ScrollView {
+        id: scroll
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: head.bottom
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 20
+        anchors.bottomMargin: 20
+        contentWidth: availableWidth
+        contentHeight: grid.implicitHeight + KV.shadow.card.y + KV.shadow.card.radius
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
-            GridLayout {
-                id: grid
-                objectName: "grid"
-                // As wide as its cards: each a third of the row, however few
-                // the search leaves, from the left.
-                width: implicitWidth
-                columns: 3
-                columnSpacing: 17
-                rowSpacing: 17
-                readonly property real column: (scroll.availableWidth - 2 * columnSpacing) / 3
+        GridLayout {
+            id: grid
+            objectName: "grid"
+            // As wide as its cards: each a third of the row, however few
+            // the search leaves, from the left.
+            x: root.margin
+            width: implicitWidth
+            columns: 3
+            columnSpacing: 17
+            rowSpacing: 17
+            readonly property real column: (scroll.availableWidth - 2 * root.margin - 2 * columnSpacing) / 3
 
-                Repeater {
-                    model: root.presenter ? root.presenter.cards : null
-                    delegate: CrossSellCard {
-                        Layout.fillWidth: false
-                        Layout.preferredWidth: grid.column
-                        Layout.fillHeight: true
-                        title: model.title
-                        body: model.body
-                        onLearnMore: root.presenter.learnMore(model.cardId)
-                    }
+            Repeater {
+                model: root.presenter ? root.presenter.cards : null
+                delegate: CrossSellCard {
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: grid.column
+                    Layout.fillHeight: true
+                    title: model.title
+                    body: model.body
+                    onLearnMore: root.presenter.learnMore(model.cardId)
                 }
-                Repeater {
-                    model: root.presenter ? root.presenter.tools : null
-                    delegate: ToolCard {
-                        Layout.fillWidth: false
-                        Layout.preferredWidth: grid.column
-                        Layout.fillHeight: true
-                        objectName: "tool-" + model.toolId
-                        icon: model.icon
-                        name: model.name
-                        line: model.line
-                        verb: model.verb
-                        isNew: model.isNew
-                        favourite: model.favourite
-                        favLabel: model.favLabel
-                        onOpen: root.presenter.open(model.toolId)
-                        onToggleFav: root.presenter.toggleFav(model.toolId)
-                    }
+            }
+            Repeater {
+                model: root.presenter ? root.presenter.tools : null
+                delegate: ToolCard {
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: grid.column
+                    Layout.fillHeight: true
+                    objectName: "tool-" + model.toolId
+                    icon: model.icon
+                    name: model.name
+                    line: model.line
+                    verb: model.verb
+                    isNew: model.isNew
+                    favourite: model.favourite
+                    favLabel: model.favLabel
+                    onOpen: root.presenter.open(model.toolId)
+                    onToggleFav: root.presenter.toggleFav(model.toolId)
                 }
             }
         }

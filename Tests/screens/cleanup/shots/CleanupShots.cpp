@@ -93,6 +93,8 @@ struct State {
     std::function<void(AppModel&, CleanupPresenter&, const std::string& home)> set;
     // The card the review list is scrolled to, when not the first.
     const char* scrolledTo = nullptr;
+    // What the user does next, once the list is drawn so scrolled.
+    std::function<void(CleanupPresenter&)> then = {};
 };
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
@@ -141,6 +143,18 @@ const State states[] = {
          m.setTicked({h + "/Pictures/IMG_0001 copy.jpg"});
          s.setSort(CleanupRules::byDate);
      }},
+    // Some of the duplicates ticked: their card's box says so.
+    {"review-clutter-partly", true,
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
+         Categories c = junk(h, true);
+         CacheCategory& duplicates = c[c.size() - 3];
+         for (int i = 2; i <= 6; ++i)
+             duplicates.items.push_back(item(h, "Pictures/IMG_000" + std::to_string(i) + " copy.jpg", 3'000'000 + i, false, 20,
+                                             "IMG_000" + std::to_string(i) + ".jpg"));
+         m.setCategories(c);
+         m.setTicked({h + "/Pictures/IMG_0001 copy.jpg", h + "/Pictures/IMG_0003 copy.jpg", h + "/Pictures/IMG_0005 copy.jpg"});
+     },
+     "duplicates"},
     {"review-clutter-scanning", true,
      [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          m.setCategories(junk(h, true));
@@ -148,6 +162,16 @@ const State states[] = {
          s.toggle("duplicates");
          s.setOldOnly(true);
      }},
+    // Scrolled to the end of a long list, a search for the browser's cache.
+    {"review-search-far-down", false,
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
+         Categories c = junk(h, false);
+         for (int i = 0; i < 40; ++i)
+             c[1].items.push_back(item(h, "Library/Logs/old-" + std::to_string(i) + ".log", 1'000'000 + i));
+         m.setCategories(c);
+         m.setReviewing(true);
+     },
+     "installers", [](CleanupPresenter& s) { s.setQuery(QStringLiteral("browser")); }},
     {"folder-refused", false,
      [](AppModel& m, CleanupPresenter& s, const std::string& h) {
          Categories c = junk(h, false);
@@ -236,6 +260,10 @@ int main(int argc, char** argv) {
             if (QQuickItem* cards = named(root, QStringLiteral("cards")); cards && line != lines.end())
                 QMetaObject::invokeMethod(cards, "positionViewAtIndex", Q_ARG(int, int(line - lines.begin())),
                                           Q_ARG(int, 1 /* ListView.Center */));
+        }
+        if (state.then) {
+            (void)view.grabWindow();
+            state.then(*screen);
         }
         QTimer::singleShot(200, &app, &QCoreApplication::quit);
         app.exec();

@@ -220,6 +220,19 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          m.setOpenFindings({"tcc-" + Permissions::services().at(1).key});
          m.setScrollTo(std::string("permissions"));
      }},
+    // The page's end: the maker's other product under the permissions card.
+    {"crosssell",
+     [](AppModel& m) {
+         m.setReport(baseReport(m, 82));
+         m.setPermissions(permissions(PermissionScan::State::read, false));
+         RemoteConfig remote;
+         remote.crossSell = {{"notes",
+                              {"Kelvra Notes", "Kelvra 노트"},
+                              {"Quick notes that stay on your Mac.", "맥에만 남는 빠른 메모."},
+                              "https://example.invalid/notes"}};
+         m.setRemote(remote);
+         m.setScrollTo(std::string("permissions"));
+     }},
 };
 
 // The macOS row's four states, opened, in the updates card.

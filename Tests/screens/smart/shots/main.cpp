@@ -151,6 +151,13 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          scanned(m, false);
          m.setSmart(SmartStage{SmartStage::Kind::results});
      }},
+    // The applications' scan found none.
+    {"no-apps",
+     [](AppModel& m) {
+         scanned(m);
+         m.setApps({});
+         m.setSmart(SmartStage{SmartStage::Kind::results});
+     }},
 };
 
 }  // namespace
