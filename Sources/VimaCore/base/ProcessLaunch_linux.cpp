@@ -15,10 +15,10 @@ namespace ProcessLaunch {
 
 namespace {
 
-// The child's side, between fork and exec: system calls only, no memory
-// taken or freed, since another thread of the parent may have held a lock of
-// the allocator when the process was copied. The errno value of the failing
-// step, or nothing when the program took its place.
+// The child's side, between vfork and exec: it runs on the parent's memory
+// while the parent waits, so system calls only, nothing taken or freed and no
+// return to the caller. The errno value of the failing step, or nothing when
+// the program took its place.
 [[noreturn]] void failTo(int report) {
     const int error = errno;
     ssize_t wrote;
@@ -30,7 +30,7 @@ namespace {
 
 [[noreturn]] void becomeProgram(const Start& program, pid_t parent, int report) {
     const auto fail = [report] { failTo(report); };
-    // The parent death signal is tied to the thread that forked, which waits
+    // The parent death signal is tied to the thread that started it, which waits
     // in Shell::exec until this program has ended; once set, a parent that
     // has gone already is noticed by the changed parent id.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
@@ -61,6 +61,15 @@ namespace {
     failTo(report);
 }
 
+// Shares the parent's memory rather than copying its page tables, which
+// made starting a program from a large process several times slower; the
+// parent goes on once the program has taken the child's place or failed to.
+pid_t startChild(const Start& program, pid_t parent, int report) {
+    const pid_t child = ::vfork();
+    if (child == 0) becomeProgram(program, parent, report);
+    return child;
+}
+
 }  // namespace
 
 bool makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
@@ -69,14 +78,13 @@ int start(const Start& program, pid_t& pid) {
     int report[2];
     if (!makePipe(report)) return errno;
     const pid_t parent = ::getpid();
-    // No handler of this process may run in the copy before it has reset
+    // No handler of this process may run in the child before it has reset
     // them all.
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t child = ::fork();
+    const pid_t child = startChild(program, parent, report[1]);
     const int forkError = errno;
-    if (child == 0) becomeProgram(program, parent, report[1]);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(report[1]);
     if (child < 0) {
