@@ -36,17 +36,19 @@ SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     caught = 0;
     wakeFd = fds[1];
-    const int readFd = fds[0];
-    watcher_ = std::thread([readFd, stop = stop_] {
-        char byte;
-        ssize_t got;
-        while ((got = ::read(readFd, &byte, 1)) != 0) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            stop->stop();
-        }
-        ::close(readFd);
-    });
+    readFd_ = fds[0];
+    // A plain thread with a small stack: it takes no memory of the heap
+    // until a signal comes, so a short run pays for no arena of its own.
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, 256 * 1024);
+    watching_ = ::pthread_create(&watcher_, &attributes, &SignalStop::watch, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+    if (!watching_) {
+        ::close(wakeFd.exchange(-1));
+        ::close(readFd_);
+        return;
+    }
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -54,12 +56,25 @@ SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &earlier[i]);
 }
 
+void* SignalStop::watch(void* self) {
+    auto* signals = static_cast<SignalStop*>(self);
+    char byte;
+    ssize_t got;
+    while ((got = ::read(signals->readFd_, &byte, 1)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        signals->stop_->stop();
+    }
+    return nullptr;
+}
+
 SignalStop::~SignalStop() {
-    if (!watcher_.joinable()) return;
+    if (!watching_) return;
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &earlier[i], nullptr);
     // The end of the pipe ends the watcher.
     ::close(wakeFd.exchange(-1));
-    watcher_.join();
+    ::pthread_join(watcher_, nullptr);
+    ::close(readFd_);
 }
 
 int SignalStop::received() const { return caught; }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <memory>
-#include <thread>
 
 class StopFlag;
 
@@ -26,6 +27,10 @@ public:
     void endByIt();
 
 private:
+    static void* watch(void* self);
+
     std::shared_ptr<StopFlag> stop_;
-    std::thread watcher_;
+    int readFd_ = -1;
+    pthread_t watcher_{};
+    bool watching_ = false;
 };
