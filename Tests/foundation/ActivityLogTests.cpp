@@ -51,6 +51,21 @@ TEST(ActivityLog, FirstAdditionCreatesTheFolderAndACompactOneEntryFile) {
     EXPECT_EQ(log.load(), std::vector<ActivityEntry>{entry});
 }
 
+// A clean told both by its own end and by the settling of its record is
+// told once.
+TEST(ActivityLog, AnEntryAlreadyToldIsNotAddedAgain) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    const ActivityEntry first(day(1), Kind::cleanup, 3, 300), other(day(2), Kind::checkup, 0, 0);
+    log.add(first);
+    log.add(other);
+    ActivityEntry again = first;
+    again.count = 2;
+    const std::vector<ActivityEntry> kept{other, first};
+    EXPECT_EQ(log.add(again), kept);
+    EXPECT_EQ(log.load(), kept);
+}
+
 TEST(ActivityLog, AnUnscoredCheckupReadsBackAsOne) {
     FakeHome fixture;
     const ActivityLog log(fixture / "activity.json");

@@ -227,6 +227,45 @@ TEST_F(InterruptedCleanupTest, CachesGoEvenWhenTheRecordCannotBeWritten) {
     EXPECT_EQ(manager.lastBatch(), earlier);
 }
 
+// The journal of a clean cut short that cannot be read for now is the only
+// record of what went to the Trash: it stays, no clean begins over it, and
+// once it can be read it is settled as any other.
+TEST_F(InterruptedCleanupTest, AJournalThatCannotBeReadStaysUntilItCanBeSettled) {
+    const std::string entry = newUuid();
+    const std::vector<CleanItem> some(next.begin(), next.begin() + 10);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TrashManager::Clean clean = manager.begin(entry);
+        TrashOutcome outcome;
+        clean.trash(some, outcome);
+        // Ends as a killed run would: the journal is left as it is.
+        _exit(outcome.moved.size() == some.size() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    const fs::path journal = TrashJournal::of(manifest);
+    ASSERT_TRUE(fs::exists(journal));
+
+    handToUnprivileged(home);
+    handToUnprivileged(data);
+    ::chmod(journal.c_str(), 0);
+    status = runUnprivileged([&] {
+        const bool told = manager.recover().has_value();
+        TrashManager::Clean clean = manager.begin(newUuid());
+        return !told && clean.refused() && fs::exists(journal);
+    });
+    ::chmod(journal.c_str(), 0644);
+    EXPECT_EQ(status, 0);
+
+    const std::optional<ActivityEntry> told = manager.recover();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->id, entry);
+    EXPECT_EQ(told->count, 10);
+    expectUndoRestoresTheManifest(10);
+}
+
 constexpr int folderSize = 200;
 
 std::string contentOf(int i) { return "file " + std::to_string(i); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/ProcessLaunch.h"
 #include "base/StopFlag.h"
 
 namespace {
@@ -33,7 +34,9 @@ extern "C" void onSignal(int signal) {
 
 SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (!ProcessLaunch::makePipe(fds)) return;
+    // A handler never waits on a full pipe: the flag is up already.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
     caught = 0;
     wakeFd = fds[1];
     readFd_ = fds[0];

@@ -11,6 +11,8 @@ Item {
     property string tone: "neutral"
     property string sentence
     property string button
+    // A button whose action this system cannot take is shown, greyed.
+    property bool buttonEnabled: true
     signal action()
 
     readonly property color toneColor: tone === "good" ? KV.color.good : tone === "warn" ? KV.color.warn
@@ -45,6 +47,8 @@ Item {
         }
         T.AbstractButton {
             id: actionButton
+            objectName: "inlineBarButton"
+            enabled: root.buttonEnabled
             focusPolicy: Qt.StrongFocus
             implicitHeight: Math.max(KV.size.target, implicitContentHeight)
             implicitWidth: implicitContentWidth
@@ -56,7 +60,7 @@ Item {
                 font.family: KV.family
                 font.pixelSize: KV.type.label.pixelSize
                 font.weight: Font.DemiBold
-                color: KV.color.accent
+                color: actionButton.enabled ? KV.color.accent : KV.color.ink3
                 verticalAlignment: Text.AlignVCenter
                 font.underline: actionButton.visualFocus
             }

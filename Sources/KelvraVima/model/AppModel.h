@@ -237,9 +237,9 @@ public:
     // too, which stops before its next item with its record written.
     void quitting();
     // Once the clean under way has ended, or was left behind: settles its
-    // record, telling the history of a clean cut short; false when there was
-    // nothing to tell or the record is still held.
-    bool settleAfterQuit();
+    // record, telling the history of a clean cut short; nothing when the
+    // record is still held.
+    void settleAfterQuit();
 
     // Marks an announcement read and stores every read one.
     void markRead(const std::string& id);

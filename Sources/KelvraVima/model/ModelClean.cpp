@@ -260,10 +260,7 @@ void AppModel::quitting() {
     stopAll();
 }
 
-bool AppModel::settleAfterQuit() {
-    const std::optional<ActivityEntry> told = trash_.recover(FileLock::Wait::no);
-    return told.has_value();
-}
+void AppModel::settleAfterQuit() { (void)trash_.recover(FileLock::Wait::no); }
 
 QThreadPool& AppModel::trashThread() {
     // Never destroyed: a clean under way must not hold up the end of the

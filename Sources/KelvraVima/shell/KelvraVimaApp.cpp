@@ -30,6 +30,7 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 
+#include "base/ProcessLaunch.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "base/FileLock.h"
@@ -306,7 +307,9 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
 }
 
 void KelvraVimaApp::quitOnSignals() {
-    if (quitPipe[0] >= 0 || ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (quitPipe[0] >= 0 || !ProcessLaunch::makePipe(quitPipe)) return;
+    // A handler never waits on a full pipe.
+    ::fcntl(quitPipe[1], F_SETFL, O_NONBLOCK);
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
         notifier->setEnabled(false);

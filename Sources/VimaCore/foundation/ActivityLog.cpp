@@ -117,6 +117,11 @@ std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
     std::filesystem::path lockFile = file;
     const auto lock = FileLock::take(lockFile.replace_extension(".lock"), FileLock::Wait::yes);
     std::vector<ActivityEntry> stored = load();
+    // A clean told by its own end and by the settling of its record, which
+    // may both come, is told once.
+    if (!entry.id.empty() &&
+        std::any_of(stored.begin(), stored.end(), [&](const ActivityEntry& e) { return e.id == entry.id; }))
+        return stored;
     std::vector<ActivityEntry> entries;
     entries.reserve(std::min(stored.size() + 1, limit));
     entries.push_back(entry);

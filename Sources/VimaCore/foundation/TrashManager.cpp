@@ -451,9 +451,13 @@ std::optional<ActivityEntry> TrashManager::settle() const {
 
     const std::optional<std::vector<json>> lines = TrashJournal::read(journal);
     if (!lines) {
-        // Nothing of it can be read, so nothing was recorded in it.
-        std::error_code ec;
-        fs::remove(journal, ec);
+        // Read whole without a first line, it recorded nothing. One that
+        // cannot be read at all stays: it may be the only record of moves,
+        // and no clean begins over it.
+        if (FileIO::read(journal) || !FileIO::entryExists(journal)) {
+            std::error_code ec;
+            fs::remove(journal, ec);
+        }
         return std::nullopt;
     }
     const json& header = lines->front();
@@ -753,8 +757,10 @@ namespace {
 // lock held), whose batch is not the last until it ends.
 std::optional<std::vector<json>> unsettledClean(const fs::path& manifest, const json& document) {
     const fs::path journal = TrashJournal::of(manifest);
-    if (!FileIO::entryExists(journal) || !FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no))
-        return std::nullopt;
+    if (!FileIO::entryExists(journal)) return std::nullopt;
+    // Held while the journal is read, so that no clean begins meanwhile.
+    const std::optional<FileLock> idle = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no);
+    if (!idle) return std::nullopt;
     std::optional<std::vector<json>> lines = TrashJournal::read(journal);
     if (!lines || text(lines->front(), "kind") != "clean" || text(document, "batch") == text(lines->front(), "batch"))
         return std::nullopt;

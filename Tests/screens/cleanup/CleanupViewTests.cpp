@@ -139,6 +139,36 @@ TEST_F(Page, TheSelectAllBoxOfACardTicksItsShownItems) {
     EXPECT_EQ(model->ticked(), (TextSet{"/c/pear"}));
 }
 
+// The button of a card the scan could not read whole opens System Settings
+// where the system has them; elsewhere it says there are none and opens
+// nothing.
+TEST_F(Page, TheFullDiskAccessButtonSaysWhereThereAreNoSystemSettings) {
+    CacheCategory unreadable = viewCategory("caches", {viewItem("/c/a", 1)});
+    unreadable.unreadable = true;
+    model->setCategories({unreadable});
+    model->setReviewing(true);
+    show(false);
+    for (const bool panes : {true, false}) {
+        SCOPED_TRACE(panes);
+        f.opener->panes = panes;
+        f.opener->opened.clear();
+        // What the system can open is asked again as the page is redrawn.
+        unreadable.items.front().bytes += 1;
+        model->setCategories({unreadable});
+        QCoreApplication::processEvents();
+        QQuickItem* banner = find("accessBanner");
+        ASSERT_NE(banner, nullptr);
+        QQuickItem* button = banner->findChild<QQuickItem*>("inlineBarButton");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(banner->property("button").toString(),
+                  panes ? "Open System Settings" : "No System Settings on this system");
+        EXPECT_EQ(button->isEnabled(), panes);
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        EXPECT_EQ(f.opener->opened.size(), panes ? 1u : 0u);
+    }
+}
+
 // A card with some of its shown items ticked says so on its box, and the
 // box then ticks them all.
 TEST_F(Page, APartlyTickedCardShowsItOnItsBox) {

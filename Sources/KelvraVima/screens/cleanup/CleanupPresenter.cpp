@@ -30,6 +30,13 @@ QVariantMap itemRecord(const CleanItem& item) {
     return record;
 }
 
+// A card's box: ticked when every item it shows is, partly when some are.
+void tickBox(ReviewRow& header, const std::vector<const CleanItem*>& items, const TextSet& ticked) {
+    const auto isTicked = [&](const CleanItem* item) { return ticked.contains(item->path); };
+    header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), isTicked);
+    header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), isTicked);
+}
+
 struct IntroRow {
     std::string_view icon, english, korean;
 };
@@ -50,6 +57,8 @@ QObject* CleanupPresenter::model() const { return model_.data(); }
 void CleanupPresenter::setModel(QObject* model) {
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = qobject_cast<AppModel*>(model);
+    // Items of another model may come to lie where these did.
+    shownItems_.clear();
     if (model_) {
         const auto redraw = [this] { refresh(); };
         connect(model_, &AppModel::categoriesChanged, this, [this] {
@@ -221,11 +230,22 @@ QVariantMap CleanupPresenter::folderBar() const {
                       : notice.bar == FolderBar::refused   ? "refused"
                       : notice.bar == FolderBar::noAnswer  ? "noAnswer"
                                                            : "";
+    // Only the refused folders' button opens System Settings.
+    const bool opens = notice.bar != FolderBar::refused || model_->canOpen(std::string(filesAndFoldersLink));
     return {{QStringLiteral("shown"), notice.bar != FolderBar::none},
             {QStringLiteral("bar"), QString::fromLatin1(bar)},
             {QStringLiteral("icon"), q(notice.icon)},
             {QStringLiteral("sentence"), q(notice.sentence)},
-            {QStringLiteral("button"), q(notice.button)}};
+            {QStringLiteral("button"), opens ? q(notice.button) : q(noSettingsPanes())},
+            {QStringLiteral("buttonEnabled"), opens}};
+}
+
+QString CleanupPresenter::fullDiskAccessButton() const {
+    return opensFullDiskAccess() ? q(T("Open System Settings", "시스템 설정 열기")) : q(noSettingsPanes());
+}
+
+bool CleanupPresenter::opensFullDiskAccess() const {
+    return model_ && model_->canOpen(std::string(fullDiskAccessLink));
 }
 
 QStringList CleanupPresenter::sortTitles() const {
@@ -285,12 +305,7 @@ std::vector<ReviewRow> CleanupPresenter::lines() const {
         header.size = q(fileSize(bytes));
         header.reportOnly = category->reportOnly;
         header.hasVisible = !items.empty();
-        header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), [&](const CleanItem* item) {
-                               return ticked.contains(item->path);
-                           });
-        header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), [&](const CleanItem* item) {
-                                return ticked.contains(item->path);
-                            });
+        tickBox(header, items, ticked);
         header.open = open;
         lines.push_back(header);
 
@@ -359,25 +374,10 @@ void CleanupPresenter::retick() {
         ReviewRow& header = rows[at];
         const auto card = byId.find(header.category);
         if (card == byId.end()) return refresh();
-        if (!header.open || card->second->reportOnly) {
-            const std::vector<const CleanItem*> items = visible(*card->second, shownView);
-            const auto isTicked = [&](const CleanItem* item) { return ticked.contains(item->path); };
-            header.allTicked = !items.empty() && std::all_of(items.begin(), items.end(), isTicked);
-            header.someTicked = !header.allTicked && std::any_of(items.begin(), items.end(), isTicked);
-            continue;
-        }
-        bool all = true;
-        bool any = false;
-        bool some = false;
-        for (std::size_t line = at + 1; line < rows.size() && rows[line].kind != ReviewRow::header; ++line) {
-            if (rows[line].kind != ReviewRow::item) continue;
-            rows[line].ticked = ticked.contains(rows[line].path.toStdString());
-            all = all && rows[line].ticked;
-            some = some || rows[line].ticked;
-            any = true;
-        }
-        header.allTicked = any && all;
-        header.someTicked = !header.allTicked && some;
+        tickBox(header, visible(*card->second, shownView), ticked);
+        if (!header.open || card->second->reportOnly) continue;
+        for (std::size_t line = at + 1; line < rows.size() && rows[line].kind != ReviewRow::header; ++line)
+            if (rows[line].kind == ReviewRow::item) rows[line].ticked = ticked.contains(rows[line].path.toStdString());
     }
     rows_.update(std::move(rows));
     emit changed();

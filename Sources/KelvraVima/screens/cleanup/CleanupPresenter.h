@@ -62,6 +62,10 @@ class CleanupPresenter : public QObject {
     // "shown", "icon", "sentence", "button" and "bar" ("notIncluded",
     // "refused" or "noAnswer").
     Q_PROPERTY(QVariantMap folderBar READ folderBar NOTIFY changed)
+    // The Full Disk Access button of a card the scan could not read whole:
+    // where this system has no System Settings it says so and is greyed.
+    Q_PROPERTY(QString fullDiskAccessButton READ fullDiskAccessButton NOTIFY changed)
+    Q_PROPERTY(bool opensFullDiskAccess READ opensFullDiskAccess NOTIFY changed)
     Q_PROPERTY(RowList* rows READ rows CONSTANT)
     Q_PROPERTY(QStringList sortTitles READ sortTitles NOTIFY changed)
     Q_PROPERTY(QStringList policyTitles READ policyTitles NOTIFY changed)
@@ -111,6 +115,8 @@ public:
     QVariantList selection() const;
     QString selectionSummary() const;
     QVariantMap folderBar() const;
+    QString fullDiskAccessButton() const;
+    bool opensFullDiskAccess() const;
     ReviewRows* rows() { return &rows_; }
     QStringList sortTitles() const;
     QStringList policyTitles() const;

@@ -15,6 +15,7 @@ InlineBar {
     tone: "neutral"
     sentence: Lang.words(notice.sentence || "")
     button: notice.button || ""
+    buttonEnabled: notice.buttonEnabled !== false
     onAction: {
         if (notice.bar === "notIncluded") root.screen.includeFolders()
         else if (notice.bar === "refused") root.screen.openFilesAndFolders()
