@@ -174,6 +174,14 @@ TEST(SettingsView, ControlsForWhatThisSystemLacksAreGreyedAndSaySo) {
         EXPECT_TRUE(said.contains(std::string(lang) == "en" ? QStringLiteral("There is no Dock on this system.")
                                                             : QStringLiteral("이 시스템에는 Dock이 없습니다.")))
             << said.join(" | ").toStdString();
+        // The note lies right under the title, neither over it nor pushed
+        // away from it.
+        ASSERT_EQ(texts.size(), 2u);
+        const QRectF title = texts[0]->mapRectToScene(texts[0]->boundingRect());
+        const qreal titleEnd = title.top() + texts[0]->property("contentHeight").toReal();
+        const QRectF under = texts[1]->mapRectToScene(texts[1]->boundingRect());
+        EXPECT_GE(under.top(), titleEnd - 0.5) << lang;
+        EXPECT_LE(under.top(), titleEnd + 8) << lang;
         QTest::mouseClick(&w.view, Qt::LeftButton, {},
                           texts.front()->mapToScene(texts.front()->boundingRect().center()).toPoint());
         EXPECT_FALSE(w.f.settings->stored(QStringLiteral("keepInDock"))) << lang;

@@ -27,6 +27,9 @@ RowLayout {
     }
     Text {
         Layout.fillWidth: true
+        // Its height follows its lines at the width it settles at, not the
+        // first, narrower one.
+        Layout.preferredHeight: implicitHeight
         text: Lang.words(box.text)
         font: KV.settings.control
         color: KV.color.ink
