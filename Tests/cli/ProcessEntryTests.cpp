@@ -147,6 +147,7 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
 TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
     FakeHome home;
     const FakeDisplay gone(FakeDisplay::Kind::xHangsUp), stale(FakeDisplay::Kind::waylandStale);
+    const FakeDisplay mute(FakeDisplay::Kind::xMute);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -169,6 +170,8 @@ TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
         // Variables left from a session that is gone, as over SSH.
         {{}, 1, "", noDisplay, {{"DISPLAY", gone.name()}}},
         {{}, 1, "", noDisplay, {{"WAYLAND_DISPLAY", stale.name()}}},
+        // A display that takes the connection and then never answers.
+        {{}, 1, "", noDisplay, {{"DISPLAY", mute.name()}}},
         // A code it has no language for is English, and the program says so.
         {{"--lang", "pt-br"}, 1, "",
          "kelvra-vima: no language \"pt-br\", so English is used; the codes are en ko de es fr it ja nl pl pt-BR uk "

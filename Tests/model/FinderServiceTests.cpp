@@ -44,7 +44,8 @@ TEST(FinderService, HandsTheFirstSelectedAppToTheUninstallAfterAnsweringTheReque
     EXPECT_EQ(service.uninstallApp({"/Users/me/notes.txt"}), "No app was given.");
     EXPECT_EQ(service.uninstallApp({}), "No app was given.");
     f.settings->set("finder", false);
-    EXPECT_EQ(service.uninstallApp({"/Applications/Tool.app"}), "Finder integration is off in Kelvra Vima's Settings.");
+    EXPECT_EQ(service.uninstallApp({"/Applications/Tool.app"}),
+              "Uninstalling apps handed over by other programs is off in Kelvra Vima's Settings.");
     QCoreApplication::processEvents();
     EXPECT_EQ(f.uninstalled.size(), 1U);
 }

@@ -46,8 +46,11 @@ class FakeDock final : public Dock {
 public:
     std::vector<Window> open;
     std::optional<bool> regular;
+    // A Mac has one; a test of this system's settings takes it away.
+    bool present = true;
     std::vector<Window> windows() const override { return open; }
     void setRegular(bool on) override { regular = on; }
+    bool exists() const override { return present; }
 };
 
 class KeptOpener final : public Opener {

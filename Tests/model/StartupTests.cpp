@@ -190,7 +190,7 @@ TEST(Startup, ARepeatedStartArmsTheTimerAndObserverOnceAndRebuildsTheWatches) {
     EXPECT_EQ(model->threatScanner()->rulesFile, shipped);
     // The service provider was replaced and answers from the current settings.
     EXPECT_EQ(sendWhileServing(x.socket, {"/Applications/Tool.app"}),
-              "Finder integration is off in Kelvra Vima's Settings.");
+              "Uninstalling apps handed over by other programs is off in Kelvra Vima's Settings.");
 }
 
 TEST(Startup, StartUpsThatOverlapLeaveOneOfEachWatcher) {

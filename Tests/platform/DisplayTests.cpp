@@ -22,7 +22,7 @@ bool availableIn(const Variables& session) {
 // A variable is not enough: a display server must answer where it points,
 // and a greeting, not only a connection, tells one that is there.
 TEST(Display, AWindowNeedsADisplayServerThatAnswers) {
-    const FakeDisplay x(Kind::x), hangsUp(Kind::xHangsUp), silent(Kind::xSilent);
+    const FakeDisplay x(Kind::x), hangsUp(Kind::xHangsUp), silent(Kind::xSilent), mute(Kind::xMute);
     const FakeDisplay wayland(Kind::wayland), stale(Kind::waylandStale);
     struct Case {
         const char* what;
@@ -34,6 +34,8 @@ TEST(Display, AWindowNeedsADisplayServerThatAnswers) {
         {"an X server", {{"DISPLAY", x.name()}}, true},
         {"a forwarded display whose other end is gone", {{"DISPLAY", hangsUp.name()}}, false},
         {"no X server at all", {{"DISPLAY", silent.name()}}, false},
+        // Counted out after a short wait, rather than waited for without end.
+        {"an X display that takes the connection and never answers", {{"DISPLAY", mute.name()}}, false},
         {"a compositor by its path", {{"WAYLAND_DISPLAY", wayland.name()}}, true},
         {"a compositor in the runtime folder",
          {{"WAYLAND_DISPLAY", wayland.socketName()}, {"XDG_RUNTIME_DIR", wayland.folder()}}, true},

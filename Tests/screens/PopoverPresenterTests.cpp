@@ -169,6 +169,35 @@ TEST(PopoverPresenter, EachFixOpensItsSettingsPaneExplainsOrGoesToItsPlace) {
     f.presenter.fix(QStringLiteral("driveHealth"));
     ASSERT_EQ(f.m.alerts->asked.size(), 1U);
     EXPECT_EQ(f.m.alerts->asked[0].message, "Disk health (SMART)");
+
+    // Without the settings panes the two that open one are greyed, say so
+    // and open nothing.
+    PopoverFixture here;
+    here.m.opener->panes = false;
+    Reading r;
+    r.diskTotal = 1000 * GB;
+    r.diskFree = 500 * GB;
+    r.wifiSecurity = "WEP";
+    r.bluetooth = {{"Mouse", 12}};
+    here.monitor->setR(r);
+    std::vector<std::string> buttons;
+    for (const auto& row : here.presenter.issues()->rows())
+        buttons.push_back(row.key + ": " + row.value + (row.enabled ? "" : " (greyed)"));
+    EXPECT_EQ(buttons, (Texts{"bluetoothLowBattery: No System Settings (greyed)", "weakWiFi: No System Settings (greyed)"}));
+    here.presenter.fix(QStringLiteral("weakWiFi"));
+    here.presenter.fix(QStringLiteral("bluetoothLowBattery"));
+    EXPECT_TRUE(here.m.opener->opened.empty());
+    EXPECT_TRUE(here.events.empty());
+}
+
+// A checkup that ran and could score nothing is not "not checked".
+TEST(PopoverPresenter, ACheckupThatScoredNothingSaysItCouldNotCheck) {
+    PopoverFixture f;
+    HealthReport report;
+    f.model->setReport(report);
+    EXPECT_EQ(f.presenter.word(), "Could not check");
+    EXPECT_EQ(f.presenter.caption(), "Mac health");
+    EXPECT_FALSE(f.presenter.score().isValid());
 }
 
 TEST(PopoverPresenter, TheFooterOpensTheMainWindowScreenCleaningAndTheSettings) {

@@ -98,7 +98,8 @@ TEST(PopoverText, TheGradeBlockFollowsTheReport) {
     };
     const Case cases[] = {
         {std::nullopt, {std::nullopt, "neutral", "Not checked yet", "Run Smart Vima to see your Mac's health."}},
-        {scored(std::nullopt), {std::nullopt, "neutral", "Not checked yet", "Mac health"}},
+        // A checkup that ran and scored nothing says so, as the checkup does.
+        {scored(std::nullopt), {std::nullopt, "neutral", "Could not check", "Mac health"}},
         {scored(95), {95, "good", "Excellent", "Mac health"}},
         {scored(70), {70, "good", "Good", "Mac health"}},
         {scored(45), {45, "warn", "Fair", "Mac health"}},
@@ -109,6 +110,7 @@ TEST(PopoverText, TheGradeBlockFollowsTheReport) {
     Language ko("ko");
     EXPECT_EQ(grade(std::nullopt).word, "아직 점검하지 않음");
     EXPECT_EQ(grade(std::nullopt).caption, "스마트 비마를 실행하면 맥의 건강 상태가 보입니다.");
+    EXPECT_EQ(grade(scored(std::nullopt)).word, "확인하지 못했습니다");
 }
 
 TEST(PopoverText, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {
@@ -168,7 +170,7 @@ TEST(PopoverText, EveryIssueComesOnceInItsOrderWithItsSentence) {
     report.threats->matches = {ThreatMatch{"Rule", ThreatKind::malware, "Family", "src", "/a", std::nullopt},
                                ThreatMatch{"Tool", ThreatKind::tool, "Family", "src", "/b", std::nullopt}};
     const Limits limits{true, 5, 100};
-    const std::vector<Row> rows = issueRows(r, report, limits);
+    const std::vector<Row> rows = issueRows(r, report, limits, [](const std::string&) { return true; });
     EXPECT_EQ(titles(rows), (std::vector<std::string>{"A Bluetooth device is under 20 percent.",
                                                       "An external drive is over 90 percent full.",
                                                       "The startup disk reports a SMART problem.",
@@ -189,6 +191,39 @@ TEST(PopoverText, EveryIssueComesOnceInItsOrderWithItsSentence) {
     EXPECT_EQ(sentence(Issue::trashSize, limits), "Der Papierkorb enthält mehr als 5 GB.");
     EXPECT_EQ(sentence(Issue::lowDiskSpace, limits), "Weniger als 100 GB Speicherplatz sind frei.");
     EXPECT_EQ(days(3 * 86400), "3 T.");
+}
+
+// A Fix that opens a settings pane this system lacks is greyed and says so;
+// every other Fix acts.
+TEST(PopoverText, AFixThatCannotActHereSaysSo) {
+    Reading r = calm();
+    r.bluetooth = {{"Mouse", 12}};
+    r.wifiSecurity = "WEP";
+    r.smartOK = false;
+    r.trashBytes = 5 * GB + 1;
+    const Limits limits{true, 5, 100};
+    struct Case {
+        const char* lang;
+        bool panes;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"en", true, {"Fix enabled", "Fix enabled", "Fix enabled", "Fix enabled"}},
+        {"en", false, {"No System Settings greyed", "Fix enabled", "No System Settings greyed", "Fix enabled"}},
+        {"ko", false, {"시스템 설정 없음 greyed", "해결 enabled", "시스템 설정 없음 greyed", "해결 enabled"}},
+    };
+    for (const Case& c : cases) {
+        Language language(c.lang);
+        std::vector<std::string> asked;
+        std::vector<std::string> buttons;
+        for (const Row& row : issueRows(r, std::nullopt, limits, [&](const std::string& address) {
+                 asked.push_back(address);
+                 return c.panes;
+             }))
+            buttons.push_back(row.value + (row.enabled ? " enabled" : " greyed"));
+        EXPECT_EQ(buttons, c.buttons) << c.lang << c.panes;
+        EXPECT_EQ(asked, (std::vector<std::string>{bluetoothSettings, wifiSettings}));
+    }
 }
 
 TEST(PopoverText, TheTrashLimitIsExclusiveAndOnlyTheCheckupCountsMalware) {

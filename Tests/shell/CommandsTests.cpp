@@ -49,14 +49,17 @@ TEST(Commands, AreTheScanActionThenOneViewItemPerSidebarPlace) {
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(rows[i] == expected[i]) << rows[i].id;
 }
 
-TEST(Commands, TheApplicationsOwnAreSettingsAndQuitWithTheirKeys) {
-    int settings = 0, quit = 0;
-    const std::vector<Command> commands = applicationCommands([&] { ++settings; }, [&] { ++quit; });
-    ASSERT_EQ(commands.size(), 2u);
+TEST(Commands, TheApplicationsOwnAreSettingsTheMenuAndQuitWithTheirKeys) {
+    int settings = 0, menu = 0, quit = 0;
+    const std::vector<Command> commands = applicationCommands([&] { ++settings; }, [&] { ++menu; }, [&] { ++quit; });
+    ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0].id + " " + commands[0].title + " " + commands[0].shortcut, "app.settings Settings... Ctrl+,");
-    EXPECT_EQ(commands[1].id + " " + commands[1].title + " " + commands[1].shortcut, "app.quit Quit Ctrl+Q");
+    EXPECT_EQ(commands[1].id + " " + commands[1].title + " " + commands[1].shortcut, "app.menu Kelvra Vima Menu ");
+    EXPECT_EQ(commands[2].id + " " + commands[2].title + " " + commands[2].shortcut, "app.quit Quit Ctrl+Q");
     EXPECT_TRUE(runCommand(commands, "app.settings"));
+    EXPECT_TRUE(runCommand(commands, "app.menu"));
     EXPECT_EQ(settings, 1);
+    EXPECT_EQ(menu, 1);
     EXPECT_EQ(quit, 0);
 }
 

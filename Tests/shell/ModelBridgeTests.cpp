@@ -3,10 +3,13 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "ShellFixture.h"
 #include "shell/KelvraVimaApp.h"
+#include "screens/settings/SettingsPresenter.h"
 #include "screens/tools/ScreenCleaning.h"
 #include "shell/ModelBridge.h"
 
@@ -42,8 +45,8 @@ TEST(ModelBridge, ListsThePlacesWithTheirNamesTitlesAndIcons) {
     EXPECT_EQ(places.index(0).data(places.role("name")), "overview");
     EXPECT_EQ(places.index(6).data(places.role("title")), "Durer Oded");
     EXPECT_EQ(places.index(9).data(places.role("icon")), "chart-line");
-    // Scan, one View item per place, Settings and Quit.
-    EXPECT_EQ(a.bridge().commands()->rowCount(), 13);
+    // Scan, one View item per place, Settings, the menu and Quit.
+    EXPECT_EQ(a.bridge().commands()->rowCount(), 14);
     EXPECT_EQ(a.bridge().commands()->index(0).data(a.bridge().commands()->role("shortcut")), "Ctrl+R");
     EXPECT_EQ(a.bridge().commands()->index(11).data(a.bridge().commands()->role("shortcut")), "Ctrl+,");
 }
@@ -113,6 +116,83 @@ TEST(ModelBridge, TheMenuBarPopoverOpensOverTheSameModelAndClosesAgain) {
     EXPECT_EQ(popover->width(), 320);
     EXPECT_EQ(a.app.togglePopover(), popover);
     EXPECT_FALSE(popover->isVisible());
+}
+
+// Under a tray at the bottom of the screen, the popover lies over the icon,
+// inside the screen, from its first reading on and as issues make it grow.
+TEST(ModelBridge, ThePopoverOverATrayAtTheBottomStaysOnTheScreenAsItGrows) {
+    App a;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const QRect icon(area.right() - 60, area.bottom() - 23, 24, 24);
+    auto* popover = qobject_cast<QQuickView*>(a.app.togglePopoverAt(icon));
+    ASSERT_TRUE(popover);
+    QQuickItem* root = popover->rootObject();
+    ASSERT_TRUE(root);
+    // Its height is the content's once the reading's tiles are laid out,
+    // and it lies over the icon.
+    auto* tiles = root->findChild<QQuickItem*>(QStringLiteral("tiles"));
+    ASSERT_TRUE(tiles);
+    const auto settled = [&] {
+        return tiles->isVisible() && tiles->height() > 0 && popover->height() == int(root->implicitHeight());
+    };
+    const auto onScreen = [&](const char* when) {
+        const QRect box = popover->geometry();
+        EXPECT_TRUE(area.contains(box)) << when << ": " << box.y() << " + " << box.height();
+        EXPECT_EQ(box.bottom(), icon.top() - 5) << when;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
+    const int first = popover->height();
+    onScreen("first reading");
+
+    HealthReport report;
+    report.score = 40;
+    report.threats = ThreatScan{};
+    report.threats->matches = {ThreatMatch{"Rule", ThreatKind::malware, "Family", "src", "/a", std::nullopt}};
+    a.model().setReport(report);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->height() > first && settled(); }, 20000));
+    onScreen("an issue more");
+}
+
+// Without a tray there is no icon to open the popover from: the window's
+// menu opens it as a window of its own, and the Menu pane says so beside
+// its greyed switch.
+TEST(ModelBridge, WithoutATrayTheWindowsMenuOpensThePopoverAndTheMenuPaneSaysSo) {
+    App a;
+    // The application tells what the desktop has; here, as on a desktop
+    // without a tray host, there is none.
+    EXPECT_EQ(a.bridge().trayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+    a.bridge().setTrayAvailable(false);
+    ASSERT_TRUE(a.bridge().run(QStringLiteral("app.menu")));
+    QQuickWindow* popover = a.app.popoverWindow();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 320);
+    EXPECT_FALSE(popover->flags().testFlag(Qt::Popup));
+    EXPECT_EQ(popover->title(), "Kelvra Vima Menu");
+
+    a.model().setSettingsTab(3);
+    ASSERT_TRUE(a.app.showSettings());
+    QQuickWindow* settings = a.app.settingsWindow();
+    auto* toggle = settings->findChild<QQuickItem*>(QStringLiteral("menuSwitch"));
+    auto* note = settings->findChild<QQuickItem*>(QStringLiteral("menuNote"));
+    ASSERT_TRUE(toggle && note);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(),
+              "This desktop has no system tray, so the menu has no icon to open it from. Open it from the window's "
+              "menu: Kelvra Vima Menu.");
+}
+
+// The program says the version this build was made as.
+TEST(ModelBridge, TheAboutLineSaysTheVersionOfThisBuild) {
+    KelvraVimaApp::nameApplication();
+    EXPECT_EQ(SettingsPresenter::aboutLine(),
+              QStringLiteral("Kelvra Vima for Mac " VIMA_PROJECT_VERSION " (" VIMA_PROJECT_BUILD ")"));
+    EXPECT_NE(QStringLiteral(VIMA_PROJECT_VERSION), QStringLiteral("dev"));
+    QCoreApplication::setApplicationVersion(QString());
+    qApp->setProperty("buildNumber", QVariant());
 }
 
 TEST(ModelBridge, ThePopoversScreenCleaningButtonTurnsTheScreensBlack) {

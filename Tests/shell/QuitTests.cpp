@@ -81,6 +81,34 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheFirstAndEnds) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A start right after the one window quit, or was killed, while that one
+// still holds the lock and answers nothing: once the lock is let go, the
+// start goes on as the one window rather than waiting for an answer.
+TEST(SingleInstance, AStartGoesOnOnceTheEndingWindowLetsGoOfTheLock) {
+    ScratchFolder runtime("instance");
+    const QString socket = QString::fromStdString((runtime / "services").string());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess ending, next;
+    for (QProcess* probe : {&ending, &next}) probe->setProcessEnvironment(environment);
+    ending.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("hold-lock"), socket});
+    QByteArray endingSaid;
+    // The bounds only keep a failing run from hanging.
+    while (!endingSaid.contains("holding") && ending.waitForReadyRead(60000)) endingSaid += ending.readAllStandardOutput();
+    ASSERT_TRUE(endingSaid.contains("holding")) << ending.readAllStandardError().toStdString();
+
+    next.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("instance"), socket});
+    QByteArray said;
+    while (!said.contains("listening") && next.waitForReadyRead(60000)) said += next.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("listening")) << next.readAllStandardError().toStdString();
+    ASSERT_TRUE(ending.waitForFinished(60000));
+    EXPECT_EQ(ending.exitCode(), 0);
+    EXPECT_EQ(next.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+}
+
 // Quitting from the menu, or a signal from the system or the terminal,
 // while documents go to the Trash: the clean stops at its next item, the
 // program ends, and the history and Undo tell what had gone; after a

@@ -77,8 +77,11 @@ struct FakeDisplay::Impl {
             // Like a real server, it answers only once the client has said
             // who it is; then it waits until the client has gone, so that
             // the client never meets a connection reset.
-            if (kind == Kind::x && setupRead(client) &&
-                ::write(client, greeting.data(), greeting.size()) == ssize_t(greeting.size())) {
+            // A mute one hears the client out and answers nothing, until it
+            // has gone or the display ends.
+            const bool greeted = kind == Kind::x && setupRead(client) &&
+                                 ::write(client, greeting.data(), greeting.size()) == ssize_t(greeting.size());
+            if (greeted || kind == Kind::xMute) {
                 char sink[256];
                 while (receive(client, sink, sizeof sink) > 0) {
                 }

@@ -16,6 +16,9 @@ public:
         xHangsUp,
         // An X display at which nothing listens.
         xSilent,
+        // An X display that takes each connection and never says a word, as
+        // a stuck server or one forwarded to a stopped machine does.
+        xMute,
         // A Wayland compositor's socket in a private folder.
         wayland,
         // The socket a Wayland compositor that has ended left behind.

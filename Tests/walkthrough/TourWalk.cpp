@@ -44,6 +44,18 @@ void menuSwitch(Walk& walk, KelvraVimaApp& shell) {
                "the Menu tab does not show the menu-bar extra switched on");
     walk.check(shell.bridge().menuOn(), "the menu-bar extra starts switched off");
     walk.shot(*settings, QStringLiteral("settings-menu"));
+    if (!shell.bridge().trayAvailable()) {
+        // A desktop without a tray: the switch is greyed, the tab says
+        // where the menu opens instead, and a click changes nothing.
+        walk.check(toggle && !toggle->isEnabled(), "without a tray the menu-bar extra's switch is not greyed");
+        QQuickItem* note = findItem(*settings, QStringLiteral("menuNote"));
+        walk.check(note && note->isVisible(), "without a tray the Menu tab does not say so");
+        click(*settings, toggle);
+        walk.check(shell.bridge().menuOn() && !shell.model().settings().stored(QStringLiteral("menuEnabled")),
+                   "a click on the greyed switch is taken");
+        settings->close();
+        return;
+    }
 
     walk.check(click(*settings, toggle), "the menu-bar extra's switch cannot be clicked");
     walk.check(!shell.bridge().menuOn(), "switching the menu-bar extra off does not reach the application");
@@ -93,15 +105,36 @@ bool putBack(const fs::path& folder, const fs::path& home) {
     return !error;
 }
 
-void popover(Walk& walk, KelvraVimaApp& shell) {
-    QQuickWindow* shown = shell.togglePopover();
+// The menu-bar popover from the tray's icon, or, on a desktop without a
+// tray, from the window's own menu as a 320-wide window.
+void popover(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
+    const bool tray = shell.bridge().trayAvailable();
+    QQuickWindow* shown = nullptr;
+    if (tray) {
+        shown = shell.togglePopover();
+    } else {
+        walk.check(click(window, findItem(window, QStringLiteral("windowMenuButton"))),
+                   "the window's menu cannot be opened");
+        QQuickItem* entry = nullptr;
+        walk.check(QTest::qWaitFor([&] {
+                       entry = findItem(window, QStringLiteral("command-app.menu"));
+                       return entry && entry->isVisible();
+                   }, 10000),
+                   "the window's menu has no entry for the menu-bar popover");
+        walk.check(click(window, entry), "the window menu's entry for the popover cannot be clicked");
+        shown = shell.popoverWindow();
+    }
     walk.check(shown != nullptr, "the menu-bar popover does not load");
     if (!shown) return;
     walk.check(QTest::qWaitForWindowExposed(shown), "the menu-bar popover is never shown");
+    walk.check(shown->width() == 320, "the menu-bar popover is not 320 wide");
     // Its readings come in once it shows.
     QTest::qWait(1500);
     walk.shot(*shown, QStringLiteral("popover"));
-    walk.check(shell.togglePopover() == shown && !shown->isVisible(), "the menu-bar popover does not close");
+    if (tray)
+        walk.check(shell.togglePopover() == shown && !shown->isVisible(), "the menu-bar popover does not close");
+    else
+        shown->close();
 }
 
 void walkTour(Walk& walk) {
@@ -152,7 +185,7 @@ void walkTour(Walk& walk) {
     steps::uninstallWithLeftovers(walk, shell, window);
     steps::spaceMap(walk, shell, window);
     menuSwitch(walk, shell);
-    popover(walk, shell);
+    popover(walk, shell, window);
 }
 
 const ScenarioEntry tour("tour", walkTour);

@@ -102,6 +102,7 @@ std::vector<std::pair<QString, Fixture>> fixtures() {
     add("consent", state([](Fixture& f) { f.step = 4; }));
     add("consent-updater", state([](Fixture& f) { f.step = 4, f.updater = true; }));
     add("tour-1", state([](Fixture& f) { f.step = 5; }));
+    add("tour-3", state([](Fixture& f) { f.step = 5, f.tourPage = 2; }));
     add("tour-7", state([](Fixture& f) { f.step = 5, f.tourPage = 6; }));
     add("newsletter", state([](Fixture& f) { f.step = 6; }));
     add("newsletter-sending", state([](Fixture& f) { f.step = 6, f.email = "me@example.com", f.newsletter = "sending"; }));

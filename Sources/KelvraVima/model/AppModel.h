@@ -274,6 +274,8 @@ public:
     void offerMove();
     // Shows or hides the Dock icon by "keepInDock" and the visible windows.
     void applyDock();
+    // Whether this system has a Dock for that to act on.
+    bool hasDock() const;
     // Ejects an external volume off the main thread, first tidying it while
     // "ejectClean" is on; a failure is told by the "eject" notification.
     QCoro::Task<> eject(std::string volume);

@@ -9,14 +9,18 @@
 #include "foundation/Analytics.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "platform/ServicesMenu.h"
 
 FinderService::FinderService(AppModel* model, Uninstall uninstall)
     : model_(model), uninstall_(std::move(uninstall)) {}
 
 std::optional<std::string> FinderService::uninstallApp(const std::vector<std::string>& selection) {
     if (!model_) return std::nullopt;
+    // Named as the settings name the box on this system.
     if (!model_->settings().flag(QStringLiteral("finder")))
-        return "Finder integration is off in Kelvra Vima's Settings.";
+        return ServicesMenu::available() ? "Finder integration is off in Kelvra Vima's Settings."
+                                         : "Uninstalling apps handed over by other programs is off in Kelvra Vima's "
+                                           "Settings.";
     const auto app = std::find_if(selection.begin(), selection.end(), [](const std::string& path) {
         return std::filesystem::path(path).extension() == ".app";
     });

@@ -22,6 +22,7 @@ class NoDock final : public Dock {
 public:
     std::vector<Window> windows() const override { return {}; }
     void setRegular(bool) override {}
+    bool exists() const override { return false; }
 };
 
 class DesktopOpener final : public Opener {

@@ -24,6 +24,8 @@ public:
     virtual ~Dock() = default;
     virtual std::vector<Window> windows() const = 0;
     virtual void setRegular(bool regular) = 0;
+    // Whether there is a Dock at all; the settings say so where there is none.
+    virtual bool exists() const { return true; }
 
     // No Dock exists here: no window is reported and the policy stays as it is.
     static std::shared_ptr<Dock> none();

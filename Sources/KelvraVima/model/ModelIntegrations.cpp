@@ -13,6 +13,8 @@ void AppModel::offerMove() { MoveToApplications::offerIfNeeded(*settings_, *aler
 
 void AppModel::applyDock() { ::applyDock(*settings_, *dock_); }
 
+bool AppModel::hasDock() const { return dock_->exists(); }
+
 bool AppModel::ejectWork(const std::string& volume, bool clean, DriveEjector& ejector, const Volumes& volumes) {
     if (clean) (void)cleanVolume(volume, getuid(), volumes);
     return ejector.eject(volume);

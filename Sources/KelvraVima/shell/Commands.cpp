@@ -38,11 +38,13 @@ std::vector<Command> menuCommands(AppModel& model) {
     return commands;
 }
 
-std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> quit) {
-    const std::string menu = "Kelvra Vima";
+std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> menu,
+                                         std::function<void()> quit) {
+    const std::string app = "Kelvra Vima";
     return {
-        {"app.settings", menu, T("Settings...", "설정..."), "Ctrl+,", std::move(settings)},
-        {"app.quit", menu, T("Quit", "종료"), "Ctrl+Q", std::move(quit)},
+        {"app.settings", app, T("Settings...", "설정..."), "Ctrl+,", std::move(settings)},
+        {"app.menu", app, T("Kelvra Vima Menu", "Kelvra Vima 메뉴"), "", std::move(menu)},
+        {"app.quit", app, T("Quit", "종료"), "Ctrl+Q", std::move(quit)},
     };
 }
 

@@ -24,8 +24,11 @@ struct Command {
 std::vector<Command> menuCommands(AppModel& model);
 
 // The application's own commands, which the main window offers where no
-// menu bar or tray shows them: Settings (Ctrl+,) and Quit (Ctrl+Q).
-std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> quit);
+// menu bar or tray shows them: Settings (Ctrl+,), the menu-bar extra's
+// popover as a window (its one way in where there is no tray) and Quit
+// (Ctrl+Q).
+std::vector<Command> applicationCommands(std::function<void()> settings, std::function<void()> menu,
+                                         std::function<void()> quit);
 
 // Runs the command with `id`; false when there is none.
 bool runCommand(const std::vector<Command>& commands, const std::string& id);

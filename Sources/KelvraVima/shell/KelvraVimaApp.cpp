@@ -40,6 +40,7 @@
 #include "screens/menubar/PopoverPresenter.h"
 #include "screens/shortcut/UninstallShortcut.h"
 #include "shell/ModelBridge.h"
+#include "shell/PopoverPlacement.h"
 #include "shell/WindowAlerts.h"
 
 namespace {
@@ -72,6 +73,8 @@ constexpr std::chrono::milliseconds kQuitWait{400};
 // How long a second start waits for the running window to take its
 // arguments: that one may still be starting.
 constexpr std::chrono::seconds kHandOverWait{20};
+// How often a start that finds the lock held tries it again.
+constexpr std::chrono::milliseconds kLockRetry{100};
 
 }  // namespace
 
@@ -99,6 +102,7 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
     connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
     connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
     connect(bridge_, &ModelBridge::settingsRequested, this, [this] { showSettings(); });
+    connect(bridge_, &ModelBridge::popoverRequested, this, [this] { showPopoverWindow(); });
     updateTray();
 }
 
@@ -179,7 +183,7 @@ bool KelvraVimaApp::showSettings() {
     return true;
 }
 
-QQuickWindow* KelvraVimaApp::togglePopover() {
+QQuickView* KelvraVimaApp::popoverView() {
     if (!popover_) {
         // Made once for the life of the popover; its readings run only
         // while it is shown.
@@ -191,55 +195,85 @@ QQuickWindow* KelvraVimaApp::togglePopover() {
         connect(popover_.get(), &PopoverPresenter::settingsRequested, this, [this] { showSettings(); });
         connect(popover_.get(), &PopoverPresenter::screenCleaningRequested, bridge_, &ModelBridge::startScreenCleaning);
     }
-    if (!popoverView_) {
-        // A popup: a click anywhere else closes it, and its readings run
-        // only while it is shown.
-        popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
-        popoverView_->setFlags(Qt::Popup | Qt::FramelessWindowHint);
-        popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
-        popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/PopoverView.qml")));
-        QQuickItem* root = popoverView_->rootObject();
-        if (!root) {
-            for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";
-            popoverView_.reset();
-            return nullptr;
-        }
-        auto fit = [view = popoverView_.get(), root] {
-            view->resize(int(root->implicitWidth()), int(root->implicitHeight()));
-        };
-        connect(root, &QQuickItem::implicitHeightChanged, popoverView_.get(), fit);
-        fit();
-        connect(popoverView_.get(), &QWindow::visibleChanged, popover_.get(), [this](bool visible) {
-            if (visible)
-                popover_->shown();
-            else
-                popover_->hidden();
-        });
+    if (popoverView_) return popoverView_.get();
+    popoverView_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    popoverView_->setTitle(QString::fromStdString(T("Kelvra Vima Menu", "Kelvra Vima 메뉴")));
+    popoverView_->setInitialProperties({{QStringLiteral("presenter"), QVariant::fromValue<QObject*>(popover_.get())}});
+    popoverView_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/KelvraVima/MenuBar/PopoverView.qml")));
+    QQuickItem* root = popoverView_->rootObject();
+    if (!root) {
+        for (const QQmlError& error : popoverView_->errors()) std::cerr << error.toString().toStdString() << "\n";
+        popoverView_.reset();
+        return nullptr;
     }
-    if (popoverView_->isVisible()) {
-        popoverView_->hide();
-        return popoverView_.get();
-    }
-    // Under the icon, or above it when the tray is at the bottom.
-    const QRect icon =
-        tray_ && tray_->geometry().isValid() ? tray_->geometry() : QRect(QCursor::pos(), QSize(1, 1));
-    QScreen* screen = QGuiApplication::screenAt(icon.center());
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    QPoint at(icon.center().x() - popoverView_->width() / 2, icon.bottom() + 4);
-    if (area.isValid()) {
-        if (at.y() + popoverView_->height() > area.bottom()) at.setY(icon.top() - popoverView_->height() - 4);
-        at.setX(std::clamp(at.x(), area.left(), area.right() - popoverView_->width()));
-    }
-    popoverView_->setPosition(at);
-    popoverView_->show();
-    popoverView_->requestActivate();
+    // Its height settles only once the first reading is laid out, and
+    // changes with every issue that comes or goes: under a tray icon it
+    // is placed again each time, so that it never grows off the screen.
+    auto fit = [this, root] {
+        popoverView_->resize(int(root->implicitWidth()), int(root->implicitHeight()));
+        if (popoverIcon_ && popoverView_->isVisible()) placePopover();
+    };
+    connect(root, &QQuickItem::implicitHeightChanged, popoverView_.get(), fit);
+    fit();
+    connect(popoverView_.get(), &QWindow::visibleChanged, popover_.get(), [this](bool visible) {
+        if (visible)
+            popover_->shown();
+        else
+            popover_->hidden();
+    });
     return popoverView_.get();
+}
+
+void KelvraVimaApp::placePopover() {
+    QScreen* screen = QGuiApplication::screenAt(popoverIcon_->center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    popoverView_->setPosition(
+        popoverPlace(*popoverIcon_, popoverView_->size(), screen->geometry(), screen->availableGeometry()));
+}
+
+QQuickWindow* KelvraVimaApp::togglePopover() {
+    // Under the icon, or where the click was when the tray does not say.
+    return togglePopoverAt(tray_ && tray_->geometry().isValid() ? tray_->geometry()
+                                                                 : QRect(QCursor::pos(), QSize(1, 1)));
+}
+
+QQuickWindow* KelvraVimaApp::togglePopoverAt(const QRect& icon) {
+    QQuickView* view = popoverView();
+    if (!view) return nullptr;
+    if (view->isVisible()) {
+        view->hide();
+        return view;
+    }
+    // A popup: a click anywhere else closes it.
+    view->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+    popoverIcon_ = icon;
+    placePopover();
+    view->show();
+    view->requestActivate();
+    return view;
+}
+
+QQuickWindow* KelvraVimaApp::showPopoverWindow() {
+    QQuickView* view = popoverView();
+    if (!view) return nullptr;
+    // The same popover, as a window of its own that stays until closed:
+    // where no tray holds the menu's icon, this is the way to it.
+    if (view->isVisible() && popoverIcon_) view->hide();
+    popoverIcon_.reset();
+    view->setFlags(Qt::Window);
+    view->show();
+    view->raise();
+    view->requestActivate();
+    return view;
 }
 
 bool KelvraVimaApp::trayShown() const { return tray_ && tray_->isVisible(); }
 
 void KelvraVimaApp::updateTray() {
-    const bool wanted = bridge_->menuOn() && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    bridge_->setTrayAvailable(tray);
+    const bool wanted = bridge_->menuOn() && tray;
     // Without a menu-bar extra, closing the main window is the way out.
     QApplication::setQuitOnLastWindowClosed(!wanted);
     if (!wanted) {
@@ -292,18 +326,28 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
     if (const std::optional<int> handed = handOver()) return handed;
     // Held for the life of the process, and let go by the system at its end.
     static std::optional<FileLock> held;
-    int error = 0;
-    held = FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no, &error);
-    // Where no lock can be made at all, nothing can tell of another window.
-    if (held || error != EWOULDBLOCK) return std::nullopt;
-    // Another window holds it, and is still starting: it answers once it listens.
+    const QString lock = ServiceSocket::instanceLock(socket);
     const QDeadlineTimer deadline(kHandOverWait);
-    do {
+    while (true) {
+        int error = 0;
+        held = FileLock::take(lock.toStdString(), FileLock::Wait::no, &error);
+        // Where no lock can be made at all, nothing can tell of another window.
+        if (held || error != EWOULDBLOCK) return std::nullopt;
+        if (deadline.hasExpired()) break;
+        // Another window holds it: one still starting answers once it
+        // listens, and one ending (quit, or killed and not yet gone) lets go
+        // of the lock, and this start is then the one window.
         if (const std::optional<int> handed = handOver()) return handed;
-        QThread::msleep(100);
-    } while (!deadline.hasExpired());
+        QThread::msleep(kLockRetry.count());
+    }
     std::cerr << "kelvra-vima: Kelvra Vima is already running for this user and does not answer.\n";
     return 1;
+}
+
+void KelvraVimaApp::nameApplication() {
+    QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
+    QApplication::setApplicationVersion(QStringLiteral(VIMA_VERSION));
+    qApp->setProperty("buildNumber", QStringLiteral(VIMA_BUILD_NUMBER));
 }
 
 void KelvraVimaApp::quitOnSignals() {
@@ -329,7 +373,7 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     for (std::string& each : kept) argv.push_back(each.data());
     static int argc = int(argv.size());
     QApplication app(argc, argv.data());
-    QApplication::setApplicationName(QStringLiteral("Kelvra Vima"));
+    nameApplication();
     // Asked to end by the system or the terminal, the program quits as from
     // its menu: a clean under way stops at its next item and is recorded.
     quitOnSignals();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include "model/AppModel.h"
 
@@ -15,7 +16,7 @@ class ModelBridge;
 class MonitorModel;
 class PopoverPresenter;
 class QMenu;
-class QQuickView;
+#include <QQuickView>
 class QQmlEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
@@ -49,6 +50,12 @@ public:
     // Opens the menu-bar extra's popover under its icon, or closes it; the
     // popover's window, or none when it cannot be loaded.
     QQuickWindow* togglePopover();
+    // The same for a tray icon at `icon`, in screen coordinates: the popover
+    // lies beside it and inside the screen, whatever its height comes to.
+    QQuickWindow* togglePopoverAt(const QRect& icon);
+    // The popover as a 320-wide window of its own, from the window's menu.
+    QQuickWindow* showPopoverWindow();
+    QQuickWindow* popoverWindow() const { return popoverView_.get(); }
 
     // The process after the hand-over from the command line: forwards
     // "--uninstall PATH" to a running instance, else starts the windows.
@@ -58,6 +65,10 @@ public:
     // from then on (nothing is returned), or hands its arguments to the one
     // already running at `socket` and returns the status to end with.
     static std::optional<int> claimInstance(const QString& socket, const std::optional<std::string>& uninstall);
+
+    // Gives the application object its name, and the version and build
+    // number of this build, which the About line and the usage counters say.
+    static void nameApplication();
 
     // SIGTERM, SIGINT and SIGHUP quit the application as its Quit command
     // does (a second one ends it at once). Needs the application object.
@@ -76,6 +87,9 @@ private:
     QQuickWindow* load(const QString& component);
     void mainShown(bool visible);
     void updateTray();
+    // The popover's view, made on first use; none when it cannot be loaded.
+    QQuickView* popoverView();
+    void placePopover();
 
 
     std::shared_ptr<Alerts> alerts_;
@@ -91,4 +105,6 @@ private:
     std::unique_ptr<MonitorModel> monitor_;
     std::unique_ptr<PopoverPresenter> popover_;
     std::unique_ptr<QQuickView> popoverView_;
+    // The tray icon the popover opened at; none while it is a window.
+    std::optional<QRect> popoverIcon_;
 };

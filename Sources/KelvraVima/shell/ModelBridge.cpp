@@ -53,6 +53,7 @@ std::vector<Command> allCommands(AppModel& model, ModelBridge* bridge) {
     std::vector<Command> commands = menuCommands(model);
     QPointer<ModelBridge> self(bridge);
     for (Command& command : applicationCommands([self] { if (self) self->showSettings(); },
+                                                [self] { if (self) emit self->popoverRequested(); },
                                                 [] { QCoreApplication::quit(); }))
         commands.push_back(std::move(command));
     return commands;
@@ -120,6 +121,12 @@ void ModelBridge::setMenuOn(bool on) {
     if (!model_ || (menuOn() == on && model_->settings().stored(QStringLiteral("menuEnabled")))) return;
     model_->settings().set(QStringLiteral("menuEnabled"), on);
     emit menuOnChanged();
+}
+
+void ModelBridge::setTrayAvailable(bool available) {
+    if (available == trayAvailable_) return;
+    trayAvailable_ = available;
+    emit trayAvailableChanged();
 }
 
 void ModelBridge::go(const QString& place) {

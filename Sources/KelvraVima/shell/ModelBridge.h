@@ -70,6 +70,9 @@ class ModelBridge : public QObject {
     Q_PROPERTY(RowList* commands READ commands CONSTANT)
     // Whether the menu-bar extra is shown; unset reads as shown.
     Q_PROPERTY(bool menuOn READ menuOn WRITE setMenuOn NOTIFY menuOnChanged)
+    // Whether the desktop has a tray for the menu-bar extra; the application
+    // says, and until it does there is one, as a menu bar always has room.
+    Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
     // The maker's announcements, each with "id", "title" and "body" ({en,
     // ko}) and maybe "place" and "icon"; the ids already read.
     Q_PROPERTY(QVariantList announcements READ announcements NOTIFY changed)
@@ -101,6 +104,8 @@ public:
     Rows<Command>* commands() { return &commands_; }
     bool menuOn() const;
     void setMenuOn(bool on);
+    bool trayAvailable() const { return trayAvailable_; }
+    void setTrayAvailable(bool available);
     QVariantList announcements() const;
     QStringList readNews() const;
     bool sounds() const;
@@ -146,15 +151,19 @@ public:
 signals:
     void changed();
     void menuOnChanged();
+    void trayAvailableChanged();
     // For the application, which owns the windows.
     void mainWindowRequested();
     void settingsRequested();
+    // The menu-bar extra's popover, as a window of its own.
+    void popoverRequested();
 
 private:
     QPointer<AppModel> model_;
     // Made when it is first started.
     QPointer<ScreenCleaning> cleaning_;
     std::shared_ptr<Alerts> alerts_;
+    bool trayAvailable_ = true;
     static std::vector<Role<Place>> placeRoles();
     static std::vector<Role<Command>> commandRoles();
     Rows<Place> places_{placeRoles()};

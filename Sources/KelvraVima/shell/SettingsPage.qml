@@ -13,4 +13,9 @@ SettingsView {
         target: view.presenter
         function onSettingChanged(key) { view.m.settingChanged(key) }
     }
+    Binding {
+        target: view.presenter
+        property: "trayAvailable"
+        value: view.m.trayAvailable
+    }
 }

@@ -4,7 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "base/SharedLibrary.h"
 
@@ -28,18 +33,36 @@ const XcbCalls* xcbCalls() {
     return loaded.get();
 }
 
+// How long an X server has to greet a client. One that takes the
+// connection and never answers (a display forwarded to a machine that has
+// stopped, a stuck server) would hold the client library's wait for ever.
+constexpr std::chrono::seconds kGreetingWait{2};
+
 // Whether an X server takes a client at `display`: the whole greeting, not
 // only the connection, since a forwarded display whose other end is gone
-// still takes the connection and then hangs up. Without the X library no
-// window can open on X anyway.
+// still takes the connection and then hangs up, and within a bound, since
+// one that never answers counts as none. Without the X library no window can
+// open on X anyway.
 bool xServerAnswers(const std::string& display) {
     const XcbCalls* xcb = xcbCalls();
     if (!xcb) return false;
-    int screen = 0;
-    xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
-    const bool answered = xcb->hasError(connection) == 0;
-    xcb->disconnect(connection);
-    return answered;
+    // The library waits without a bound, so the greeting is awaited on a
+    // thread of its own; one that is never answered is left to end with the
+    // process, which then has no window to open.
+    auto answered = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = answered->get_future();
+    try {
+        std::thread([xcb, display, answered] {
+            int screen = 0;
+            xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
+            const bool greeted = xcb->hasError(connection) == 0;
+            xcb->disconnect(connection);
+            answered->set_value(greeted);
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return answer.wait_for(kGreetingWait) == std::future_status::ready && answer.get();
 }
 
 // Whether a Wayland compositor listens at `name`: a socket path, or a name

@@ -256,11 +256,19 @@ TEST_F(OnboardingFlow, AllowOpensTheFullDiskAccessSettingsAndStays) {
     EXPECT_EQ(flow.presenter->allowTitle().toStdString(), "Allow Full Disk Access");
 
     // Where the system has no such settings, the button says so and opens
-    // nothing.
+    // nothing, and the caption promises no switch there.
     Flow elsewhere(2);
     elsewhere.f.opener->panes = false;
     EXPECT_FALSE(elsewhere.presenter->canAllow());
     EXPECT_EQ(elsewhere.presenter->allowTitle().toStdString(), "No System Settings on this system");
+    EXPECT_EQ(elsewhere.presenter->accessCaption().toStdString(),
+              "1 protected folder cannot be read right now. This system has no setting that allows it; this screen "
+              "updates by itself once the folder can be read.");
+    Lang::setForced("ko");
+    EXPECT_EQ(elsewhere.presenter->accessCaption().toStdString(),
+              "지금 보호된 폴더 1개를 읽을 수 없습니다. 이 시스템에는 이를 허용하는 설정이 없으며, 폴더를 읽을 수 "
+              "있게 되면 이 화면이 저절로 바뀝니다.");
+    Lang::setForced("en");
     elsewhere.presenter->allowAccess();
     EXPECT_TRUE(elsewhere.f.opener->opened.empty());
     EXPECT_EQ(elsewhere.page(), "access");
@@ -347,6 +355,26 @@ TEST_F(OnboardingFlow, TheTourGoesThroughItsSevenPagesAndBack) {
     EXPECT_EQ(flow.presenter->tourPage(), 0);
     Lang::setForced("ko");
     EXPECT_EQ(flow.presenter->text().toStdString(), "청소, 보호, 속도, 앱, 정리함을 한 번에 살핍니다.");
+}
+
+// The tour counts the security settings of the pack in use, as My Tools
+// does, and names no number without one.
+TEST_F(OnboardingFlow, TheTourCountsTheSettingsOfThePackInUse) {
+    Flow flow(5);
+    ASSERT_TRUE(flow.model->pack());
+    const std::string n = std::to_string(flow.model->pack()->rules.size());
+    flow.presenter->tourNext();
+    flow.presenter->tourNext();
+    ASSERT_EQ(flow.presenter->art().toStdString(), "checkup");
+    EXPECT_EQ(flow.presenter->text().toStdString(),
+              "Startup programs against known Mac malware, and " + n + " security settings.");
+    EXPECT_EQ(n, "25");
+    Lang::setForced("ko");
+    EXPECT_EQ(flow.presenter->text().toStdString(),
+              "시작 프로그램을 알려진 맥 악성코드와 비교하고 보안 설정 " + n + "개를 봅니다.");
+    Lang::setForced("en");
+    EXPECT_EQ(OnboardingPresenter::tour()[2].text,
+              "Startup programs against known Mac malware, and the security settings.");
 }
 
 struct Newsletter : English {

@@ -114,6 +114,54 @@ TEST(SettingsPresenter, TheDockBoxAppliesTheDockPolicy) {
     EXPECT_TRUE(*x.f.dock->regular);
 }
 
+// What the Dock box, the file manager's service and the menu switch act on
+// is said as this system has it: no Dock, an uninstall handed over from the
+// command line, and perhaps no tray.
+TEST(SettingsPresenter, TheBoxesSayWhatThisSystemHasForThemToActOn) {
+    struct Case {
+        const char* lang;
+        const char* dock;
+        const char* finderTitle;
+        const char* finderNote;
+        const char* menu;
+    };
+    const Case cases[] = {
+        {"en", "There is no Dock on this system.", "Uninstall apps handed over by other programs",
+         "A terminal or a file manager's action hands an app over by running kelvra-vima --uninstall followed by "
+         "the app's path; Kelvra Vima then shows it in the uninstaller.",
+         "This desktop has no system tray, so the menu has no icon to open it from. Open it from the window's menu: "
+         "Kelvra Vima Menu."},
+        {"ko", "이 시스템에는 Dock이 없습니다.", "다른 프로그램이 넘긴 앱 제거",
+         "터미널이나 파일 관리자의 동작에서 kelvra-vima --uninstall 뒤에 앱 경로를 붙여 실행하면 앱이 넘어오고, "
+         "Kelvra Vima가 제거 화면에 보여 줍니다.",
+         "이 데스크톱에는 시스템 트레이가 없어 메뉴를 여는 아이콘을 둘 수 없습니다. 창의 메뉴에서 Kelvra Vima "
+         "메뉴를 고르면 열립니다."},
+    };
+    for (const Case& c : cases) {
+        SettingsPresenterFixture x;
+        Lang::setForced(std::string(c.lang));
+        SettingsPresenter& p = x.make();
+        EXPECT_TRUE(p.hasDock());
+        EXPECT_EQ(p.dockNote(), "");
+        EXPECT_TRUE(p.trayAvailable());
+        EXPECT_EQ(p.menuNote(), "");
+        x.f.dock->present = false;
+        EXPECT_FALSE(p.hasDock());
+        EXPECT_EQ(p.dockNote().toStdString(), c.dock);
+        EXPECT_EQ(SettingsPresenter::finderTitle().toStdString(), c.finderTitle);
+        EXPECT_EQ(SettingsPresenter::finderNote().toStdString(), c.finderNote);
+        Emissions told(&p, &SettingsPresenter::trayAvailableChanged);
+        p.setTrayAvailable(false);
+        EXPECT_EQ(told.count(), 1);
+        EXPECT_EQ(p.menuNote().toStdString(), c.menu);
+    }
+    // The model's own Dock, where none is wired in, is none.
+    ModelFixture f;
+    ModelWiring w = f.wiring();
+    w.dock = nullptr;
+    EXPECT_FALSE(AppModel(std::move(w)).hasDock());
+}
+
 TEST(SettingsPresenter, TheMonitoringSwitchesRearmTheFolderWatch) {
     SettingsPresenterFixture x;
     SettingsPresenter& p = x.make();

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
@@ -17,8 +18,9 @@ struct Window {
     QQuickView view;
     QQuickItem* root = nullptr;
 
-    explicit Window(const char* lang, int tab = 0) {
+    explicit Window(const char* lang, int tab = 0, bool dock = true) {
         Lang::setForced(std::string(lang));
+        f.dock->present = dock;
         // A Mail folder closed to the program: Full Disk Access is off.
         f.home.text("Library/Mail", "not a folder\n");
         model->setSettingsTab(tab);
@@ -153,4 +155,49 @@ TEST(SettingsView, TheModeGridShowsOnlyForAKnownMode) {
     QMetaObject::invokeMethod(presenter, "setText", Q_ARG(QString, "scanMode"), Q_ARG(QString, "paranoid"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(grid->isVisible());
+}
+
+// Where this system has no Dock and no tray, their controls are greyed, say
+// so, and a click on them changes nothing.
+TEST(SettingsView, ControlsForWhatThisSystemLacksAreGreyedAndSaySo) {
+    for (const char* lang : {"en", "ko"}) {
+        Window w(lang, 0, false);
+        ASSERT_NE(w.root, nullptr);
+        (void)w.view.grabWindow();
+        auto* dock = w.root->findChild<QQuickItem*>(QStringLiteral("keepInDock"));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_FALSE(dock->isEnabled());
+        std::vector<QQuickItem*> texts;
+        visibleTexts(dock, texts);
+        QStringList said;
+        for (QQuickItem* text : texts) said.append(text->property("text").toString().remove(QChar(0x2060)));
+        EXPECT_TRUE(said.contains(std::string(lang) == "en" ? QStringLiteral("There is no Dock on this system.")
+                                                            : QStringLiteral("이 시스템에는 Dock이 없습니다.")))
+            << said.join(" | ").toStdString();
+        // The note lies right under the title, neither over it nor pushed
+        // away from it.
+        ASSERT_EQ(texts.size(), 2u);
+        const QRectF title = texts[0]->mapRectToScene(texts[0]->boundingRect());
+        const qreal titleEnd = title.top() + texts[0]->property("contentHeight").toReal();
+        const QRectF under = texts[1]->mapRectToScene(texts[1]->boundingRect());
+        EXPECT_GE(under.top(), titleEnd - 0.5) << lang;
+        EXPECT_LE(under.top(), titleEnd + 8) << lang;
+        QTest::mouseClick(&w.view, Qt::LeftButton, {},
+                          texts.front()->mapToScene(texts.front()->boundingRect().center()).toPoint());
+        EXPECT_FALSE(w.f.settings->stored(QStringLiteral("keepInDock"))) << lang;
+
+        auto* presenter = w.root->property("presenter").value<QObject*>();
+        ASSERT_NE(presenter, nullptr);
+        presenter->setProperty("trayAvailable", false);
+        w.model->setSettingsTab(3);
+        (void)w.view.grabWindow();
+        auto* toggle = w.root->findChild<QQuickItem*>(QStringLiteral("menuSwitch"));
+        auto* note = w.root->findChild<QQuickItem*>(QStringLiteral("menuNote"));
+        ASSERT_TRUE(toggle && note);
+        EXPECT_FALSE(toggle->isEnabled());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_FALSE(note->property("truncated").toBool());
+        QTest::mouseClick(&w.view, Qt::LeftButton, {}, toggle->mapToScene(toggle->boundingRect().center()).toPoint());
+        EXPECT_FALSE(w.f.settings->stored(QStringLiteral("menuEnabled"))) << lang;
+    }
 }

@@ -4,18 +4,23 @@
 // a read of a hung network volume would. With "clean-quit" or
 // "clean-signal", it cleans many documents to the Trash and says how far it
 // got; it quits itself once some have gone, or waits for a signal. Its
-// fixture's folders stay for the test to look at.
+// fixture's folders stay for the test to look at. With "hold-lock", it holds
+// the lock of the one window of the user, as a window that is ending does,
+// and lets it go 300 ms later by ending.
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <QApplication>
 #include <QMetaObject>
 
 #include "ShellFixture.h"
+#include "base/FileLock.h"
 #include "model/ModelFixture.h"
 #include "cleanup/FolderConsent.h"
 #include "model/FinderService.h"
@@ -77,12 +82,23 @@ int instance(const QString& socket, const std::optional<std::string>& uninstall)
     return KelvraVimaApp::runUntilQuit(std::move(shell));
 }
 
+// Holds the instance lock at `socket` for a short while, listening nowhere.
+int holdLock(const QString& socket) {
+    const std::optional<FileLock> held =
+        FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no);
+    if (!held) return 3;
+    std::cout << "holding" << std::endl;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
+    if (mode == "hold-lock" && argc > 2) return holdLock(QString::fromLocal8Bit(argv[2]));
     if (mode == "instance" && argc > 2)
         return instance(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt);
     const bool stuck = mode == "stuck";

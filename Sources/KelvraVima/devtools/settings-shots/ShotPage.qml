@@ -9,6 +9,8 @@ SettingsView {
     property int tab: 0
     property bool access: true
     property bool updater: false
+    // Whether the desktop has a tray for the menu's icon.
+    property bool tray: true
     property var values: ({})
     property var ignored: ({
         "systemJunk": ["/Users/mina/Library/Caches/com.example.editor", "/Users/mina/Library/Logs/old-sync",
@@ -24,5 +26,8 @@ SettingsView {
         ignored: page.ignored
     }
     appModel: preview.model
-    Component.onCompleted: presenter.hasUpdater = page.updater
+    Component.onCompleted: {
+        presenter.hasUpdater = page.updater
+        presenter.trayAvailable = page.tray
+    }
 }

@@ -61,7 +61,9 @@ void PopoverPresenter::refresh() {
         tiles_.update(Popover::tiles(r));
         lines_.update(Popover::lines(r));
         drives_.update(Popover::drives(r, now, ejecting_));
-        issues_.update(Popover::issueRows(r, report, now));
+        issues_.update(Popover::issueRows(r, report, now, [this](const std::string& address) {
+            return model_ && model_->canOpen(address);
+        }));
     } else {
         tiles_.update({});
         lines_.update({});
@@ -89,11 +91,15 @@ void PopoverPresenter::goTo(Place place) {
 void PopoverPresenter::fix(const QString& key) {
     const std::optional<Monitor::Issue> issue = monitorIssue(key.toStdString());
     if (!model_ || !issue) return;
-    switch (*issue) {
-    case Monitor::Issue::weakWiFi: model_->open(Popover::wifiSettings); return;
-    case Monitor::Issue::bluetoothLowBattery: model_->open(Popover::bluetoothSettings); return;
-    case Monitor::Issue::driveHealth: model_->smartDriveHowTo(); return;
-    default: break;
+    // Where this system has no settings pane to open, the greyed button
+    // does nothing.
+    if (const std::optional<std::string> address = Popover::fixAddress(*issue)) {
+        model_->open(*address);
+        return;
+    }
+    if (*issue == Monitor::Issue::driveHealth) {
+        model_->smartDriveHowTo();
+        return;
     }
     if (const std::optional<Place> place = Popover::fixPlace(*issue)) goTo(*place);
 }

@@ -44,7 +44,9 @@ GradeBlock grade(const std::optional<HealthReport>& report) {
     const std::optional<::Grade> band = report ? report->grade() : std::nullopt;
     g.score = report ? report->score : std::nullopt;
     g.tone = band ? std::string(name(tone(*band))) : "neutral";
-    g.word = band ? word(*band) : T("Not checked yet", "아직 점검하지 않음");
+    g.word = band     ? word(*band)
+             : report ? T("Could not check", "확인하지 못했습니다")
+                      : T("Not checked yet", "아직 점검하지 않음");
     g.caption = report ? T("Mac health", "맥 건강")
                        : T("Run Smart Vima to see your Mac's health.", "스마트 비마를 실행하면 맥의 건강 상태가 보입니다.");
     return g;
@@ -146,10 +148,21 @@ std::optional<Place> fixPlace(Monitor::Issue issue) {
     return std::nullopt;
 }
 
-std::vector<Row> issueRows(const Reading& r, const std::optional<HealthReport>& report, const Limits& limits) {
+std::optional<std::string> fixAddress(Monitor::Issue issue) {
+    if (issue == Monitor::Issue::weakWiFi) return wifiSettings;
+    if (issue == Monitor::Issue::bluetoothLowBattery) return bluetoothSettings;
+    return std::nullopt;
+}
+
+std::vector<Row> issueRows(const Reading& r, const std::optional<HealthReport>& report, const Limits& limits,
+                           const std::function<bool(const std::string& address)>& opens) {
     std::vector<Row> rows;
-    for (Monitor::Issue issue : issues(r, report, limits))
-        rows.push_back(Row{std::string(name(issue)), "circle-alert", sentence(issue, limits), {}, {}});
+    for (Monitor::Issue issue : issues(r, report, limits)) {
+        const std::optional<std::string> address = fixAddress(issue);
+        const bool acts = !address || opens(*address);
+        rows.push_back(Row{std::string(name(issue)), "circle-alert", sentence(issue, limits),
+                           acts ? T("Fix", "해결") : T("No System Settings", "시스템 설정 없음"), {}, acts});
+    }
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@ struct Row {
 
 // The grade block: the ring's score, its colour as a tone name ("good",
 // "warn", "bad", or "neutral" without a grade), the word and the caption.
+// A checkup that ran and could score nothing says so in its own words.
 struct GradeBlock {
     std::optional<int> score;
     std::string tone;
@@ -72,7 +74,13 @@ std::string sentence(Monitor::Issue issue, const Limits& limits);
 // Where an issue's Fix goes in the main window; nothing for the three that
 // open System Settings or explain instead.
 std::optional<Place> fixPlace(Monitor::Issue issue);
-std::vector<Row> issueRows(const Reading& r, const std::optional<HealthReport>& report, const Limits& limits);
+// The System Settings pane an issue's Fix opens, for the two that open one.
+std::optional<std::string> fixAddress(Monitor::Issue issue);
+// Each issue with its Fix button's title as the value, enabled where the Fix
+// can act: one that opens a settings pane `opens` says this system lacks is
+// greyed and says so.
+std::vector<Row> issueRows(const Reading& r, const std::optional<HealthReport>& report, const Limits& limits,
+                           const std::function<bool(const std::string& address)>& opens);
 
 // The System Settings panes two Fix buttons open.
 inline constexpr const char* wifiSettings = "x-apple.systempreferences:com.apple.wifi-settings-extension";

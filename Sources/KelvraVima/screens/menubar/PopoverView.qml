@@ -115,6 +115,8 @@ Rectangle {
             IssueRow {
                 Layout.fillWidth: true
                 sentence: model.title
+                fixTitle: model.value
+                canFix: model.enabled
                 onFix: root.presenter.fix(model.key)
             }
         }

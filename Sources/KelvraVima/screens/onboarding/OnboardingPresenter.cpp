@@ -74,7 +74,23 @@ QString OnboardingPresenter::pageFor(std::optional<int> step) {
     }
 }
 
-const std::vector<TourPage>& OnboardingPresenter::tour() {
+namespace {
+
+// The tour's words on the checkup count the rules of the pack in use, as My
+// Tools does.
+std::string checkupLine(std::optional<std::size_t> settings) {
+    if (!settings)
+        return T("Startup programs against known Mac malware, and the security settings.",
+                 "시작 프로그램을 알려진 맥 악성코드와 비교하고 보안 설정을 봅니다.");
+    const std::string n = std::to_string(*settings);
+    return Tn(static_cast<std::int64_t>(*settings), "Startup programs against known Mac malware, and 1 security setting.",
+              "Startup programs against known Mac malware, and " + n + " security settings.",
+              "시작 프로그램을 알려진 맥 악성코드와 비교하고 보안 설정 " + n + "개를 봅니다.");
+}
+
+}  // namespace
+
+const std::vector<TourPage>& OnboardingPresenter::tour(std::optional<std::size_t> settings) {
     // Resolved on every read, so that the texts follow the language.
     static thread_local std::vector<TourPage> pages;
     pages = {
@@ -84,9 +100,7 @@ const std::vector<TourPage>& OnboardingPresenter::tour() {
         {Place::cleanup, T("Junk out, space back", "정크는 비우고 공간은 되찾고"),
          T("Caches, logs, developer and AI tool leftovers, all reviewable first.",
            "캐시, 로그, 개발·AI 도구 찌꺼기를 먼저 보고 고릅니다.")},
-        {Place::checkup, T("Threats and weak settings", "위협과 약한 설정"),
-         T("Startup programs against known Mac malware, and 30 security settings.",
-           "시작 프로그램을 알려진 맥 악성코드와 비교하고 보안 설정 30개를 봅니다.")},
+        {Place::checkup, T("Threats and weak settings", "위협과 약한 설정"), checkupLine(settings)},
         {Place::apps, T("Remove apps completely", "앱을 깨끗하게 제거"),
          T("Each app with the files it leaves behind.", "앱과 앱이 남기는 파일을 함께 지웁니다.")},
         {Place::clutter, T("Big files, sorted", "큰 파일 정리"),
@@ -169,7 +183,7 @@ QString OnboardingPresenter::title() const {
         return granted() ? q(T("Full Disk Access is on!", "전체 디스크 접근이 켜졌습니다"))
                          : q(T("Allow Full Disk Access", "전체 디스크 접근 허용"));
     if (page_ == kConsent) return q(T("Set up Kelvra Vima", "Kelvra Vima 설정"));
-    if (page_ == kTour) return q(tour()[tourPage_].title);
+    if (page_ == kTour) return q(tour(settingsRead())[tourPage_].title);
     if (page_ == kNewsletter) return q(T("Let's keep in touch", "소식을 받아 보세요"));
     return {};
 }
@@ -196,7 +210,7 @@ QString OnboardingPresenter::text() const {
                    "Settings.",
                    "아래 항목은 백그라운드에서 동작합니다. 원하지 않는 것은 체크를 끄세요. 설정에서 언제든 바꿀 수 "
                    "있습니다."));
-    if (page_ == kTour) return q(tour()[tourPage_].text);
+    if (page_ == kTour) return q(tour(settingsRead())[tourPage_].text);
     if (page_ == kNewsletter)
         return q(T("Tips for a healthy Mac and news about Kelvra products, about once a month. Unsubscribe from any "
                    "email.",
@@ -209,7 +223,7 @@ QString OnboardingPresenter::art() const {
     if (page_ == kTerms) return QStringLiteral("overview");
     if (page_ == kAccess) return QStringLiteral("cleanup");
     if (page_ == kConsent) return QStringLiteral("tools");
-    if (page_ == kTour) return q(std::string(name(tour()[tourPage_].place)));
+    if (page_ == kTour) return q(std::string(name(tour(settingsRead())[tourPage_].place)));
     if (page_ == kNewsletter) return QStringLiteral("activity");
     return {};
 }
@@ -227,11 +241,27 @@ QString OnboardingPresenter::agreement() const {
                "[이용 약관](" + terms + ")에 동의하며 [개인정보 처리방침](" + privacy + ")을 확인했습니다."));
 }
 
+std::optional<std::size_t> OnboardingPresenter::settingsRead() const {
+    if (!model_ || !model_->pack()) return std::nullopt;
+    return model_->pack()->rules.size();
+}
+
 bool OnboardingPresenter::granted() const { return model_ && model_->fda().granted; }
 
 QString OnboardingPresenter::accessCaption() const {
     const auto unreadable = model_ ? model_->fda().unreadable : 0;
     const std::string count = std::to_string(unreadable);
+    // Where there is no settings page to switch it on in, no switch is
+    // promised: the page still follows the folders by itself.
+    if (!canAllow())
+        return q(Tn(unreadable,
+                    "1 protected folder cannot be read right now. This system has no setting that allows it; this "
+                    "screen updates by itself once the folder can be read.",
+                    count + " protected folders cannot be read right now. This system has no setting that allows "
+                            "it; this screen updates by itself once the folders can be read.",
+                    "지금 보호된 폴더 " + count +
+                        "개를 읽을 수 없습니다. 이 시스템에는 이를 허용하는 설정이 없으며, 폴더를 읽을 수 있게 되면 "
+                        "이 화면이 저절로 바뀝니다."));
     return q(Tn(unreadable,
                 "1 protected folder cannot be read right now. This screen updates by itself once you switch "
                 "Kelvra Vima on in System Settings.",

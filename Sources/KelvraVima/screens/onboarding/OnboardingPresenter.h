@@ -86,7 +86,9 @@ public:
     // The page for a step number: 1 to 5 have their own, any other number
     // shows the newsletter.
     static QString pageFor(std::optional<int> step);
-    static const std::vector<TourPage>& tour();
+    // The tour's pages; the checkup's counts `settings`, the rules of the
+    // pack in use, when known.
+    static const std::vector<TourPage>& tour(std::optional<std::size_t> settings = std::nullopt);
     // The maker's site, a setting of the build, and the pages under it.
     static std::string site();
     static std::string siteName();
@@ -163,6 +165,7 @@ private:
     void watchAccess();
     void moveTo(int step);
     void videoDone();
+    std::optional<std::size_t> settingsRead() const;
 
     QPointer<AppModel> model_;
     RepeatTimer timer_;

@@ -16,6 +16,10 @@ ColumnLayout {
 
     SettingsBox {
         Layout.fillWidth: true
+        // Told anew whenever a wrapped title's height settles: the layout
+        // kept the height of a title first wrapped at a narrower width, and
+        // pushed the note under it down.
+        Layout.preferredHeight: implicitHeight
         text: check.title
         value: check.presenter.revision >= 0 && check.presenter.flag(check.key)
         onChosen: on => check.presenter.setFlag(check.key, on)

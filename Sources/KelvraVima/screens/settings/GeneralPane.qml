@@ -41,9 +41,12 @@ ColumnLayout {
             key: "themes"
         }
         Check {
+            objectName: "keepInDock"
+            enabled: pane.presenter.hasDock
             presenter: pane.presenter
             title: Lang.t("Keep Kelvra Vima in the Dock when its window is closed", "창을 닫아도 Dock에 Kelvra Vima 유지")
             key: "keepInDock"
+            note: pane.presenter.dockNote
         }
         Check {
             visible: pane.presenter.insightsAvailable
@@ -54,11 +57,11 @@ ColumnLayout {
                          "이 맥에서 Apple Intelligence를 쓸 수 있을 때 씁니다. 맥 밖으로 나가는 것은 없습니다.")
         }
         Check {
+            objectName: "finder"
             presenter: pane.presenter
-            title: Lang.t("Finder integration", "Finder 통합")
+            title: pane.presenter.finderTitle
             key: "finder"
-            note: Lang.t("Uninstall an app from Finder: right-click it, Services, Uninstall with Kelvra Vima.",
-                         "Finder에서 앱을 오른쪽 클릭한 뒤 서비스 > Kelvra Vima로 제거를 고르세요.")
+            note: pane.presenter.finderNote
         }
     }
 

@@ -62,6 +62,9 @@ RowLayout {
             id: toggle
             objectName: "menuSwitch"
             Layout.alignment: Qt.AlignHCenter
+            // Without a tray there is nowhere to put the menu's icon.
+            enabled: pane.presenter.trayAvailable
+            opacity: enabled ? 1 : 0.45
             // Not registered: the menu-bar extra shows while nothing is stored.
             checked: pane.presenter.revision >= 0 && pane.presenter.flag("menuEnabled")
             onToggled: {
@@ -109,6 +112,15 @@ RowLayout {
             title: Lang.t("Kelvra Vima Menu", "Kelvra Vima 메뉴")
             sentence: Lang.t("Your Mac's vital signs and quick fixes in the menu bar, with an early warning when something goes wrong.",
                              "메뉴 막대에서 맥의 상태를 보고 바로 고치며, 문제가 생기면 먼저 알려 줍니다.")
+            Text {
+                objectName: "menuNote"
+                width: parent.width
+                visible: text !== ""
+                text: Lang.words(pane.presenter.menuNote)
+                font: KV.settings.small
+                color: KV.color.ink
+                wrapMode: Text.WordWrap
+            }
         }
         Section {
             title: Lang.t("External Drives", "외장 드라이브")

@@ -4,7 +4,8 @@ import KelvraVima.Design
 import KelvraVima.Native
 
 // A labelled tick box showing `value`; a click says what the user chose and
-// leaves the value to whoever stores it.
+// leaves the value to whoever stores it. Disabled, it is greyed as a
+// disabled pill is, and a click does nothing.
 RowLayout {
     id: box
     property string text
@@ -12,6 +13,7 @@ RowLayout {
     signal chosen(bool on)
 
     spacing: KV.space.s2
+    opacity: enabled ? 1 : 0.45
 
     TickBox {
         id: tick
@@ -25,12 +27,15 @@ RowLayout {
     }
     Text {
         Layout.fillWidth: true
+        // Its height follows its lines at the width it settles at, not the
+        // first, narrower one.
+        Layout.preferredHeight: implicitHeight
         text: Lang.words(box.text)
         font: KV.settings.control
         color: KV.color.ink
         wrapMode: Text.WordWrap
         TapHandler {
-            onTapped: box.chosen(!box.value)
+            onTapped: if (box.enabled) box.chosen(!box.value)
         }
     }
 }

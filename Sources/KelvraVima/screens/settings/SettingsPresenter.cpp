@@ -10,6 +10,7 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "platform/Bundle.h"
+#include "platform/ServicesMenu.h"
 #include "screens/settings/SettingsRules.h"
 
 namespace {
@@ -171,6 +172,27 @@ QString SettingsPresenter::accessStatus() const {
                : q(T("Full Disk Access is off for Kelvra Vima", "Kelvra Vima의 전체 디스크 접근이 꺼져 있음"));
 }
 
+bool SettingsPresenter::hasDock() const { return !model_ || model_->hasDock(); }
+
+QString SettingsPresenter::dockNote() const {
+    return hasDock() ? QString() : q(T("There is no Dock on this system.", "이 시스템에는 Dock이 없습니다."));
+}
+
+QString SettingsPresenter::finderTitle() {
+    if (ServicesMenu::available()) return q(T("Finder integration", "Finder 통합"));
+    return q(T("Uninstall apps handed over by other programs", "다른 프로그램이 넘긴 앱 제거"));
+}
+
+QString SettingsPresenter::finderNote() {
+    if (ServicesMenu::available())
+        return q(T("Uninstall an app from Finder: right-click it, Services, Uninstall with Kelvra Vima.",
+                   "Finder에서 앱을 오른쪽 클릭한 뒤 서비스 > Kelvra Vima로 제거를 고르세요."));
+    return q(T("A terminal or a file manager's action hands an app over by running kelvra-vima --uninstall "
+               "followed by the app's path; Kelvra Vima then shows it in the uninstaller.",
+               "터미널이나 파일 관리자의 동작에서 kelvra-vima --uninstall 뒤에 앱 경로를 붙여 실행하면 앱이 "
+               "넘어오고, Kelvra Vima가 제거 화면에 보여 줍니다."));
+}
+
 QString SettingsPresenter::aboutLine() {
     const QCoreApplication* app = QCoreApplication::instance();
     return q(SettingsRules::aboutLine(QCoreApplication::applicationVersion(),
@@ -250,6 +272,20 @@ QVariantList SettingsPresenter::smartCards() {
                                 {"key", QStringLiteral("smart.") + q(std::string(name(card)))},
                                 {"icon", q(std::string(icon(card)))}});
     return list;
+}
+
+void SettingsPresenter::setTrayAvailable(bool available) {
+    if (available == trayAvailable_) return;
+    trayAvailable_ = available;
+    emit trayAvailableChanged();
+}
+
+QString SettingsPresenter::menuNote() const {
+    if (trayAvailable_) return {};
+    return q(T("This desktop has no system tray, so the menu has no icon to open it from. Open it from the window's "
+               "menu: Kelvra Vima Menu.",
+               "이 데스크톱에는 시스템 트레이가 없어 메뉴를 여는 아이콘을 둘 수 없습니다. 창의 메뉴에서 "
+               "Kelvra Vima 메뉴를 고르면 열립니다."));
 }
 
 void SettingsPresenter::changed(const QString& key) {

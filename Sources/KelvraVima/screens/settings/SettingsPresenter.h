@@ -35,6 +35,13 @@ class SettingsPresenter : public QObject {
     // page it opens (without one, the title says so and it does nothing).
     Q_PROPERTY(QString turnOnTitle READ turnOnTitle NOTIFY modelChanged)
     Q_PROPERTY(bool canTurnOn READ canTurnOn NOTIFY modelChanged)
+    // The Dock box: greyed, with a note saying so, where there is no Dock.
+    Q_PROPERTY(bool hasDock READ hasDock NOTIFY modelChanged)
+    Q_PROPERTY(QString dockNote READ dockNote NOTIFY modelChanged)
+    // The box of the file manager's uninstall service, as this system
+    // reaches that service.
+    Q_PROPERTY(QString finderTitle READ finderTitle CONSTANT)
+    Q_PROPERTY(QString finderNote READ finderNote CONSTANT)
     Q_PROPERTY(QString aboutLine READ aboutLine CONSTANT)
     Q_PROPERTY(QString supportMail READ supportMail CONSTANT)
     // Where the open-source notices are looked up; the bundle's resources
@@ -49,6 +56,12 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(int modeIndex READ modeIndex NOTIFY revisionChanged)
     Q_PROPERTY(QVariantList modeGrid READ modeGrid NOTIFY revisionChanged)
     Q_PROPERTY(QVariantList smartCards READ smartCards CONSTANT)
+
+    // Menu. Whether the desktop has a tray for the menu-bar extra, as the
+    // windows find it (a menu bar always has room); without one the switch
+    // is greyed and the note says where the menu opens instead.
+    Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY trayAvailableChanged)
+    Q_PROPERTY(QString menuNote READ menuNote NOTIFY trayAvailableChanged)
 
 public:
     explicit SettingsPresenter(QObject* parent = nullptr);
@@ -88,6 +101,10 @@ public:
     static bool insightsAvailable();
     bool accessGranted() const;
     QString accessStatus() const;
+    bool hasDock() const;
+    QString dockNote() const;
+    static QString finderTitle();
+    static QString finderNote();
     static QString aboutLine();
     static QString supportMail();
     QString resources() const { return resources_; }
@@ -111,6 +128,9 @@ public:
     // names no mode.
     QVariantList modeGrid() const;
     static QVariantList smartCards();
+    bool trayAvailable() const { return trayAvailable_; }
+    void setTrayAvailable(bool available);
+    QString menuNote() const;
 
     // Each setting the window writes, for readers that act at once (the
     // menu-bar extra follows "menuEnabled").
@@ -122,6 +142,7 @@ public:
     Q_SIGNAL void hasUpdaterChanged();
     Q_SIGNAL void accessChanged();
     Q_SIGNAL void resourcesChanged();
+    Q_SIGNAL void trayAvailableChanged();
 
 private:
     void changed(const QString& key);
@@ -130,5 +151,6 @@ private:
     bool autoUpdate_ = false;
     bool statistics_ = false;
     bool hasUpdater_ = false;
+    bool trayAvailable_ = true;
     QString resources_;
 };
