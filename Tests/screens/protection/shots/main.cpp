@@ -155,6 +155,24 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          m.setOpenFindings({"threat-MacOS_Stealer_Atomic:" + r.threats->matches[0].path});
          m.setScrollTo(std::string("threats"));
      }},
+    // A Mac whose settings could not be read, where the scan found the test
+    // file planted in Downloads.
+    {"threats-testfile",
+     [](AppModel& m) {
+         HealthReport r = baseReport(m, std::nullopt);
+         for (RuleResult& result : r.results) {
+             result.status = CheckStatus::error;
+             result.notRun = NotRun::unsupported;
+         }
+         ThreatScan scan = threatScan(ThreatScan::State::ran, false);
+         scan.downloads = true;
+         scan.matches = {ThreatMatch{"EICAR_Test_File", ThreatKind::tool, "EICAR test file", "Kelvra Vima",
+                                     "/Users/mina/Downloads/eicar.com", std::nullopt}};
+         r.apply({}, scan);
+         m.setReport(r);
+         m.setOpenFindings({"threat-EICAR_Test_File:/Users/mina/Downloads/eicar.com"});
+         m.setScrollTo(std::string("threats"));
+     }},
     {"threats-homepage",
      [](AppModel& m) {
          HealthReport r = baseReport(m, 82);
