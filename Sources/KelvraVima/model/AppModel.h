@@ -267,6 +267,9 @@ public:
     // No self-updater exists where the platform has none.
     bool hasUpdater() const { return false; }
     Settings& settings() const { return *settings_; }
+    // A setting was written or removed, by the settings window or anyone
+    // else: what reads it at each use may show it at once.
+    Q_SIGNAL void settingChanged(const QString& key);
     Notifier& notifier() { return notifier_; }
     Sounds& sounds() { return sounds_; }
 
