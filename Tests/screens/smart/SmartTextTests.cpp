@@ -52,6 +52,13 @@ const ValueCase kValues[] = {
      [](Smart& s) { s.model->setReport(report(std::vector{match(s.home("a")), match("/Library/b")}, 0)); },
      Value{"2 threats", "0 security settings to fix"}, Value{"위협 2개", "고칠 보안 설정 0개"}},
     {"no startup scan", Place::performance, [](Smart&) {}, std::nullopt, std::nullopt},
+    {"one startup item", Place::performance,
+     [](Smart& s) {
+         BackgroundScan scan;
+         scan.items.resize(1);
+         s.model->setBackground(scan);
+     },
+     Value{"1", "startup item to review"}, Value{"1", "살펴볼 시작 항목"}},
     {"startup items", Place::performance,
      [](Smart& s) {
          BackgroundScan scan;
@@ -69,6 +76,8 @@ const ValueCase kValues[] = {
                            app("Older", s.daysAgo(181))});
      },
      Value{"2", "apps not opened in 6 months"}, Value{"2", "6개월간 안 연 앱"}},
+    {"one unused application", Place::apps, [](Smart& s) { s.model->setApps({app("Old", s.daysAgo(200))}); },
+     Value{"1", "app not opened in 6 months"}, Value{"1", "6개월간 안 연 앱"}},
     {"no large files category", Place::clutter,
      [](Smart& s) { s.model->setCategories({category("downloads", {item("d", 10)})}); }, std::nullopt,
      std::nullopt},

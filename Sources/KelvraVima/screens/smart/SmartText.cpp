@@ -120,13 +120,19 @@ std::optional<Value> value(const AppModel& model, Place card) {
                          Tn(model.report()->failed, "1 security setting to fix", failed + " security settings to fix",
                             "고칠 보안 설정 " + failed + "개")};
         }
-        case Place::performance:
+        case Place::performance: {
             if (!model.background()) return std::nullopt;
-            return Value{to_string(model.background()->items.size()), T("startup items to review", "살펴볼 시작 항목")};
-        case Place::apps:
+            const auto items = static_cast<std::int64_t>(model.background()->items.size());
+            return Value{to_string(items),
+                         Tn(items, "startup item to review", "startup items to review", "살펴볼 시작 항목")};
+        }
+        case Place::apps: {
             // Once its scan has run, a card that found no application counts
             // none, rather than look as if it still waited.
-            return Value{to_string(unusedApps(model)), T("apps not opened in 6 months", "6개월간 안 연 앱")};
+            const int unused = unusedApps(model);
+            return Value{to_string(unused),
+                         Tn(unused, "app not opened in 6 months", "apps not opened in 6 months", "6개월간 안 연 앱")};
+        }
         default: {
             const auto& categories = model.categories();
             const auto large = std::find_if(categories.begin(), categories.end(),
