@@ -158,8 +158,10 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
     const std::string threats = run.lines.end()[-2];
     EXPECT_TRUE(startsWith(threats, "known threats: state=ran rules=")) << threats;
     EXPECT_NE(threats.find(" downloads=true "), std::string::npos) << threats;
-    // The test file is the one finding, whichever kind its rule names.
-    EXPECT_EQ(numberAfter(threats, "malware") + numberAfter(threats, "tools"), 1) << threats;
+    // The test file is the one finding, and counts as neither malware nor a tool.
+    EXPECT_EQ(numberAfter(threats, "malware"), 0) << threats;
+    EXPECT_EQ(numberAfter(threats, "tools"), 0) << threats;
+    EXPECT_EQ(numberAfter(threats, "testFiles"), 1) << threats;
     EXPECT_EQ(run.lines.end()[-1], "app permissions: state=read databases=1 allowed=1");
 }
 

@@ -76,6 +76,16 @@ TEST(ActivityLog, AnUnscoredCheckupReadsBackAsOne) {
     EXPECT_EQ(ActivityLog(log.file).load(), std::vector<ActivityEntry>{entry});
 }
 
+TEST(ActivityLog, AMaintenanceRunWithTasksThatCouldNotRunReadsBackAsOne) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    ActivityEntry entry(*parseIso8601("2026-05-06T07:08:09Z"), Kind::maintenance, 1, 0);
+    entry.notRunHere = 2;
+    log.add(entry);
+    EXPECT_EQ(json::parse(*FileIO::read(log.file))[0]["notRunHere"], 2);
+    EXPECT_EQ(ActivityLog(log.file).load(), std::vector<ActivityEntry>{entry});
+}
+
 TEST(ActivityLog, KeepsTheNewestTwoHundred) {
     FakeHome fixture;
     const ActivityLog log(fixture / "activity.json");

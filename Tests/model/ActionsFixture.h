@@ -19,7 +19,9 @@
 // A model over the fixture home whose sounds are kept, whose administrator
 // is recorded and answers `adminAnswer`, and whose programs answer from
 // `programs` (not scripted: they fail). The home folder is the fixture's
-// root unless `homeAt` names one inside it.
+// root unless `homeAt` names one inside it. Without `prompt` the model has
+// the standard administrator, which finds no prompt program under the
+// fixture's system root.
 struct Actions : ModelFixture {
     RecordingAdmin administrator;
     // Runs on the engine's thread before the administrator answers; a test
@@ -30,7 +32,7 @@ struct Actions : ModelFixture {
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
     std::unique_ptr<AppModel> model;
 
-    explicit Actions(bool adminAnswer = true, std::string_view homeAt = {}) {
+    explicit Actions(bool adminAnswer = true, std::string_view homeAt = {}, bool prompt = true) {
         Lang::setForced(std::string("en"));
         administrator.result = adminAnswer;
         ModelWiring w = wiring();
@@ -40,6 +42,7 @@ struct Actions : ModelFixture {
             if (beforeAdmin) beforeAdmin();
             return recorded(line);
         };
+        if (!prompt) w.env.admin = {};
         w.runningApps = apps;
         w.clock = [this] { return now; };
         model = std::make_unique<AppModel>(std::move(w));

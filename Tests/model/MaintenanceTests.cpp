@@ -73,6 +73,52 @@ TEST(Maintenance, ARunPublishesWhatFailedAndRecordsWhatSucceeded) {
     }
 }
 
+// Where the system has no prompt to ask for an administrator, the run does
+// not try those tasks, says why in their rows, shows them, and the history
+// tells it; nothing speaks of a password nobody was asked for.
+TEST(Maintenance, WhereNoAdministratorCanBeAskedForTheRunSaysSo) {
+    struct Case {
+        const char* lang;
+        MaintenanceSet ticked;
+        MaintenanceFailures failed;
+        std::int64_t ran;
+        std::int64_t notHere;
+    };
+    const std::string en = "Not run: there is no administrator prompt on this system (/usr/bin/pkexec is missing).";
+    const std::string ko = "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음).";
+    const Case cases[] = {
+        {"en", {Task::freeRAM, Task::dns, Task::periodic}, {{Task::freeRAM, en}, {Task::dns, en}, {Task::periodic, en}}, 0, 3},
+        {"ko", {Task::dns}, {{Task::dns, ko}}, 0, 1},
+        {"en",
+         {Task::mail, Task::dns},
+         {{Task::mail, "Mail is open. Quit Mail and run it again."}, {Task::dns, en}},
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        if (c.ticked.contains(Task::mail)) {
+            RunningApp mail;
+            mail.bundleID = "com.apple.mail";
+            f.apps->running.push_back(mail);
+        }
+        f.model->setMaintTicked(c.ticked);
+
+        QCoro::waitFor(f.model->runMaintenance());
+
+        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.lang;
+        EXPECT_EQ(f.model->maintRan(), c.ticked);
+        EXPECT_EQ(f.model->perfOpen(), std::optional<std::string>("maint"));
+        EXPECT_TRUE(f.programs.calls().empty());
+        ASSERT_EQ(f.model->activity().size(), 1u);
+        EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::maintenance);
+        EXPECT_EQ(f.model->activity()[0].count, c.ran);
+        EXPECT_EQ(f.model->activity()[0].notRunHere, c.notHere);
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"basso"});
+    }
+}
+
 TEST(Maintenance, ARunUnderWayIsNeitherRepeatedNorStopped) {
     Actions f;
     std::promise<void> release;
@@ -169,6 +215,30 @@ TEST(StartupSwitching, AnUnlistedItemOrARefusalChangesNoRow) {
         f.model->setBackground(listing({systemAgent}));
         QCoro::waitFor(f.model->switchStartup(systemAgent, true));
         EXPECT_EQ(f.model->background(), listing({systemAgent}));
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+    }
+}
+
+// A system item's switch needs the administrator: where none can be asked
+// for, the row says so rather than that an approval was not given.
+TEST(StartupSwitching, WhereNoAdministratorCanBeAskedForASystemItemSaysSo) {
+    struct Case {
+        const char* lang;
+        BackgroundItem item;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"en", systemDaemon, "There is no administrator prompt on this system (/usr/bin/pkexec is missing)."},
+        {"ko", systemAgent, "이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)."},
+    };
+    for (const Case& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        f.model->setBackground(listing({c.item}));
+        QCoro::waitFor(f.model->switchStartup(c.item, true));
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), c.failure}})) << c.lang;
+        EXPECT_EQ(f.model->background(), listing({c.item}));
+        EXPECT_TRUE(f.programs.calls().empty());
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
 }

@@ -16,6 +16,7 @@ TEST(AdminPrompt, RunsTheLineThroughThePromptProgramAsOneArgument) {
     const auto pkexec = root.text("usr/bin/pkexec", "");
     std::filesystem::permissions(pkexec, std::filesystem::perms::owner_all);
     const std::string line = "/bin/rm -rf '/Library/Caches/it'\\''s'; /bin/mv -f 'a b' c";
+    EXPECT_TRUE(AdminPrompt::available(root.root()));
     for (const int status : {0, 126}) {
         ScriptedRunner runner;
         runner.fallback = ShellResult{"", "", status, false};
@@ -30,12 +31,14 @@ TEST(AdminPrompt, NoPromptProgramIsAFailureWithoutRunning) {
     root.text("usr/bin/not-pkexec", "");
     ScriptedRunner runner;
     runner.fallback = ShellResult{"", "", 0, false};
+    EXPECT_FALSE(AdminPrompt::available(root.root()));
     EXPECT_FALSE(AdminPrompt::run(runner, root.root(), "exit 0", "Needs an administrator."));
     EXPECT_TRUE(runner.calls().empty());
 
     // A file there that cannot be run is no prompt program either.
     root.text("usr/bin/pkexec", "");
     std::filesystem::permissions(root / "usr/bin/pkexec", std::filesystem::perms::owner_read);
+    EXPECT_FALSE(AdminPrompt::available(root.root()));
     EXPECT_FALSE(AdminPrompt::run(runner, root.root(), "exit 0", "Needs an administrator."));
     EXPECT_TRUE(runner.calls().empty());
 }

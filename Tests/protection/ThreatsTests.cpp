@@ -80,6 +80,25 @@ TEST(ThreatIndex, DecodesStrictly) {
     }
 }
 
+// The test file is told apart by its rule whichever kind an index gives it,
+// so that no count of threats holds it.
+TEST(ThreatScan, TheTestFileCountsAsNeitherMalwareNorATool) {
+    using namespace std::chrono;
+    ThreatMatch bad{"A", ThreatKind::malware, "Adload", "s", "/x", std::nullopt};
+    ThreatMatch risky{"B", ThreatKind::tool, "Dumper", "s", "/y", std::nullopt};
+    for (ThreatKind kind : {ThreatKind::tool, ThreatKind::malware}) {
+        ThreatMatch test{"EICAR_Test_File", kind, "EICAR test file", "Kelvra Vima", "/Downloads/eicar.com", std::nullopt};
+        ThreatScan scan{ThreatScan::State::ran, sys_days{year{2026} / 12 / 14}, 12, 3, 0, true, {test, risky, bad}};
+        EXPECT_TRUE(test.isTestFile());
+        EXPECT_EQ(scan.malware(), std::vector<ThreatMatch>{bad}) << name(kind);
+        EXPECT_EQ(scan.tools(), std::vector<ThreatMatch>{risky}) << name(kind);
+        EXPECT_EQ(scan.testFiles(), std::vector<ThreatMatch>{test}) << name(kind);
+    }
+    EXPECT_FALSE(bad.isTestFile());
+    // The name exactly as the rule file declares it.
+    EXPECT_FALSE((ThreatMatch{"eicar_test_file", ThreatKind::tool, "", "", "/z", std::nullopt}).isTestFile());
+}
+
 TEST(ThreatScan, MalwareToolsReasonAndJson) {
     using namespace std::chrono;
     ThreatMatch bad{"A", ThreatKind::malware, "Adload", "s", "/x", std::string("Agent")};

@@ -176,7 +176,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
         out << "known threats: state=" << name(threats->state) << " rules=" << threats->rules
             << " read=" << threats->read << " unreadable=" << threats->unreadable
             << " downloads=" << yesNo(threats->downloads) << " malware=" << threats->malware().size()
-            << " tools=" << threats->tools().size() << "\n";
+            << " tools=" << threats->tools().size()
+            << " testFiles=" << threats->testFiles().size() << "\n";
     }
 
     int allowed = 0;

@@ -87,6 +87,7 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
     consent_ = Consent::load(*settings_).value_or(Consent{});
     // After the reads above, so that none of them can see a default.
     Pref::registerDefaults(*settings_);
+    connect(settings_.get(), &Settings::changed, this, &AppModel::settingChanged);
 
     // A rule update ended halfway leaves the folder whole again first.
     ThreatRuleUpdate::recover(support_ / "rules");

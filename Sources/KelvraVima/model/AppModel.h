@@ -267,6 +267,9 @@ public:
     // No self-updater exists where the platform has none.
     bool hasUpdater() const { return false; }
     Settings& settings() const { return *settings_; }
+    // A setting was written or removed, by the settings window or anyone
+    // else: what reads it at each use may show it at once.
+    Q_SIGNAL void settingChanged(const QString& key);
     Notifier& notifier() { return notifier_; }
     Sounds& sounds() { return sounds_; }
 
@@ -403,6 +406,9 @@ public:
     static QThreadPool& trashThread();
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
+    // Whether an administrator can be asked for here at all: a closure was
+    // given, or the system has its password prompt.
+    bool canAskAdministrator() const;
 
     // An item a clean took out of a list on screen: the list (a category's id,
     // or one of the Applications place's) and its place there.

@@ -9,6 +9,7 @@
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/EngineFuture.h"
+#include "platform/AdminPrompt.h"
 #include "system/StartupSwitch.h"
 
 namespace {
@@ -43,6 +44,18 @@ std::string notMovedNote(const Explanation& why) {
                  "one is needed.",
              std::string("옮기지 못했습니다: ") + why.korean +
                  ". Finder에서 보기를 눌러 휴지통으로 끌어 놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
+}
+
+// What needs an administrator where the system has no prompt to ask for one.
+std::string noPromptTask() {
+    const std::string program(AdminPrompt::program());
+    return T("Not run: there is no administrator prompt on this system (" + program + " is missing).",
+             "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음).");
+}
+std::string noPromptSwitch() {
+    const std::string program(AdminPrompt::program());
+    return T("There is no administrator prompt on this system (" + program + " is missing).",
+             "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음).");
 }
 
 constexpr const char* mailBundle = "com.apple.mail";
@@ -236,27 +249,47 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(permissions);
 }
 
+bool AppModel::canAskAdministrator() const { return env_.admin || AdminPrompt::available(env_.root); }
+
 QCoro::Task<> AppModel::runMaintenance() {
     std::vector<MaintenanceTask> chosen;
     for (MaintenanceTask task : MaintenanceTasks::allCases)
         if (maintTicked_.contains(task)) chosen.push_back(task);
     if (chosen.empty() || maintBusy_) co_return;
     setMaintBusy(true);
+    // The run and how each task went are told in the tasks' own pane.
+    setPerfOpen(std::string("maint"));
+
+    // Without a prompt the administrator's tasks are not tried: the prompt's
+    // failure would read as a password refused that nobody was asked for.
+    MaintenanceFailures notHere;
+    std::vector<MaintenanceTask> tried = chosen;
+    if (!canAskAdministrator()) {
+        for (MaintenanceTask task : chosen)
+            if (MaintenanceTasks::needsAdmin(task)) notHere[task] = noPromptTask();
+        std::erase_if(tried, MaintenanceTasks::needsAdmin);
+    }
 
     bool mailRunning = false;
     for (const RunningApp& app : runningApps_->list()) mailRunning = mailRunning || app.bundleID == mailBundle;
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<MaintenanceFailures> work = runGated(workGate_, [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
-    const MaintenanceFailures failed = co_await work;
+    QFuture<MaintenanceFailures> work =
+        runGated(workGate_, [tried, mailRunning, env] { return Maintenance::run(tried, mailRunning, env); });
+    MaintenanceFailures failed = co_await work;
     if (!self) co_return;
+    failed.insert(notHere.begin(), notHere.end());
 
     setMaintFailed(failed);
     setMaintRan(MaintenanceSet(chosen.begin(), chosen.end()));
     setMaintBusy(false);
     const auto succeeded = static_cast<std::int64_t>(chosen.size() - failed.size());
-    if (succeeded > 0) recordActivity(ActivityEntry::Kind::maintenance, succeeded, 0);
+    if (succeeded > 0 || !notHere.empty()) {
+        ActivityEntry entry({}, ActivityEntry::Kind::maintenance, succeeded, 0);
+        if (!notHere.empty()) entry.notRunHere = static_cast<std::int64_t>(notHere.size());
+        recordEntry(entry);
+    }
     sounds_.play(failed.empty() ? Sound::purr : Sound::basso);
 }
 
@@ -264,10 +297,17 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    QFuture<std::optional<std::string>> work =
-        runGated(workGate_, [item, on, env] { return StartupSwitch::trySet(item, on, env); });
-    const std::optional<std::string> failure = co_await work;
-    if (!self) co_return;
+    // Of what can be switched, only a user agent needs no administrator.
+    const bool asks = StartupSwitch::canSwitch(item) && item.scope != BackgroundItem::Scope::userAgent;
+    std::optional<std::string> failure;
+    if (asks && !canAskAdministrator()) {
+        failure = noPromptSwitch();
+    } else {
+        QFuture<std::optional<std::string>> work =
+            runGated(workGate_, [item, on, env] { return StartupSwitch::trySet(item, on, env); });
+        failure = co_await work;
+        if (!self) co_return;
+    }
     // The row says why a switch did not take effect, until the next one.
     StartupFailures failed = startupFailed_;
     if (failure)

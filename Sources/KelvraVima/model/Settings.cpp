@@ -52,9 +52,11 @@ bool Settings::stored(const QString& key) const { return store_->contains(key); 
 void Settings::set(const QString& key, const QVariant& value) {
     store_->setValue(key, storable(value));
     store_->sync();
+    emit changed(key);
 }
 
 void Settings::remove(const QString& key) {
     store_->remove(key);
     store_->sync();
+    emit changed(key);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -11,17 +12,15 @@
 // key, and removing it brings the default back. Defaults live in memory for
 // the process only and are never written to the store. Read a setting each
 // time it is needed, so that a change made in the settings window takes
-// effect at the next read.
-class Settings {
+// effect at the next read; what shows a setting follows `changed`.
+class Settings : public QObject {
+    Q_OBJECT
 public:
     explicit Settings(std::shared_ptr<QSettings> store);
     // This user's store of the application.
     static std::shared_ptr<Settings> standard();
     // The store in the INI file at `path`, for tests and tools.
     static std::shared_ptr<Settings> file(const QString& path);
-
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
 
     // Adds to the defaults already registered; a key registered again takes
     // the new default.
@@ -39,6 +38,8 @@ public:
 
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
+
+    Q_SIGNAL void changed(const QString& key);
 
 private:
     std::shared_ptr<QSettings> store_;

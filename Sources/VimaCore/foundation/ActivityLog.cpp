@@ -34,8 +34,8 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// The five keys are required; "trashed", "administrator", "stopped" and
-// "unscored" may be absent. One bad entry makes the whole file unreadable.
+// The five keys are required; "trashed", "administrator", "stopped",
+// "unscored" and "notRunHere" may be absent. One bad entry makes the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
     std::vector<ActivityEntry> entries;
@@ -76,6 +76,11 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
             if (!unscored->is_boolean()) return std::nullopt;
             entry.unscored = unscored->get<bool>();
         }
+        if (auto notRunHere = j.find("notRunHere"); notRunHere != j.end()) {
+            auto tasks = JsonFile::integer(*notRunHere);
+            if (!tasks) return std::nullopt;
+            entry.notRunHere = *tasks;
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -90,6 +95,7 @@ json encode(const std::vector<ActivityEntry>& entries) {
         if (e.administrator) entry["administrator"] = *e.administrator;
         if (e.stopped) entry["stopped"] = true;
         if (e.unscored) entry["unscored"] = true;
+        if (e.notRunHere) entry["notRunHere"] = *e.notRunHere;
         document.push_back(std::move(entry));
     }
     return document;

@@ -28,6 +28,9 @@ struct ActivityEntry {
     // For a checkup that scanned for threats but could judge no setting, so
     // had no score: `count` then holds nothing.
     bool unscored = false;
+    // For a maintenance run: how many of its tasks could not run because
+    // the system has no administrator prompt; none where there were none.
+    std::optional<std::int64_t> notRunHere;
 
     // A new entry with a fresh UUID.
     ActivityEntry(std::chrono::system_clock::time_point date, Kind kind, std::int64_t count, std::int64_t bytes);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 class CommandRunner;
 
@@ -9,6 +10,13 @@ namespace AdminPrompt {
 // How long the user and the command together may take: the user may leave
 // the prompt open a while, and the command may remove a great deal.
 inline constexpr double timeout = 3600;
+
+// The program that shows the system's password prompt, as the system
+// names it.
+std::string_view program();
+// Whether that program is there under `root` (the system root), so that an
+// administrator can be asked for at all.
+bool available(const std::filesystem::path& root);
 
 // Runs one shell command line as an administrator after the system's
 // password prompt, through `runner`; true when it ran and ended without

@@ -30,11 +30,16 @@ std::string mountTableForm(const std::string& path) {
 
 namespace AdminPrompt {
 
+std::string_view program() { return promptProgram; }
+
+bool available(const std::filesystem::path& root) {
+    return ::access(SystemPaths::under(root, promptProgram).c_str(), X_OK) == 0;
+}
+
 bool run(const CommandRunner& runner, const std::filesystem::path& root, const std::string& commandLine,
          const std::string& /*prompt*/) {
-    const std::filesystem::path program = SystemPaths::under(root, promptProgram);
-    if (::access(program.c_str(), X_OK) != 0) return false;
-    return runner.run(program.string(), {"/bin/sh", "-c", commandLine}).status == 0;
+    if (!available(root)) return false;
+    return runner.run(SystemPaths::under(root, promptProgram).string(), {"/bin/sh", "-c", commandLine}).status == 0;
 }
 
 std::string nothingMountedTest(const std::filesystem::path& path) {

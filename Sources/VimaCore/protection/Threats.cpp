@@ -132,6 +132,10 @@ const KeywordRow kKeywords[] = {
     {ThreatType::trojan, {"trojan", "revir", "smssend", "rsplug", "soma", "xcodeghost"}},
 };
 
+// The rules that find a test file rather than a threat, by the name the rule
+// file declares.
+constexpr std::string_view kTestFileRules[] = {"EICAR_Test_File"};
+
 // Keywords are ASCII: lower-casing bytes leaves other letters as they are.
 ThreatRule threatRule(const json& value) {
     ThreatRule out;
@@ -149,7 +153,7 @@ ThreatRule threatRule(const json& value) {
 std::vector<ThreatMatch> ofKind(const std::vector<ThreatMatch>& matches, ThreatKind kind) {
     std::vector<ThreatMatch> out;
     std::copy_if(matches.begin(), matches.end(), std::back_inserter(out),
-                 [kind](const ThreatMatch& match) { return match.kind == kind; });
+                 [kind](const ThreatMatch& match) { return match.kind == kind && !match.isTestFile(); });
     return out;
 }
 
@@ -201,9 +205,18 @@ ThreatType threatTypeOf(std::string_view rule, std::string_view family, ThreatKi
 
 std::string ThreatMatch::id() const { return rule + ":" + path; }
 ThreatType ThreatMatch::type() const { return threatTypeOf(rule, family, kind); }
+bool ThreatMatch::isTestFile() const {
+    return std::find(std::begin(kTestFileRules), std::end(kTestFileRules), rule) != std::end(kTestFileRules);
+}
 
 std::vector<ThreatMatch> ThreatScan::malware() const { return ofKind(matches, ThreatKind::malware); }
 std::vector<ThreatMatch> ThreatScan::tools() const { return ofKind(matches, ThreatKind::tool); }
+std::vector<ThreatMatch> ThreatScan::testFiles() const {
+    std::vector<ThreatMatch> out;
+    std::copy_if(matches.begin(), matches.end(), std::back_inserter(out),
+                 [](const ThreatMatch& match) { return match.isTestFile(); });
+    return out;
+}
 
 std::optional<std::string> ThreatScan::reason() const {
     switch (state) {

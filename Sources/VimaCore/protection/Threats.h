@@ -93,6 +93,10 @@ struct ThreatMatch {
     // rule + ":" + path
     std::string id() const;
     ThreatType type() const;
+    // A harmless file made to check that a scan finds what it should,
+    // whichever kind its index entry names: no threat, so no count of
+    // threats holds it.
+    bool isTestFile() const;
 };
 
 // The result of one known-threat scan.
@@ -114,8 +118,10 @@ struct ThreatScan {
     bool operator==(const ThreatScan&) const = default;
 
     bool ran() const { return state == State::ran; }
+    // The matches by kind, test files aside; then the test files.
     std::vector<ThreatMatch> malware() const;
     std::vector<ThreatMatch> tools() const;
+    std::vector<ThreatMatch> testFiles() const;
     // Why the scan did not run to its end; nothing when it did.
     std::optional<std::string> reason() const;
 

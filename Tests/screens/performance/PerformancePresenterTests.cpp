@@ -72,7 +72,7 @@ TEST(PerformancePresenter, TilesAndTasksFollowTheTicksAndTheLastRun) {
     p.model->setBackground(scanOf({startupItem(Scope::loginItem, "Notes", "/Applications/Notes.app"),
                                    startupItem(Scope::userAgent, "com.a", "/bin/a")}));
     EXPECT_EQ(column(*p.presenter.tiles(), "title"),
-              (QStringList{"3 Maintenance Tasks Recommended", "1 Login Items", "1 Background Items"}));
+              (QStringList{"3 Maintenance Tasks Recommended", "1 Login Item", "1 Background Item"}));
     EXPECT_EQ(column(*p.presenter.tasks(), "key"),
               (QStringList{"freeRAM", "purgeable", "dns", "spotlight", "permissions", "mail", "periodic", "timeMachine"}));
     EXPECT_EQ(column(*p.presenter.tasks(), "admin"),

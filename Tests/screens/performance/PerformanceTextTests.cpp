@@ -51,7 +51,8 @@ TEST(PerformanceText, TilesCountTasksLoginItemsAndEverythingElse) {
         {3, {Scope::loginItem, Scope::loginItem}, {"3 Maintenance Tasks Recommended", "2 Login Items", "0 Background Items"}},
         {1,
          {Scope::userAgent, Scope::other, Scope::profile, Scope::loginItem, Scope::browserExtension},
-         {"1 Maintenance Tasks Recommended", "1 Login Items", "4 Background Items"}},
+         {"1 Maintenance Task Recommended", "1 Login Item", "4 Background Items"}},
+        {8, {Scope::systemDaemon}, {"8 Maintenance Tasks Recommended", "0 Login Items", "1 Background Item"}},
     };
     for (const Case& c : cases) {
         std::vector<BackgroundItem> items;

@@ -8,6 +8,8 @@
 #include <QQuickView>
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+
 #include "ActionsFixture.h"
 #include "Scene.h"
 #include "StartupFixtures.h"
@@ -18,6 +20,8 @@ namespace {
 
 struct View : ::Actions {
     QQuickView view;
+
+    explicit View(bool prompt = true) : ::Actions(true, {}, prompt) {}
 
     void show() {
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -258,4 +262,43 @@ TEST(PerformanceView, ARefusedSwitchSaysOnItsRowWhatFailedAndWhy) {
     while (!v.model->startupFailed().empty() && !again.hasExpired()) v.settle();
     v.settle();
     EXPECT_FALSE(v.find("failure", v.find(rowName))->isVisible());
+}
+
+// Run pressed on the overview where this system has no administrator prompt:
+// the tasks' pane opens and each task says it could not run here and why,
+// as does the line under them; no password is spoken of.
+TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
+    struct Case {
+        const char* lang;
+        const char* tag;
+        const char* detail;
+        const char* note;
+    } const cases[] = {
+        {"en", "Not done", "Not run: there is no administrator prompt on this system (/usr/bin/pkexec is missing).",
+         "Tasks marked Administrator cannot run here: there is no administrator prompt on this system "
+         "(/usr/bin/pkexec is missing)."},
+        {"ko", "안 됨", "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음).",
+         "관리자 표시가 있는 작업은 여기서 실행할 수 없습니다. 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec "
+         "없음)."},
+    };
+    for (const Case& c : cases) {
+        View v(false);
+        Lang::setForced(std::string(c.lang));
+        v.model->setBackground(scanOf({}));
+        v.show();
+        ASSERT_TRUE(v.shown("overview")) << c.lang;
+
+        QCoro::waitFor(v.model->runMaintenance());
+        v.settle();
+
+        ASSERT_TRUE(v.shown("maintenance")) << c.lang;
+        for (const char* task : {"freeRAM", "dns", "periodic"}) {
+            QQuickItem* row = v.find(QStringLiteral("task-") + QString::fromUtf8(task));
+            ASSERT_NE(row, nullptr) << task;
+            EXPECT_EQ(v.find("runTag", row)->property("text").toString().toStdString(), c.tag) << task;
+            EXPECT_EQ(v.find("detail", row)->property("text").toString().remove(QChar(0x2060)).toStdString(), c.detail);
+        }
+        EXPECT_FALSE(v.find("runTag", v.find("task-mail"))->isVisible());
+        EXPECT_EQ(v.find("maintNote")->property("text").toString().remove(QChar(0x2060)).toStdString(), c.note);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "ModelFixture.h"
 #include "ReportBuilder.h"
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 
 using std::chrono::system_clock;
@@ -186,6 +187,58 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
     p.model->setHomepages({finding});
     EXPECT_EQ(column(*p.presenter.homepages(), "key"), (QStringList{"hp-/p/Preferences:startup"}));
     EXPECT_EQ(column(*p.presenter.homepages(), "label"), (QStringList{"Start page"}));
+}
+
+// The test file's row is no threat's: its own icon, colour, words and an
+// outlined button, after the threats.
+TEST(CheckupPresenter, TheTestFileRowSaysWhatItIs) {
+    Page p;
+    HealthReport r = report(80);
+    r.threats = scan(ThreatScan::State::ran, {match("EICAR_Test_File", ThreatKind::tool, "/x/eicar.com"),
+                                              match("tool", ThreatKind::tool, "/x/t")});
+    p.model->setReport(r);
+    RowList& rows = *p.presenter.threats();
+    EXPECT_EQ(column(rows, "key"), (QStringList{"threat-tool:/x/t", "threat-EICAR_Test_File:/x/eicar.com"}));
+    EXPECT_EQ(column(rows, "kind"), (QStringList{"tool", "test"}));
+    EXPECT_EQ(column(rows, "icon"), (QStringList{"circle-alert", "info"}));
+    EXPECT_EQ(column(rows, "tone"), (QStringList{"warn", "ink2"}));
+    EXPECT_EQ(rows.at(1, "sentence").toString(), "A test file planted to check the scan: Family EICAR_Test_File");
+    EXPECT_EQ(rows.at(1, "tag").toString(), "Test File");
+    EXPECT_EQ(rows.at(1, "typeDetail").toString().left(42), "A harmless file made to check that a malwa");
+    EXPECT_EQ(p.presenter.heroSentence().left(18), "2 pass, 1 to fix. ");
+}
+
+// The intro and the card name the sources of the rules the model loaded
+// (here an update's), and Apple's only where the system has them.
+TEST(CheckupPresenter, ThePatternTextsNameTheRulesTheModelLoaded) {
+    for (bool xprotect : {false, true}) {
+        ModelFixture f;
+        Lang::setForced("en");
+        const std::filesystem::path rules = f.support() / "rules";
+        std::filesystem::create_directories(rules);
+        FileIO::writeAtomically(rules / "threat-rules.yar", "rule A { condition: false }\nrule B { condition: false }\n");
+        FileIO::writeAtomically(
+            rules / "threat-rules.json",
+            R"({"rules": [{"rule": "A", "kind": "malware", "family": "A", "source": "eset/malware-ioc a/b.yar",)"
+            R"( "license": "BSD"}, {"rule": "B", "kind": "tool", "family": "B", "source": "Kelvra Vima",)"
+            R"( "license": "Kelvra Vima"}]})");
+        if (xprotect) f.home.text(ThreatScanner::xprotect.relative_path().string(), "rule XProtect_A { condition: false }\n");
+        auto model = f.make();
+        CheckupPresenter presenter;
+        presenter.setModel(model.get());
+        EXPECT_EQ(presenter.patternCredit(), xprotect ? "Patterns from 2 rule sources and XProtect"
+                                                      : "Patterns from 2 rule sources");
+        HealthReport r = report(80);
+        r.threats = scan(ThreatScan::State::ran);
+        model->setReport(r);
+        EXPECT_EQ(presenter.patternList().toStdString(),
+                  std::string("This compares files with 120 open patterns of known Mac malware and password-reading "
+                              "tools (eset/malware-ioc, Kelvra Vima") +
+                      (xprotect ? ", XProtect). It is a short public list, not an antivirus; macOS XProtect also "
+                                  "checks apps when they open."
+                                : "). It is a short public list, not an antivirus."));
+        Lang::setForced(std::nullopt);
+    }
 }
 
 TEST(CheckupPresenter, PrivacyCardGroupsTicksAndShowsWhenEitherListHasItems) {

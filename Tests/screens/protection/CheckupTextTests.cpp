@@ -360,13 +360,97 @@ TEST(CheckupText, ThreatCardTexts) {
 }
 
 TEST(CheckupText, EveryMatchCountsWhateverTheScanState) {
-    const std::vector<ThreatMatch> found = {match("t", ThreatKind::tool, "/t"), match("m", ThreatKind::malware, "/m")};
+    const std::vector<ThreatMatch> found = {match("EICAR_Test_File", ThreatKind::tool, "/e"),
+                                            match("t", ThreatKind::tool, "/t"), match("m", ThreatKind::malware, "/m")};
     for (ThreatScan::State state : {ThreatScan::State::ran, ThreatScan::State::stopped, ThreatScan::State::timedOut,
                                     ThreatScan::State::failed, ThreatScan::State::noEngine}) {
         const std::vector<ThreatMatch> counted = countedMatches(scan(state, found));
-        ASSERT_EQ(counted.size(), 2u);
-        EXPECT_EQ(counted[0].rule, "m");  // malware before tools
+        ASSERT_EQ(counted.size(), 3u);
+        EXPECT_EQ(counted[0].rule, "m");  // malware, then tools, then the test file
         EXPECT_EQ(counted[1].rule, "t");
+        EXPECT_EQ(counted[2].rule, "EICAR_Test_File");
+    }
+}
+
+// The test file is shown as what it is, with its own words where a threat
+// type's would be, whichever kind its index entry names; the hero counts it
+// as no malware.
+TEST(CheckupText, TheTestFileIsToldAsAHarmlessFilePlantedToCheckTheScan) {
+    for (ThreatKind kind : {ThreatKind::tool, ThreatKind::malware}) {
+        const ThreatMatch test = match("EICAR_Test_File", kind, "/Users/a/Downloads/eicar.com");
+        expectBoth({"A test file planted to check the scan: Family EICAR_Test_File",
+                    "검사를 확인하려고 둔 테스트 파일: Family EICAR_Test_File"},
+                   [&] { return matchSentence(test); });
+        expectBoth({"Test File", "테스트 파일"}, [&] { return matchTag(test); });
+        expectBoth({"A harmless file made to check that a malware scan works. Finding it shows the scan reads the "
+                    "files there.",
+                    "악성 코드 검사가 제대로 되는지 확인하려고 만든 해롭지 않은 파일입니다. 이 파일을 찾았다면 검사가 "
+                    "그곳의 파일을 읽는다는 뜻입니다."},
+                   [&] { return matchDetail(test); });
+        expectBoth({"It cannot run or change anything. Move it to the Trash once the test is done.",
+                    "실행되거나 무엇을 바꿀 수 없습니다. 시험이 끝나면 휴지통으로 옮기세요."},
+                   [&] { return matchAdvice(test); });
+
+        HealthReport report = scored(30, 0);
+        report.generatedAt = system_clock::from_time_t(1'780'000'000);
+        report.threats = scan(ThreatScan::State::ran, {test});
+        Lang::setForced("en");
+        EXPECT_EQ(heroSentence(report, false, ""), "30 pass, 0 to fix. Checked " + day(report.generatedAt, true) + ".");
+        Lang::setForced(std::nullopt);
+    }
+    // A threat keeps its type's words.
+    const ThreatMatch tool = match("Chainbreaker", ThreatKind::tool, "/Users/a/y");
+    expectBoth({"Stealer", "정보 탈취"}, [&] { return matchTag(tool); });
+    Lang::setForced("en");
+    EXPECT_EQ(matchDetail(tool), detail(ThreatType::stealer));
+    EXPECT_EQ(matchAdvice(tool).substr(0, 20), "Tools like this are ");
+    Lang::setForced(std::nullopt);
+}
+
+// The pattern texts name the sources of the index loaded, and Apple's rules
+// only where the scanner has them.
+TEST(CheckupText, ThePatternTextsNameWhatTheScanUses) {
+    const auto rule = [](std::string source) {
+        ThreatRule made;
+        made.rule = "r";
+        made.source = std::move(source);
+        return made;
+    };
+    const std::vector<ThreatRule> index = {rule("Kelvra Vima"), rule("Neo23x0/signature-base yara/apt_apt32.yar"),
+                                           rule("airbnb/binaryalert rules/public/a.yara"),
+                                           rule("airbnb/binaryalert rules/public/b.yara"),
+                                           rule("100DaysofYARA/2024 x/y.yar")};
+    const std::vector<std::string> sources = ruleSources(index);
+    EXPECT_EQ(sources, (std::vector<std::string>{"100DaysofYARA/2024", "airbnb/binaryalert", "Kelvra Vima",
+                                                 "Neo23x0/signature-base"}));
+    EXPECT_EQ(ruleSources({}), std::vector<std::string>{});
+
+    struct Case {
+        std::vector<std::string> sources;
+        bool system;
+        Bilingual credit;
+        Bilingual list;
+    } const cases[] = {
+        {sources, false, {"Patterns from 4 rule sources", "규칙 출처 4곳의 패턴"},
+         {"This compares files with 97 open patterns of known Mac malware and password-reading tools (100DaysofYARA/2024, "
+          "airbnb/binaryalert, Kelvra Vima, Neo23x0/signature-base). It is a short public list, not an antivirus.",
+          "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다(100DaysofYARA/2024, "
+          "airbnb/binaryalert, Kelvra Vima, Neo23x0/signature-base). 짧은 공개 목록이며 백신이 아닙니다."}},
+        {{"airbnb/binaryalert"}, true, {"Patterns from 1 rule source and XProtect", "규칙 출처 1곳과 XProtect의 패턴"},
+         {"This compares files with 97 open patterns of known Mac malware and password-reading tools "
+          "(airbnb/binaryalert, XProtect). It is a short public list, not an antivirus; macOS XProtect also checks "
+          "apps when they open.",
+          "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다(airbnb/binaryalert, "
+          "XProtect). 짧은 공개 목록이며 백신이 아닙니다. 앱을 열 때는 macOS XProtect도 검사합니다."}},
+        {{}, false, {"", ""},
+         {"This compares files with 97 open patterns of known Mac malware and password-reading tools. It is a short "
+          "public list, not an antivirus.",
+          "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다. 짧은 공개 목록이며 백신이 "
+          "아닙니다."}},
+    };
+    for (const Case& c : cases) {
+        expectBoth(c.credit, [&] { return patternCredit(c.sources, c.system); });
+        expectBoth(c.list, [&] { return patternList(97, c.sources, c.system); });
     }
 }
 

@@ -79,6 +79,38 @@ TEST(SmartPresenter, ASwitchedOffCardSaysSoInEveryStage) {
     }
 }
 
+// The settings window writes the switches into the store while the page is
+// on screen: the cards and the recommendations follow at once, with no new
+// visit.
+TEST(SmartPresenter, TheCardsAndRecommendationsFollowTheSettingsWhileShown) {
+    Page p;
+    p.model->setSmart(SmartStage{SmartStage::Kind::results});
+    HealthReport r;
+    r.factors = std::set<Factor>{Factor::uptime, Factor::appsToUpdate};
+    p.model->setReport(r);
+    p.show();
+    ASSERT_TRUE(p.card(2, "on").toBool());
+    ASSERT_EQ(p.presenter.recommendations()->count(), 2);
+
+    struct Step {
+        const char* key;
+        bool on;
+        std::vector<bool> cards;
+        int recommendations;
+    } const steps[] = {
+        {"smart.performance", false, {true, true, false, true, true}, 2},
+        {"smart.cleanup", false, {false, true, false, true, true}, 2},
+        {"recommendations", false, {false, true, false, true, true}, 0},
+        {"smart.performance", true, {false, true, true, true, true}, 0},
+        {"recommendations", true, {false, true, true, true, true}, 2},
+    };
+    for (const Step& step : steps) {
+        p.model->settings().set(QString::fromUtf8(step.key), step.on);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(p.card(i, "on").toBool(), step.cards[i]) << step.key << " " << i;
+        EXPECT_EQ(p.presenter.recommendations()->count(), step.recommendations) << step.key;
+    }
+}
+
 TEST(SmartPresenter, AfterRunTheCardsTellWhatRunDid) {
     struct Case {
         const char* name;

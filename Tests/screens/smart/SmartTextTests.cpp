@@ -20,6 +20,31 @@ AppInfo app(std::string name, std::optional<std::chrono::system_clock::time_poin
     return made;
 }
 
+// A checkup in which no setting could be read: each check "Could not
+// check", with the threat scan's matches.
+HealthReport unread(int checks, std::vector<ThreatMatch> matches) {
+    HealthReport made;
+    for (int i = 0; i < checks; ++i) {
+        RuleResult result;
+        result.rule.id = "rule" + std::to_string(i);
+        result.status = CheckStatus::error;
+        made.results.push_back(result);
+    }
+    ThreatScan scan;
+    scan.matches = std::move(matches);
+    made.apply({}, scan);
+    return made;
+}
+
+ThreatMatch testFile(const std::string& path) {
+    ThreatMatch made;
+    made.rule = "EICAR_Test_File";
+    made.kind = ThreatKind::tool;
+    made.family = "EICAR test file";
+    made.path = path;
+    return made;
+}
+
 struct ValueCase {
     const char* name;
     Place card;
@@ -51,7 +76,22 @@ const ValueCase kValues[] = {
     {"two threats, one outside the home", Place::checkup,
      [](Smart& s) { s.model->setReport(report(std::vector{match(s.home("a")), match("/Library/b")}, 0)); },
      Value{"2 threats", "0 security settings to fix"}, Value{"위협 2개", "고칠 보안 설정 0개"}},
+    // The test file is what a working scan finds: it is no threat, and the
+    // card tells it as the checkup lists it.
+    {"no setting read, the test file found", Place::checkup,
+     [](Smart& s) { s.model->setReport(unread(25, {testFile(s.home("Downloads/eicar.com"))})); },
+     Value{"1 test file", "None of the 25 checks could run"}, Value{"테스트 파일 1개", "점검 25개가 모두 실행되지 못했습니다"}},
+    {"a threat beside the test file", Place::checkup,
+     [](Smart& s) { s.model->setReport(unread(1, {testFile(s.home("t")), match(s.home("a"))})); },
+     Value{"1 threat", "The check could not run"}, Value{"위협 1개", "점검 1개가 모두 실행되지 못했습니다"}},
     {"no startup scan", Place::performance, [](Smart&) {}, std::nullopt, std::nullopt},
+    {"one startup item", Place::performance,
+     [](Smart& s) {
+         BackgroundScan scan;
+         scan.items.resize(1);
+         s.model->setBackground(scan);
+     },
+     Value{"1", "startup item to review"}, Value{"1", "살펴볼 시작 항목"}},
     {"startup items", Place::performance,
      [](Smart& s) {
          BackgroundScan scan;
@@ -69,6 +109,8 @@ const ValueCase kValues[] = {
                            app("Older", s.daysAgo(181))});
      },
      Value{"2", "apps not opened in 6 months"}, Value{"2", "6개월간 안 연 앱"}},
+    {"one unused application", Place::apps, [](Smart& s) { s.model->setApps({app("Old", s.daysAgo(200))}); },
+     Value{"1", "app not opened in 6 months"}, Value{"1", "6개월간 안 연 앱"}},
     {"no large files category", Place::clutter,
      [](Smart& s) { s.model->setCategories({category("downloads", {item("d", 10)})}); }, std::nullopt,
      std::nullopt},

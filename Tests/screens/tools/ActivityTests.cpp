@@ -119,6 +119,21 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
         {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300바이트)을 정리했습니다."},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},
         {entry(Kind::maintenance, 4, 0), "Ran 4 maintenance tasks.", "유지보수 작업 4개를 실행했습니다."},
+        // Tasks this system has no prompt for are told, with why.
+        {[] {
+             ActivityEntry e = entry(Kind::maintenance, 0, 0);
+             e.notRunHere = 3;
+             return e;
+         }(),
+         "3 maintenance tasks could not run: there is no administrator prompt on this system.",
+         "이 시스템에는 관리자 확인 창이 없어 유지보수 작업 3개를 실행하지 못했습니다."},
+        {[] {
+             ActivityEntry e = entry(Kind::maintenance, 1, 0);
+             e.notRunHere = 1;
+             return e;
+         }(),
+         "Ran 1 maintenance task. 1 more could not run: there is no administrator prompt on this system.",
+         "유지보수 작업 1개를 실행했습니다. 이 시스템에는 관리자 확인 창이 없어 1개는 실행하지 못했습니다."},
         {entry(Kind::cloud, 5, 2'000'000'000), "Removed the local copies of 5 cloud files (2 GB).", nullptr},
     };
     for (const Case& c : cases) {

@@ -87,8 +87,21 @@ std::string sentence(const ActivityEntry& entry) {
     case ActivityEntry::Kind::undo:
         return Tn(entry.count, "Put 1 item (" + b + ") back where it was.", "Put " + n + " items (" + b + ") back where they were.",
                   n + "개 항목(" + b + ")을 원래 자리로 되돌렸습니다.");
-    case ActivityEntry::Kind::maintenance:
-        return Tn(entry.count, "Ran 1 maintenance task.", "Ran " + n + " maintenance tasks.", "유지보수 작업 " + n + "개를 실행했습니다.");
+    case ActivityEntry::Kind::maintenance: {
+        const std::int64_t notHere = entry.notRunHere.value_or(0);
+        const std::string h = std::to_string(notHere);
+        if (notHere > 0 && entry.count == 0)
+            return Tn(notHere, "1 maintenance task could not run: there is no administrator prompt on this system.",
+                      h + " maintenance tasks could not run: there is no administrator prompt on this system.",
+                      "이 시스템에는 관리자 확인 창이 없어 유지보수 작업 " + h + "개를 실행하지 못했습니다.");
+        std::string text = Tn(entry.count, "Ran 1 maintenance task.", "Ran " + n + " maintenance tasks.",
+                              "유지보수 작업 " + n + "개를 실행했습니다.");
+        if (notHere > 0)
+            text += " " + Tn(notHere, "1 more could not run: there is no administrator prompt on this system.",
+                             h + " more could not run: there is no administrator prompt on this system.",
+                             "이 시스템에는 관리자 확인 창이 없어 " + h + "개는 실행하지 못했습니다.");
+        return text;
+    }
     case ActivityEntry::Kind::cloud:
         return Tn(entry.count, "Removed the local copy of 1 cloud file (" + b + ").",
                   "Removed the local copies of " + n + " cloud files (" + b + ").", "클라우드 파일 " + n + "개의 로컬 사본(" + b + ")을 지웠습니다.");

@@ -62,6 +62,7 @@ Card {
                     }
                 }
                 Caption {
+                    objectName: "detail"
                     Layout.fillWidth: true
                     text: Lang.words(task.model.detail)
                 }
@@ -70,8 +71,8 @@ Card {
     }
 
     Caption {
+        objectName: "maintNote"
         Layout.fillWidth: true
-        text: Lang.words(Lang.t("Tasks marked Administrator ask for your password once, together.",
-                                "관리자 표시가 있는 작업은 함께 한 번만 암호를 묻습니다."))
+        text: Lang.words(root.presenter.maintNote)
     }
 }

@@ -3,6 +3,7 @@
 #include "design/Desktop.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "platform/AdminPrompt.h"
 #include "screens/performance/PerformanceText.h"
 #include "screens/protection/CheckupText.h"
 
@@ -91,6 +92,10 @@ QString PerformancePresenter::scrollTarget() const {
 }
 
 bool PerformancePresenter::maintBusy() const { return model_ && model_->maintBusy(); }
+
+QString PerformancePresenter::maintNote() const {
+    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator(), AdminPrompt::program()));
+}
 
 QString PerformancePresenter::summary() const {
     return model_ && model_->background() ? q(PerformanceText::summary(*model_->background())) : QString();

@@ -35,6 +35,7 @@ class PerformancePresenter : public QObject {
     Q_PROPERTY(RowList* tiles READ tiles CONSTANT)
     Q_PROPERTY(RowList* tasks READ tasks CONSTANT)
     Q_PROPERTY(bool maintBusy READ maintBusy NOTIFY stateChanged)
+    Q_PROPERTY(QString maintNote READ maintNote NOTIFY stateChanged)
 
     Q_PROPERTY(QString summary READ summary NOTIFY listChanged)
     Q_PROPERTY(bool managed READ managed NOTIFY listChanged)
@@ -62,6 +63,7 @@ public:
     Records* tiles() { return &tiles_; }
     Records* tasks() { return &tasks_; }
     bool maintBusy() const;
+    QString maintNote() const;
     QString summary() const;
     bool managed() const;
     Records* scopes() { return &scopes_; }

@@ -69,15 +69,20 @@ Pane pane(const std::optional<std::string>& perfOpen) {
 std::vector<Tile> tiles(std::size_t ticked, const BackgroundScan& scan) {
     const std::size_t login = scan.itemsIn(Scope::loginItem).size();
     const std::size_t others = scan.items.size() - login;
+    const auto n = [](std::size_t each) { return static_cast<std::int64_t>(each); };
     return {
         {"maint", "wrench",
-         T(count(ticked) + " Maintenance Tasks Recommended", "권장 유지보수 작업 " + count(ticked) + "개"),
+         Tn(n(ticked), "1 Maintenance Task Recommended", count(ticked) + " Maintenance Tasks Recommended",
+            "권장 유지보수 작업 " + count(ticked) + "개"),
          T("Free up RAM, flush DNS and run the scripts macOS runs at night.",
            "RAM을 비우고 DNS를 비우고 macOS가 밤에 돌리는 스크립트를 실행합니다."),
          "maint"},
-        {"login", "log-in", T(count(login) + " Login Items", "로그인 항목 " + count(login) + "개"),
+        {"login", "log-in",
+         Tn(n(login), "1 Login Item", count(login) + " Login Items", "로그인 항목 " + count(login) + "개"),
          T("Apps that open when you log in.", "로그인할 때 열리는 앱입니다."), "items"},
-        {"background", "layers", T(count(others) + " Background Items", "백그라운드 항목 " + count(others) + "개"),
+        {"background", "layers",
+         Tn(n(others), "1 Background Item", count(others) + " Background Items",
+            "백그라운드 항목 " + count(others) + "개"),
          T("Helpers that run without a window. Switch off the ones you do not need.",
            "창 없이 도는 도우미입니다. 필요 없는 것은 끄세요."),
          "items"},
@@ -92,6 +97,17 @@ std::optional<Tag> runTag(bool ran, bool failed) {
 
 std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& failure) {
     return failure ? *failure : MaintenanceTasks::detail(task);
+}
+
+std::string maintenanceNote(bool canAsk, std::string_view prompt) {
+    if (canAsk)
+        return T("Tasks marked Administrator ask for your password once, together.",
+                 "관리자 표시가 있는 작업은 함께 한 번만 암호를 묻습니다.");
+    const std::string program(prompt);
+    return T("Tasks marked Administrator cannot run here: there is no administrator prompt on this system (" +
+                 program + " is missing).",
+             "관리자 표시가 있는 작업은 여기서 실행할 수 없습니다. 이 시스템에는 관리자 확인 창이 없습니다(" + program +
+                 " 없음).");
 }
 
 std::string summary(const BackgroundScan& scan) {

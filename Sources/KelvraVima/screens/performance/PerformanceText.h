@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/BackgroundItem.h"
@@ -50,6 +51,9 @@ struct Tag {
 std::optional<Tag> runTag(bool ran, bool failed);
 // The failure sentence when there is one, else the task's own detail.
 std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& failure);
+// The line under the tasks on how the administrator's tasks run, or that
+// they cannot where the system has no prompt: `prompt` names its program.
+std::string maintenanceNote(bool canAsk, std::string_view prompt);
 
 std::string summary(const BackgroundScan& scan);
 // Scopes in their order; the three launchd scopes even when empty.

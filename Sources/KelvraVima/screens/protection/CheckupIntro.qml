@@ -13,7 +13,7 @@ ModuleIntro {
     title: Lang.t("Protection", "보호")
     line: Lang.t("Look over your Mac for threats, weak settings and risky apps.",
                  "Mac에서 위협, 약한 설정, 위험한 권한을 한 번에 살펴보세요.")
-    credit: Lang.t("Patterns: BinaryAlert, 100DaysofYARA, XProtect", "패턴: BinaryAlert, 100DaysofYARA, XProtect")
+    credit: presenter ? presenter.patternCredit : ""
     rows: [
         { icon: "bug", text: Lang.t("Malware Removal", "악성 코드 제거") },
         { icon: "eye-off", text: Lang.t("Privacy", "프라이버시") },

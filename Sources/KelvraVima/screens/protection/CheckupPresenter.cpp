@@ -175,7 +175,16 @@ QString CheckupPresenter::downloadsNote() const {
                "다운로드 폴더는 뺐습니다. macOS의 확인 창 없이 읽으려면 전체 디스크 접근 권한이 필요합니다."));
 }
 QString CheckupPresenter::patternList() const {
-    return hasThreats() ? q(CheckupText::patternList(model_->report()->threats->rules)) : QString();
+    if (!hasThreats()) return {};
+    const auto& scanner = model_->threatScanner();
+    return q(CheckupText::patternList(model_->report()->threats->rules,
+                                      scanner ? CheckupText::ruleSources(scanner->index) : std::vector<std::string>{},
+                                      scanner && scanner->system));
+}
+QString CheckupPresenter::patternCredit() const {
+    if (!model_ || !model_->threatScanner()) return {};
+    const ThreatScanner& scanner = *model_->threatScanner();
+    return q(CheckupText::patternCredit(CheckupText::ruleSources(scanner.index), scanner.system.has_value()));
 }
 
 QString CheckupPresenter::osSentence() const {
@@ -253,18 +262,18 @@ void CheckupPresenter::rebuildReport() {
         if (report.threats) {
             matches_ = CheckupText::countedMatches(*report.threats);
             for (const ThreatMatch& match : matches_) {
-                const bool malware = match.kind == ThreatKind::malware;
-                const ThreatType type = match.type();
+                const bool test = match.isTestFile();
+                const bool malware = !test && match.kind == ThreatKind::malware;
                 threatRows.push_back({
                     {"key", q("threat-" + match.rule + ":" + match.path)},
-                    {"kind", malware ? "malware" : "tool"},
-                    {"icon", malware ? "shield-alert" : "circle-alert"},
-                    {"tone", malware ? "bad" : "warn"},
+                    {"kind", test ? "test" : malware ? "malware" : "tool"},
+                    {"icon", test ? "info" : malware ? "shield-alert" : "circle-alert"},
+                    {"tone", test ? "ink2" : malware ? "bad" : "warn"},
                     {"sentence", q(CheckupText::matchSentence(match))},
-                    {"tag", q(title(type))},
+                    {"tag", q(CheckupText::matchTag(match))},
                     {"tagTone", malware ? "warn" : "ink2"},
-                    {"typeDetail", q(detail(type))},
-                    {"advice", q(CheckupText::matchAdvice(match.kind))},
+                    {"typeDetail", q(CheckupText::matchDetail(match))},
+                    {"advice", q(CheckupText::matchAdvice(match))},
                     {"startsFrom", match.item ? q(T("Starts from: " + *match.item, "시작 위치: " + *match.item)) : QString()},
                     {"path", q(match.path)},
                     {"patternLine", q(CheckupText::patternLine(match))},

@@ -57,6 +57,8 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString scopeSentence READ scopeSentence NOTIFY reportChanged)
     Q_PROPERTY(QString downloadsNote READ downloadsNote NOTIFY reportChanged)
     Q_PROPERTY(QString patternList READ patternList NOTIFY reportChanged)
+    // The intro's line on where the scan's patterns come from.
+    Q_PROPERTY(QString patternCredit READ patternCredit NOTIFY stateChanged)
     Q_PROPERTY(RowList* threats READ threats CONSTANT)
     Q_PROPERTY(RowList* homepages READ homepages CONSTANT)
 
@@ -120,6 +122,7 @@ public:
     QString scopeSentence() const;
     QString downloadsNote() const;
     QString patternList() const;
+    QString patternCredit() const;
     Records* threats() { return &threats_; }
     Records* homepages() { return &homepages_; }
     Records* topFixes() { return &topFixes_; }

@@ -38,6 +38,19 @@ const std::string kToolAdviceEn =
     "move it to the Trash.";
 const std::string kToolAdviceKo = "이런 도구는 개발자나 관리자가 일부러 설치하기도 합니다. 직접 설치하지 않았다면 휴지통으로 옮기세요.";
 
+// The repository a source opens with ("owner/name" before the path inside
+// it), else the whole source, which then names no repository.
+std::string repository(const std::string& source) {
+    const std::string first = source.substr(0, source.find(' '));
+    return first.find('/') != std::string::npos ? first : source;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& each : names) text += (text.empty() ? "" : ", ") + each;
+    return text;
+}
+
 }  // namespace
 
 std::string progress(int checked, int total, const std::string& stage) {
@@ -63,10 +76,15 @@ std::string noneRan(const HealthReport& report) {
     return text;
 }
 
+std::string noneCouldRun(const HealthReport& report) {
+    const auto count = static_cast<std::int64_t>(report.results.size());
+    const std::string n = to_string(count);
+    return Tn(count, "The check could not run", "None of the " + n + " checks could run",
+              "점검 " + n + "개가 모두 실행되지 못했습니다");
+}
+
 std::string attention(const HealthReport& report) {
-    std::size_t malware = 0;
-    if (report.threats)
-        for (const ThreatMatch& match : countedMatches(*report.threats)) malware += match.kind == ThreatKind::malware;
+    const std::size_t malware = report.threats ? report.threats->malware().size() : 0;
     const std::string count = to_string(malware);
     std::string text = pair(malware == 1 ? "A file on this Mac matches a known Mac malware pattern."
                                          : count + " files on this Mac match known Mac malware patterns.",
@@ -103,12 +121,7 @@ std::string heroSentence(const HealthReport& report, bool checking, const std::s
     if (checking) return progressText + ".";
     if (!report.score) return noneRan(report);
     std::string text;
-    if (report.threats) {
-        const auto matches = countedMatches(*report.threats);
-        if (std::any_of(matches.begin(), matches.end(),
-                        [](const ThreatMatch& match) { return match.kind == ThreatKind::malware; }))
-            text += attention(report) + " ";
-    }
+    if (report.threats && !report.threats->malware().empty()) text += attention(report) + " ";
     const std::string passed = to_string(report.passed), failed = to_string(report.failed);
     text += pair(passed + " pass, " + failed + " to fix.", "통과 " + passed + "개, 조치 " + failed + "개.");
     text += notRunClause(report);
@@ -267,6 +280,7 @@ std::optional<TimePoint> ignoreEnd(IgnoreFor choice, TimePoint now) {
 std::vector<ThreatMatch> countedMatches(const ThreatScan& scan) {
     std::vector<ThreatMatch> matches = scan.malware();
     for (ThreatMatch& tool : scan.tools()) matches.push_back(std::move(tool));
+    for (ThreatMatch& test : scan.testFiles()) matches.push_back(std::move(test));
     return matches;
 }
 
@@ -288,26 +302,80 @@ std::string scopeSentence(const ThreatScan& scan) {
     return pair(english + ".", korean + ".");
 }
 
-std::string patternList(std::int64_t rules) {
+std::vector<std::string> ruleSources(const std::vector<ThreatRule>& index) {
+    std::vector<std::string> sources;
+    for (const ThreatRule& rule : index) sources.push_back(repository(rule.source));
+    std::sort(sources.begin(), sources.end(), [](const std::string& a, const std::string& b) {
+        return Text::lowercased(a) < Text::lowercased(b);
+    });
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    return sources;
+}
+
+std::string patternCredit(const std::vector<std::string>& sources, bool systemRules) {
+    if (sources.empty()) return {};
+    const auto count = static_cast<std::int64_t>(sources.size());
+    const std::string n = to_string(count);
+    if (systemRules)
+        return Tn(count, "Patterns from 1 rule source and XProtect", "Patterns from " + n + " rule sources and XProtect",
+                  "규칙 출처 " + n + "곳과 XProtect의 패턴");
+    return Tn(count, "Patterns from 1 rule source", "Patterns from " + n + " rule sources",
+              "규칙 출처 " + n + "곳의 패턴");
+}
+
+std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules) {
     const std::string n = to_string(rules);
-    return pair("This compares files with " + n +
-                    " open patterns of known Mac malware and password-reading tools (Airbnb BinaryAlert, "
-                    "100DaysofYARA). It is a short public list, not an antivirus; macOS XProtect also checks apps "
-                    "when they open.",
-                "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n +
-                    "개와 파일을 비교합니다(Airbnb BinaryAlert, 100DaysofYARA). 짧은 공개 목록이며 백신이 아닙니다. 앱을 "
-                    "열 때는 macOS XProtect도 검사합니다.");
+    std::vector<std::string> named = sources;
+    if (systemRules) named.push_back("XProtect");
+    const std::string from = joined(named);
+    // macOS checks apps against XProtect as they open only where it has it.
+    if (systemRules)
+        return pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
+                        from + "). It is a short public list, not an antivirus; macOS XProtect also checks apps when "
+                               "they open.",
+                    "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n + "개와 파일을 비교합니다(" + from +
+                        "). 짧은 공개 목록이며 백신이 아닙니다. 앱을 열 때는 macOS XProtect도 검사합니다.");
+    if (named.empty())
+        return pair("This compares files with " + n +
+                        " open patterns of known Mac malware and password-reading tools. It is a short public list, "
+                        "not an antivirus.",
+                    "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n +
+                        "개와 파일을 비교합니다. 짧은 공개 목록이며 백신이 아닙니다.");
+    return pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
+                    from + "). It is a short public list, not an antivirus.",
+                "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n + "개와 파일을 비교합니다(" + from +
+                    "). 짧은 공개 목록이며 백신이 아닙니다.");
 }
 
 std::string matchSentence(const ThreatMatch& match) {
+    if (match.isTestFile())
+        return T("A test file planted to check the scan: " + match.family,
+                 "검사를 확인하려고 둔 테스트 파일: " + match.family);
     return match.kind == ThreatKind::malware
                ? T("Matches known Mac malware: " + match.family, "알려진 맥 악성 프로그램과 일치: " + match.family)
                : T("A tool that can read private data: " + match.family,
                    "개인 데이터를 읽을 수 있는 도구: " + match.family);
 }
 
-std::string matchAdvice(ThreatKind kind) {
-    return kind == ThreatKind::malware ? pair(kMalwareAdviceEn, kMalwareAdviceKo) : pair(kToolAdviceEn, kToolAdviceKo);
+std::string matchAdvice(const ThreatMatch& match) {
+    if (match.isTestFile())
+        return T("It cannot run or change anything. Move it to the Trash once the test is done.",
+                 "실행되거나 무엇을 바꿀 수 없습니다. 시험이 끝나면 휴지통으로 옮기세요.");
+    return match.kind == ThreatKind::malware ? pair(kMalwareAdviceEn, kMalwareAdviceKo)
+                                             : pair(kToolAdviceEn, kToolAdviceKo);
+}
+
+std::string matchTag(const ThreatMatch& match) {
+    return match.isTestFile() ? T("Test File", "테스트 파일") : title(match.type());
+}
+
+std::string matchDetail(const ThreatMatch& match) {
+    if (match.isTestFile())
+        return T("A harmless file made to check that a malware scan works. Finding it shows the scan reads the files "
+                 "there.",
+                 "악성 코드 검사가 제대로 되는지 확인하려고 만든 해롭지 않은 파일입니다. 이 파일을 찾았다면 검사가 그곳의 "
+                 "파일을 읽는다는 뜻입니다.");
+    return detail(match.type());
 }
 
 std::string patternLine(const ThreatMatch& match) {

@@ -25,6 +25,8 @@ namespace CheckupText {
 std::string progress(int checked, int total, const std::string& stage);
 
 std::string noneRan(const HealthReport& report);
+// That no check of the report could run, without the score's words.
+std::string noneCouldRun(const HealthReport& report);
 std::string attention(const HealthReport& report);
 std::string notRunClause(const HealthReport& report);
 std::string ignoredClause(const HealthReport& report);
@@ -69,15 +71,27 @@ std::string title(IgnoreFor choice);
 std::optional<std::chrono::system_clock::time_point> ignoreEnd(IgnoreFor choice,
                                                                std::chrono::system_clock::time_point now);
 
-// The matches that count: the card lists them, the hero's attention line
-// and Smart Vima count their malware, and the main button removes them. A
-// scan that stopped early still found what it found, so its matches count.
+// The matches that count: the card lists them, malware first, then tools,
+// then the test files; the hero's attention line and Smart Vima count their
+// malware, and the main button removes them. A scan that stopped early
+// still found what it found, so its matches count.
 std::vector<ThreatMatch> countedMatches(const ThreatScan& scan);
 std::string patternCount(std::int64_t rules);
 std::string scopeSentence(const ThreatScan& scan);
-std::string patternList(std::int64_t rules);
+// Where the loaded rules come from, each once, in alphabetical order: the
+// repository a rule's source opens with, or the whole source where it
+// names none.
+std::vector<std::string> ruleSources(const std::vector<ThreatRule>& index);
+// The intro's line on the patterns: how many sources, and Apple's rules
+// only where the scanner has them. Empty without rules.
+std::string patternCredit(const std::vector<std::string>& sources, bool systemRules);
+std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules);
 std::string matchSentence(const ThreatMatch& match);
-std::string matchAdvice(ThreatKind kind);
+std::string matchAdvice(const ThreatMatch& match);
+// The name and explanation of what a match is: its threat type's, or the
+// test file's own.
+std::string matchTag(const ThreatMatch& match);
+std::string matchDetail(const ThreatMatch& match);
 std::string patternLine(const ThreatMatch& match);
 std::string homepageSentence(const HomepageFinding& finding);
 std::string fieldLabel(const std::string& field);

@@ -41,6 +41,9 @@ void SmartPresenter::setModel(QObject* object) {
         connect(model_, &AppModel::checkedChanged, this, &SmartPresenter::phaseChanged);
         connect(model_, &AppModel::checkStageChanged, this, &SmartPresenter::phaseChanged);
         connect(model_, &AppModel::stopNoteChanged, this, update);
+        // The cards' switches and the recommendations' are settings: a
+        // change in the settings window shows here at once.
+        connect(model_, &AppModel::settingChanged, this, update);
     }
     rebuild();
     if (model_ && model_->smart().kind == SmartStage::Kind::intro) refreshFactors();

@@ -67,10 +67,26 @@ std::int64_t junkBytes(const AppModel& model) {
 std::string threatFigure(const HealthReport& report) {
     if (!report.threats) return T("Not checked", "확인하지 않음");
     const std::size_t malware = report.threats->malware().size();
-    if (malware == 0)
-        return report.threats->ran() ? T("No threats", "위협 없음") : T("Not checked", "확인하지 않음");
-    const std::string n = to_string(malware);
-    return Tn(static_cast<std::int64_t>(malware), "1 threat", n + " threats", "위협 " + n + "개");
+    if (malware > 0) {
+        const std::string n = to_string(malware);
+        return Tn(static_cast<std::int64_t>(malware), "1 threat", n + " threats", "위협 " + n + "개");
+    }
+    // The test file is what a scan that works finds: saying "No threats"
+    // beside the checkup that lists it would read as if it were missed.
+    if (const std::size_t tests = report.threats->testFiles().size(); tests > 0) {
+        const std::string n = to_string(tests);
+        return Tn(static_cast<std::int64_t>(tests), "1 test file", n + " test files", "테스트 파일 " + n + "개");
+    }
+    return report.threats->ran() ? T("No threats", "위협 없음") : T("Not checked", "확인하지 않음");
+}
+
+// A count of settings to fix means nothing where none could be read.
+std::string settingsLine(const HealthReport& report) {
+    if (report.passed + report.failed == 0 && report.needsAdmin + report.errors > 0)
+        return CheckupText::noneCouldRun(report);
+    const std::string failed = to_string(report.failed);
+    return Tn(report.failed, "1 security setting to fix", failed + " security settings to fix",
+              "고칠 보안 설정 " + failed + "개");
 }
 
 }  // namespace
@@ -115,18 +131,21 @@ std::optional<Value> value(const AppModel& model, Place card) {
             return Value{fileSize(junkBytes(model)), T("of junk to clean", "청소할 정크")};
         case Place::checkup: {
             if (!model.report()) return std::nullopt;
-            const std::string failed = to_string(model.report()->failed);
-            return Value{threatFigure(*model.report()),
-                         Tn(model.report()->failed, "1 security setting to fix", failed + " security settings to fix",
-                            "고칠 보안 설정 " + failed + "개")};
+            return Value{threatFigure(*model.report()), settingsLine(*model.report())};
         }
-        case Place::performance:
+        case Place::performance: {
             if (!model.background()) return std::nullopt;
-            return Value{to_string(model.background()->items.size()), T("startup items to review", "살펴볼 시작 항목")};
-        case Place::apps:
+            const auto items = static_cast<std::int64_t>(model.background()->items.size());
+            return Value{to_string(items),
+                         Tn(items, "startup item to review", "startup items to review", "살펴볼 시작 항목")};
+        }
+        case Place::apps: {
             // Once its scan has run, a card that found no application counts
             // none, rather than look as if it still waited.
-            return Value{to_string(unusedApps(model)), T("apps not opened in 6 months", "6개월간 안 연 앱")};
+            const int unused = unusedApps(model);
+            return Value{to_string(unused),
+                         Tn(unused, "app not opened in 6 months", "apps not opened in 6 months", "6개월간 안 연 앱")};
+        }
         default: {
             const auto& categories = model.categories();
             const auto large = std::find_if(categories.begin(), categories.end(),

@@ -13,6 +13,7 @@
 #include <QQuickView>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <qcoro/qcorotask.h>
 
 #include "ModelFixture.h"
 #include "ModelShot.h"
@@ -135,6 +136,13 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          m.setMaintFailed({{MaintenanceTask::mail, T("Mail is open. Quit Mail and run it again.",
                                                      "Mail이 열려 있습니다. Mail을 종료하고 다시 실행하세요.")}});
      }},
+    // Run pressed on the overview where this system has no administrator
+    // prompt.
+    {"maint-noprompt",
+     [](AppModel& m) {
+         m.setBackground(listing(everyKind()));
+         QCoro::waitFor(m.runMaintenance());
+     }},
     {"items-empty",
      [](AppModel& m) {
          BackgroundScan scan = listing({});
@@ -202,7 +210,11 @@ int main(int argc, char** argv) {
     prepareShot();
 
     ModelFixture fixture;
-    std::unique_ptr<AppModel> model = fixture.make();
+    ModelWiring wiring = fixture.wiring();
+    // The standard administrator closure, which finds no prompt program in
+    // the fixture's system root.
+    if (args[1] == QStringLiteral("maint-noprompt")) wiring.env.admin = {};
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(std::move(wiring));
     const auto found = kStates.find(args[1].toStdString());
     if (found == kStates.end()) {
         std::fprintf(stderr, "performance-shot: no state %s\n", qPrintable(args[1]));

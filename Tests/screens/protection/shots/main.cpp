@@ -54,6 +54,19 @@ HealthReport baseReport(const AppModel& model, std::optional<int> score) {
     return report;
 }
 
+// The same report where no setting could be read, as on a system without
+// the Mac's tools.
+HealthReport unreadReport(const AppModel& model) {
+    HealthReport report = baseReport(model, std::nullopt);
+    for (RuleResult& result : report.results) {
+        result.status = CheckStatus::error;
+        result.notRun = NotRun::unsupported;
+    }
+    report.apply({}, std::nullopt);
+    report.score.reset();
+    return report;
+}
+
 ThreatScan threatScan(ThreatScan::State state, bool matches) {
     ThreatScan scan;
     scan.state = state;
@@ -114,17 +127,7 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          r.threats = threatScan(ThreatScan::State::ran, true);
          m.setReport(r);
      }},
-    {"hero-nocheck",
-     [](AppModel& m) {
-         HealthReport r = baseReport(m, std::nullopt);
-         for (RuleResult& result : r.results) {
-             result.status = CheckStatus::error;
-             result.notRun = NotRun::unsupported;
-         }
-         r.apply({}, std::nullopt);
-         r.score.reset();
-         m.setReport(r);
-     }},
+    {"hero-nocheck", [](AppModel& m) { m.setReport(unreadReport(m)); }},
     {"hero-checking",
      [](AppModel& m) {
          m.setReport(baseReport(m, 82));
@@ -153,6 +156,20 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          r.threats = threatScan(ThreatScan::State::ran, true);
          m.setReport(r);
          m.setOpenFindings({"threat-MacOS_Stealer_Atomic:" + r.threats->matches[0].path});
+         m.setScrollTo(std::string("threats"));
+     }},
+    // A Mac whose settings could not be read, where the scan found the test
+    // file planted in Downloads.
+    {"threats-testfile",
+     [](AppModel& m) {
+         HealthReport r = unreadReport(m);
+         ThreatScan scan = threatScan(ThreatScan::State::ran, false);
+         scan.downloads = true;
+         scan.matches = {ThreatMatch{"EICAR_Test_File", ThreatKind::tool, "EICAR test file", "Kelvra Vima",
+                                     "/Users/mina/Downloads/eicar.com", std::nullopt}};
+         r.apply({}, scan);
+         m.setReport(r);
+         m.setOpenFindings({"threat-EICAR_Test_File:/Users/mina/Downloads/eicar.com"});
          m.setScrollTo(std::string("threats"));
      }},
     {"threats-homepage",

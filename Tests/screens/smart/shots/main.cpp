@@ -151,6 +151,30 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          scanned(m, false);
          m.setSmart(SmartStage{SmartStage::Kind::results});
      }},
+    // A Mac whose settings could not be read, where the scan found only the
+    // test file planted in Downloads.
+    {"results-testfile",
+     [](AppModel& m) {
+         scanned(m);
+         HealthReport report;
+         if (m.pack()) {
+             for (const Rule& rule : m.pack()->rules) {
+                 RuleResult result;
+                 result.rule = rule;
+                 result.status = CheckStatus::error;
+                 result.notRun = NotRun::unsupported;
+                 report.results.push_back(result);
+             }
+         }
+         ThreatScan scan;
+         scan.rules = 97;
+         scan.downloads = true;
+         scan.matches = {ThreatMatch{"EICAR_Test_File", ThreatKind::tool, "EICAR test file", "Kelvra Vima",
+                                     "/Users/mina/Downloads/eicar.com", std::nullopt}};
+         report.apply({}, scan);
+         m.setReport(report);
+         m.setSmart(SmartStage{SmartStage::Kind::results});
+     }},
     // The applications' scan found none.
     {"no-apps",
      [](AppModel& m) {
