@@ -206,6 +206,8 @@ TEST(Shell, StopAndTimeOutEndWhatTheProgramStarted) {
         {"sleep 30 & echo $!; " + started + "; sleep 30", true, SIGTERM},
         // A stop while only the output is still awaited.
         {"sleep 30 & echo $!; " + started, true, std::nullopt},
+        // What is deaf to the request and holds no pipe goes with the program.
+        {"sh -c \"trap '' TERM; exec sleep 30\" >/dev/null 2>&1 & echo $!; " + started + "; sleep 30", true, SIGTERM},
     };
     for (const auto& c : cases) {
         auto stop = std::make_shared<StopFlag>();

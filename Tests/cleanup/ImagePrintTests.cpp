@@ -10,6 +10,7 @@
 
 #include "fixtures/SyntheticPhotos.h"
 #include "fixtures/FakeHome.h"
+#include "support/PipeTrap.h"
 
 namespace {
 
@@ -93,6 +94,25 @@ TEST(ImagePrint, FilesThatAreNotReadableImagesGiveNothing) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(ImagePrint::make(home / c.name));
         EXPECT_EQ(ImagePrint::pixelSize(home / c.name).has_value(), c.hasSize);
+    }
+}
+
+// A photo is anyone's to replace: a pipe in its place keeps no reading
+// waiting, and reads as no picture.
+TEST(ImagePrint, APipeInAPhotosPlaceKeepsNothingWaiting) {
+    FakeHome home;
+    const fs::path file = home / "photo.jpg";
+    const PipeTrap trap(file);
+    ASSERT_TRUE(trap.set());
+    const std::pair<const char*, std::function<bool()>> readings[] = {
+        {"print", [&] { return ImagePrint::make(file).has_value(); }},
+        {"size", [&] { return ImagePrint::pixelSize(file).has_value(); }},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.first);
+        bool found = true;
+        EXPECT_FALSE(trap.catches([&] { found = reading.second(); }));
+        EXPECT_FALSE(found);
     }
 }
 

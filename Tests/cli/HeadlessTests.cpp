@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "base/FileIO.h"
 #include "base/RunFolder.h"
 #include "fixtures/FakeHome.h"
+#include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
 #include "platform/RunningPrograms.h"
 #include "protection/HealthReport.h"
@@ -163,6 +165,55 @@ TEST(Headless, ReportWritesSortedJsonAndTheSummaryItDescribes) {
     EXPECT_EQ(numberAfter(threats, "tools"), 0) << threats;
     EXPECT_EQ(numberAfter(threats, "testFiles"), 1) << threats;
     EXPECT_EQ(run.lines.end()[-1], "app permissions: state=read databases=1 allowed=1");
+}
+
+// A name that is not UTF-8 is written with its stray bytes as \udcXX and the
+// run goes on: the report still names the test file in Downloads, the dry
+// run the cache folder, and each reads back as the bytes on the disk.
+TEST(Headless, NamesThatAreNotUtf8AreWrittenByTheirBytes) {
+    const std::string eicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+    struct Case {
+        const char* flag;
+        const char* file;
+        std::string content;
+        const char* escaped;
+        std::function<std::vector<std::string>(const json&)> names;
+    };
+    const Case cases[] = {
+        {"--headless-report", "Downloads/inv\xff.pdf", eicar, R"(/Downloads/inv\udcff.pdf")",
+         [](const json& file) {
+             std::vector<std::string> paths;
+             for (const auto& match : file["report"]["threats"]["matches"]) paths.push_back(match["path"]);
+             return paths;
+         }},
+        {"--clean-dry-run", "Library/Caches/com.\xffx/data", std::string(20'000, 'c'), R"("com.\udcffx )",
+         [](const json& file) {
+             for (const auto& category : file["categories"])
+                 if (category["id"] == "caches") return category["top"].get<std::vector<std::string>>();
+             return std::vector<std::string>{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        if (std::string_view(c.flag) == "--headless-report" && ::access("/usr/bin/yara", X_OK) != 0) continue;
+        FakeHome home;
+        home.text(c.file, c.content);
+        const fs::path out = home / "out.json";
+        const auto run = ProgramRun::of(home.root(), {c.flag, out.string()});
+        ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+        const auto text = FileIO::read(out);
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find(c.escaped), std::string::npos);
+        json file;
+        ASSERT_TRUE(JsonFile::parse(*text, file));
+        const auto names = c.names(file);
+        ASSERT_EQ(names.size(), 1u) << text->substr(0, 2000);
+        if (std::string_view(c.flag) == "--headless-report") {
+            EXPECT_EQ(names[0], (home / c.file).string());
+        } else {
+            EXPECT_TRUE(names[0].starts_with("com.\xffx ")) << names[0];
+        }
+    }
 }
 
 // Each way the release feed can answer, as the report file and the summary

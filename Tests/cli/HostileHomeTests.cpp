@@ -46,7 +46,7 @@ TEST(HostileHome, TheReportReadsLinksToSpecialFilesAsUnreadable) {
     const std::string startup = lineStarting(run.lines, "startup items: ");
     EXPECT_NE(startup.find(" unreadable=3 "), std::string::npos) << run.result.stdoutText;
     EXPECT_NE(startup.find(" userAgent=0 "), std::string::npos) << startup;
-    EXPECT_EQ(lineStarting(run.lines, "app permissions: "), "app permissions: state=needsFullDiskAccess databases=0 allowed=0");
+    EXPECT_EQ(lineStarting(run.lines, "app permissions: "), "app permissions: state=failed databases=0 allowed=0");
 }
 
 TEST(HostileHome, TheDryRunReadsLinksToSpecialFilesAsUnreadable) {

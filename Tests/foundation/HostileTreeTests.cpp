@@ -165,7 +165,9 @@ TEST_F(HostileTreeTest, HostileNamesGoExactlyAndComeBackExactly) {
     EXPECT_EQ(treeSnapshot(home / "Documents"), documentsBefore);
 }
 
-TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
+// The record holds a name that is not UTF-8 by its bytes, so such a file
+// goes to the Trash and comes back like any other.
+TEST_F(HostileTreeTest, ANameThatIsNotUtf8GoesToTheTrashAndComesBack) {
     put("Documents/Old/" + notUtf8Name, "odd");
     put("Documents/Old/plain.txt", "plain");
     put("Library/Caches/" + notUtf8Name + "/data", "cache");
@@ -176,18 +178,16 @@ TEST_F(HostileTreeTest, ANameThatIsNotUtf8StaysWhereTheManifestCouldNotFollow) {
                                                 item("Documents/Old/plain.txt", LeftoverKind::other),
                                                 item("Library/Caches/" + notUtf8Name, LeftoverKind::cache)});
 
-    // Deleting needs no record; a move to the Trash without one could not be
-    // undone and would keep the whole batch from being recorded.
-    ASSERT_EQ(outcome.skipped.size(), 1u);
-    EXPECT_EQ(outcome.skipped[0].path, in("Documents/Old/" + notUtf8Name));
-    EXPECT_EQ(FileIO::read(home / "Documents/Old" / notUtf8Name), "odd");
+    EXPECT_TRUE(outcome.skipped.empty());
     EXPECT_EQ(outcome.removed.size(), 1u);
     EXPECT_FALSE(present("Library/Caches/" + notUtf8Name));
-    ASSERT_EQ(outcome.moved.size(), 1u);
+    ASSERT_EQ(outcome.moved.size(), 2u);
+    EXPECT_EQ(outcome.moved[0].original, in("Documents/Old/" + notUtf8Name));
     const auto batch = manager.lastBatch();
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->records, outcome.moved);
-    EXPECT_EQ(manager.undoLast().restored, 1);
+    EXPECT_EQ(manager.undoLast().restored, 2);
+    EXPECT_EQ(FileIO::read(home / "Documents/Old" / notUtf8Name), "odd");
     EXPECT_EQ(FileIO::read(home / "Documents/Old/plain.txt"), "plain");
 }
 

@@ -54,16 +54,88 @@ TEST(JsonFile, TextIsAStringUnderTheKeyOfAnObject) {
     for (const Case& c : cases) EXPECT_EQ(JsonFile::text(json::parse(c.document), "name"), c.text) << c.document;
 }
 
-TEST(JsonFile, TextThatIsNotUtf8IsNeverEncodedAsAnotherText) {
-    const json bad = {{"path", "/Users/a/caf\xe9"}};
-    EXPECT_EQ(JsonFile::encode(bad), std::nullopt);
-    EXPECT_EQ(JsonFile::display(bad), "{\"path\":\"/Users/a/caf\xef\xbf\xbd\"}");
-    EXPECT_EQ(JsonFile::encode(json{{"path", "/Users/a/café"}, {"n", 1}}), "{\"n\":1,\"path\":\"/Users/a/café\"}");
-
+// A file's name is any bytes: each that is not part of UTF-8 is written as
+// the lone surrogate \udcXX, so that the text reads back as the same bytes
+// (and a reader that decodes such escapes back to bytes, as Python's
+// "surrogateescape" does, gets them too). The mark used on the way never
+// shows, also where a name holds it itself.
+TEST(JsonFile, TextThatIsNotUtf8KeepsItsBytes) {
+    struct Case {
+        std::string text;
+        std::string written;  // between the quotes
+    };
+    const Case cases[] = {
+        {"/Users/a/caf\xe9", R"(/Users/a/caf\udce9)"},
+        {"inv\xff.pdf", R"(inv\udcff.pdf)"},
+        {"/Users/a/café", "/Users/a/café"},
+        {"\xe2\x82", R"(\udce2\udc82)"},                   // cut short
+        {"\xc0\xaf", R"(\udcc0\udcaf)"},                   // overlong
+        {"\xed\xa0\x80", R"(\udced\udca0\udc80)"},         // a surrogate's own bytes
+        {"\xf4\x90\x80\x80", R"(\udcf4\udc90\udc80\udc80)"},  // past U+10FFFF
+        {"\xef\xb7\x90", "\xef\xb7\x90"},                   // U+FDD0 itself
+        {"\xef\xb7\x90" "ff\xff", "\xef\xb7\x90" R"(ff\udcff)"},
+        {"a\"b\\c\n", R"(a\"b\\c\n)"},
+    };
     FakeHome home;
-    const auto file = home.text("store.json", "[1]");
-    EXPECT_FALSE(JsonFile::write(file, bad));
-    EXPECT_EQ(FileIO::read(file), "[1]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const json document = {{c.text, c.text}};
+        const std::string quoted = "\"" + c.written + "\"";
+        EXPECT_EQ(JsonFile::encode(document), "{" + quoted + ":" + quoted + "}");
+        EXPECT_EQ(JsonFile::encode(document, 2), "{\n  " + quoted + ": " + quoted + "\n}");
+        json back;
+        ASSERT_TRUE(JsonFile::parse(*JsonFile::encode(document), back));
+        EXPECT_EQ(back, document);
+        const auto file = home.path("store.json");
+        ASSERT_TRUE(JsonFile::write(file, document));
+        ASSERT_TRUE(JsonFile::read(file, back));
+        EXPECT_EQ(back, document);
+    }
+    // What goes to a web service stays strict UTF-8.
+    EXPECT_EQ(JsonFile::encodeUtf8(json{{"path", "/Users/a/caf\xe9"}}), std::nullopt);
+    EXPECT_EQ(JsonFile::encodeUtf8(json{{"path", "/Users/a/café"}, {"n", 1}}), "{\"n\":1,\"path\":\"/Users/a/café\"}");
+    EXPECT_EQ(JsonFile::display(json{{"path", "/Users/a/caf\xe9"}}), "{\"path\":\"/Users/a/caf\xef\xbf\xbd\"}");
+}
+
+// Escapes as others write them: only a lone \udc80-\udcff stands for a byte.
+TEST(JsonFile, EscapedBytesReadAsTheBytes) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {R"("\udcff\uDC80")", "\xff\x80"},
+        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+        {R"("\ud800\udc80")", "\xf0\x90\x82\x80"},
+        {R"("\ufdd0\uFDD0ff")", "\xef\xb7\x90\xef\xb7\x90" "ff"},
+        {R"("\\udcff")", R"(\udcff)"},
+        {R"("\udc41")", std::nullopt},
+        {R"("\ud800")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        json document;
+        EXPECT_EQ(JsonFile::parse(c.text, document), c.value.has_value()) << c.text;
+        if (c.value) EXPECT_EQ(document, json(*c.value)) << c.text;
+    }
+    json object;
+    ASSERT_TRUE(JsonFile::parse(R"({"\udcff": ["\udcfe"]})", object));
+    EXPECT_EQ(object, (json{{"\xff", json::array({"\xfe"})}}));
+}
+
+// A list of many small objects, as a browser's list of add-ons holds, is
+// read in time that grows with its length alone.
+TEST(JsonFile, AListOfManyObjectsIsReadWhole) {
+    constexpr std::size_t kObjects = 200'000;
+    std::string text = "[";
+    for (std::size_t i = 0; i < kObjects; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","type":"extension"})";
+    text += "]";
+    json document;
+    ASSERT_TRUE(JsonFile::parse(text, document));
+    ASSERT_EQ(document.size(), kObjects);
+    EXPECT_EQ(document.back(), (json{{"id", std::to_string(kObjects - 1)}, {"type", "extension"}}));
+    // Its values, keys and objects together still count against the bound.
+    EXPECT_FALSE(JsonFile::parse(text, document, {64, 5 * kObjects, std::nullopt}));
 }
 
 TEST(JsonFile, ReadingStopsAtTheBoundsBeforeTheDocumentIsBuilt) {

@@ -65,6 +65,16 @@ TEST(PathIgnoreList, AddsRemovesAndResetsLists) {
     EXPECT_TRUE(list.paths(IgnoreCategory::largeFiles).empty());
 }
 
+// A file's name need not be UTF-8: the list keeps its bytes.
+TEST(PathIgnoreList, APathThatIsNotUtf8ReadsBackAsItsBytes) {
+    FakeHome fixture;
+    const std::string path = "/Users/a/Downloads/inv\xff.pdf";
+    PathIgnoreList(fixture / "ignored-paths.json").add(path, IgnoreCategory::downloads);
+    EXPECT_EQ(PathIgnoreList(fixture / "ignored-paths.json").paths(IgnoreCategory::downloads),
+              std::vector<std::string>{path});
+    EXPECT_EQ(FileIO::read(fixture / "ignored-paths.json"), R"({"downloads":["/Users/a/Downloads/inv\udcff.pdf"]})");
+}
+
 TEST(PathIgnoreList, KeysThatNameNoCategoryStillCount) {
     FakeHome fixture;
     const PathIgnoreList list(fixture / "ignored-paths.json");

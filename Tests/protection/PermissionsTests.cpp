@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "protection/Permissions.h"
 #include "support/AccessTable.h"
 #include "support/FreshRun.h"
+#include "support/PipeTrap.h"
 #include "support/ScriptedRunner.h"
 #include "support/TranslationCheck.h"
 #include "support/Unprivileged.h"
@@ -141,41 +143,53 @@ TEST(Permissions, ReadsTheUsersGrantsWhenTheSystemsAreClosed) {
     EXPECT_EQ(encoded.get<PermissionScan>(), scan);
 }
 
+// A database that is not there holds no grants; one that is there but no
+// database (a pipe, a device, a damaged file) cannot be read, which Full
+// Disk Access would not change.
 TEST(Permissions, StateSaysWhyNothingWasRead) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& user, const fs::path& system)> make;
         State state;
+        int databases;
+    };
+    const auto folders = [](const fs::path& user, const fs::path& system) {
+        fs::create_directories(user.parent_path());
+        fs::create_directories(system.parent_path());
     };
     const Case cases[] = {
-        {"both missing with their folders", [](const fs::path&, const fs::path&) {}, State::failed},
-        {"missing files in listable folders",
-         [](const fs::path& user, const fs::path& system) {
-             fs::create_directories(user.parent_path());
-             fs::create_directories(system.parent_path());
-         },
-         State::failed},
-        {"both there but unreadable",
+        {"both missing with their folders", [](const fs::path&, const fs::path&) {}, State::read, 0},
+        {"missing files in listable folders", folders, State::read, 0},
+        {"both there but damaged",
          [](const fs::path& user, const fs::path& system) {
              writeGarbage(user);
              writeGarbage(system);
          },
-         State::needsFullDiskAccess},
+         State::failed, 0},
         // Neither keeps the reader waiting or reads the memory behind it.
         {"a pipe and a link to the reader's own memory",
-         [](const fs::path& user, const fs::path& system) {
-             fs::create_directories(user.parent_path());
-             fs::create_directories(system.parent_path());
+         [&](const fs::path& user, const fs::path& system) {
+             folders(user, system);
              ASSERT_EQ(::mkfifo(user.c_str(), 0600), 0);
              fs::create_symlink("/proc/self/mem", system);
          },
-         State::needsFullDiskAccess},
-        {"an empty database and a closed one",
+         State::failed, 0},
+        {"a device and a missing one",
+         [&](const fs::path& user, const fs::path& system) {
+             folders(user, system);
+             fs::create_symlink("/dev/zero", user);
+         },
+         State::failed, 0},
+        {"a folder in the file's place",
+         [](const fs::path& user, const fs::path&) { fs::create_directories(user); }, State::failed, 0},
+        {"an empty database and a damaged one",
          [](const fs::path& user, const fs::path& system) {
              makeDatabase(user, {{"kTCCServiceBluetoothAlways", "com.alpha.app"}});
              writeGarbage(system);
          },
-         State::read},
+         State::read, 1},
+        {"an empty database and a missing one",
+         [](const fs::path& user, const fs::path&) { makeDatabase(user, {}); }, State::read, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +200,7 @@ TEST(Permissions, StateSaysWhyNothingWasRead) {
         const PermissionScan scan = Permissions::read(user, system, lookup);
         EXPECT_EQ(scan.state, c.state);
         EXPECT_TRUE(scan.grants.empty());
-        EXPECT_EQ(scan.databases, c.state == State::read ? 1 : 0);
+        EXPECT_EQ(scan.databases, c.databases);
     }
 }
 
@@ -206,18 +220,66 @@ TEST(Permissions, WithoutTheDatabaseLibraryTheReadingFails) {
     EXPECT_EQ(Permissions::read(sqliteCalls(), user, system, lookup).state, State::read);
 }
 
-TEST(Permissions, AFolderThatCannotBeListedHidesAClosedDatabase) {
+// Only the system's refusal asks for Full Disk Access: of the file itself,
+// or of the folder that holds it.
+TEST(Permissions, ADatabaseTheSystemRefusesNeedsFullDiskAccess) {
     if (!permissionsApply() && getuid() != 0) GTEST_SKIP() << "permission bits do not apply here";
+    const std::pair<const char*, bool> cases[] = {{"the folder", true}, {"the file", false}};
+    for (const auto& [closed, folder] : cases) {
+        SCOPED_TRACE(closed);
+        FakeHome home;
+        const fs::path user = Permissions::userDatabase(home.root());
+        makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}});
+        ::chmod(folder ? user.parent_path().c_str() : user.c_str(), 0);
+        const fs::path missing = Permissions::systemDatabase(home / "system");
+        EXPECT_EQ(runUnprivileged([&] {
+                      const PermissionScan scan = Permissions::read(user, missing, lookup);
+                      return scan.state == State::needsFullDiskAccess && scan.databases == 0;
+                  }),
+                  0);
+    }
+}
+
+namespace {
+
+// SQLite's open, which first puts a pipe in the place of the database.
+SqliteCalls swapping;
+const PipeTrap* swapTrap = nullptr;
+
+int openSwapped(const char* name, sqlite3** db, int flags, const char* vfs) {
+    if (swapTrap) swapTrap->set();
+    return sqliteCalls()->openV2(name, db, flags, vfs);
+}
+
+}  // namespace
+
+// SQLite reads what was checked, however the path changes meanwhile: a pipe
+// put there as SQLite opens keeps nothing waiting, and the grants still come
+// from the database as it was, those of its write-ahead log with them.
+TEST(Permissions, ADatabaseSwappedForAPipeAfterItsCheckKeepsNothingWaiting) {
     FakeHome home;
     const fs::path user = Permissions::userDatabase(home.root());
-    makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}});
-    ::chmod(user.parent_path().c_str(), 0);
-    const fs::path missing = Permissions::systemDatabase(home / "system");
-    EXPECT_EQ(runUnprivileged([&] {
-                  const PermissionScan scan = Permissions::read(user, missing, lookup);
-                  return scan.state == State::needsFullDiskAccess && scan.databases == 0;
-              }),
-              0);
+    makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app", 2}});
+    sqlite3* writer = openDatabase(user);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; INSERT INTO access (service, client, "
+                           "client_type, auth_value, auth_reason, auth_version) VALUES ('kTCCServicePhotos', "
+                           "'com.alpha.app', 0, 2, 2, 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(user.string() + "-wal"));
+
+    const PipeTrap trap(user);
+    swapping = *sqliteCalls();
+    swapping.openV2 = &openSwapped;
+    swapTrap = &trap;
+    PermissionScan scan;
+    EXPECT_FALSE(trap.catches([&] { scan = Permissions::read(&swapping, user, home / "none/TCC.db", lookup); }));
+    swapTrap = nullptr;
+    sqlite3_close(writer);
+    EXPECT_EQ(scan.state, State::read);
+    EXPECT_EQ(ids(scan.grants),
+              (std::vector<std::string>{"kTCCServiceCamera:com.alpha.app", "kTCCServicePhotos:com.alpha.app"}));
 }
 
 TEST(Permissions, AHugeDatabaseIsReadToItsBoundAndSaysItWasCut) {
@@ -246,17 +308,24 @@ TEST(Permissions, AHugeDatabaseIsReadToItsBoundAndSaysItWasCut) {
               (std::vector<std::string>{"kTCCServiceCamera:com.alpha.app", "kTCCServiceMicrophone:us.zoom.xos"}));
 }
 
-TEST(Permissions, ALockedDatabaseGivesNothingAndNoCrash) {
+// A writer in the middle of a change holds no reader back: what it had
+// committed is read.
+TEST(Permissions, ALockedDatabaseGivesWhatWasCommitted) {
     FakeHome home;
     const fs::path user = Permissions::userDatabase(home.root());
     makeDatabase(user, {{"kTCCServiceCamera", "com.alpha.app"}});
     sqlite3* writer = openDatabase(user);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO access (service, client, client_type, auth_value, "
-                                   "auth_reason, auth_version) VALUES ('kTCCServicePhotos', 'x', 0, 2, 2, 1);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    EXPECT_FALSE(Permissions::rows(user, lookup));
-    EXPECT_EQ(Permissions::read(user, home / "none/TCC.db", lookup).state, State::needsFullDiskAccess);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Enough rows that the change spills into the file, its journal beside it.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                                       "auth_version) VALUES ('kTCCServicePhotos', hex(randomblob(300)), 0, 2, 2, 1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    ASSERT_TRUE(fs::exists(user.string() + "-journal"));
+    EXPECT_EQ(ids(Permissions::rows(user, lookup).value_or(std::vector<AppPermission>{})),
+              std::vector<std::string>{"kTCCServiceCamera:com.alpha.app"});
+    EXPECT_EQ(Permissions::read(user, home / "none/TCC.db", lookup).state, State::read);
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_EQ(Permissions::rows(user, lookup)->size(), 1u);
@@ -277,13 +346,12 @@ TEST(Permissions, APathWithQuestionMarkOrHashStaysAPath) {
     FakeHome home;
     const fs::path db = home / "odd?mode=rw#x/100% sure/TCC.db";
     makeDatabase(db, {{"kTCCServiceCamera", "com.alpha.app"}});
-    EXPECT_EQ(Permissions::databaseUri("/a b/odd?mode=rw#x/100%/é.db"),
-              "file:/a%20b/odd%3Fmode=rw%23x/100%25/%C3%A9.db?mode=ro");
+    EXPECT_EQ(Permissions::databaseUri("/a b/odd?mode=rw#x/100%/é.db"), "file:/a%20b/odd%3Fmode=rw%23x/100%25/%C3%A9.db");
     const auto rows = Permissions::rows(db, lookup);
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 1u);
-    // Opened read-only: the file was not changed into a writable journal.
-    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+    // Only read: nothing was written beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(db.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(Permissions, RevokeRefusesWhatIsNotAPlainGrant) {

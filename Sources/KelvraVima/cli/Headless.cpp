@@ -16,6 +16,7 @@
 #include "base/FileIO.h"
 #include "base/StopFlag.h"
 #include "cleanup/CacheScanner.h"
+#include "foundation/JsonFile.h"
 #include "protection/Evaluator.h"
 #include "protection/FullDiskAccess.h"
 #include "protection/HealthReport.h"
@@ -48,7 +49,9 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 // is written whole beside the earlier one and then takes its place, so a
 // full disk leaves that one as it was; a terminal or a pipe given as the
 // path holds no earlier report and is written to as it is.
-bool writeFile(const std::string& path, const std::string& text) {
+bool writeFile(const std::string& path, const std::optional<std::string>& encoded) {
+    if (!encoded) return false;
+    const std::string& text = *encoded;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         std::ofstream file(fs::path(path), std::ios::binary);
@@ -73,10 +76,12 @@ std::string finding(const RuleResult& result) {
 
 }  // namespace
 
-std::string encode(const nlohmann::json& value) {
+std::optional<std::string> encode(const nlohmann::json& value) {
     // nlohmann::json keeps object keys in a sorted map, so every level comes
     // out in ascending key order.
-    return value.dump(2) + "\n";
+    auto text = JsonFile::encode(value, 2);
+    if (text) *text += "\n";
+    return text;
 }
 
 int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,

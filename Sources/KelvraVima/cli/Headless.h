@@ -45,7 +45,8 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
                 const std::shared_ptr<StopFlag>& stop = nullptr);
 
 // The text both runs write: pretty printed, keys sorted at every level
-// (dates are already ISO-8601 text in the records' JSON).
-std::string encode(const nlohmann::json& value);
+// (dates are already ISO-8601 text in the records' JSON), a name that is not
+// UTF-8 with its stray bytes as \udcXX escapes (JsonFile::encode).
+std::optional<std::string> encode(const nlohmann::json& value);
 
 }  // namespace Headless

@@ -1,6 +1,7 @@
 #include "cli/SignalStop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <csignal>
 
 #include "base/ProcessLaunch.h"
+#include "base/Shell.h"
 #include "base/StopFlag.h"
 
 namespace {
@@ -32,7 +34,7 @@ extern "C" void onSignal(int signal) {
 
 }  // namespace
 
-SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
+SignalStop::SignalStop(std::chrono::milliseconds grace) : stop_(std::make_shared<StopFlag>()), grace_(grace) {
     int fds[2];
     if (!ProcessLaunch::makePipe(fds)) return;
     // A handler never waits on a full pipe: the flag is up already.
@@ -61,14 +63,36 @@ SignalStop::SignalStop() : stop_(std::make_shared<StopFlag>()) {
 
 void* SignalStop::watch(void* self) {
     auto* signals = static_cast<SignalStop*>(self);
-    char byte;
-    ssize_t got;
-    while ((got = ::read(signals->readFd_, &byte, 1)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        signals->stop_->stop();
-    }
+    if (!signals->awaitSignal()) return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + signals->grace_;
+    signals->stop_->stop();
+    if (!signals->outlasts(deadline)) return nullptr;
+    signals->endByIt();
     return nullptr;
+}
+
+bool SignalStop::awaitSignal() const {
+    char byte;
+    for (;;) {
+        const ssize_t got = ::read(readFd_, &byte, 1);
+        if (got > 0) return true;
+        if (got == 0 || errno != EINTR) return false;
+    }
+}
+
+bool SignalStop::outlasts(std::chrono::steady_clock::time_point deadline) const {
+    using Clock = std::chrono::steady_clock;
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        pollfd wake{readFd_, POLLIN, 0};
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const int ready = ::poll(&wake, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR) return false;
+        // Another signal's byte changes nothing; the end of the pipe means
+        // the run is over.
+        char byte;
+        if (ready > 0 && ::read(readFd_, &byte, 1) == 0) return false;
+    }
+    return true;
 }
 
 SignalStop::~SignalStop() {
@@ -85,6 +109,9 @@ int SignalStop::received() const { return caught; }
 void SignalStop::endByIt() {
     const int signal = caught;
     if (signal == 0) return;
+    // A program leads a group of its own and dies with this process, but
+    // what it started would not.
+    Shell::killAll();
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     ::sigaction(signal, &plain, nullptr);

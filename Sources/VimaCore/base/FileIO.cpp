@@ -102,24 +102,25 @@ std::size_t componentCount(std::string_view path) {
     return count;
 }
 
-UniqueFd openPlain(const fs::path& file, struct stat* status) {
-    // A descriptor that only names the file: opening a pipe would wait for
-    // a writer, and opening a device may already act on it.
-    UniqueFd place(::open(file.c_str(), O_PATH | O_CLOEXEC));
-    struct stat named {};
-    if (place.fd < 0 || ::fstat(place.fd, &named) != 0) return UniqueFd();
-    if (!S_ISREG(named.st_mode)) {
-        errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
-        return UniqueFd();
-    }
-    // Opened again through that descriptor, so that what is read is the file
-    // looked at, whatever stands at the path by now. Without the kernel's
-    // folder of descriptors the path is opened, never blocking, and must
-    // still lead to the same file.
-    const std::string same = "/proc/self/fd/" + std::to_string(place.fd);
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd(::open(same.c_str(), flags));
-    if (fd.fd < 0 && errno == ENOENT) fd = UniqueFd(::open(file.c_str(), flags));
+namespace {
+
+// `place` opened for reading through the kernel's folder of descriptors,
+// so that what is opened is the file it names; without that folder (ENOENT)
+// nothing is opened here.
+UniqueFd reopened(int place) {
+    const std::string same = "/proc/self/fd/" + std::to_string(place);
+    return UniqueFd(::open(same.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// Whether `named` is a plain file, errno set when not.
+bool plain(const struct stat& named) {
+    if (S_ISREG(named.st_mode)) return true;
+    errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
+// The opened file when it is the one looked at.
+UniqueFd checked(UniqueFd fd, const struct stat& named, struct stat* status) {
     struct stat opened {};
     if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0) return UniqueFd();
     if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
@@ -130,10 +131,33 @@ UniqueFd openPlain(const fs::path& file, struct stat* status) {
     return fd;
 }
 
-std::optional<std::string> read(const fs::path& file, std::uint64_t maxBytes) {
-    struct stat st {};
-    UniqueFd fd = openPlain(file, &st);
-    if (fd.fd < 0) return std::nullopt;
+}  // namespace
+
+UniqueFd openPlain(const fs::path& file, struct stat* status) {
+    // A descriptor that only names the file: opening a pipe would wait for
+    // a writer, and opening a device may already act on it.
+    UniqueFd place(::open(file.c_str(), O_PATH | O_CLOEXEC));
+    struct stat named {};
+    if (place.fd < 0 || ::fstat(place.fd, &named) != 0 || !plain(named)) return UniqueFd();
+    // Opened again through that descriptor, so that what is read is the file
+    // looked at, whatever stands at the path by now. Without the kernel's
+    // folder of descriptors the path is opened, never blocking, and must
+    // still lead to the same file.
+    UniqueFd fd = reopened(place.fd);
+    if (fd.fd < 0 && errno == ENOENT)
+        fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return checked(std::move(fd), named, status);
+}
+
+UniqueFd openPlain(int place, struct stat* status) {
+    struct stat named {};
+    if (::fstat(place, &named) != 0 || !plain(named)) return UniqueFd();
+    return checked(reopened(place), named, status);
+}
+
+namespace {
+
+std::optional<std::string> readOpen(int fd, const struct stat& st, std::uint64_t maxBytes) {
     // Read straight into the text, sized to the file and a byte more so that
     // the end shows without growing it: a buffer between them would cost a
     // short run its own fresh pages and a copy. A file that grows meanwhile
@@ -148,7 +172,7 @@ std::optional<std::string> read(const fs::path& file, std::uint64_t maxBytes) {
             if (have >= most) return std::nullopt;
             content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(2 * std::uint64_t(have), most)));
         }
-        ssize_t n = ::read(fd.fd, content.data() + have, content.size() - have);
+        ssize_t n = ::read(fd, content.data() + have, content.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -158,6 +182,21 @@ std::optional<std::string> read(const fs::path& file, std::uint64_t maxBytes) {
     }
     content.resize(have);
     return content;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& file, std::uint64_t maxBytes) {
+    struct stat st {};
+    UniqueFd fd = openPlain(file, &st);
+    if (fd.fd < 0) return std::nullopt;
+    return readOpen(fd.fd, st, maxBytes);
+}
+
+std::optional<std::string> read(int fd, std::uint64_t maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return readOpen(fd, st, maxBytes);
 }
 
 bool writeAtomically(const fs::path& file, std::string_view data, bool createParent) {

@@ -30,11 +30,20 @@ inline constexpr std::uint64_t wholeFileBytes = 256u << 20;
 // receives what the opened file is.
 UniqueFd openPlain(const std::filesystem::path& file, struct stat* status = nullptr);
 
+// The same for a file already reached: `place` is a descriptor that only
+// names it (O_PATH), however it was found; the file is opened through it
+// when it is a plain file, and never by its path again.
+UniqueFd openPlain(int place, struct stat* status = nullptr);
+
 // The whole file, or nothing when it is no plain file (a folder, a pipe, a
 // device), cannot be read to its end, or holds more than `maxBytes`. The
 // size the file reports is not trusted either way: the kernel's own files
 // report none and may hold more than memory.
 std::optional<std::string> read(const std::filesystem::path& file, std::uint64_t maxBytes = wholeFileBytes);
+
+// The rest of an open file, bounded as above; the descriptor stays the
+// caller's.
+std::optional<std::string> read(int fd, std::uint64_t maxBytes = wholeFileBytes);
 
 // Writes through a temporary file in the same folder, flushed to disk, that
 // then replaces `file`: a reader sees the old or the new content, never a

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -105,16 +106,38 @@ struct Child {
         return exited;
     }
 
-    // Ends the run's hold on the leader; no signal goes out after this.
+    void killGroup() {
+        std::lock_guard guard(lock);
+        if (reaped) return;
+        ::kill(-pid, SIGKILL);
+        killed = true;
+    }
+
+    // Ends the run's hold on the leader; no signal goes out after this. A
+    // group asked to end goes whole with its leader: what a tool started
+    // and left behind, deaf to the request, must not outlive the run.
     void reap() {
         std::lock_guard guard(lock);
         if (reaped) return;
+        if (terminatedAt) ::kill(-pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         reaped = true;
     }
 };
+
+// Every run under way, for a process that has to end them all at once. Never
+// destroyed: a run on another thread may still end while the process exits.
+struct LiveRuns {
+    std::mutex lock;
+    std::set<Child*> children;
+};
+
+LiveRuns& liveRuns() {
+    static auto* runs = new LiveRuns;
+    return *runs;
+}
 
 void closeIfOpen(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -231,6 +254,10 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     const auto started = Clock::now();
     auto child = std::make_shared<Child>();
     child->pid = pid;
+    {
+        std::lock_guard guard(liveRuns().lock);
+        liveRuns().children.insert(child.get());
+    }
 
     // The registration lasts until the output is collected: a stop during
     // that wait ends whatever the program left running with the pipes.
@@ -295,6 +322,10 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     closeIfOpen(exitFd);
     if (registration) stop->remove(*registration);
     child->reap();
+    {
+        std::lock_guard guard(liveRuns().lock);
+        liveRuns().children.erase(child.get());
+    }
 
     ShellResult result;
     result.timedOut = timedOut;
@@ -309,6 +340,11 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     result.stderrText = Text::repairedUtf8(std::move(streams[1].kept));
     result.status = child->endStatus;
     return result;
+}
+
+void killAll() {
+    std::lock_guard guard(liveRuns().lock);
+    for (Child* child : liveRuns().children) child->killGroup();
 }
 
 }  // namespace Shell

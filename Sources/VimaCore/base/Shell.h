@@ -28,7 +28,8 @@ inline constexpr std::size_t outputLimit = 64 * 1024 * 1024;
 // Runs the program at `path` (absolute) with `args` to its end and returns its
 // output. Standard input is /dev/null. The program leads a process group of
 // its own; the group is sent SIGTERM when `timeout` seconds pass or `stop` is
-// raised, and SIGKILL when it is still holding on two seconds later. The
+// raised, and SIGKILL when it is still holding on two seconds later or once
+// the program has ended, so that nothing of the group outlives it. The
 // program never outlives this process: killed with it, it is killed too. A
 // program ended by a signal has the signal's number as its status. Returns
 // at most about 5 seconds after the program ended even when a descendant
@@ -41,6 +42,11 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
 // The same with another bound on the output kept.
 ShellResult exec(const std::string& path, const std::vector<std::string>& args, double timeout,
                  const std::shared_ptr<StopFlag>& stop, std::size_t outputLimit);
+
+// Kills at once every program this process is running through exec, each
+// with its whole group (what it started in turn): for a process that is
+// about to end and cannot wait for its runs to end them.
+void killAll();
 }  // namespace Shell
 
 // The one way the engine runs a tool: the program's absolute path and its

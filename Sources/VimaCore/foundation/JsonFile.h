@@ -27,15 +27,27 @@ struct Bounds {
 };
 
 // The document of `text`; false when it is not JSON or goes beyond `bounds`.
+// Takes time in proportion to the text, however its values are nested.
 bool parse(std::string_view text, nlohmann::json& document, const Bounds& bounds = {});
 
 // The parsed document; false when the file is missing, unreadable, not JSON
 // or beyond `bounds`.
 bool read(const std::filesystem::path& file, nlohmann::json& document, const Bounds& bounds = {});
 
-// Compact JSON text, or nothing when a text in the document is not UTF-8:
-// a path must not come back as another path.
-std::optional<std::string> encode(const nlohmann::json& document);
+// A text that is not UTF-8 (a file's name is any bytes but "/" and NUL) is
+// written without loss: its valid UTF-8 sequences as they are, each other
+// byte (always 0x80-0xFF) as the escape \udcXX, the lone low surrogate
+// U+DC80-U+DCFF that stands for that byte. Reading takes each such escape
+// back as its byte, so a name reads back as the bytes it was.
+
+// Compact JSON text, or indented by `indent` spaces a level when it is not
+// negative; nothing only for a document that holds a value JSON cannot
+// write (a discarded one).
+std::optional<std::string> encode(const nlohmann::json& document, int indent = -1);
+
+// Compact JSON text for a reader that takes UTF-8 only (a web service);
+// nothing when a text in the document is not UTF-8.
+std::optional<std::string> encodeUtf8(const nlohmann::json& document);
 
 // Compact JSON text with each invalid UTF-8 sequence shown as U+FFFD; for
 // what is only shown to someone, never read back.

@@ -56,7 +56,7 @@ std::future<Result> postThen(const ServiceClient& client, const std::string& pat
     request.headers = {{"Content-Type", "application/json"}};
     request.timeout = client.timeout;
     request.maxReplyBytes = kMaxServiceReplyBytes;
-    std::optional<std::string> text = JsonFile::encode(body);
+    std::optional<std::string> text = JsonFile::encodeUtf8(body);
     if (!text) {
         std::promise<Result> unsent;
         unsent.set_value(finish(failed(JSONError{"the request holds text that is not UTF-8"})));

@@ -215,8 +215,14 @@ private:
                 if (::linkat(AT_FDCWD, it->second.c_str(), dstDir, dstName, 0) == 0) return 0;
             }
         }
-        UniqueFd in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Opened through a descriptor that only names the entry, so that a
+        // pipe put in the file's place since it was looked at never keeps
+        // the move waiting.
+        UniqueFd place(::openat(srcDir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        UniqueFd in = place.fd < 0 ? UniqueFd() : FileIO::openPlain(place.fd, &opened);
         if (in.fd < 0) return errno;
+        if (!SafeTree::sameObject(opened, st)) return ESTALE;
         UniqueFd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return errno;
         if (int error = made(dstDir, dstName)) return error;
@@ -434,11 +440,11 @@ int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin) {
             return left && right && *left == *right;
         }
         if (!S_ISREG(a.st_mode) || a.st_size != b.st_size) return false;
-        UniqueFd left = openBelow(entry.folder.fd, entry.name, root.fd, relative, O_RDONLY);
-        UniqueFd right = openBelow(twin.folder.fd, twin.name, twinRoot.fd, relative, O_RDONLY);
+        // Each opened for reading only once it is known to be a plain file.
         struct stat opened {};
-        return left.fd >= 0 && right.fd >= 0 && ::fstat(left.fd, &opened) == 0 && SafeTree::sameObject(opened, a) &&
-               sameBytes(left.fd, right.fd);
+        UniqueFd left = FileIO::openPlain(mine.fd, &opened);
+        UniqueFd right = FileIO::openPlain(other.fd);
+        return left.fd >= 0 && right.fd >= 0 && SafeTree::sameObject(opened, a) && sameBytes(left.fd, right.fd);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIO.h"
 #include "base/SharedLibrary.h"
 #include "platform/ImageCodecs.h"
 #include "platform/SystemPaths.h"
@@ -37,16 +38,22 @@ const Codecs* codecs() {
 
 }  // namespace
 
+// A photo is anyone's to replace: what the decoders read is the plain file
+// opened here, never a pipe or a device put at its path.
 std::optional<Size> headerSize(const fs::path& file) {
     const Codecs* with = codecs();
+    if (!with) return std::nullopt;
+    const UniqueFd fd = FileIO::openPlain(file);
     Size size;
-    if (!with || !with->headerSize(file.c_str(), &size.width, &size.height)) return std::nullopt;
+    if (fd.fd < 0 || !with->headerSize(fd.fd, &size.width, &size.height)) return std::nullopt;
     return size;
 }
 
 bool decode(const fs::path& file, int minSide, RowSink& sink) {
     const Codecs* with = codecs();
-    return with && with->decode(file.c_str(), minSide, &sink);
+    if (!with) return false;
+    const UniqueFd fd = FileIO::openPlain(file);
+    return fd.fd >= 0 && with->decode(fd.fd, minSide, &sink);
 }
 
 }  // namespace ImagePrintDecoding

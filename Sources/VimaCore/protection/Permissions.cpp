@@ -1,12 +1,16 @@
 #include "protection/Permissions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <system_error>
 #include <unordered_set>
+#include <variant>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -14,8 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/FileIO.h"
-#include "base/SqliteCalls.h"
+#include "base/RunFolder.h"
 #include "base/Shell.h"
+#include "base/SqliteCalls.h"
 #include "foundation/Environment.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Localization.h"
@@ -150,15 +155,6 @@ std::string percentEncodedPath(std::string_view path) {
     return out;
 }
 
-// A database that did not open is closed to us when its file is there, or
-// when its folder is there but cannot be listed (so we cannot even tell).
-bool closed(const fs::path& database) {
-    std::error_code ec;
-    if (fs::exists(database, ec)) return true;
-    const fs::path folder = database.parent_path();
-    return fs::is_directory(folder, ec) && !FileIO::names(folder);
-}
-
 }  // namespace
 
 std::vector<AppPermission> PermissionScan::allowed(std::string_view service) const {
@@ -223,33 +219,83 @@ fs::path userDatabase(const fs::path& home) { return home / databaseInHome; }
 
 fs::path systemDatabase(const fs::path& root) { return root / databaseInHome; }
 
-std::string databaseUri(const fs::path& database) {
-    return "file:" + percentEncodedPath(database.string()) + "?mode=ro";
-}
+std::string databaseUri(const fs::path& database) { return "file:" + percentEncodedPath(database.string()); }
 
 }  // namespace Permissions
 
 namespace {
 
-std::optional<std::vector<AppPermission>> rowsThrough(const SqliteCalls& sql, const fs::path& database,
-                                                      const LaunchServices::Lookup& lookup, std::size_t most,
-                                                      bool* cut) {
-    // SQLite opens the path itself and would wait for ever on a pipe, or open
-    // a device: only what is a plain file now is handed to it.
-    if (FileIO::openPlain(database).fd < 0) return std::nullopt;
+// How one database went.
+enum class Found {
+    read,
+    // Nothing there: it holds no grants.
+    absent,
+    // The system refused to open it or to look into its folder: Full Disk
+    // Access is what lets the program read it.
+    refused,
+    // There but not a database the program can read: a pipe, a device, a
+    // folder, a damaged file, or one too large.
+    unreadable,
+};
+
+// Far above any real database (a few hundred kilobytes): the copy is made
+// in memory.
+constexpr std::uint64_t kMostDatabaseBytes = 64u << 20;
+// SQLite's files beside a database: changes not yet written into it (the
+// write-ahead log), or the way back from a change cut short (the journal).
+constexpr std::array<std::string_view, 2> kSidecars = {"-wal", "-journal"};
+constexpr std::string_view kCopyName = "TCC.db";
+
+Found whyNotOpened(const fs::path& database, int error) {
+    if (error == EACCES || error == EPERM) return Found::refused;
+    if (error != ENOENT && error != ENOTDIR) return Found::unreadable;
+    // A folder that cannot be listed may hide the file it holds.
+    const fs::path folder = database.parent_path();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !FileIO::names(folder) &&
+        (errno == EACCES || errno == EPERM))
+        return Found::refused;
+    return Found::absent;
+}
+
+// The database copied, as the file checked here holds it, into a folder of
+// this run's own, with its journal or write-ahead log when it has one:
+// SQLite then reads the copy, never a path someone may have swapped for a
+// pipe or a device since it was checked.
+std::variant<RunFolder, Found> privateCopy(const fs::path& database) {
+    UniqueFd fd = FileIO::openPlain(database);
+    if (fd.fd < 0) return whyNotOpened(database, errno);
+    const auto bytes = FileIO::read(fd.fd, kMostDatabaseBytes);
+    auto folder = RunFolder::make("kelvra-vima-privacy-");
+    if (!bytes || !folder || !folder->put(kCopyName, *bytes)) return Found::unreadable;
+    for (std::string_view sidecar : kSidecars) {
+        UniqueFd side = FileIO::openPlain(database.string() + std::string(sidecar));
+        if (side.fd < 0) continue;
+        const auto more = FileIO::read(side.fd, kMostDatabaseBytes);
+        if (!more || !folder->put(std::string(kCopyName) + std::string(sidecar), *more)) return Found::unreadable;
+    }
+    return std::move(*folder);
+}
+
+Found rowsThrough(const SqliteCalls& sql, const fs::path& database, const LaunchServices::Lookup& lookup,
+                  std::size_t most, std::vector<AppPermission>& grants, bool* cut) {
+    auto copied = privateCopy(database);
+    if (const Found* why = std::get_if<Found>(&copied)) return *why;
+    const fs::path copy = std::get<RunFolder>(copied).path() / kCopyName;
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
+    // Read-write, though only read: the copy is the run's own, and SQLite
+    // may need to roll back a journal left by a writer of the original.
     const int opened =
-        sql.openV2(Permissions::databaseUri(database).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sql.openV2(Permissions::databaseUri(copy).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
     if (opened != SQLITE_OK ||
         sql.prepareV2(db, query.data(), static_cast<int>(query.size()), &statement, nullptr) != SQLITE_OK) {
         sql.close(db);
-        return std::nullopt;
+        return Found::unreadable;
     }
     // One row past the bound tells whether there are more.
     constexpr auto kLargest = std::numeric_limits<sqlite3_int64>::max();
     sql.bindInt64(statement, 1, most < std::size_t(kLargest) ? sqlite3_int64(most) + 1 : kLargest);
-    std::vector<AppPermission> grants;
     // Many grants name the same few applications.
     std::map<std::string, std::string> names;
     std::size_t stepped = 0;
@@ -280,7 +326,7 @@ std::optional<std::vector<AppPermission>> rowsThrough(const SqliteCalls& sql, co
     }
     sql.finalize(statement);
     sql.close(db);
-    return grants;
+    return Found::read;
 }
 
 }  // namespace
@@ -291,7 +337,9 @@ std::optional<std::vector<AppPermission>> rows(const fs::path& database, const L
                                                std::size_t most, bool* cut) {
     const SqliteCalls* sql = sqliteCalls();
     if (!sql) return std::nullopt;
-    return rowsThrough(*sql, database, lookup, most, cut);
+    std::vector<AppPermission> grants;
+    if (rowsThrough(*sql, database, lookup, most, grants, cut) != Found::read) return std::nullopt;
+    return grants;
 }
 
 PermissionScan read(const fs::path& user, const fs::path& system, const LaunchServices::Lookup& lookup,
@@ -302,22 +350,28 @@ PermissionScan read(const fs::path& user, const fs::path& system, const LaunchSe
 PermissionScan read(const SqliteCalls* sql, const fs::path& user, const fs::path& system,
                     const LaunchServices::Lookup& lookup, std::size_t most) {
     PermissionScan scan;
-    // A database that did not open then says nothing of its access.
+    // Without SQLite nothing can be read, whatever is there.
     if (!sql) return scan;
-    int closedCount = 0;
+    int refused = 0, unreadable = 0;
     for (const fs::path& database : {user, system}) {
         bool cut = false;
-        if (auto found = rowsThrough(*sql, database, lookup, most, &cut)) {
-            scan.cut = scan.cut || cut;
-            for (AppPermission& grant : *found)
-                if (knownService(grant.service)) scan.grants.push_back(std::move(grant));
-            ++scan.databases;
-        } else if (closed(database)) {
-            ++closedCount;
+        std::vector<AppPermission> found;
+        switch (rowsThrough(*sql, database, lookup, most, found, &cut)) {
+            case Found::read:
+                scan.cut = scan.cut || cut;
+                for (AppPermission& grant : found)
+                    if (knownService(grant.service)) scan.grants.push_back(std::move(grant));
+                ++scan.databases;
+                break;
+            case Found::absent: break;
+            case Found::refused: ++refused; break;
+            case Found::unreadable: ++unreadable; break;
         }
     }
-    if (scan.databases == 0) {
-        scan.state = closedCount > 0 ? PermissionScan::State::needsFullDiskAccess : PermissionScan::State::failed;
+    // A database that is not there holds no grants: both missing is a
+    // reading with nothing in it.
+    if (scan.databases == 0 && (refused > 0 || unreadable > 0)) {
+        scan.state = refused > 0 ? PermissionScan::State::needsFullDiskAccess : PermissionScan::State::failed;
         return scan;
     }
     std::stable_sort(scan.grants.begin(), scan.grants.end(), [](const AppPermission& a, const AppPermission& b) {

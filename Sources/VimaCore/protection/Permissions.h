@@ -30,6 +30,11 @@ struct AppPermission {
 
 // What reading both privacy databases gave.
 struct PermissionScan {
+    // read: every database that is there was read (`databases` of them; none
+    // there at all is a reading with no grants). needsFullDiskAccess: none
+    // was read and the system refused to open one. failed: none was read and
+    // one is there but no database that can be read (a pipe, a device, a
+    // damaged file), or SQLite could not be loaded.
     enum class State { read, needsFullDiskAccess, failed };
 
     State state = State::failed;
@@ -70,9 +75,9 @@ const std::vector<Service>& services();
 std::filesystem::path userDatabase(const std::filesystem::path& home);
 std::filesystem::path systemDatabase(const std::filesystem::path& root = "/");
 
-// The "file:" address with which SQLite opens a database read-only: the
-// path percent-encoded, so that a "?" or "#" in a folder's name stays part
-// of the path.
+// The "file:" address with which SQLite opens a database: the path
+// percent-encoded, so that a "?" or "#" in a folder's name stays part of
+// the path.
 std::string databaseUri(const std::filesystem::path& database);
 
 // The most rows read of one database. Real ones hold hundreds; a database of
@@ -80,8 +85,11 @@ std::string databaseUri(const std::filesystem::path& database);
 inline constexpr std::size_t kMostRows = 10'000;
 
 // The grants of the first `most` rows of one database, in the order of its
-// rows; nothing when it cannot be opened or queried (missing, closed, locked,
-// not a database). `cut`, when given, says whether rows were left unread.
+// rows; nothing when it cannot be opened or queried (missing, closed, not a
+// database). The database is opened once, checked to be a plain file, and
+// SQLite reads a private copy of what was opened, so that nothing put at its
+// path meanwhile can keep the reading waiting. `cut`, when given, says
+// whether rows were left unread.
 std::optional<std::vector<AppPermission>> rows(const std::filesystem::path& database,
                                                const LaunchServices::Lookup& lookup = LaunchServices::applications,
                                                std::size_t most = kMostRows, bool* cut = nullptr);

@@ -4,6 +4,11 @@
 // points at the end are seen from outside.
 #include "platform/ImageCodecs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +21,6 @@
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
-
-namespace fs = std::filesystem;
 
 using ImagePrintDecoding::RowSink;
 using ImagePrintDecoding::Size;
@@ -36,13 +39,22 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const fs::path& path) { return File(std::fopen(path.c_str(), "rb")); }
+// Every decoder reads the one descriptor the caller opened and checked, each
+// from the start through a copy of its own: the file is never opened again
+// by its name, which may lead elsewhere by now.
+File openFile(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    std::FILE* file = ::lseek(copy, 0, SEEK_SET) == 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (!file) ::close(copy);
+    return File(file);
+}
 
-std::optional<Format> sniff(const fs::path& path) {
-    File f = openFile(path);
-    if (!f) return std::nullopt;
+std::optional<Format> sniff(int fd) {
     std::uint8_t head[64] = {};
-    std::size_t n = std::fread(head, 1, sizeof head, f.get());
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got < 0) return std::nullopt;
+    const auto n = static_cast<std::size_t>(got);
     if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::jpeg;
     if (n >= 8 && png_sig_cmp(head, 0, 8) == 0) return Format::png;
     if (n >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
@@ -221,18 +233,21 @@ struct TiffCloser {
 };
 using Tiff = std::unique_ptr<TIFF, TiffCloser>;
 
-Tiff openTiff(const fs::path& path) {
+Tiff openTiff(int fd) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
-    Tiff tiff(TIFFOpenExt(path.c_str(), "r", options));
+    // The library closes the copy it is given.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    Tiff tiff(copy >= 0 && ::lseek(copy, 0, SEEK_SET) == 0 ? TIFFFdOpenExt(copy, "image", "r", options) : nullptr);
+    if (!tiff && copy >= 0) ::close(copy);
     TIFFOpenOptionsFree(options);
     return tiff;
 }
 
-std::optional<Size> tiffSize(const fs::path& path) {
-    Tiff tiff = openTiff(path);
+std::optional<Size> tiffSize(int fd) {
+    Tiff tiff = openTiff(fd);
     if (!tiff) return std::nullopt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -241,8 +256,8 @@ std::optional<Size> tiffSize(const fs::path& path) {
     return Size{width, height};
 }
 
-bool tiffDecode(const fs::path& path, RowSink& sink) {
-    Tiff tiff = openTiff(path);
+bool tiffDecode(int fd, RowSink& sink) {
+    Tiff tiff = openTiff(fd);
     if (!tiff) return false;
     char message[1024];
     TIFFRGBAImage image;
@@ -285,6 +300,41 @@ void heifInit() {
     std::call_once(once, [] { heif_init(nullptr); });
 }
 
+// libheif reads through these, at positions of its own.
+struct HeifSource {
+    int fd;
+    std::int64_t size;
+    std::int64_t position = 0;
+
+    static HeifSource& of(void* userdata) { return *static_cast<HeifSource*>(userdata); }
+    static std::int64_t tell(void* userdata) { return of(userdata).position; }
+    static int read(void* data, std::size_t size, void* userdata) {
+        HeifSource& source = of(userdata);
+        auto* to = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t got = ::pread(source.fd, to, size, source.position);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return 1;
+            to += got;
+            size -= static_cast<std::size_t>(got);
+            source.position += got;
+        }
+        return 0;
+    }
+    static int seek(std::int64_t position, void* userdata) {
+        HeifSource& source = of(userdata);
+        if (position < 0 || position > source.size) return 1;
+        source.position = position;
+        return 0;
+    }
+    static heif_reader_grow_status grow(std::int64_t target, void* userdata) {
+        return target > of(userdata).size ? heif_reader_grow_status_size_beyond_eof
+                                          : heif_reader_grow_status_size_reached;
+    }
+};
+
+constexpr heif_reader kHeifReader{1, &HeifSource::tell, &HeifSource::read, &HeifSource::seek, &HeifSource::grow};
+
 struct HeifContext {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
@@ -298,16 +348,25 @@ struct HeifContext {
     HeifContext(const HeifContext&) = delete;
     HeifContext& operator=(const HeifContext&) = delete;
 
-    bool open(const fs::path& path) {
+    // The source must outlive the context, which reads through it on demand.
+    bool open(HeifSource& source) {
         heifInit();
-        return context && heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
+        return context &&
+               heif_context_read_from_reader(context, &kHeifReader, &source, nullptr).code == heif_error_Ok &&
                heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok;
     }
 };
 
-std::optional<Size> heifSize(const fs::path& path) {
+std::optional<HeifSource> heifSource(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return HeifSource{fd, st.st_size};
+}
+
+std::optional<Size> heifSize(int fd) {
+    auto source = heifSource(fd);
     HeifContext heif;
-    if (!heif.open(path)) return std::nullopt;
+    if (!source || !heif.open(*source)) return std::nullopt;
     return Size{heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle)};
 }
 
@@ -337,9 +396,10 @@ heif_image_handle* heifThumbnail(heif_image_handle* primary, int minSide) {
     return best;
 }
 
-bool heifDecode(const fs::path& path, int minSide, RowSink& sink) {
+bool heifDecode(int fd, int minSide, RowSink& sink) {
+    auto source = heifSource(fd);
     HeifContext heif;
-    if (!heif.open(path)) return false;
+    if (!source || !heif.open(*source)) return false;
     if (heif_image_handle* thumbnail = heifThumbnail(heif.handle, minSide)) {
         heif_image_handle_release(heif.handle);
         heif.handle = thumbnail;
@@ -360,7 +420,7 @@ bool heifDecode(const fs::path& path, int minSide, RowSink& sink) {
     return true;
 }
 
-std::optional<Size> readHeaderSize(const fs::path& file) {
+std::optional<Size> readHeaderSize(int file) {
     std::optional<Format> format = sniff(file);
     if (!format) return std::nullopt;
     std::optional<Size> size;
@@ -383,7 +443,7 @@ std::optional<Size> readHeaderSize(const fs::path& file) {
     return size;
 }
 
-bool decodeFile(const fs::path& file, int minSide, RowSink& sink) {
+bool decodeFile(int file, int minSide, RowSink& sink) {
     std::optional<Format> format = sniff(file);
     if (!format) return false;
     switch (*format) {
@@ -404,7 +464,7 @@ bool decodeFile(const fs::path& file, int minSide, RowSink& sink) {
 
 }  // namespace
 
-extern "C" bool vimaImageHeaderSize(const char* file, std::int64_t* width, std::int64_t* height) {
+extern "C" bool vimaImageHeaderSize(int file, std::int64_t* width, std::int64_t* height) {
     const std::optional<Size> size = readHeaderSize(file);
     if (!size) return false;
     *width = size->width;
@@ -412,6 +472,6 @@ extern "C" bool vimaImageHeaderSize(const char* file, std::int64_t* width, std::
     return true;
 }
 
-extern "C" bool vimaImageDecode(const char* file, int minSide, RowSink* sink) {
+extern "C" bool vimaImageDecode(int file, int minSide, RowSink* sink) {
     return decodeFile(file, minSide, *sink);
 }
