@@ -1,4 +1,5 @@
 #include "design/CleaningText.h"
+#include "design/DesignRules.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,30 @@ TEST(ResultCardTextTest, UndoOutcomes) {
     EXPECT_EQ(none.title, "Nothing was put back.");
     EXPECT_FALSE(none.undo);
     EXPECT_FALSE(none.viewLog);
+}
+
+// When the record of cleanups kept a clean or undo from beginning, or an
+// earlier one was kept aside, the card says so in place of its usual advice,
+// also once the result went through QML and back.
+TEST(ResultCardTextTest, ANoteOnTheRecordTakesThePlaceOfTheUsualSentence) {
+    ForcedLanguage english("en");
+    const std::string note = "Another Kelvra Vima process is using the record of the last cleanup.";
+    struct Case {
+        CleanResult result;
+        const char* title;
+    };
+    Case cases[] = {
+        {clean(0, 0, 2), "Nothing was cleaned: every item was skipped."},
+        {clean(3, 3000, 0), "Cleanup complete! 3 KB is free again."},
+        {undo(0, 0), "Nothing was put back."},
+    };
+    for (Case& c : cases) {
+        c.result.note = note;
+        const ResultCardText text = resultCardText(cleanResult(resultRecord(c.result)), true, true);
+        EXPECT_EQ(text.title, c.title);
+        EXPECT_EQ(text.sentence, note);
+    }
+    EXPECT_EQ(cleanResult(resultRecord(clean(1, 1, 0))).note, std::nullopt);
 }
 
 TEST(ResultCardTextTest, KoreanJoinsItsOwnOrder) {

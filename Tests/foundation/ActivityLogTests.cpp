@@ -86,6 +86,25 @@ TEST(ActivityLog, AMaintenanceRunWithTasksThatCouldNotRunReadsBackAsOne) {
     EXPECT_EQ(ActivityLog(log.file).load(), std::vector<ActivityEntry>{entry});
 }
 
+// A cleanup cut short while it deleted a folder tells how many of its items
+// went only in part, beside those in the Trash and the administrator's.
+TEST(ActivityLog, ACleanupsSplitReadsBackAsWritten) {
+    FakeHome fixture;
+    const ActivityLog log(fixture / "activity.json");
+    ActivityEntry entry(*parseIso8601("2026-05-06T07:08:09Z"), Kind::cleanup, 5, 5000);
+    entry.trashed = 2;
+    entry.administrator = 1;
+    entry.partly = 1;
+    entry.stopped = true;
+    log.add(entry);
+    const json stored = json::parse(*FileIO::read(log.file))[0];
+    EXPECT_EQ(stored["trashed"], 2);
+    EXPECT_EQ(stored["administrator"], 1);
+    EXPECT_EQ(stored["partly"], 1);
+    EXPECT_EQ(stored["stopped"], true);
+    EXPECT_EQ(ActivityLog(log.file).load(), std::vector<ActivityEntry>{entry});
+}
+
 TEST(ActivityLog, KeepsTheNewestTwoHundred) {
     FakeHome fixture;
     const ActivityLog log(fixture / "activity.json");

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/ptrace.h>
@@ -9,24 +10,41 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
 #include "base/FileLock.h"
+#include "base/SafeTree.h"
 #include "foundation/TrashJournal.h"
+#include "foundation/Sizer.h"
 #include "foundation/TrashManager.h"
 #include "fixtures/FakeHome.h"
+#include "platform/FileIdentity.h"
+#include "support/HeldLock.h"
+#include "support/JournalFile.h"
 #include "support/HostileTree.h"
 #include "support/PrivateMounts.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace {
 
 constexpr int batchSize = 300;
+
+std::vector<std::string> keptAside(const fs::path& data) {
+    std::vector<std::string> kept;
+    for (const std::string& name : FileIO::names(data).value_or(std::vector<std::string>{}))
+        if (name.starts_with("last-cleanup.journal.unreadable-")) kept.push_back(name);
+    return kept;
+}
 
 // A home with an earlier cleanup that can be undone, and a folder of
 // `batchSize` documents for the next one.
@@ -120,20 +138,26 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndTol
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool ended = false;
+        int status = 0;
         while (!ended &&
                left(home / "Documents/Next") + static_cast<std::size_t>(killAfter) >
                    static_cast<std::size_t>(batchSize) &&
                std::chrono::steady_clock::now() < deadline) {
-            ended = waitpid(child, nullptr, WNOHANG) == child;
+            ended = waitpid(child, &status, WNOHANG) == child;
             std::this_thread::yield();
         }
         if (!ended) {
             ::kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+            waitpid(child, &status, 0);
+        }
+        // On a loaded machine the run may reach its end before the kill.
+        const bool finished = WIFEXITED(status);
+        if (killAfter > batchSize) {
+            EXPECT_TRUE(finished);
         }
 
         const std::size_t gone = moved();
-        const std::optional<ActivityEntry> told = manager.recover();
+        const std::optional<ActivityEntry> told = manager.recover().told;
         EXPECT_EQ(told.has_value(), gone > 0);
         const std::vector<ActivityEntry> history = manager.history->load();
         if (gone > 0) {
@@ -142,10 +166,10 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndTol
             EXPECT_EQ(history[0].kind, ActivityEntry::Kind::cleanup);
             EXPECT_EQ(history[0].count, static_cast<std::int64_t>(gone));
             EXPECT_EQ(history[0].trashed, static_cast<std::int64_t>(gone));
-            EXPECT_EQ(history[0].stopped, killAfter <= batchSize);
+            EXPECT_EQ(history[0].stopped, !finished);
         }
         // Told once, however often it is settled.
-        EXPECT_FALSE(manager.recover());
+        EXPECT_FALSE(manager.recover().told);
         EXPECT_EQ(manager.history->load().size(), history.size());
         expectUndoRestoresTheManifest(gone);
     }
@@ -227,9 +251,10 @@ TEST_F(InterruptedCleanupTest, CachesGoEvenWhenTheRecordCannotBeWritten) {
     EXPECT_EQ(manager.lastBatch(), earlier);
 }
 
-// The journal of a clean cut short that cannot be read for now is the only
-// record of what went to the Trash: it stays, no clean begins over it, and
-// once it can be read it is settled as any other.
+// The journal of a clean cut short that cannot be read for now (here: no
+// file can be opened) is the only record of what went to the Trash: it
+// stays, no clean begins over it and says why, and once it can be read it is
+// settled as any other.
 TEST_F(InterruptedCleanupTest, AJournalThatCannotBeReadStaysUntilItCanBeSettled) {
     const std::string entry = newUuid();
     const std::vector<CleanItem> some(next.begin(), next.begin() + 10);
@@ -250,20 +275,264 @@ TEST_F(InterruptedCleanupTest, AJournalThatCannotBeReadStaysUntilItCanBeSettled)
 
     handToUnprivileged(home);
     handToUnprivileged(data);
-    ::chmod(journal.c_str(), 0);
+    // Named before the child runs short of files: the sanitizer's first look
+    // at the error category would need a file of its own.
+    const std::string tooMany = FileIO::describeError(EMFILE);
     status = runUnprivileged([&] {
-        const bool told = manager.recover().has_value();
+        // Room for one more open file, the lock's.
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowest);
+        const rlimit limit{static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 1)};
+        if (lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+        const Recovery recovery = manager.recover();
         TrashManager::Clean clean = manager.begin(newUuid());
-        return !told && clean.refused() && fs::exists(journal);
+        TrashOutcome outcome;
+        clean.trash(some, outcome);
+        return !recovery.told && !recovery.keptAside &&
+               recovery.blocked == RecordBlock{RecordBlock::Kind::unreadable, EMFILE} &&
+               clean.refused() ==
+                   "Not cleaned: the record of an earlier cleanup cannot be read for now (" + tooMany + ")." &&
+               outcome.moved.empty() && outcome.skipped.size() == some.size() && fs::exists(journal) &&
+               keptAside(data).empty();
     });
-    ::chmod(journal.c_str(), 0644);
     EXPECT_EQ(status, 0);
 
-    const std::optional<ActivityEntry> told = manager.recover();
+    const std::optional<ActivityEntry> told = manager.recover().told;
     ASSERT_TRUE(told);
     EXPECT_EQ(told->id, entry);
     EXPECT_EQ(told->count, 10);
     expectUndoRestoresTheManifest(10);
+}
+
+// The identity of what stands at `path`, as the journal keeps it.
+json identityOf(const fs::path& path) {
+    SafeTree::Entry entry;
+    FileIdentity id;
+    if (SafeTree::reach(path, entry) != 0 || FileIdentities::of(entry.folder.fd, entry.name, id) != 0) return {};
+    return TrashJournal::encode(id);
+}
+
+// Another copy of the program holds the record: a clean, an undo and the
+// settling of an earlier journal each wait a while, then leave everything
+// as it was and say why; once it is let go, all goes on.
+TEST_F(InterruptedCleanupTest, ARecordHeldByAnotherProcessLeavesCleanUndoAndSettlingUnstarted) {
+    const fs::path cache = fixture.file("Users/me/Library/Caches/app/blob", 4096);
+    CleanItem cacheItem = CleanItem::file(cache.parent_path());
+    cacheItem.kind = LeftoverKind::cache;
+    const std::vector<CleanItem> some{next[0], next[1], cacheItem};
+    HeldLock other(TrashJournal::lockOf(manifest));
+    ASSERT_TRUE(other);
+    manager.lockWait = std::chrono::milliseconds(50);
+    const RecordBlock busy{RecordBlock::Kind::busy, EWOULDBLOCK};
+
+    TrashManager::Clean clean = manager.begin(newUuid());
+    EXPECT_EQ(clean.blocked(), busy);
+    TrashOutcome outcome;
+    clean.trash(some, outcome);
+    clean.end(false);
+    EXPECT_FALSE(clean.summary());
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_TRUE(outcome.removed.empty());
+    ASSERT_EQ(outcome.skipped.size(), some.size());
+    for (const SkippedItem& skipped : outcome.skipped)
+        EXPECT_EQ(skipped.reason,
+                  "Not cleaned: another Kelvra Vima process is using the record of the last cleanup.");
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize));
+
+    const UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.blocked, busy);
+    EXPECT_EQ(undo.restored, 0);
+    EXPECT_TRUE(undo.failed.empty());
+    EXPECT_EQ(left(home / ".Trash"), 3u);
+    EXPECT_EQ(manager.recover().blocked, busy);
+    EXPECT_EQ(manager.lastBatch(), earlier);
+
+    other.release();
+    expectUndoRestoresTheManifest();
+}
+
+// A journal this program could never have written (no plain file, larger
+// than any it writes, not readable by its user, or whose first line is no
+// header) is kept aside under another name, never deleted, and cleaning
+// goes on; the earlier batch stays the one to undo.
+TEST_F(InterruptedCleanupTest, AJournalThatCanNeverBeSettledIsKeptAsideAndCleaningGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool unprivileged;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); }, false},
+        {"a folder", [](const fs::path& j) { fs::create_directories(j / "inside"); }, false},
+        {"a link", [](const fs::path& j) { fs::create_symlink("elsewhere", j); }, false},
+        {"a 2 GB file",
+         [](const fs::path& j) {
+             const int fd = ::open(j.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+             ::close(fd);
+         },
+         false},
+        {"a first line that is no header", [](const fs::path& j) { FileIO::writeAtomically(j, "[1,2]\n{}\n"); },
+         false},
+        {"a file its user may not read",
+         [](const fs::path& j) {
+             FileIO::writeAtomically(j, "{}\n");
+             ::chmod(j.c_str(), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        const fs::path journal = TrashJournal::of(manifest);
+        c.make(journal);
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+        const std::vector<CleanItem> some(next.begin(), next.begin() + 5);
+        const auto cleans = [&] {
+            TrashOutcome outcome;
+            std::optional<fs::path> aside;
+            {
+                TrashManager::Clean clean = manager.begin(newUuid());
+                clean.trash(some, outcome);
+                clean.end(false);
+                aside = clean.keptAside();
+            }
+            const std::vector<std::string> kept = keptAside(data);
+            // Said once: the next settling finds nothing to keep aside.
+            return outcome.moved.size() == some.size() && kept.size() == 1 && aside == data / kept[0] &&
+                   !manager.recover().keptAside;
+        };
+        if (c.unprivileged) {
+            EXPECT_EQ(runUnprivileged(cleans), 0);
+        } else {
+            EXPECT_TRUE(cleans());
+        }
+        const std::vector<std::string> kept = keptAside(data);
+        ASSERT_EQ(kept.size(), 1u);
+        struct stat st {};
+        EXPECT_EQ(::lstat((data / kept[0]).c_str(), &st), 0);
+        EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize - 5));
+        expectUndoRestoresTheManifest(5);
+        std::error_code ec;
+        fs::remove_all(data / kept[0], ec);
+    }
+}
+
+// Byte counts that add up past the largest number a count holds stop at it.
+TEST_F(InterruptedCleanupTest, ByteCountsBeyondTheLargestSumStopAtIt) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::string entry = newUuid();
+    ASSERT_TRUE(writeJournal(manifest, cleanHeader(entry),
+                 {{{"op", "removed"}, {"original", "/gone/a"}, {"trashed", ""}, {"bytes", most - 1}},
+                  {{"op", "removed"}, {"original", "/gone/b"}, {"trashed", ""}, {"bytes", 3}},
+                  {{"op", "end"}, {"stopped", false}}}));
+    const std::optional<ActivityEntry> told = manager.recover().told;
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->count, 2);
+    EXPECT_EQ(told->bytes, most);
+
+    manager.save({std::chrono::system_clock::now(),
+                  {{(home / "Documents/x").string(), (home / ".Trash/x").string(), most},
+                   {(home / "Documents/y").string(), (home / ".Trash/y").string(), most}}});
+    const UndoResult undo = manager.undoLast();
+    EXPECT_EQ(undo.restored, 0);
+    EXPECT_EQ(undo.failed.size(), 2u);
+}
+
+// The program ended while it deleted a folder of caches: the next settling
+// tells the folder as partly removed, with the bytes that went.
+TEST_F(InterruptedCleanupTest, AFolderWhoseDeletionWasCutShortIsToldAsPartlyRemoved) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(fixture.file("Users/me/Library/Caches/com.apple.Safari/f" + std::to_string(i), 8192));
+    const fs::path folder = files[0].parent_path();
+    const std::int64_t before = Sizer::size(folder).bytes;
+    const std::string entry = newUuid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TrashManager::Clean clean = manager.begin(entry);
+        if (!clean.removing(folder.string(), before)) _exit(1);
+        // Ended as by a kill, a part of the folder gone.
+        for (int i = 0; i < 15; ++i) ::unlink(files[static_cast<std::size_t>(i)].c_str());
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    const std::int64_t after = Sizer::size(folder).bytes;
+    ASSERT_LT(after, before);
+
+    const std::optional<ActivityEntry> told = manager.recover().told;
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->id, entry);
+    EXPECT_EQ(told->count, 1);
+    EXPECT_EQ(told->partly, 1);
+    EXPECT_EQ(told->bytes, before - after);
+    EXPECT_EQ(told->trashed, 0);
+    EXPECT_TRUE(told->stopped);
+    EXPECT_EQ(manager.history->load().size(), 1u);
+}
+
+// A kill during a copy to the Trash (or back from it) of a folder holding
+// read-only folders leaves the copy under its hidden name: the next
+// settling opens it up and takes it back whole, the source left alone.
+TEST_F(InterruptedCleanupTest, ACopyWithReadOnlyFoldersLeftByAKillIsTakenBack) {
+    struct Case {
+        const char* name;
+        bool back;     // an undo's copy beside the item's place, else a clean's in the Trash
+        bool arrived;  // the copy was renamed into place before the kill
+    };
+    const Case cases[] = {
+        {"a clean's copy under way", false, false},
+        {"a clean's copy arrived whole", false, true},
+        {"an undo's copy under way", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        const fs::path project = home / "Documents/project";
+        const fs::path trashed = home / ".Trash/project";
+        const fs::path source = c.back ? trashed : project;
+        fixture.text(fs::relative(source / "notes.txt", fixture.root()).string(), "notes");
+        fixture.text(fs::relative(source / "locked/deep/kept.txt", fixture.root()).string(), "kept");
+        const fs::path copyFolder = c.back ? project.parent_path() : home / ".Trash";
+        const fs::path partial = copyFolder / (".moving-" + newUuid());
+        const fs::path copy = c.arrived ? trashed : partial;
+        fs::create_directories(copy / "locked/deep");
+        FileIO::writeAtomically(copy / "notes.txt", "notes");
+        FileIO::writeAtomically(copy / "locked/deep/kept.txt", "kept");
+        // As the copy leaves them: each folder made whole gets its source's
+        // mode, the one still being filled keeps the copy's own.
+        for (const fs::path& each : {source / "locked/deep", source / "locked", copy / "locked/deep", copy / "locked"})
+            ::chmod(each.c_str(), 0555);
+        const json line{{"op", c.back ? "copyingBack" : "copying"}, {"original", project.string()},
+                        {"trashed", trashed.string()}, {"bytes", 10}, {"partial", partial.string()},
+                        {"copy", identityOf(copy)}};
+        json header = cleanHeader(newUuid());
+        if (c.back) header["kind"] = "undo";
+        ASSERT_TRUE(writeJournal(manifest, header, {line}));
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+
+        EXPECT_EQ(runUnprivileged([&] {
+                      manager.recover();
+                      return !FileIO::entryExists(copy);
+                  }),
+                  0);
+        EXPECT_FALSE(FileIO::entryExists(copy));
+        EXPECT_EQ(FileIO::read(source / "locked/deep/kept.txt"), "kept");
+        EXPECT_EQ(FileIO::read(source / "notes.txt"), "notes");
+        for (const fs::path& each : {source / "locked/deep", source / "locked"}) {
+            struct stat st {};
+            EXPECT_EQ(::stat(each.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0555u);
+            ::chmod(each.c_str(), 0755);
+        }
+    }
 }
 
 constexpr int folderSize = 200;

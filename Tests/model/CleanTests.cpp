@@ -9,7 +9,9 @@
 #include "CleaningFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "foundation/TrashJournal.h"
 #include "support/ForcedLanguage.h"
+#include "support/HeldLock.h"
 
 namespace fs = std::filesystem;
 
@@ -416,3 +418,60 @@ TEST(Clean, TheResultOwnsTheLastBatchOnlyWhenItsCleanMadeIt) {
 }
 
 }  // namespace
+
+// Another copy of the program holds the record of cleanups: the clean waits
+// a while, then touches nothing, caches included, and says why beside each
+// item and on its card; once the record is let go, the same clean goes on.
+TEST(Clean, ARecordHeldByAnotherProcessLeavesTheCleanUnstartedAndSaysWhy) {
+    CleanFixture f;
+    const fs::path document = f.home.text("Users/me/Documents/old.txt", "old");
+    const fs::path cache = f.home.file("Users/me/Library/Caches/com.a/blob", 4096).parent_path();
+    const std::vector<CleanItem> request{item(document, 10), item(cache, 4096, LeftoverKind::cache)};
+    auto model = f.model();
+    {
+        HeldLock other(TrashJournal::lockOf(f.support() / "last-cleanup.json"));
+        ASSERT_TRUE(other);
+        QCoro::waitFor(model->requestTrash(request));
+    }
+    const std::string why = "Not cleaned: another Kelvra Vima process is using the record of the last cleanup.";
+    CleanResult expected{0, 0, {{document.string(), why}, {cache.string(), why}}, std::nullopt, 0, 0, 0, 0};
+    expected.note = "Another Kelvra Vima process is using the record of the last cleanup. Try again once it is done.";
+    EXPECT_EQ(model->result(), expected);
+    EXPECT_EQ(FileIO::read(document), "old");
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_TRUE(model->activity().empty());
+    EXPECT_FALSE(model->canUndo());
+
+    QCoro::waitFor(model->requestTrash(request));
+    EXPECT_EQ(model->result()->moved, 2);
+    EXPECT_EQ(model->result()->note, std::nullopt);
+    EXPECT_FALSE(fs::exists(cache));
+}
+
+// An earlier record this program could never have written (here a folder in
+// its place) is kept aside under another name, said once on the card, and
+// the clean goes on.
+TEST(Clean, ARecordThatCanNeverBeSettledIsKeptAsideAndSaidOnce) {
+    CleanFixture f;
+    const fs::path journal = TrashJournal::of(f.support() / "last-cleanup.json");
+    fs::create_directories(journal / "inside");
+    const fs::path first = f.home.text("Users/me/Documents/a.txt", "a");
+    const fs::path second = f.home.text("Users/me/Documents/b.txt", "b");
+    auto model = f.model();
+
+    QCoro::waitFor(model->requestTrash({item(first, 1)}));
+    EXPECT_EQ(model->result()->moved, 1);
+    std::vector<std::string> kept;
+    const std::vector<std::string> names = FileIO::names(f.support()).value_or(std::vector<std::string>{});
+    for (const std::string& name : names)
+        if (name.starts_with("last-cleanup.journal.unreadable-")) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(f.support() / kept[0] / "inside"));
+    EXPECT_EQ(model->result()->note, "An earlier record of a cleanup could never be read; it was kept aside as " +
+                                         kept[0] + " in the application data folder, and cleaning goes on.");
+    EXPECT_TRUE(model->canUndo());
+
+    QCoro::waitFor(model->requestTrash({item(second, 1)}));
+    EXPECT_EQ(model->result()->moved, 1);
+    EXPECT_EQ(model->result()->note, std::nullopt);
+}

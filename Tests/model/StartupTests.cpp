@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,10 @@
 #include "model/ServiceSocket.h"
 #include "protection/HijackDomains.h"
 #include "protection/ThreatRuleUpdate.h"
+#include "foundation/Sizer.h"
+#include "foundation/TrashJournal.h"
+#include "support/HeldLock.h"
+#include "support/JournalFile.h"
 #include "support/LoopbackServer.h"
 #include "support/ScriptedRunner.h"
 #include "support/TestKeyPair.h"
@@ -326,4 +332,124 @@ TEST(Startup, ShowsACleanCutShortByTheEndOfTheProgram) {
     QCoro::waitFor(model->undo());
     EXPECT_EQ(model->result()->restored, 2);
     EXPECT_EQ(FileIO::names(x.f.home / "Documents/Old")->size(), 3u);
+}
+
+namespace {
+
+// Starts the model and lets the event loop run until the record of the last
+// cleanup has been looked at.
+void startAndSettle(AppModel& model) {
+    QEventLoop settled;
+    bool done = false;
+    QObject::connect(&model, &AppModel::trashSettled, &settled, [&] {
+        done = true;
+        settled.quit();
+    });
+    QCoro::waitFor(model.start());
+    if (!done) settled.exec();
+}
+
+}  // namespace
+
+// Another copy of the program holds the record of cleanups when the window
+// starts: the start goes on and leaves the record of a clean cut short as
+// it is; the next Undo, once the record is let go, settles it, tells it and
+// brings it back.
+TEST(Startup, GoesOnWhileAnotherProcessHoldsTheRecordAndUndoSettlesItLater) {
+    StartupFixture x;
+    const fs::path manifest = x.f.support() / "last-cleanup.json";
+    const fs::path document = x.f.home.text("Documents/Old/a.txt", "a");
+    const std::string entry = newUuid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TrashManager trash(SafetyGuard(x.f.home.root(), {}), manifest);
+        TrashManager::Clean clean = trash.begin(entry);
+        TrashOutcome outcome;
+        clean.trash({CleanItem::file(document)}, outcome);
+        // Ended as by a kill: nothing more is written.
+        _exit(outcome.moved.size() == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    auto model = x.make();
+    {
+        HeldLock other(TrashJournal::lockOf(manifest));
+        ASSERT_TRUE(other);
+        startAndSettle(*model);
+        EXPECT_TRUE(model->activity().empty());
+        EXPECT_TRUE(fs::exists(TrashJournal::of(manifest)));
+    }
+
+    QCoro::waitFor(model->undo());
+    EXPECT_EQ(model->result()->restored, 1);
+    EXPECT_EQ(FileIO::read(document), "a");
+    ASSERT_EQ(model->activity().size(), 2u);
+    EXPECT_EQ(model->activity()[1].id, entry);
+    EXPECT_TRUE(model->activity()[1].stopped);
+}
+
+// The program ended while it deleted a folder of caches: the next start
+// tells it in the history as partly removed, with the bytes that went.
+TEST(Startup, TellsAFolderWhoseDeletionWasCutShortAsPartlyRemoved) {
+    StartupFixture x;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 30; ++i)
+        files.push_back(x.f.home.file("Library/Caches/com.apple.Safari/f" + std::to_string(i), 8192));
+    const fs::path folder = files[0].parent_path();
+    const std::int64_t before = Sizer::size(folder).bytes;
+    const std::string entry = newUuid();
+    ASSERT_TRUE(writeJournal(x.f.support() / "last-cleanup.json", cleanHeader(entry),
+                             {{{"op", "removing"}, {"original", folder.string()}, {"trashed", ""}, {"bytes", before}}}));
+    for (int i = 0; i < 10; ++i) fs::remove(files[static_cast<std::size_t>(i)]);
+    const std::int64_t after = Sizer::size(folder).bytes;
+    auto model = x.make();
+
+    startAndSettle(*model);
+
+    ASSERT_EQ(model->activity().size(), 1u);
+    const ActivityEntry& told = model->activity()[0];
+    EXPECT_EQ(told.id, entry);
+    EXPECT_EQ(told.count, 1);
+    EXPECT_EQ(told.partly, 1);
+    EXPECT_EQ(told.trashed, 0);
+    EXPECT_EQ(told.bytes, before - after);
+    EXPECT_TRUE(told.stopped);
+    EXPECT_EQ(FileIO::names(folder)->size(), 20u);
+}
+
+// What an earlier record tells, or that it was kept aside, is said at the
+// start: sizes that add up past the largest count stop at it, and a record
+// this program could never have written is kept aside and noted once.
+TEST(Startup, TellsWhatAnEarlierRecordHoldsOrThatItWasKeptAside) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    {
+        StartupFixture x;
+        const std::string entry = newUuid();
+        ASSERT_TRUE(writeJournal(x.f.support() / "last-cleanup.json", cleanHeader(entry),
+                                 {{{"op", "removed"}, {"original", "/gone/a"}, {"trashed", ""}, {"bytes", most}},
+                                  {{"op", "removed"}, {"original", "/gone/b"}, {"trashed", ""}, {"bytes", most}},
+                                  {{"op", "end"}, {"stopped", false}}}));
+        auto model = x.make();
+        startAndSettle(*model);
+        ASSERT_EQ(model->activity().size(), 1u);
+        EXPECT_EQ(model->activity()[0].count, 2);
+        EXPECT_EQ(model->activity()[0].bytes, most);
+        EXPECT_EQ(model->stopNote(), std::nullopt);
+    }
+    StartupFixture x;
+    const fs::path journal = TrashJournal::of(x.f.support() / "last-cleanup.json");
+    fs::create_directories(journal.parent_path());
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    auto model = x.make();
+    startAndSettle(*model);
+    std::vector<std::string> kept;
+    const std::vector<std::string> names = FileIO::names(x.f.support()).value_or(std::vector<std::string>{});
+    for (const std::string& name : names)
+        if (name.starts_with("last-cleanup.journal.unreadable-")) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(model->stopNote(), "An earlier record of a cleanup could never be read; it was kept aside as " + kept[0] +
+                                     " in the application data folder, and cleaning goes on.");
+    EXPECT_FALSE(FileIO::entryExists(journal));
 }

@@ -1,13 +1,19 @@
 #include <unistd.h>
 
+#include <limits>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "CleaningFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "foundation/Sizer.h"
+#include "foundation/TrashJournal.h"
+#include "foundation/JsonFile.h"
 #include "support/ForcedLanguage.h"
+#include "support/HeldLock.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +132,50 @@ TEST(Undo, NothingToUndoShowsNothingRestored) {
     EXPECT_EQ(model->result(), (CleanResult{0, 0, {}, 0, 0}));
     EXPECT_FALSE(model->canUndo());
     EXPECT_TRUE(model->activity().empty());
+}
+
+// Another copy of the program holds the record of cleanups: Undo waits a
+// while, then moves nothing back and says why; once the record is let go,
+// it brings the batch back.
+TEST(Undo, ARecordHeldByAnotherProcessLeavesTheUndoUnstartedAndSaysWhy) {
+    UndoFixture f;
+    auto model = f.model();
+    f.clean(*model);
+    {
+        HeldLock other(TrashJournal::lockOf(f.support() / "last-cleanup.json"));
+        ASSERT_TRUE(other);
+        QCoro::waitFor(model->undo());
+    }
+    CleanResult expected{0, 0, {}, 0, 0};
+    expected.note = "Another Kelvra Vima process is using the record of the last cleanup. Try again once it is done.";
+    EXPECT_EQ(model->result(), expected);
+    EXPECT_FALSE(fs::exists(f.first));
+    EXPECT_EQ(f.inTrash().size(), 2u);
+    EXPECT_TRUE(model->canUndo());
+    EXPECT_EQ(model->activity().size(), 1u);
+
+    QCoro::waitFor(model->undo());
+    EXPECT_EQ(model->result()->restored, 2);
+    EXPECT_EQ(FileIO::read(f.first), "first");
+}
+
+// A record whose sizes add up past the largest count: Undo still answers,
+// and its history entry stops at that count.
+TEST(Undo, SizesBeyondTheLargestSumStopAtIt) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    UndoFixture f;
+    auto model = f.model();
+    f.clean(*model);
+    const fs::path manifest = f.support() / "last-cleanup.json";
+    nlohmann::json batch;
+    ASSERT_TRUE(JsonFile::read(manifest, batch));
+    for (nlohmann::json& record : batch["records"]) record["bytes"] = most;
+    ASSERT_TRUE(JsonFile::write(manifest, batch));
+
+    QCoro::waitFor(model->undo());
+    EXPECT_EQ(model->result()->restored, 2);
+    ASSERT_EQ(model->activity().size(), 2u);
+    EXPECT_EQ(model->activity()[0].bytes, most);
 }
 
 TEST(TrashBins, CancelEmptiesNothing) {

@@ -113,10 +113,13 @@ ResultCardText resultCardText(const CleanResult& result, bool canUndo, bool owns
     ResultCardText text;
     if (result.restored) {
         undoLines(result, text);
-        return text;
+    } else {
+        cleanLines(result, text);
+        text.undo = canUndo && ownsLastBatch;
     }
-    cleanLines(result, text);
-    text.undo = canUndo && ownsLastBatch;
+    // What kept the work from beginning, or an earlier record kept aside,
+    // matters more than the usual advice.
+    if (result.note) text.sentence = result.note;
     return text;
 }
 

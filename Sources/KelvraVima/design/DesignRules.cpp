@@ -55,6 +55,7 @@ QVariantMap resultRecord(const CleanResult& result) {
                        {QStringLiteral("administrator"), result.administrator},
                        {QStringLiteral("trashedBytes"), double(result.trashedBytes)}};
     if (result.restored) record.insert(QStringLiteral("restored"), *result.restored);
+    if (result.note) record.insert(QStringLiteral("note"), q(*result.note));
     return record;
 }
 
@@ -74,6 +75,8 @@ CleanResult cleanResult(const QVariantMap& record) {
     result.trashed = record.value(QStringLiteral("trashed")).toInt();
     result.administrator = record.value(QStringLiteral("administrator")).toInt();
     result.trashedBytes = static_cast<std::int64_t>(record.value(QStringLiteral("trashedBytes")).toDouble());
+    const QVariant note = record.value(QStringLiteral("note"));
+    if (note.isValid() && !note.isNull()) result.note = note.toString().toStdString();
     return result;
 }
 

@@ -438,6 +438,9 @@ private:
     // Settles the Trash manager's record of the clean or undo that ended, on
     // the Trash thread, once its history entry is written.
     void settleTrashRecord();
+    // What the user is told once of an earlier record of cleanups that could
+    // never be read, kept aside at `aside`.
+    static std::string keptAsideNote(const std::filesystem::path& aside);
     std::optional<std::string> resultEntry_;
     // Raised only by quitting(): a clean stops before its next item.
     std::shared_ptr<StopFlag> quitStop_ = std::make_shared<StopFlag>();

@@ -32,6 +32,10 @@ struct CleanResult {
     // Of `bytes`, what went to the Trash: still on the disk until the Trash
     // is emptied.
     std::int64_t trashedBytes = 0;
+    // What the card says in place of its usual sentence about the record of
+    // cleanups: why the clean or undo did not begin, or that an earlier
+    // record that could never be read was kept aside.
+    std::optional<std::string> note{};
     bool operator==(const CleanResult&) const = default;
 };
 

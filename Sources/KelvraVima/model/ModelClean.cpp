@@ -17,6 +17,7 @@
 
 #include "apps/DockTile.h"
 #include "base/FileIO.h"
+#include "base/SizeSum.h"
 #include "cleanup/TrashBins.h"
 #include "cleanup/VersionsAndRuntimes.h"
 #include "foundation/Analytics.h"
@@ -59,6 +60,25 @@ std::string shown(const Skip& skip) {
 }
 
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
+
+// Why a clean or undo did not begin, as the result card says it.
+std::string blockedSentence(const RecordBlock& blocked, bool undo) {
+    const std::string why = FileIO::describeError(blocked.error != 0 ? blocked.error : EIO);
+    switch (blocked.kind) {
+    case RecordBlock::Kind::busy:
+        return T("Another Kelvra Vima process is using the record of the last cleanup. Try again once it is done.",
+                 "다른 Kelvra Vima 프로세스가 마지막 정리 기록을 사용하고 있습니다. 그 작업이 끝나면 다시 시도하세요.");
+    case RecordBlock::Kind::unreadable:
+        return T("The record of an earlier cleanup cannot be read for now (" + why + "). Try again later.",
+                 "이전 정리 기록을 지금은 읽을 수 없습니다(" + why + "). 나중에 다시 시도하세요.");
+    case RecordBlock::Kind::unwritable: break;
+    }
+    if (undo)
+        return T("The record of this undo could not be written (" + why + "), so nothing was put back.",
+                 "이번 되돌리기의 기록을 쓸 수 없어(" + why + ") 아무것도 되돌리지 않았습니다.");
+    return T("The record of this cleanup could not be written (" + why + ").",
+             "이번 정리의 기록을 쓸 수 없었습니다(" + why + ").");
+}
 
 // Gives every skip refused for `refusal` that is not in `done` the reason
 // `reason`, and takes the ones in `done` out.
@@ -127,6 +147,9 @@ struct CleanWork {
     std::optional<ActivityEntry> entry;
     // Whether the Trash manager holds a batch that Undo can take back.
     bool undoable = false;
+    // Why the clean did not begin, and where an earlier record was kept aside.
+    std::optional<RecordBlock> blocked;
+    std::optional<fs::path> keptAside;
 };
 
 // The clean's moving and deleting, off the main thread: the special items,
@@ -139,6 +162,8 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
                     const std::shared_ptr<ProgressRelay>& relay, const std::shared_ptr<StopFlag>& stop) {
     CleanWork work;
     TrashManager::Clean clean = trash.begin(entry);
+    work.blocked = clean.blocked();
+    work.keptAside = clean.keptAside();
     const auto halted = [&]() -> std::optional<std::string> {
         if (auto failure = clean.failure()) return failure;
         if (stop->stopped())
@@ -159,7 +184,7 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
     std::vector<SpecialItems::Failure> specialFailures;
     if (!runnable.empty()) specialFailures = SpecialItems::run(runnable, privileged);
     std::int64_t specialBytes = 0;
-    for (const CleanItem& item : special) specialBytes += item.bytes;
+    for (const CleanItem& item : special) specialBytes = addSize(specialBytes, item.bytes);
     if (!special.empty()) settled(relay, static_cast<int>(special.size()), specialBytes);
 
     std::unordered_map<std::string, std::int64_t> sizes;
@@ -244,15 +269,23 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
 
 std::int64_t sum(const std::vector<TrashRecord>& records) {
     std::int64_t total = 0;
-    for (const TrashRecord& record : records) total += record.bytes;
+    for (const TrashRecord& record : records) total = addSize(total, record.bytes);
     return total;
 }
 
 }  // namespace
 
+std::string AppModel::keptAsideNote(const fs::path& aside) {
+    const std::string name = aside.filename().string();
+    return T("An earlier record of a cleanup could never be read; it was kept aside as " + name +
+                 " in the application data folder, and cleaning goes on.",
+             "이전 정리 기록을 읽을 수 없어 응용 프로그램 데이터 폴더에 " + name +
+                 "(으)로 따로 보관했습니다. 정리는 계속할 수 있습니다.");
+}
+
 void AppModel::settleTrashRecord() {
     // After what the history was told: the record then adds nothing to it.
-    (void)QtConcurrent::run(&trashThread(), [trash = trash_] { trash.recover(); });
+    (void)QtConcurrent::run(&trashThread(), [trash = trash_] { (void)trash.recover(); });
 }
 
 void AppModel::quitting() {
@@ -356,14 +389,21 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
     // An item partly moved counts with what went to the Trash (Undo joins it
     // with what stayed) and stays listed; what the administrator moved counts
     // apart, since Undo does not bring it back.
-    const std::int64_t bytes = outcome.bytesMoved() + sum(outcome.partly) + sum(work.administrator);
+    const std::int64_t bytes = addSize(addSize(outcome.bytesMoved(), sum(outcome.partly)), sum(work.administrator));
     CleanResult result;
     result.trashed = static_cast<int>(outcome.moved.size() + outcome.partly.size());
     result.administrator = static_cast<int>(work.administrator.size());
     result.moved = result.trashed + result.administrator + static_cast<int>(outcome.removed.size());
     // What only went to the Trash is still on the disk until it is emptied.
-    result.trashedBytes = sum(outcome.moved) + sum(outcome.partly) + sum(work.administrator);
+    result.trashedBytes = addSize(addSize(sum(outcome.moved), sum(outcome.partly)), sum(work.administrator));
     result.bytes = bytes;
+    // A clean that another's record, or an unreadable one, kept from
+    // beginning touched nothing: its items' reasons say so, and so does the
+    // card in place of asking to quit the applications.
+    if (work.blocked && work.blocked->kind != RecordBlock::Kind::unwritable)
+        result.note = blockedSentence(*work.blocked, false);
+    else if (work.keptAside)
+        result.note = keptAsideNote(*work.keptAside);
     for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
 
     std::set<std::string> cleaned;
@@ -488,11 +528,13 @@ QCoro::Task<> AppModel::undo() {
         Undone done;
         if (const auto batch = trash.lastBatch())
             for (const TrashRecord& record : batch->records) {
-                done.bytes += record.bytes;
+                done.bytes = addSize(done.bytes, record.bytes);
                 done.back.insert(record.original);
             }
         done.undone = trash.undoLast(entryId);
         for (const std::string& failed : done.undone.failed) done.back.erase(failed);
+        // Kept from beginning, it brought nothing back.
+        if (done.undone.blocked) done.back.clear();
         done.undoable = trash.lastBatch().has_value();
         return done;
     });
@@ -501,6 +543,10 @@ QCoro::Task<> AppModel::undo() {
     CleanResult result;
     result.restored = done.undone.restored;
     result.notRestored = static_cast<int>(done.undone.failed.size());
+    if (done.undone.blocked)
+        result.note = blockedSentence(*done.undone.blocked, true);
+    else if (done.undone.keptAside)
+        result.note = keptAsideNote(*done.undone.keptAside);
     resultEntry_.reset();
     setResult(result);
     setCanUndo(done.undoable);

@@ -32,11 +32,13 @@ void AppModel::adoptStartWiring(const ModelWiring& wiring) {
 
 QCoro::Task<> AppModel::settleCutWork() {
     QPointer<AppModel> self = this;
-    QFuture<bool> settling =
-        QtConcurrent::run(&trashThread(), [trash = trash_] { return trash.recover().has_value(); });
-    const bool told = co_await settling;
+    // While another process holds the record, or it cannot be read yet, it
+    // is left as it is: the next clean or undo settles it.
+    QFuture<Recovery> settling = QtConcurrent::run(&trashThread(), [trash = trash_] { return trash.recover(); });
+    const Recovery settled = co_await settling;
     if (!self) co_return;
-    if (told) setActivity(activityLog_.load());
+    if (settled.told) setActivity(activityLog_.load());
+    if (settled.keptAside) setStopNote(keptAsideNote(*settled.keptAside));
     setCanUndo(trash_.lastBatch().has_value());
     emit trashSettled();
 }

@@ -3,21 +3,56 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
+
+namespace {
+
+UniqueFd openLockFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    return UniqueFd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+}  // namespace
 
 std::optional<FileLock> FileLock::take(const std::filesystem::path& file, Wait wait, int* error) {
     auto failed = [&](int value) -> std::optional<FileLock> {
         if (error) *error = value;
         return std::nullopt;
     };
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd = openLockFile(file);
     if (fd.fd < 0) return failed(errno);
     while (::flock(fd.fd, LOCK_EX | (wait == Wait::no ? LOCK_NB : 0)) != 0) {
         if (errno == EINTR) continue;
         return failed(errno);
+    }
+    if (error) *error = 0;
+    return FileLock(std::move(fd));
+}
+
+std::optional<FileLock> FileLock::take(const std::filesystem::path& file, std::chrono::milliseconds patience,
+                                       int* error) {
+    auto failed = [&](int value) -> std::optional<FileLock> {
+        if (error) *error = value;
+        return std::nullopt;
+    };
+    UniqueFd fd = openLockFile(file);
+    if (fd.fd < 0) return failed(errno);
+    // The system's lock has no time limit of its own: it is asked again,
+    // less often the longer it stays taken.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::chrono::milliseconds pause{1};
+    while (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return failed(errno);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return failed(EWOULDBLOCK);
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     if (error) *error = 0;
     return FileLock(std::move(fd));

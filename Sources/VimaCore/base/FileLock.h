@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -16,6 +17,10 @@ public:
     // Wait::no, nothing when another holds it. Nothing, and `error` set,
     // when the file cannot be made or opened.
     static std::optional<FileLock> take(const std::filesystem::path& file, Wait wait, int* error = nullptr);
+    // The same, waiting at most `patience` for another to let it go; then
+    // nothing, with `error` EWOULDBLOCK.
+    static std::optional<FileLock> take(const std::filesystem::path& file, std::chrono::milliseconds patience,
+                                        int* error = nullptr);
 
 private:
     explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}

@@ -34,8 +34,8 @@ std::optional<std::string> uuidText(std::string text) {
     return text;
 }
 
-// The five keys are required; "trashed", "administrator", "stopped",
-// "unscored" and "notRunHere" may be absent. One bad entry makes the whole file unreadable.
+// The five keys are required; "trashed", "administrator", "partly",
+// "stopped", "unscored" and "notRunHere" may be absent. One bad entry makes the whole file unreadable.
 std::optional<std::vector<ActivityEntry>> decode(const json& document) {
     if (!document.is_array()) return std::nullopt;
     std::vector<ActivityEntry> entries;
@@ -68,6 +68,11 @@ std::optional<std::vector<ActivityEntry>> decode(const json& document) {
             if (!moved) return std::nullopt;
             entry.administrator = *moved;
         }
+        if (auto partly = j.find("partly"); partly != j.end()) {
+            auto inPart = JsonFile::integer(*partly);
+            if (!inPart) return std::nullopt;
+            entry.partly = *inPart;
+        }
         if (auto stopped = j.find("stopped"); stopped != j.end()) {
             if (!stopped->is_boolean()) return std::nullopt;
             entry.stopped = *stopped;
@@ -93,6 +98,7 @@ json encode(const std::vector<ActivityEntry>& entries) {
                    {"bytes", e.bytes}};
         if (e.trashed) entry["trashed"] = *e.trashed;
         if (e.administrator) entry["administrator"] = *e.administrator;
+        if (e.partly) entry["partly"] = *e.partly;
         if (e.stopped) entry["stopped"] = true;
         if (e.unscored) entry["unscored"] = true;
         if (e.notRunHere) entry["notRunHere"] = *e.notRunHere;

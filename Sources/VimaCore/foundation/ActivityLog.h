@@ -22,6 +22,10 @@ struct ActivityEntry {
     // For a cleanup: how many of its `count` items the administrator moved
     // to the Trash, which Undo does not bring back; none where there were none.
     std::optional<std::int64_t> administrator;
+    // For a cleanup: how many of its `count` items were removed only in
+    // part, the program having ended while it deleted them (their `bytes`
+    // are what went); none where there were none.
+    std::optional<std::int64_t> partly;
     // The cleanup or undo was cut short (the program ended, or its record
     // could not be written): the entry tells what was done until then.
     bool stopped = false;

@@ -1,15 +1,18 @@
 #include "foundation/TrashJournal.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
-#include "base/FileIO.h"
 #include "foundation/JsonFile.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +33,9 @@ fs::path lockOf(const fs::path& manifest) {
 std::optional<Writer> Writer::begin(const fs::path& file, const json& header, int& error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // A journal already there is never written over: it is the record of
+    // another clean until it is settled.
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.fd < 0) {
         error = errno;
         return std::nullopt;
@@ -53,6 +58,11 @@ bool Writer::append(const json& line) {
         return false;
     }
     const std::string whole = *text + "\n";
+    if (written_ + whole.size() > mostBytes) {
+        error_ = EFBIG;
+        return false;
+    }
+    written_ += whole.size();
     const ssize_t written = ::write(fd_.fd, whole.data(), whole.size());
     if (written == static_cast<ssize_t>(whole.size())) return true;
     error_ = written < 0 ? errno : ENOSPC;
@@ -67,22 +77,115 @@ bool Writer::flush() {
     return false;
 }
 
-std::optional<std::vector<json>> read(const fs::path& file) {
-    const std::optional<std::string> text = FileIO::read(file);
-    if (!text) return std::nullopt;
+namespace {
+
+// Far more than a header of identifiers and a date takes.
+constexpr std::size_t kLongestHeader = 4096;
+
+// The journal's lines in `text`, ending at the first that does not read as
+// an object; empty when the first is no header.
+std::vector<json> linesOf(std::string_view text) {
     std::vector<json> lines;
     std::size_t start = 0;
-    while (start < text->size()) {
-        const std::size_t end = text->find('\n', start);
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
         // A line without its end was cut short.
         if (end == std::string::npos) break;
         json line;
-        if (!JsonFile::parse(std::string_view(*text).substr(start, end - start), line) || !line.is_object()) break;
+        if (!JsonFile::parse(text.substr(start, end - start), line) || !line.is_object()) break;
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    if (lines.empty() || !lines.front().contains("batch")) return std::nullopt;
+    if (!lines.empty() && !lines.front().contains("batch")) lines.clear();
     return lines;
+}
+
+}  // namespace
+
+Found find(const fs::path& file) {
+    Found found;
+    const auto unreadable = [&](int error) {
+        found.state = Found::State::unreadable;
+        found.error = error != 0 ? error : EIO;
+        return found;
+    };
+    const auto foreign = [&] {
+        found.state = Found::State::foreign;
+        return found;
+    };
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0) return errno == ENOENT ? found : unreadable(errno);
+    if (!S_ISREG(named.st_mode) || static_cast<std::uint64_t>(named.st_size) > mostBytes) return foreign();
+    // Never waits: what stands there by now may be a pipe.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        if (errno == EACCES || errno == EPERM) return foreign();
+        return errno == ENOENT ? found : unreadable(errno);
+    }
+    struct stat opened {};
+    if (::fstat(fd.fd, &opened) != 0) return unreadable(errno);
+    // Swapped since it was looked at: the next look tells.
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino || !S_ISREG(opened.st_mode))
+        return unreadable(EAGAIN);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unreadable(errno);
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > mostBytes) return foreign();
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    found.lines = linesOf(text);
+    if (!found.lines.empty()) {
+        found.state = Found::State::journal;
+        return found;
+    }
+    // The header is written in one short piece before anything else: a
+    // whole first line that is none, or more text than a header without an
+    // end, was written by someone else.
+    const bool headerCutShort = text.find('\n') == std::string::npos && text.size() <= kLongestHeader;
+    found.state = headerCutShort ? Found::State::empty : Found::State::foreign;
+    return found;
+}
+
+std::optional<fs::path> keepAside(const fs::path& file, int& error) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = file.filename().string() + ".unreadable-" + stamp;
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path aside = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        int renamed = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        // A file system without a rename that never replaces: the name is
+        // looked at first.
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0) continue;
+            renamed = ::rename(file.c_str(), aside.c_str());
+        }
+        if (renamed == 0) {
+            error = 0;
+            return aside;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return std::nullopt;
+        }
+    }
+    error = EEXIST;
+    return std::nullopt;
+}
+
+std::optional<std::vector<json>> read(const fs::path& file) {
+    Found found = find(file);
+    if (found.state != Found::State::journal) return std::nullopt;
+    return std::move(found.lines);
 }
 
 json encode(const FileIdentity& identity) {

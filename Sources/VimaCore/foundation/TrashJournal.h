@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -15,6 +16,10 @@
 // the disk together say what happened to every item. Its first line names
 // the batch; the manifest is folded from it once the work is settled.
 namespace TrashJournal {
+
+// The most a journal holds: a clean that would write more stops there, so
+// that a larger file at its place was never one of this program's.
+inline constexpr std::uint64_t mostBytes = 256u << 20;
 
 std::filesystem::path of(const std::filesystem::path& manifest);
 // The file whose lock every change of the manifest and journal holds.
@@ -38,11 +43,42 @@ private:
     explicit Writer(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;
     int error_ = 0;
+    std::uint64_t written_ = 0;
 };
+
+// What stands at a journal's place.
+struct Found {
+    enum class State {
+        // Nothing.
+        missing,
+        // A journal, its lines in `lines`.
+        journal,
+        // A file that holds no whole first line and no more than a header:
+        // its header was cut short, so it recorded nothing.
+        empty,
+        // Something this program never writes there, which no later try
+        // will read: no plain file, one larger than any journal, one its
+        // user may not read, or one whose first line is no header.
+        foreign,
+        // A journal that cannot be read for now; `error` says why.
+        unreadable,
+    };
+    State state = State::missing;
+    std::vector<nlohmann::json> lines;
+    int error = 0;
+};
+// Looks at what stands at `file` without following a link or waiting on a
+// pipe, and reads it when it is a journal.
+Found find(const std::filesystem::path& file);
+
+// Renames what stands at `file` to a free name beside it that tells it
+// apart ("last-cleanup.journal.unreadable-20260105T102231Z"), replacing
+// nothing; its new path, or nothing with `error` set.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, int& error);
 
 // The lines of a journal that read as JSON objects, in order, ending at the
 // first that does not (a line cut short by the end of the process); nothing
-// when the file is missing or its first line is not a header.
+// when find() finds no journal.
 std::optional<std::vector<nlohmann::json>> read(const std::filesystem::path& file);
 
 nlohmann::json encode(const FileIdentity& identity);

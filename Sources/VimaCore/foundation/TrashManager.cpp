@@ -13,11 +13,13 @@
 
 #include "base/FileIO.h"
 #include "base/SafeTree.h"
+#include "base/SizeSum.h"
 #include "base/StopFlag.h"
 #include "base/UniqueFd.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "foundation/Sizer.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileMove.h"
 #include "platform/SystemPaths.h"
@@ -39,9 +41,11 @@ namespace {
 // moves. An undo writes "restoring" (each record, before its rename back),
 // "copyingBack" and "copiedBack" across file systems, then "restored". A
 // line inside a record being joined back names that record ("within").
-// Both end with "end".
+// Both end with "end". A folder whose removal was cut short is settled as
+// "partlyRemoved", with the bytes that went; no line says so.
 constexpr const char* kRemoving = "removing";
 constexpr const char* kRemoved = "removed";
+constexpr const char* kPartlyRemoved = "partlyRemoved";
 constexpr const char* kTrashing = "trashing";
 constexpr const char* kCopying = "copying";
 constexpr const char* kCopied = "copied";
@@ -67,9 +71,10 @@ std::string text(const json& object, const char* key) {
     return object.is_object() ? JsonFile::text(object, key).value_or("") : std::string();
 }
 
+// A size: never below zero, whatever the file says.
 std::int64_t bytesOf(const json& object) {
     auto it = object.find("bytes");
-    return it == object.end() ? 0 : JsonFile::integer(*it).value_or(0);
+    return it == object.end() ? 0 : std::max<std::int64_t>(0, JsonFile::integer(*it).value_or(0));
 }
 
 json line(const char* op, const std::string& original, const std::string& trashed, std::int64_t bytes) {
@@ -121,6 +126,17 @@ std::string notRecordedText(int error) {
     const std::string why = FileIO::describeError(error != 0 ? error : EIO);
     return T("Not cleaned: the record of this cleanup could not be written (" + why + ").",
              "정리하지 않았습니다: 이번 정리의 기록을 쓸 수 없었습니다(" + why + ").");
+}
+
+std::string busyText() {
+    return T("Not cleaned: another Kelvra Vima process is using the record of the last cleanup.",
+             "정리하지 않았습니다: 다른 Kelvra Vima 프로세스가 마지막 정리 기록을 사용하고 있습니다.");
+}
+
+std::string unreadableText(int error) {
+    const std::string why = FileIO::describeError(error != 0 ? error : EIO);
+    return T("Not cleaned: the record of an earlier cleanup cannot be read for now (" + why + ").",
+             "정리하지 않았습니다: 이전 정리 기록을 지금은 읽을 수 없습니다(" + why + ").");
 }
 
 std::string stoppedText() {
@@ -205,6 +221,7 @@ struct Fold {
     std::int64_t trashed = 0;
     std::int64_t administrator = 0;
     std::int64_t restored = 0;
+    std::int64_t partlyRemoved = 0;
     bool ended = false;
     bool stopped = false;
 };
@@ -221,8 +238,8 @@ fs::path appDataDirectory() { return SystemPaths::applicationSupport() / "Kelvra
 
 std::int64_t TrashOutcome::bytesMoved() const {
     std::int64_t total = 0;
-    for (const TrashRecord& r : moved) total += r.bytes;
-    for (const TrashRecord& r : removed) total += r.bytes;
+    for (const TrashRecord& r : moved) total = addSize(total, r.bytes);
+    for (const TrashRecord& r : removed) total = addSize(total, r.bytes);
     return total;
 }
 
@@ -277,7 +294,9 @@ void TrashManager::removePartial(const json& record, bool back) const {
     FileIdentity now;
     if (FileIdentities::of(entry.folder.fd, entry.name, now) != 0) return;
     if (auto copy = record.find("copy"); copy != record.end()) {
-        if (sameObject(TrashJournal::identity(*copy), now)) SafeTree::remove(entry);
+        if (!sameObject(TrashJournal::identity(*copy), now)) return;
+        FileMove::openUp(entry);
+        SafeTree::remove(entry);
         return;
     }
     // Made before its identity could be told: only an entry with nothing in
@@ -292,9 +311,10 @@ void TrashManager::removePartial(const json& record, bool back) const {
     if (empty) SafeTree::remove(entry);
 }
 
-void TrashManager::removeTwinned(const std::string& path, const std::string& twin) const {
+void TrashManager::removeTwinned(const std::string& path, const std::string& twin, bool ownCopy) const {
     SafeTree::Entry entry, other;
     if (reach(path, entry) != 0 || reach(twin, other) != 0) return;
+    if (ownCopy) FileMove::openUp(entry);
     FileMove::removeTwinned(entry, other);
 }
 
@@ -310,8 +330,15 @@ json TrashManager::resolved(const json& record, bool act) const {
     };
     if (op == kRemoving) {
         // A special item leaves nothing to look at: it may or may not have gone.
-        if (!fs::path(original).is_absolute() || FileIO::entryExists(original)) return {};
-        return with(record, "op", kRemoved);
+        if (!fs::path(original).is_absolute()) return {};
+        struct stat there {};
+        if (::lstat(original.c_str(), &there) != 0) return errno == ENOENT ? with(record, "op", kRemoved) : json();
+        // A folder whose removal was cut short: what went of the size it had
+        // is what is missing now, as far as that can be told.
+        if (!act || !S_ISDIR(there.st_mode)) return {};
+        const std::int64_t left = Sizer::size(original).bytes;
+        if (left >= bytesOf(record)) return {};
+        return with(with(record, "op", kPartlyRemoved), "bytes", bytesOf(record) - left);
     }
     if (op == kAdminTrashing) {
         if (FileIO::entryExists(original) || !FileIO::entryExists(trashed)) return {};
@@ -334,7 +361,7 @@ json TrashManager::resolved(const json& record, bool act) const {
         if (act) {
             removePartial(record, back);
             const std::string arrived = back ? original : trashed;
-            if (sameObject(copyOf(), identityAt(arrived))) removeTwinned(arrived, back ? trashed : original);
+            if (sameObject(copyOf(), identityAt(arrived))) removeTwinned(arrived, back ? trashed : original, true);
         }
         return {};
     }
@@ -348,7 +375,7 @@ json TrashManager::resolved(const json& record, bool act) const {
         if (!sameObject(copyOf(), copyNow)) return {};
         auto sourceId = record.find("source");
         if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source)))
-            removeTwinned(source, copy);
+            removeTwinned(source, copy, false);
         if (back) return with(record, "op", kRestored);
         const bool whole = !FileIO::entryExists(source);
         return with(with(record, "op", whole ? kMoved : kPartly), "item",
@@ -393,6 +420,8 @@ Fold fold(const std::vector<json>& lines, Settle settle) {
             ++f.trashed;
         } else if (op == kAdminMoved) {
             ++f.administrator;
+        } else if (op == kPartlyRemoved) {
+            ++f.partlyRemoved;
         } else if (op == kRestored) {
             ++f.restored;
             continue;
@@ -400,14 +429,15 @@ Fold fold(const std::vector<json>& lines, Settle settle) {
             continue;
         }
         ++f.count;
-        f.bytes += bytes;
+        f.bytes = addSize(f.bytes, bytes);
     }
     return f;
 }
 
 }  // namespace
 
-std::optional<ActivityEntry> TrashManager::settle() const {
+Recovery TrashManager::settle() const {
+    Recovery recovery;
     const fs::path journal = TrashJournal::of(manifest);
     // Moves of an earlier version cut short are kept in the manifest itself.
     json document;
@@ -449,19 +479,31 @@ std::optional<ActivityEntry> TrashManager::settle() const {
         }
     }
 
-    const std::optional<std::vector<json>> lines = TrashJournal::read(journal);
-    if (!lines) {
-        // Read whole without a first line, it recorded nothing. One that
-        // cannot be read at all stays: it may be the only record of moves,
-        // and no clean begins over it.
-        if (FileIO::read(journal) || !FileIO::entryExists(journal)) {
-            std::error_code ec;
-            fs::remove(journal, ec);
-        }
-        return std::nullopt;
+    const TrashJournal::Found found = TrashJournal::find(journal);
+    switch (found.state) {
+    case TrashJournal::Found::State::missing: return recovery;
+    case TrashJournal::Found::State::empty: {
+        std::error_code ec;
+        fs::remove(journal, ec);
+        return recovery;
     }
-    const json& header = lines->front();
-    const Fold f = fold(*lines, [&](const json& l) { return resolved(l, true); });
+    case TrashJournal::Found::State::unreadable:
+        // It may be the only record of moves: it stays, and no clean begins
+        // over it until it can be read.
+        recovery.blocked = RecordBlock{RecordBlock::Kind::unreadable, found.error};
+        return recovery;
+    case TrashJournal::Found::State::foreign: {
+        // Never this program's: no later try settles it. It is kept, out
+        // of the way, for whoever wants to look at it.
+        int error = 0;
+        recovery.keptAside = TrashJournal::keepAside(journal, error);
+        if (!recovery.keptAside) recovery.blocked = RecordBlock{RecordBlock::Kind::unwritable, error};
+        return recovery;
+    }
+    case TrashJournal::Found::State::journal: break;
+    }
+    const json& header = found.lines.front();
+    const Fold f = fold(found.lines, [&](const json& l) { return resolved(l, true); });
     const std::string batch = text(header, "batch");
     const std::optional<std::string> entry = JsonFile::text(header, "entry");
     if (f.kind == "clean" && !f.records.empty()) {
@@ -470,10 +512,12 @@ std::optional<ActivityEntry> TrashManager::settle() const {
             json written{{"date", iso8601(lastWritten(journal))}, {"records", f.records}, {"batch", batch}};
             if (entry) written["entry"] = *entry;
             // Until the manifest holds it, the journal is the record.
-            if (!JsonFile::write(manifest, written)) return std::nullopt;
+            if (!JsonFile::write(manifest, written)) {
+                recovery.blocked = RecordBlock{RecordBlock::Kind::unwritable, errno != 0 ? errno : EIO};
+                return recovery;
+            }
         }
     }
-    std::optional<ActivityEntry> added;
     const bool undo = f.kind == "undo";
     if (entry && history && (undo ? f.restored > 0 : f.count > 0)) {
         const std::vector<ActivityEntry> told = history->load();
@@ -484,44 +528,83 @@ std::optional<ActivityEntry> TrashManager::settle() const {
             if (!undo) {
                 e.trashed = f.trashed;
                 if (f.administrator > 0) e.administrator = f.administrator;
+                if (f.partlyRemoved > 0) e.partly = f.partlyRemoved;
             }
             e.stopped = !f.ended || f.stopped;
             history->add(e);
-            added = e;
+            recovery.told = e;
         }
     }
     std::error_code ec;
-    fs::remove(journal, ec);
-    return added;
+    // Left in place, it would be settled again, and no new record may
+    // replace it.
+    if (!fs::remove(journal, ec) && ec) recovery.blocked = RecordBlock{RecordBlock::Kind::unwritable, ec.value()};
+    return recovery;
 }
 
-std::optional<ActivityEntry> TrashManager::recover(FileLock::Wait wait) const {
-    const auto lock = FileLock::take(TrashJournal::lockOf(manifest), wait);
-    if (!lock) return std::nullopt;
+std::optional<FileLock> TrashManager::lock(std::optional<RecordBlock>& blocked) const {
+    int error = 0;
+    std::optional<FileLock> taken = FileLock::take(TrashJournal::lockOf(manifest), lockWait, &error);
+    if (!taken)
+        blocked = RecordBlock{error == EWOULDBLOCK ? RecordBlock::Kind::busy : RecordBlock::Kind::unwritable, error};
+    return taken;
+}
+
+Recovery TrashManager::recover(FileLock::Wait wait) const {
+    Recovery recovery;
+    std::optional<FileLock> taken;
+    if (wait == FileLock::Wait::no) {
+        taken = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no);
+        if (!taken) recovery.blocked = RecordBlock{RecordBlock::Kind::busy, EWOULDBLOCK};
+    } else {
+        taken = lock(recovery.blocked);
+    }
+    if (!taken) return recovery;
     return settle();
 }
 
+namespace {
+
+// What a skipped item says of a record that kept its clean from beginning.
+std::string refusalOf(const RecordBlock& blocked) {
+    switch (blocked.kind) {
+    case RecordBlock::Kind::busy: return busyText();
+    case RecordBlock::Kind::unreadable: return unreadableText(blocked.error);
+    case RecordBlock::Kind::unwritable: break;
+    }
+    return notRecordedText(blocked.error);
+}
+
+}  // namespace
+
 TrashManager::Clean TrashManager::begin(std::optional<std::string> entry) const {
     Clean clean(*this);
-    int error = 0;
-    clean.lock_ = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::yes, &error);
-    if (!clean.lock_) {
-        clean.refused_ = notRecordedText(error);
-        return clean;
-    }
-    settle();
-    const fs::path journal = TrashJournal::of(manifest);
-    // An earlier record that could not be settled is still the truth.
-    if (FileIO::entryExists(journal)) {
-        clean.refused_ = notRecordedText(ENOSPC);
-        return clean;
-    }
-    clean.batch_ = newUuid();
+    // Caches and logs deleted without a record are still told.
     clean.entry_ = std::move(entry);
+    const auto block = [&](const RecordBlock& blocked) {
+        clean.blocked_ = blocked;
+        clean.refused_ = refusalOf(blocked);
+    };
+    std::optional<RecordBlock> blocked;
+    clean.lock_ = lock(blocked);
+    if (!clean.lock_) {
+        block(*blocked);
+        return clean;
+    }
+    Recovery settled = settle();
+    clean.keptAside_ = std::move(settled.keptAside);
+    // An earlier record that could not be settled is still the truth.
+    if (settled.blocked) {
+        block(*settled.blocked);
+        return clean;
+    }
+    const fs::path journal = TrashJournal::of(manifest);
+    int error = 0;
+    clean.batch_ = newUuid();
     json header{{"batch", clean.batch_}, {"kind", "clean"}, {"date", iso8601(std::chrono::system_clock::now())}};
     if (clean.entry_) header["entry"] = *clean.entry_;
     clean.journal_ = TrashJournal::Writer::begin(journal, header, error);
-    if (!clean.journal_) clean.refused_ = notRecordedText(error);
+    if (!clean.journal_) block(RecordBlock{RecordBlock::Kind::unwritable, error});
     return clean;
 }
 
@@ -530,6 +613,8 @@ TrashManager::Clean::Clean(Clean&& other) noexcept
       lock_(std::move(other.lock_)),
       journal_(std::move(other.journal_)),
       refused_(std::move(other.refused_)),
+      blocked_(std::move(other.blocked_)),
+      keptAside_(std::move(other.keptAside_)),
       entry_(std::move(other.entry_)),
       batch_(std::move(other.batch_)),
       ended_(other.ended_),
@@ -592,7 +677,10 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
     const TrashManager& manager = *manager_;
     const SafetyGuard& guardrail = manager.guardrail;
     std::size_t settled = 0;
+    // Another's record, or an earlier one that cannot be read yet, leaves
+    // this clean unstarted.
     std::optional<std::string> halted;
+    if (blocked_ && blocked_->kind != RecordBlock::Kind::unwritable) halted = refused_;
     for (const CleanItem& item : items) {
         const Settled told{progress, ++settled, items.size(), item.path};
         // From the first item that cannot be recorded, or once stopped, the
@@ -633,7 +721,7 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
                     removed(item.path, item.bytes);
                 } else {
                     ++unrecordedCount_;
-                    unrecordedBytes_ += item.bytes;
+                    unrecordedBytes_ = addSize(unrecordedBytes_, item.bytes);
                 }
             }
             continue;
@@ -728,7 +816,7 @@ std::optional<ActivityEntry> TrashManager::Clean::summary() const {
     }
     if (f.count + unrecordedCount_ == 0) return std::nullopt;
     ActivityEntry e(std::chrono::system_clock::now(), ActivityEntry::Kind::cleanup, f.count + unrecordedCount_,
-                    f.bytes + unrecordedBytes_);
+                    addSize(f.bytes, unrecordedBytes_));
     e.id = *entry_;
     e.trashed = f.trashed;
     if (f.administrator > 0) e.administrator = f.administrator;
@@ -794,8 +882,15 @@ std::optional<std::string> TrashManager::lastEntry() const {
 
 UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
     UndoResult result;
-    const auto lock = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::yes);
-    if (lock) settle();
+    // Nothing is tried while another holds the record, or while an earlier
+    // journal that cannot be read yet may tell of other moves.
+    const auto lock = this->lock(result.blocked);
+    if (lock) {
+        Recovery settled = settle();
+        result.keptAside = std::move(settled.keptAside);
+        result.blocked = settled.blocked;
+    }
+    if (result.blocked && result.blocked->kind != RecordBlock::Kind::unwritable) return result;
     json document;
     if (!JsonFile::read(manifest, document)) return result;
     const std::optional<CleanupBatch> batch = decode(document);
@@ -803,7 +898,7 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
     const json records = document["records"];
     const fs::path journalPath = TrashJournal::of(manifest);
     std::int64_t bytes = 0;
-    for (const TrashRecord& record : batch->records) bytes += record.bytes;
+    for (const TrashRecord& record : batch->records) bytes = addSize(bytes, record.bytes);
     json header{{"batch", text(document, "batch")}, {"kind", "undo"}, {"bytes", bytes},
                 {"date", iso8601(std::chrono::system_clock::now())}};
     if (entry) header["entry"] = *entry;
@@ -811,8 +906,9 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
     // Without its record an undo moves nothing: a move back cut short could
     // not be finished or taken back.
     std::optional<TrashJournal::Writer> journal;
-    if (lock && !FileIO::entryExists(journalPath)) journal = TrashJournal::Writer::begin(journalPath, header, error);
+    if (!result.blocked) journal = TrashJournal::Writer::begin(journalPath, header, error);
     if (!journal) {
+        if (!result.blocked) result.blocked = RecordBlock{RecordBlock::Kind::unwritable, error};
         for (std::size_t i = batch->records.size(); i-- > 0;) result.failed.push_back(batch->records[i].original);
         return result;
     }

@@ -62,6 +62,32 @@ struct TrashOutcome {
     std::int64_t bytesMoved() const;
 };
 
+// Why the record of the last cleanup keeps a clean or undo from beginning.
+struct RecordBlock {
+    enum class Kind {
+        // Another copy of the program (or another thread) holds its lock.
+        busy,
+        // An earlier journal cannot be read for now, and may be the only
+        // record of what went to the Trash.
+        unreadable,
+        // The record cannot be written.
+        unwritable,
+    };
+    Kind kind = Kind::busy;
+    int error = 0;  // the errno value, for unreadable and unwritable
+    bool operator==(const RecordBlock&) const = default;
+};
+
+// What settling the journal of an earlier clean or undo came to.
+struct Recovery {
+    // The history entry it added.
+    std::optional<ActivityEntry> told;
+    // Where a journal this program could never settle now lies, kept aside.
+    std::optional<std::filesystem::path> keptAside;
+    // Why a journal was left unsettled (none when none is left).
+    std::optional<RecordBlock> blocked;
+};
+
 struct UndoResult {
     int restored = 0;
     std::vector<std::string> failed;  // original paths, last record first
@@ -69,23 +95,33 @@ struct UndoResult {
     // identity, or places that are not the Trash and the item's own), which
     // are never acted on.
     std::vector<std::string> ignored;
+    // Why the undo could not go on: with another holding the record, or an
+    // earlier one that cannot be read yet, nothing was tried; with its own
+    // record unwritable, every record is in `failed`.
+    std::optional<RecordBlock> blocked;
+    // Where an earlier journal that could never be settled was kept aside.
+    std::optional<std::filesystem::path> keptAside;
 };
 
 // Carries out confirmed removals: asks the guard, deletes caches and logs,
 // moves everything else to the Trash and keeps the manifest of the last batch.
 //
 // Every clean and undo holds a lock beside the manifest from its start to its
-// end, so that another (in this process or another) waits, and writes its
-// journal (foundation/TrashJournal.h) step by step, so that wherever it is
+// end, so that another (in this process or another) waits for it a while
+// (`lockWait`) and, should it still hold the lock then, begins nothing; and
+// writes its journal (foundation/TrashJournal.h) step by step, so that wherever it is
 // cut short the journal and the disk say what was done. The next clean, undo
 // or recover() settles such a journal: a move under way is finished or taken
 // back whole, the manifest is written from it, and its history entry, where
-// it names one and the history lacks it, is added to `history`.
+// it names one and the history lacks it, is added to `history`. A journal it
+// could never have written is kept aside under another name.
 struct TrashManager {
     SafetyGuard guardrail;
     std::filesystem::path manifest;
     // The activity history that a clean or undo cut short is told to.
     std::optional<ActivityLog> history;
+    // How long a clean, undo or settling waits while another holds the lock.
+    std::chrono::milliseconds lockWait{3000};
 
     TrashManager(SafetyGuard guardrail, std::filesystem::path manifest,
                  std::optional<ActivityLog> history = std::nullopt);
@@ -101,6 +137,11 @@ struct TrashManager {
         // Why nothing may be moved (the record could not be begun); none
         // once it was.
         const std::optional<std::string>& refused() const { return refused_; }
+        // Why the record could not be begun. Unless it cannot be written
+        // (when caches and logs still go), nothing at all is touched.
+        const std::optional<RecordBlock>& blocked() const { return blocked_; }
+        // Where an earlier journal that could never be settled was kept aside.
+        const std::optional<std::filesystem::path>& keptAside() const { return keptAside_; }
         // Deletes or trashes the items as TrashManager::trash() tells, each
         // recorded as it goes; from the first item that cannot be recorded,
         // or once `stop` is raised, the rest stay in place, skipped with why.
@@ -131,6 +172,8 @@ struct TrashManager {
         std::optional<FileLock> lock_;
         std::optional<TrashJournal::Writer> journal_;
         std::optional<std::string> refused_;
+        std::optional<RecordBlock> blocked_;
+        std::optional<std::filesystem::path> keptAside_;
         std::optional<std::string> entry_;
         std::string batch_;
         bool ended_ = false;
@@ -159,9 +202,10 @@ struct TrashManager {
     UndoResult undoLast(std::optional<std::string> entry = std::nullopt) const;
     // Settles a journal left by a clean or undo: finishes or takes back a
     // move cut short, writes the manifest from it, adds its history entry
-    // where the history lacks it, and removes it. With Wait::no, does
-    // nothing while another holds the lock. Returns the entry it added.
-    std::optional<ActivityEntry> recover(FileLock::Wait wait = FileLock::Wait::yes) const;
+    // where the history lacks it, and removes it. While another holds the
+    // lock, waits at most `lockWait` (with Wait::no, not at all), then does
+    // nothing.
+    Recovery recover(FileLock::Wait wait = FileLock::Wait::yes) const;
 
 private:
     // Reaches an item's entry without taking a link inside the home folder.
@@ -170,7 +214,10 @@ private:
     // `opened` is the path it was opened at.
     int openFolder(const std::filesystem::path& folder, UniqueFd& out, std::filesystem::path& opened) const;
     // Under the lock: what recover() does.
-    std::optional<ActivityEntry> settle() const;
+    Recovery settle() const;
+    // Takes the lock as a clean or undo does; nothing, with `blocked` set,
+    // when it cannot be had.
+    std::optional<FileLock> lock(std::optional<RecordBlock>& blocked) const;
     // What a journal line, or a record of the manifest, says was done once
     // what it left under way is finished or taken back (with `act`; without,
     // only read).
@@ -180,7 +227,8 @@ private:
     // one), the item's place one the guard allows, reached through no link.
     bool ownPlaces(const nlohmann::json& line) const;
     // Removes what of the entry at `path` has a twin, byte for byte, at the
-    // same place under `twin`.
-    void removeTwinned(const std::string& path, const std::string& twin) const;
+    // same place under `twin`; a copy of this program's making is opened up
+    // first.
+    void removeTwinned(const std::string& path, const std::string& twin, bool ownCopy) const;
     void removePartial(const nlohmann::json& line, bool back) const;
 };

@@ -63,4 +63,10 @@ int move(const std::filesystem::path& from, const std::filesystem::path& to);
 // value of the first failure (ENOTEMPTY or EBUSY where something stayed).
 int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin);
 
+// Gives the owner the right to empty every folder of the reached entry, a
+// copy a move made: it kept its source's modes, and a read-only folder of
+// it could not be emptied otherwise. Nothing when the entry is no longer
+// what was reached.
+void openUp(const SafeTree::Entry& copy);
+
 }  // namespace FileMove

@@ -310,11 +310,12 @@ int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::
 
 // Gives the owner the right to empty every folder of a copy this move made,
 // which kept the source's modes: a read-only folder of it could not be
-// taken back otherwise.
-void openUp(int folder, const std::string& name, int depth) {
+// taken back otherwise. `expected`, when given, is what the entry must be.
+void openUp(int folder, const std::string& name, int depth, const struct stat* expected = nullptr) {
     UniqueFd opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (opened.fd < 0 || ::fstat(opened.fd, &st) != 0) return;
+    if (expected && !SafeTree::sameObject(st, *expected)) return;
     ::fchmod(opened.fd, (st.st_mode | S_IRWXU) & 07777);
     if (depth >= FileIO::deepestLevel) return;
     std::vector<SafeTree::Listed> entries;
@@ -447,6 +448,8 @@ int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin) {
         return left.fd >= 0 && right.fd >= 0 && SafeTree::sameObject(opened, a) && sameBytes(left.fd, right.fd);
     });
 }
+
+void openUp(const SafeTree::Entry& copy) { ::openUp(copy.folder.fd, copy.name, 0, &copy.identity); }
 
 int move(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
          const Steps& steps) {

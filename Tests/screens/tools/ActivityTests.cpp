@@ -1,3 +1,4 @@
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ ActivityEntry unscored() {
 
 }  // namespace
 
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+
 TEST(ActivityTotals, MinutesBytesAndCheckupsOverTheWholeHistory) {
     struct Case {
         std::vector<ActivityEntry> activity;
@@ -56,6 +59,10 @@ TEST(ActivityTotals, MinutesBytesAndCheckupsOverTheWholeHistory) {
         {{unscored(), entry(Kind::checkup, 87, 0)}, {30, 0, 0, 2}},
         // An undo that counts a batch larger than what the history kept.
         {{entry(Kind::undo, 2, 300), entry(Kind::cleanup, 2, 100)}, {10, 0, 0, 0}},
+        // A history file may claim anything: the totals stop at the largest count.
+        {{entry(Kind::cleanup, 1, kMost), entry(Kind::cleanup, 1, 2), entry(Kind::maintenance, kMost, 0),
+          entry(Kind::cloud, 1, kMost), entry(Kind::cloud, 1, kMost)},
+         {kMost, kMost, kMost, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(ActivityText::totals(c.activity), c.totals);
 }
@@ -115,6 +122,17 @@ TEST(ActivitySentences, OneSentencePerKindWithItsNumbers) {
          }(),
          "Moved 2 items (20 bytes) to the Trash. It was stopped before the end.",
          "2개 항목(20바이트)을 휴지통으로 옮겼습니다. 끝나기 전에 멈췄습니다."},
+        // A folder whose deletion the end of the program cut short.
+        {[] {
+             ActivityEntry e = cleanup(3, 3000, 0);
+             e.partly = 1;
+             e.stopped = true;
+             return e;
+         }(),
+         "Removed 3 items (3 KB) for good. 1 of them was removed only in part: the program ended while deleting it. "
+         "It was stopped before the end.",
+         "3개 항목(3 KB)을 완전히 지웠습니다. 그중 1개는 지우는 도중 프로그램이 끝나 일부만 지웠습니다. 끝나기 전에 "
+         "멈췄습니다."},
         // An entry written before the split was kept claims neither.
         {cleanup(3, 300, std::nullopt), "Cleaned 3 items (300 bytes).", "3개 항목(300바이트)을 정리했습니다."},
         {entry(Kind::undo, 2, 500), "Put 2 items (500 bytes) back where they were.", nullptr},

@@ -1,12 +1,20 @@
 #include "screens/activity/ActivityText.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "base/SizeSum.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
 #include "protection/HealthReport.h"
 
 namespace ActivityText {
+
+namespace {
+
+constexpr std::int64_t kMostTasks = std::numeric_limits<std::int64_t>::max() / 5;
+
+}  // namespace
 
 Totals totals(const std::vector<ActivityEntry>& activity) {
     Totals t;
@@ -14,16 +22,19 @@ Totals totals(const std::vector<ActivityEntry>& activity) {
     for (const ActivityEntry& entry : activity) {
         switch (entry.kind) {
         case ActivityEntry::Kind::cleanup:
-            t.minutes += 10;
-            t.cleaned += entry.bytes;
+            t.minutes = addSize(t.minutes, 10);
+            t.cleaned = addSize(t.cleaned, entry.bytes);
             break;
         case ActivityEntry::Kind::checkup:
-            t.minutes += 15;
+            t.minutes = addSize(t.minutes, 15);
             ++t.checkups;
             break;
-        case ActivityEntry::Kind::maintenance: t.minutes += 5 * entry.count; break;
-        case ActivityEntry::Kind::undo: undone += entry.bytes; break;
-        case ActivityEntry::Kind::cloud: t.cloud += entry.bytes; break;
+        case ActivityEntry::Kind::maintenance:
+            // The count is read from the history file: it may claim anything.
+            t.minutes = addSize(t.minutes, 5 * std::clamp<std::int64_t>(entry.count, 0, kMostTasks));
+            break;
+        case ActivityEntry::Kind::undo: undone = addSize(undone, entry.bytes); break;
+        case ActivityEntry::Kind::cloud: t.cloud = addSize(t.cloud, entry.bytes); break;
         case ActivityEntry::Kind::count_: break;
         }
     }
@@ -39,13 +50,16 @@ std::string time(std::int64_t minutes) {
 }
 
 std::string sentence(const ActivityEntry& entry) {
-    // What went to the Trash with the administrator's rights, and a cleanup
-    // or undo cut short, are told after what was done.
+    // What went to the Trash with the administrator's rights, what was
+    // removed only in part, and a cleanup or undo cut short, are told after
+    // what was done.
     const std::int64_t byAdministrator = entry.administrator.value_or(0);
-    if (entry.stopped || byAdministrator > 0) {
+    const std::int64_t inPart = entry.partly.value_or(0);
+    if (entry.stopped || byAdministrator > 0 || inPart > 0) {
         ActivityEntry done = entry;
         done.stopped = false;
         done.administrator.reset();
+        done.partly.reset();
         if (done.trashed) *done.trashed += byAdministrator;
         std::string text = sentence(done);
         if (byAdministrator > 0) {
@@ -53,6 +67,12 @@ std::string sentence(const ActivityEntry& entry) {
             text += " " + Tn(byAdministrator, "1 of them went with the administrator's rights and cannot be undone.",
                              a + " of them went with the administrator's rights and cannot be undone.",
                              "그중 " + a + "개는 관리자 권한으로 옮겨 실행 취소할 수 없습니다.");
+        }
+        if (inPart > 0) {
+            const std::string p = std::to_string(inPart);
+            text += " " + Tn(inPart, "1 of them was removed only in part: the program ended while deleting it.",
+                             p + " of them were removed only in part: the program ended while deleting them.",
+                             "그중 " + p + "개는 지우는 도중 프로그램이 끝나 일부만 지웠습니다.");
         }
         if (entry.stopped) text += " " + T("It was stopped before the end.", "끝나기 전에 멈췄습니다.");
         return text;
