@@ -155,9 +155,6 @@ struct Settled {
     }
 };
 
-// Whether the manifest can hold the path: its JSON text is UTF-8 only.
-bool recordable(const std::string& path) { return JsonFile::encode(json(path)).has_value(); }
-
 // Whether `trashed` is a name the Trash gives an item named `original`: the
 // same, or numbered as on a clash ("report 2.pdf", "project 3").
 bool trashNameOf(const std::string& trashed, const std::string& original) {
@@ -636,30 +633,12 @@ std::optional<std::string> TrashManager::Clean::failure() const {
     return std::nullopt;
 }
 
-namespace {
-
-// How a removal names its path in the record: as it is, or, where the
-// record's text cannot hold it, by its bytes; such a name is never looked
-// for on the disk, so only a removal told done counts.
-std::string recordedPath(const std::string& path) {
-    if (recordable(path)) return path;
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string named = "bytes:";
-    for (unsigned char c : path) {
-        named += digits[c >> 4];
-        named += digits[c & 15];
-    }
-    return named;
-}
-
-}  // namespace
-
 bool TrashManager::Clean::removing(const std::string& path, std::int64_t bytes) {
-    return journal_ && journal_->append(line(kRemoving, recordedPath(path), "", bytes));
+    return journal_ && journal_->append(line(kRemoving, path, "", bytes));
 }
 
 void TrashManager::Clean::removed(const std::string& path, std::int64_t bytes) {
-    if (journal_) journal_->append(line(kRemoved, recordedPath(path), "", bytes));
+    if (journal_) journal_->append(line(kRemoved, path, "", bytes));
 }
 
 bool TrashManager::Clean::administratorTrashing(const std::string& original, const std::string& trashed,
@@ -724,11 +703,6 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
                     unrecordedBytes_ = addSize(unrecordedBytes_, item.bytes);
                 }
             }
-            continue;
-        }
-        // A move the record cannot hold could not be undone.
-        if (!recordable(item.path)) {
-            outcome.skipped.push_back({item.path, FileIO::describeError(EILSEQ)});
             continue;
         }
         FileIdentity source;
