@@ -103,9 +103,9 @@ protected:
 
     void SetUp() override {
         home.text("rules/threat-rules.yar", "rule A { condition: true }\n");
-        // Enough files for several runs of the matcher.
         for (int i = 0; i < 600; ++i) home.text("Downloads/f" + std::to_string(i), "");
         scanner.compiler = tools.compiler;
+        scanner.mostFilesPerRun = 100;
     }
     ThreatScan scan() {
         tools.lines.clear();

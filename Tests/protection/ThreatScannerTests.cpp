@@ -285,13 +285,15 @@ TEST_F(Scanner, SharesTheFilesOutOverAMatcherPerCore) {
     std::set<std::string> files;
     for (int i = 0; i < 1024; ++i) files.insert(home.text("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "x").string());
     files.insert(home.file("t/big", 16 << 20).string());
+    scanner.mostFilesPerRun = 100;
     Scripted matcher;
     const auto result = scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
     EXPECT_EQ(result.read, static_cast<std::int64_t>(files.size()));
     EXPECT_EQ(std::set<std::string>(matcher.listed.begin(), matcher.listed.end()), files);
     EXPECT_EQ(matcher.listed.size(), files.size());
-    EXPECT_GE(matcher.lists.size(), 4u);
+    EXPECT_GE(matcher.lists.size(), files.size() / 100);
+    for (const auto& list : matcher.lists) EXPECT_LE(list.size(), 100u);
     const std::size_t cores = RunningPrograms::cores();
     std::set<std::string> starts;
     for (std::size_t core = 0; core < cores; ++core) starts.insert("/bin/bind " + std::to_string(core));
@@ -342,8 +344,8 @@ TEST_F(Scanner, NoAnswerOfTheMatcherOutgrowsTheRunnersBound) {
 // A run of the matcher that fails costs only its own files: the matches of
 // the other runs are kept, and the scan says it failed, and why.
 TEST_F(Scanner, AFailedRunKeepsTheMatchesOfTheOthers) {
-    // Enough files for several runs.
     for (int i = 0; i < 600; ++i) home.text("t/f" + std::to_string(i), "");
+    scanner.mostFilesPerRun = 100;
     std::mutex lock;
     std::vector<std::string> lost;
     const auto runner = answering([&](const std::string&, const std::vector<std::string>& args, double,
@@ -495,9 +497,12 @@ TEST_F(RealMatcher, FindsWhatTheMatchersOwnWalkFinds) {
     }
     ASSERT_EQ(expected.size(), 24u);
 
-    const auto result = built->scan({home.path("tree")}, {}, false, nullptr, Clock::time_point{},
-                                    Environment::shellRunners());
+    // A folder target inside another, and one given twice by another path,
+    // are read once.
+    const auto result = built->scan({home.path("tree"), home.path("tree/d1"), home.path("tree/./d2")}, {}, false,
+                                    nullptr, Clock::time_point{}, Environment::shellRunners());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.read, 700);
     std::set<std::pair<std::string, std::string>> ours;
     for (const auto& match : result.matches) ours.emplace(match.rule, match.path);
     EXPECT_EQ(ours, expected);

@@ -40,9 +40,6 @@ constexpr std::size_t kHandOver = 4096;
 // this much work, nor grows past the other bound.
 constexpr std::int64_t kLeastWeight = 256 * fileWeight;
 constexpr std::int64_t kMostWeight = 256LL << 20;
-// Each matcher gets about this many batches of what was found so far, so
-// that the last ones to end do not end long after the others.
-constexpr std::int64_t kBatchesEach = 4;
 
 // A folder still to be listed: opened through the folder it was found in,
 // which stays open until then.
@@ -93,7 +90,7 @@ int listFolder(int folder, const std::string&, std::vector<SafeTree::Listed>& en
 
 struct Feed::State {
     explicit State(Options given)
-        : options(std::move(given)), unreadable(options.mostNamed), left(options.mostNamed) {}
+        : options(std::move(given)), unreadable(options.mostNamed) {}
 
     const Options options;
     std::mutex lock;
@@ -109,11 +106,11 @@ struct Feed::State {
     bool walked = false;
     // The walk was finished: the walkers leave.
     bool over = false;
-    std::deque<Batch> ready;
-    Batch open;
-    std::int64_t weightSeen = 0;
+    // Files found and not yet taken, oldest first, with their sums.
+    std::deque<File> queued;
+    std::size_t queuedBytes = 0;
+    std::int64_t queuedWeight = 0;
     Named unreadable;
-    Named left;
     // The files given as targets, which no folder hands over again; set
     // before any other walker starts, and read only by walkers.
     std::set<Id> given;
@@ -124,30 +121,56 @@ struct Feed::State {
     bool stopped() const { return options.stop && options.stop->stopped(); }
     bool leaving() const { return over || stopped(); }
 
-    // Adds to the open batch, cutting it off where it is full: at its bounds,
-    // or at its share of what was found so far. Waits while enough batches
-    // are ready.
+    // Queues the files, waiting while the queue holds a batch of the most
+    // paths for every matcher (two for one).
     void add(std::unique_lock<std::mutex>& hold, std::vector<File>& files) {
-        const std::size_t mostReady = std::max<std::size_t>(2, options.takers);
+        const std::size_t mostQueued = std::max<std::size_t>(2, options.takers) * options.mostListBytes;
         for (auto& file : files) {
-            walkers.wait(hold, [&] { return ready.size() < mostReady || leaving(); });
-            if (leaving()) return;
-            const std::int64_t weight = file.bytes + fileWeight;
-            open.weight += weight;
-            open.listBytes += file.path.size() + 1;
-            weightSeen += weight;
-            open.files.push_back(std::move(file));
-            const std::int64_t share = std::clamp<std::int64_t>(
-                weightSeen / (kBatchesEach * static_cast<std::int64_t>(std::max<std::size_t>(options.takers, 1))),
-                kLeastWeight, kMostWeight);
-            if (open.files.size() >= options.mostFiles || open.listBytes >= options.mostListBytes ||
-                open.weight >= share) {
-                ready.push_back(std::exchange(open, {}));
-                takers.notify_one();
+            if (queuedBytes >= mostQueued) {
+                takers.notify_all();
+                walkers.wait(hold, [&] { return queuedBytes < mostQueued || leaving(); });
             }
+            if (leaving()) return;
+            queuedWeight += file.bytes + fileWeight;
+            queuedBytes += file.path.size() + 1;
+            queued.push_back(std::move(file));
         }
         files.clear();
-        if (waitingTakers > 0 && !open.files.empty()) takers.notify_all();
+        wakeTakers();
+    }
+
+    // Whether a free matcher takes what is queued now rather than wait for
+    // more: enough for a run, or no folder waits to be listed (the walk is
+    // ending, or a slow listing holds it up).
+    bool worthTaking() const {
+        return !queued.empty() && (queuedWeight >= kLeastWeight || pending.empty());
+    }
+    void wakeTakers() {
+        if (waitingTakers > 0 && worthTaking()) takers.notify_all();
+    }
+
+    // The next batch, from the front of the queue: one matcher's share of
+    // what is queued, so that few runs (each loads the rules anew) share a
+    // scan out, and the last ones, taken when little is left, end about
+    // together.
+    Batch cut() {
+        const std::int64_t share = std::clamp<std::int64_t>(
+            queuedWeight / static_cast<std::int64_t>(std::max<std::size_t>(options.takers, 1)), kLeastWeight,
+            kMostWeight);
+        Batch batch;
+        while (!queued.empty() && batch.weight < share && batch.files.size() < options.mostFiles &&
+               batch.listBytes < options.mostListBytes) {
+            File& file = queued.front();
+            const std::int64_t weight = file.bytes + fileWeight;
+            batch.weight += weight;
+            batch.listBytes += file.path.size() + 1;
+            queuedWeight -= weight;
+            queuedBytes -= file.path.size() + 1;
+            batch.files.push_back(std::move(file));
+            queued.pop_front();
+        }
+        walkers.notify_all();
+        return batch;
     }
 };
 
@@ -220,6 +243,7 @@ void walkOn(const std::shared_ptr<State>& s) {
             Pending folder = std::move(s->pending.back());
             s->pending.pop_back();
             ++s->listing;
+            s->wakeTakers();
             hold.unlock();
             std::vector<Pending> inside;
             listOne(*s, folder, inside);
@@ -227,7 +251,7 @@ void walkOn(const std::shared_ptr<State>& s) {
             for (auto& each : inside) s->pending.push_back(std::move(each));
             --s->listing;
             s->walkers.notify_all();
-            if (s->waitingTakers > 0) s->takers.notify_all();
+            s->wakeTakers();
             continue;
         }
         if (s->listing == 0) {
@@ -365,16 +389,8 @@ std::optional<Batch> Feed::take() {
     std::unique_lock hold(s.lock);
     for (;;) {
         if (s.leaving() || Clock::now() >= s.options.deadline) return std::nullopt;
-        if (!s.ready.empty()) {
-            Batch batch = std::move(s.ready.front());
-            s.ready.pop_front();
-            s.walkers.notify_all();
-            return batch;
-        }
-        // What has been found goes to a free matcher once no folder waits to
-        // be listed: the walk is ending, or a slow listing holds it up.
-        if (!s.open.files.empty() && s.pending.empty()) return std::exchange(s.open, {});
-        if (s.walked) return std::nullopt;
+        if (s.worthTaking()) return s.cut();
+        if (s.walked && s.queued.empty()) return std::nullopt;
         ++s.waitingTakers;
         s.takers.wait_until(hold, s.options.deadline);
         --s.waitingTakers;
@@ -388,13 +404,10 @@ Summary Feed::finish() {
     if (s->stopKey && s->options.stop) s->options.stop->remove(*s->stopKey);
     std::lock_guard hold(s->lock);
     s->over = true;
-    out.whole = s->walked && s->ready.empty() && s->open.files.empty() && !s->failure;
+    out.whole = s->walked && s->queued.empty() && !s->failure;
     out.left = Named(s->options.mostNamed);
-    for (const auto& file : s->open.files) out.left.add(file.path);
-    for (const auto& batch : s->ready)
-        for (const auto& file : batch.files) out.left.add(file.path);
-    s->ready.clear();
-    s->open = {};
+    for (const auto& file : s->queued) out.left.add(file.path);
+    s->queued.clear();
     out.unreadable = std::move(s->unreadable);
     out.linked = std::move(s->linked);
     out.failure = s->failure;

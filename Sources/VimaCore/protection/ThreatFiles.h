@@ -23,12 +23,12 @@ class StopFlag;
 // folders, so that nothing outside a folder is ever reached through it and a
 // name the matcher's list cannot carry is still found.
 //
-// The walk runs on threads of its own and cuts what it finds into batches,
-// one for each run of a matcher, which the matchers take as they come free.
-// It waits while a few batches are ready and untaken, so that a scan holds
-// the same few batches however many files there are; and nothing waits for
-// it past the scan's deadline: a listing that never returns holds up only
-// the thread that asked for it, which leaves once it does.
+// The walk runs on threads of its own and queues what it finds; the
+// matchers take it in batches, one for each run, as they come free. It
+// waits while the queue holds a few batches for every matcher, so that a
+// scan holds about the same however many files there are; and nothing
+// waits for it past the scan's deadline: a listing that never returns holds
+// up only the thread that asked for it, which leaves once it does.
 namespace ThreatFiles {
 
 // A file system object.
@@ -85,11 +85,10 @@ inline constexpr std::int64_t fileWeight = 16 * 1024;
 struct Options {
     // Files above this many bytes in a folder are passed over.
     std::int64_t largest = 0;
-    // How many matchers take batches at once: the batches are cut small
-    // enough that each gets several.
+    // How many matchers take batches at once: each takes its share of what
+    // is queued.
     std::size_t takers = 1;
-    // Bounds on one batch, so that its list and the matcher's answer stay
-    // a few MB.
+    // Bounds on one batch.
     std::size_t mostFiles = 16384;
     std::size_t mostListBytes = 4 << 20;
     // No batch is handed out after it, and the walk is abandoned at it.

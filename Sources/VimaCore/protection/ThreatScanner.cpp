@@ -400,6 +400,7 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     ThreatFiles::Options options;
     options.largest = largestBytes;
     options.takers = std::max<std::size_t>(RunningPrograms::cores(), 1);
+    options.mostFiles = std::max<std::size_t>(mostFilesPerRun, 1);
     options.deadline = deadline;
     options.stop = stop;
     options.list = list;

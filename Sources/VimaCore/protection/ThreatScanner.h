@@ -46,6 +46,9 @@ struct ThreatScanner {
     std::vector<std::filesystem::path> ruleFolders;
     // How the scan lists a folder.
     ThreatFiles::Lister list = ThreatFiles::listFolder;
+    // The most files one run of the matcher is given (fewer where their
+    // paths are long), so that its list and its answer stay a few MB.
+    std::size_t mostFilesPerRun = 16384;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
