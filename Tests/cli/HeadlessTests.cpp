@@ -210,18 +210,25 @@ TEST(Headless, TheThreatLineCountsTheFilesReadAndOnlyWhatIsThere) {
     struct Case {
         const char* what;
         int files;
+        // Where the files of Downloads are, when it is a link.
+        const char* moved;
         const char* counts;
     };
     const Case cases[] = {
-        {"an empty home", 0, " read=0 unreadable=0 downloads=false "},
-        {"80 files in seven folders of Downloads", 80, " read=80 unreadable=0 downloads=true "},
+        {"an empty home", 0, nullptr, " read=0 unreadable=0 downloads=false "},
+        {"80 files in seven folders of Downloads", 80, nullptr, " read=80 unreadable=0 downloads=true "},
+        {"Downloads moved to another disk and linked back", 80, "Volumes/Data/Downloads",
+         " read=80 unreadable=0 downloads=true "},
+        {"Downloads linked to a disk that is gone", 0, "Volumes/Gone/Downloads", " read=0 unreadable=1 downloads=false "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeHome home;
         home.folder("home");
+        const std::string downloads = c.moved ? c.moved : "home/Downloads";
         for (int i = 0; i < c.files; ++i)
-            home.text("home/Downloads/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "data");
+            home.text(downloads + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "data");
+        if (c.moved) home.link("home/Downloads", home / c.moved);
         Environment env = home.environment("home");
         env.runnerFor = Environment::shellRunners();
         std::ostringstream out, err;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -104,8 +105,9 @@ struct Feed::State {
     std::size_t waitingTakers = 0;
     // Every folder was listed.
     bool walked = false;
-    // The walk was finished: the walkers leave.
-    bool over = false;
+    // The walk was finished: the walkers leave. Read by a walker between
+    // the hand-overs of a long listing, without the lock.
+    std::atomic<bool> over{false};
     // Files found and not yet taken, oldest first, with their sums.
     std::deque<File> queued;
     std::size_t queuedBytes = 0;

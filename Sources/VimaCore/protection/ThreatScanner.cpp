@@ -211,8 +211,8 @@ private:
         for (const auto& file : made) ::unlink(file.c_str());
         if (listed.empty() || (setup_.stop && setup_.stop->stopped())) return;
 
-        std::lock_guard hold(tally.lock);
         if (!written) {
+            std::lock_guard hold(tally.lock);
             tally.fail("the list of files for the pattern matcher could not be written");
             return;
         }
@@ -239,13 +239,14 @@ private:
         return setup_.runners(std::max(left, 1.0) + kMargin, setup_.stop)->run(line.front(), args);
     }
 
-    // What one answer tells of the batch's files; called under the tally's lock.
+    // What one answer tells of the batch's files, added to the tally.
     void tell(const ShellResult& output, const std::vector<ThreatFiles::File>& files,
               const ThreatOutput::Listed& listed) {
         const auto errors = ThreatOutput::errors(output.stderrText, listed);
         const auto answer = ThreatOutput::read(output.stdoutText, listed, ThreatScanner::readRule, setup_.known);
         const bool outOfTime = output.timedOut || !errors.unfinished.empty();
         const bool toldAFile = !errors.unreadable.empty() || !errors.unfinished.empty() || errors.unattributed > 0;
+        std::lock_guard hold(tally.lock);
         // A matcher that ended badly and told nothing could not run at all
         // (or its answer was lost).
         if (!outOfTime && output.status != 0 && !toldAFile && output.stdoutText.empty()) {
@@ -274,6 +275,53 @@ private:
     Setup setup_;
     std::atomic<std::size_t> batches_{0};
 };
+
+// The rules as each run of the matcher is handed them: compiled once for the
+// scan where the compiler allows, else the rule files by their namespaces.
+std::vector<std::string> ruleArguments(const ThreatScanner& scanner, bool withSystem, const fs::path& readRules,
+                                       Clock::time_point deadline, const Environment::RunnerFor& runners,
+                                       const std::shared_ptr<StopFlag>& stop, const RunFolder& folder) {
+    std::vector<std::string> files = {"kelvra:" + scanner.rulesFile.string()};
+    if (withSystem) files.push_back("apple:" + scanner.system->string());
+    files.push_back("read:" + readRules.string());
+    if (!scanner.compiler) return files;
+    std::vector<CompiledRules::Source> sources = {{"kelvra", scanner.rulesFile}};
+    if (withSystem) sources.push_back({"apple", *scanner.system});
+    sources.push_back({"read", readRules});
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (auto compiled =
+            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, left, runners, stop, folder))
+        return {"-C", compiled->string()};
+    return files;
+}
+
+// The matches told, in path order, each with its rule's kind, family and
+// source and what its file belongs to.
+std::vector<ThreatMatch> matchesOf(const ThreatScanner& scanner, std::vector<std::pair<std::string, std::string>> told,
+                                   const std::map<std::string, const ThreatRule*>& ownRules,
+                                   const std::map<std::string, std::string>& owners) {
+    std::stable_sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<ThreatMatch> out;
+    for (auto& [rule, path] : told) {
+        ThreatMatch match;
+        match.item = ownerOf(path, owners);
+        if (const auto own = ownRules.find(rule); own != ownRules.end()) {
+            match.kind = own->second->kind;
+            match.family = own->second->name();
+            match.source = own->second->source;
+            if (auto author = scanner.authors.find(rule); author != scanner.authors.end())
+                match.source += " — " + author->second;
+        } else {
+            match.kind = ThreatKind::malware;
+            match.family = ThreatScanner::family(rule);
+            match.source = appleSource;
+        }
+        match.rule = std::move(rule);
+        match.path = std::move(path);
+        out.push_back(std::move(match));
+    }
+    return out;
+}
 
 // How the scan ended, from what the walk reached and the matchers told.
 void conclude(ThreatScan& result, Tally& tally, ThreatFiles::Summary& walked, double limit) {
@@ -381,21 +429,11 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     }
     const bool withSystem = !systemNames.empty();
 
-    // The rules are made ready while the folders are walked.
-    std::shared_future<std::vector<std::string>> rules =
-        std::async(std::launch::async, [&]() -> std::vector<std::string> {
-            std::vector<std::string> files = {"kelvra:" + rulesFile.string()};
-            if (withSystem) files.push_back("apple:" + system->string());
-            files.push_back("read:" + readRules->string());
-            if (!compiler) return files;
-            std::vector<CompiledRules::Source> sources = {{"kelvra", rulesFile}};
-            if (withSystem) sources.push_back({"apple", *system});
-            sources.push_back({"read", *readRules});
-            const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-            if (auto compiled = CompiledRules::compile({*engine, *compiler}, sources, left, runners, stop, *folder))
-                return {"-C", compiled->string()};
-            return files;
-        }).share();
+    // The rules are made ready while the folders are walked (or, where no
+    // thread can be had for it, by the first matcher).
+    const std::shared_future<std::vector<std::string>> rules =
+        std::async([&] { return ruleArguments(*this, withSystem, *readRules, deadline, runners, stop, *folder); })
+            .share();
 
     ThreatFiles::Options options;
     options.largest = largestBytes;
@@ -423,30 +461,12 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     Tally& tally = matchers.tally;
     conclude(result, tally, walked, timeout);
 
+    // A given link's file belongs to what the link belonged to.
     std::map<std::string, std::string> owned;
     for (const auto& [target, owner] : owners) owned.insert_or_assign(ThreatFiles::absolute(target), owner);
     for (const auto& [file, link] : walked.linked)
         if (auto owner = owned.find(link); owner != owned.end()) owned.insert_or_assign(file, owner->second);
-    std::stable_sort(tally.matches.begin(), tally.matches.end(),
-                     [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (const auto& [rule, path] : tally.matches) {
-        const auto ownRule = ownRules.find(rule);
-        ThreatMatch match;
-        match.rule = rule;
-        match.path = path;
-        match.item = ownerOf(path, owned);
-        if (ownRule != ownRules.end()) {
-            match.kind = ownRule->second->kind;
-            match.family = ownRule->second->name();
-            match.source = ownRule->second->source;
-            if (auto author = authors.find(rule); author != authors.end()) match.source += " — " + author->second;
-        } else {
-            match.kind = ThreatKind::malware;
-            match.family = family(rule);
-            match.source = appleSource;
-        }
-        result.matches.push_back(std::move(match));
-    }
+    result.matches = matchesOf(*this, tally.matches, ownRules, owned);
     return result;
 }
 
