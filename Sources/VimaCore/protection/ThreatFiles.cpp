@@ -91,7 +91,7 @@ int listFolder(int folder, const std::string&, std::vector<SafeTree::Listed>& en
 
 struct Feed::State {
     explicit State(Options given)
-        : options(std::move(given)), unreadable(options.mostNamed) {}
+        : options(std::move(given)), unstarted(options.takers), unreadable(options.mostNamed) {}
 
     const Options options;
     std::mutex lock;
@@ -103,6 +103,8 @@ struct Feed::State {
     // Folders being listed, and the targets while they are sorted out.
     std::size_t listing = 1;
     std::size_t waitingTakers = 0;
+    // Takers that have not taken a batch yet.
+    std::size_t unstarted = 0;
     // Every folder was listed.
     bool walked = false;
     // The walk was finished: the walkers leave. Read by a walker between
@@ -151,14 +153,13 @@ struct Feed::State {
         if (waitingTakers > 0 && worthTaking()) takers.notify_all();
     }
 
-    // The next batch, from the front of the queue: one matcher's share of
-    // what is queued, so that few runs (each loads the rules anew) share a
-    // scan out, and the last ones, taken when little is left, end about
+    // The next batch, from the front of the queue: one share among `takers`
+    // of what is queued, so that few runs (each loads the rules anew) share
+    // a scan out, and the last ones, taken when little is left, end about
     // together.
-    Batch cut() {
+    Batch cut(std::size_t takers) {
         const std::int64_t share = std::clamp<std::int64_t>(
-            queuedWeight / static_cast<std::int64_t>(std::max<std::size_t>(options.takers, 1)), kLeastWeight,
-            kMostWeight);
+            queuedWeight / static_cast<std::int64_t>(std::max<std::size_t>(takers, 1)), kLeastWeight, kMostWeight);
         Batch batch;
         while (!queued.empty() && batch.weight < share && batch.files.size() < options.mostFiles &&
                batch.listBytes < options.mostListBytes) {
@@ -386,12 +387,16 @@ Feed::~Feed() {
     if (state_) finish();
 }
 
-std::optional<Batch> Feed::take() {
+std::optional<Batch> Feed::take(bool first) {
     State& s = *state_;
     std::unique_lock hold(s.lock);
     for (;;) {
         if (s.leaving() || Clock::now() >= s.options.deadline) return std::nullopt;
-        if (s.worthTaking()) return s.cut();
+        if (s.worthTaking()) {
+            const bool even = first && s.walked && s.unstarted > 0;
+            if (first && s.unstarted > 0) --s.unstarted;
+            return s.cut(even ? s.unstarted + 1 : s.options.takers);
+        }
         if (s.walked && s.queued.empty()) return std::nullopt;
         ++s.waitingTakers;
         s.takers.wait_until(hold, s.options.deadline);

@@ -128,8 +128,11 @@ public:
 
     // The next batch, waiting for one; nothing once the walk has ended and
     // every file was taken, once the deadline has passed, or once stopped.
-    // Safe to call from several threads.
-    std::optional<Batch> take();
+    // Safe to call from several threads. A matcher's first batch, taken
+    // after the walk has ended, is an even share among those that have not
+    // started yet: what the walk found while the rules were being made
+    // ready goes out as one run each, as if shared out in advance.
+    std::optional<Batch> take(bool first = false);
     // Ends the walk where it is and tells what it reached.
     Summary finish();
 

@@ -161,8 +161,11 @@ public:
 
     // Returns once no slot has anything more to take and every run has ended.
     void drain(ThreatFiles::Feed& feed) {
+        // A matcher takes its first batch once the rules are ready, by which
+        // time the walk of a scan of modest size has found all there is.
         const auto slot = [&](std::size_t index) {
-            while (auto batch = feed.take()) runOver(*batch, index);
+            setup_.rules.wait();
+            for (auto batch = feed.take(true); batch; batch = feed.take()) runOver(*batch, index);
         };
         std::vector<std::jthread> others;
         for (std::size_t i = 1; i < setup_.slots; ++i) {
