@@ -6,6 +6,11 @@
 // (VIMA_BENCH_LARGE=1, or --cold) the quick scan of an Application Support
 // folder of 200,000 entries is timed the same way. The run fails only when a
 // planted file is missed or something else is reported.
+//
+// `--build HOME FILES` makes a home of FILES files in its Downloads folder,
+// the test file among them, and keeps it: a headless report run over it
+// (HOME=HOME kelvra-vima --headless-report) is timed and watched for its
+// memory beside `yara -r` over that folder.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Timing.h"
@@ -185,15 +191,37 @@ bool largeSupport(const ThreatScanner& scanner, const fs::path& home) {
     return ok;
 }
 
+// A Downloads folder of `count` files in folders of 400, most of them empty
+// and one in a hundred a few hundred bytes of text, the test file among them.
+long downloads(const fs::path& home, long count) {
+    const fs::path top = home / "Downloads";
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "plist string key integer dict ";
+    for (long made = 0; made + 1 < count; ++made) {
+        const fs::path folder = top / named("d", made / 400) / named("s", (made / 40) % 10);
+        if (made % 40 == 0) fs::create_directories(folder);
+        const fs::path file = folder / named("f", made % 40);
+        const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (made % 100 == 0) (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+    write(top / named("d", count / 800) / "test.com", testFile);
+    return count;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--build") {
+        const long files = std::atol(argv[3]);
+        if (files < 1) return 2;
+        std::printf("%ld files in %s\n", downloads(argv[2], files), (fs::path(argv[2]) / "Downloads").c_str());
+        return 0;
+    }
     std::string pattern = (fs::temp_directory_path() / "vima-threats-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return 2;
-    // The compiled rules are kept as the application keeps them; the first
-    // scan below compiles them.
-    const auto scanner = ThreatScanner::bundled(std::nullopt, Bundle::resourceDirectory(), ThreatScanner::xprotect,
-                                                fs::path(pattern) / "cache");
+    const auto scanner = ThreatScanner::bundled(std::nullopt, Bundle::resourceDirectory(), ThreatScanner::xprotect);
     if (!scanner || !scanner->engine) {
         std::printf("WRONG: no shipped rules or no pattern matcher\n");
         return 1;

@@ -255,6 +255,42 @@ TEST(Headless, ReadsTheProgramsThatRun) {
     EXPECT_EQ(threats["matches"][0]["item"], "Running: runner");
 }
 
+// The threat line counts the files the matcher read, and as unreadable only
+// what is there and could not be read: a home without the scan's places
+// has nothing unreadable, and no Downloads folder was scanned.
+TEST(Headless, TheThreatLineCountsTheFilesReadAndOnlyWhatIsThere) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    struct Case {
+        const char* what;
+        int files;
+        // Where the files of Downloads are, when it is a link.
+        const char* moved;
+        const char* counts;
+    };
+    const Case cases[] = {
+        {"an empty home", 0, nullptr, " read=0 unreadable=0 downloads=false "},
+        {"80 files in seven folders of Downloads", 80, nullptr, " read=80 unreadable=0 downloads=true "},
+        {"Downloads moved to another disk and linked back", 80, "Volumes/Data/Downloads",
+         " read=80 unreadable=0 downloads=true "},
+        {"Downloads linked to a disk that is gone", 0, "Volumes/Gone/Downloads", " read=0 unreadable=1 downloads=false "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHome home;
+        home.folder("home");
+        const std::string downloads = c.moved ? c.moved : "home/Downloads";
+        for (int i = 0; i < c.files; ++i)
+            home.text(downloads + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "data");
+        if (c.moved) home.link("home/Downloads", home / c.moved);
+        Environment env = home.environment("home");
+        env.runnerFor = Environment::shellRunners();
+        std::ostringstream out, err;
+        Headless::report((home / "report.json").string(), env, {}, out, err);
+        EXPECT_NE(out.str().find("known threats: state=ran "), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(c.counts), std::string::npos) << out.str();
+    }
+}
+
 // Far beyond what the awaited event takes under any load: a wait that
 // reaches it has failed, rather than hanging the suite.
 constexpr auto kEventBound = std::chrono::minutes(2);

@@ -49,6 +49,27 @@ TEST(HostileHome, TheReportReadsLinksToSpecialFilesAsUnreadable) {
     EXPECT_EQ(lineStarting(run.lines, "app permissions: "), "app permissions: state=failed databases=0 allowed=0");
 }
 
+// What a process of the user can write decides nothing the threat scan
+// finds: a file where compiled rules were once kept between runs, even a
+// pipe no one writes into, is never read.
+TEST(HostileHome, NothingLeftInTheCacheFolderBlindsTheThreatScan) {
+    FakeHome home;
+    // Assembled here so that no copy of it sits in the tree.
+    home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+    const fs::path kept = home.folder(".cache/Kelvra Vima");
+    fs::permissions(kept, fs::perms::owner_all);
+    ASSERT_EQ(::mkfifo((kept / "threat-rules.yarc").c_str(), 0600), 0);
+    home.text(".cache/Kelvra Vima/threat-rules.yarc.sum", "kept\n");
+    const fs::path out = home / "report.json";
+    const auto run = ProgramRun::of(home.root(), {"--headless-report", out.string()},
+                                    {{"XDG_CACHE_HOME", home.path(".cache")}}, 240);
+    ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
+    const std::string threats = lineStarting(run.lines, "known threats: ");
+    EXPECT_TRUE(threats.starts_with("known threats: state=ran ")) << run.result.stdoutText;
+    EXPECT_TRUE(threats.find(" malware=1 ") != std::string::npos || threats.find(" tools=1") != std::string::npos)
+        << threats;
+}
+
 TEST(HostileHome, TheDryRunReadsLinksToSpecialFilesAsUnreadable) {
     FakeHome home;
     hostile(home);

@@ -12,7 +12,6 @@
 #include "base/FileIO.h"
 #include "base/Text.h"
 #include "fixtures/FakeHome.h"
-#include "protection/ThreatRuleUpdate.h"
 #include "protection/ThreatScanner.h"
 #include "support/ScriptedRunner.h"
 
@@ -47,17 +46,16 @@ std::string compiledFrom(const std::vector<std::string>& args, std::size_t from,
 }
 
 // A matcher and its compiler answered by script: both tell `version`, the
-// compiler "compiles" by writing the texts it was given, the matcher finds
-// in a sample what its rules hold and names each file of a scan's list as
-// read. Every command line is recorded, and so is what each scan was
-// handed: the compiled file's content, or the rule files by their
-// namespaces.
+// compiler "compiles" by writing the texts it was given, and the matcher
+// names each file of a scan's list as read. Every command line is recorded,
+// and so is what each run of the matcher was handed: the compiled file's
+// content, or the rule files by their namespaces.
 struct Tools {
     fs::path engine, compiler;
     std::string version = "4.2.3";
     int compileStatus = 0;
     std::string compilerVersion;
-    std::string handed = "<no scan>";
+    std::vector<std::string> handed;
     std::vector<std::string> lines;
     std::mutex lock;
 
@@ -77,22 +75,13 @@ struct Tools {
                 return ShellResult{"", "", compileStatus, false};
             }
             const auto loads = std::find(args.begin(), args.end(), "-C");
-            const bool compiled = loads != args.end();
             const auto at = std::find(args.begin(), args.end(), "--scan-list");
-            if (at == args.end()) {
-                // The rule files come after the options, the sample last.
-                const auto first = std::find_if(args.begin(), args.end(),
-                                                [](const std::string& arg) { return arg.find(':') != std::string::npos; });
-                const std::string found = compiled ? FileIO::read(*(loads + 1)).value_or("<unreadable>")
-                                                   : compiledFrom(args, first - args.begin(), args.size() - 1);
-                return ShellResult{found + " " + args.back() + "\n", "", 0, false};
-            }
-            if (compiled) {
-                handed = "compiled " + FileIO::read(*(loads + 1)).value_or("<unreadable>");
+            if (loads != args.end()) {
+                handed.push_back("compiled " + FileIO::read(*(loads + 1)).value_or("<unreadable>"));
             } else {
-                handed.clear();
+                handed.emplace_back();
                 for (auto it = at + 1; it + 1 != args.end(); ++it)
-                    handed += (it->rfind("read:", 0) == 0 ? std::string("read") : *it) + " ";
+                    handed.back() += (it->rfind("read:", 0) == 0 ? std::string("read") : *it) + " ";
             }
             std::string out;
             const std::string list = FileIO::read(args.back()).value_or("");
@@ -100,89 +89,45 @@ struct Tools {
             return ShellResult{out, "", 0, false};
         });
     }
-    bool compiled() const {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.rfind(compiler.string() + " -w ", 0) == 0; });
+    std::size_t compiles() const {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(compiler.string() + " -w ", 0) == 0; });
     }
 };
 
 class Compiled : public ::testing::Test {
 protected:
     FakeHome home;
-    fs::path cache = home / "Caches/Kelvra Vima";
-    std::string target = home.text("Downloads/a", "").string();
     Tools tools{home / "bin/yara", home / "bin/yarac"};
     ThreatScanner scanner{tools.engine, home / "rules/threat-rules.yar", {}, std::nullopt};
 
     void SetUp() override {
         home.text("rules/threat-rules.yar", "rule A { condition: true }\n");
+        for (int i = 0; i < 600; ++i) home.text("Downloads/f" + std::to_string(i), "");
         scanner.compiler = tools.compiler;
-        scanner.cache = cache;
+        scanner.mostFilesPerRun = 100;
     }
     ThreatScan scan() {
         tools.lines.clear();
-        tools.handed = "<no scan>";
-        return scanner.scan({target}, {}, false, nullptr, Clock::time_point{}, tools.runners());
+        tools.handed.clear();
+        return scanner.scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{}, tools.runners());
     }
 };
 
 const std::string readRules = std::string("rule ") + ThreatScanner::readRule + " { condition: true }\n";
 
-TEST_F(Compiled, KeptOnceRebuiltWhenStaleAndForgottenWhenAnUpdateTakesPlace) {
-    const std::string first = "rule A { condition: true }\n", second = "rule B { condition: true }\n";
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        bool compiles;
-        std::string rules;
-    };
-    const Step steps[] = {
-        {"first scan", [] {}, true, first},
-        {"second scan", [] {}, false, first},
-        {"rule text changed", [&] { home.text("rules/threat-rules.yar", second); }, true, second},
-        {"compiled file truncated", [&] { ::truncate((cache / "threat-rules.yarc").c_str(), 4); }, true, second},
-        {"record damaged", [&] { home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", "x\n"); }, true, second},
-        {"record missing", [&] { fs::remove(cache / "threat-rules.yarc.sum"); }, true, second},
-        // Replaced, record and all, by a set that finds less than the rule
-        // text: the check before use finds it out.
-        {"compiled file replaced and its record rewritten",
-         [&] {
-             const std::string weaker = "kelvra=rule A { condition: false }\n;";
-             const std::string key = FileIO::read(cache / "threat-rules.yarc.sum").value_or("").substr(0, 64);
-             home.text("Caches/Kelvra Vima/threat-rules.yarc", weaker);
-             home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", key + "\n" + ThreatRuleUpdate::sha256(weaker) + "\n");
-         },
-         true, second},
-        {"compiled file a link",
-         [&] {
-             fs::rename(cache / "threat-rules.yarc", home / "elsewhere");
-             fs::create_symlink(home / "elsewhere", cache / "threat-rules.yarc");
-         },
-         true, second},
-        {"matcher of another version", [&] { tools.version = "4.5.0"; }, true, second},
-        {"same rules stored by an update",
-         [&] {
-             ThreatRuleUpdate::StoreOptions options;
-             options.check = [](const fs::path&) { return true; };
-             options.compiledCache = cache;
-             ASSERT_TRUE(ThreatRuleUpdate::store({"2", second, R"({"rules": []})"}, home / "rules", options));
-             EXPECT_FALSE(fs::exists(cache / "threat-rules.yarc"));
-         },
-         true, second},
-        {"after the update", [] {}, false, second},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
+// Every run of a scan loads the rules the scan compiled; the next scan
+// compiles them again, as nothing is kept between scans.
+TEST_F(Compiled, AScanCompilesItsRulesOnceForAllItsRuns) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         const auto result = scan();
         EXPECT_EQ(result.state, ThreatScan::State::ran);
-        EXPECT_EQ(tools.compiled(), step.compiles);
-        EXPECT_EQ(tools.handed, "compiled kelvra=" + step.rules + ";read=" + readRules + ";");
-        struct stat st {};
-        ASSERT_EQ(::stat(cache.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        // Nothing but the compiled file and its record is left behind.
-        EXPECT_EQ(FileIO::names(cache)->size(), 2u);
+        EXPECT_EQ(result.read, 600);
+        EXPECT_EQ(tools.compiles(), 1u);
+        ASSERT_GT(tools.handed.size(), 1u);
+        for (const auto& handed : tools.handed)
+            EXPECT_EQ(handed, "compiled kelvra=rule A { condition: true }\n;read=" + readRules + ";");
     }
 }
 
@@ -196,13 +141,6 @@ TEST_F(Compiled, TheMatcherCompilesTheRuleFilesWhenNoCompiledRulesCanBeHad) {
     const Case cases[] = {
         {"the compiler fails", [&] { tools.compileStatus = 1; }, true},
         {"the compiler is of another version", [&] { tools.compilerVersion = "3.11.0"; }, false},
-        {"others may write in the cache folder",
-         [&] {
-             fs::create_directories(cache);
-             ::chmod(cache.c_str(), 0777);
-         },
-         false},
-        {"the cache folder is a file", [&] { home.text("Caches/Kelvra Vima", ""); }, false},
         {"no compiler", [&] { scanner.compiler.reset(); }, false},
     };
     for (const auto& c : cases) {
@@ -210,59 +148,40 @@ TEST_F(Compiled, TheMatcherCompilesTheRuleFilesWhenNoCompiledRulesCanBeHad) {
         c.change();
         const auto result = scan();
         EXPECT_EQ(result.state, ThreatScan::State::ran);
-        EXPECT_EQ(tools.compiled(), c.compiles);
-        EXPECT_EQ(tools.handed, ruleFiles);
-        EXPECT_FALSE(fs::exists(cache / "threat-rules.yarc"));
-        fs::remove_all(cache);
+        EXPECT_EQ(tools.compiles(), c.compiles ? 1u : 0u);
+        ASSERT_FALSE(tools.handed.empty());
+        for (const auto& handed : tools.handed) EXPECT_EQ(handed, ruleFiles);
         tools.compileStatus = 0;
         tools.compilerVersion.clear();
         scanner.compiler = tools.compiler;
     }
 }
 
-TEST(CompiledRulesMatcher, TheRealMatcherFindsWithKeptRulesAndNeverMatchesThem) {
+// The compiled rules in the scan's own folder hold the rules' strings: a
+// scan that reaches that folder does not report them.
+TEST(CompiledRulesMatcher, TheRealMatcherFindsWithCompiledRulesAndNeverMatchesThem) {
     if (::access("/usr/bin/yara", X_OK) != 0 || ::access("/usr/bin/yarac", X_OK) != 0)
         GTEST_SKIP() << "yara is not installed";
     FakeHome home;
     home.text("Resources/threat-rules.yar", ruleText);
     home.text("Resources/threat-rules.json", indexJson);
     const std::string planted = home.text("Downloads/bad", "planted-backdoor-marker").string();
-    const fs::path cache = home / "Caches/Kelvra Vima";
-    const auto built = ThreatScanner::bundled(std::nullopt, home / "Resources", home / "no-xprotect", cache);
+    const auto built = ThreatScanner::bundled(std::nullopt, home / "Resources", home / "no-xprotect");
     ASSERT_TRUE(built);
     EXPECT_EQ(built->compiler, fs::path("/usr/bin/yarac"));
-    ino_t made = 0;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        const auto result = built->scan({home.path("Downloads"), cache.string()}, {}, false, nullptr,
-                                        Clock::time_point{}, Environment::shellRunners());
-        EXPECT_EQ(result.state, ThreatScan::State::ran);
-        ASSERT_EQ(result.matches.size(), 1u);
-        EXPECT_EQ(result.matches[0].path, planted);
-        struct stat st {};
-        ASSERT_EQ(::stat((cache / "threat-rules.yarc").c_str(), &st), 0);
-        // The second scan loads the file the first one made.
-        if (round == 1) {
-            EXPECT_EQ(st.st_ino, made);
-        }
-        made = st.st_ino;
-    }
-
-    // The kept set replaced by one whose only rule never matches, its record
-    // rewritten to name it: every scan would say it ran and found nothing.
-    home.text("weak.yar", "rule Planted_Backdoor { condition: false }\n");
-    ASSERT_EQ(Shell::exec("/usr/bin/yarac", {"-w", "kelvra:" + home.path("weak.yar"), (cache / "threat-rules.yarc").string()},
-                          120, nullptr).status, 0);
-    const auto weak = FileIO::read(cache / "threat-rules.yarc");
-    const auto record = FileIO::read(cache / "threat-rules.yarc.sum");
-    ASSERT_TRUE(weak && record);
-    home.text("Caches/Kelvra Vima/threat-rules.yarc.sum", record->substr(0, 65) + ThreatRuleUpdate::sha256(*weak) + "\n");
-    const auto result = built->scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
+    const std::string temporary = home.folder("tmp").string();
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const auto result = built->scan({home.path("Downloads"), temporary}, {}, false, nullptr, Clock::time_point{},
                                     Environment::shellRunners());
+    if (before)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     EXPECT_EQ(result.state, ThreatScan::State::ran);
     ASSERT_EQ(result.matches.size(), 1u);
     EXPECT_EQ(result.matches[0].path, planted);
-    EXPECT_NE(FileIO::read(cache / "threat-rules.yarc"), weak);
 }
 
 }  // namespace

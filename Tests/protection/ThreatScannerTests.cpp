@@ -1,10 +1,14 @@
 #include "protection/ThreatScanner.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "base/Shell.h"
 #include "base/StopFlag.h"
 #include "base/Text.h"
+#include "base/UniqueFd.h"
 #include "platform/RunningPrograms.h"
 #include "fixtures/FakeHome.h"
 #include "support/EndlessRule.h"
@@ -50,9 +55,10 @@ rule Planted_Tool : tag
 )rules";
 
 // A scripted matcher that records what each run was asked and the lines of
-// its list file while it existed. Each run answers `answer`, and, with
-// `finish`, a line of the read rule for each file of its list, as the real
-// matcher names each file it finished.
+// its list file while it existed. Each run answers `answer`, a match of the
+// rule Own for each file of its list among `found`, and, with `finish`, a
+// line of the read rule for each file of its list, as the real matcher
+// names each file it finished.
 struct Scripted {
     std::mutex lock;
     std::vector<std::string> args;
@@ -65,6 +71,7 @@ struct Scripted {
     int runs = 0;
     ShellResult answer;
     bool finish = true;
+    std::set<std::string> found;
     std::function<void()> during;
 
     Environment::RunnerFor run() {
@@ -81,6 +88,7 @@ struct Scripted {
             for (auto line : Text::pieces(list, '\n')) {
                 listed.emplace_back(line);
                 lists.back().emplace_back(line);
+                if (found.count(std::string(line))) out.stdoutText += "Own " + std::string(line) + "\n";
                 if (finish) out.stdoutText += std::string(ThreatScanner::readRule) + " " + std::string(line) + "\n";
             }
             if (during) during();
@@ -113,7 +121,9 @@ TEST_F(Scanner, FindsPlantedFilesWithTheRealMatcherAndNeverItsOwnRules) {
     const auto result = built->scan({agents, home.path("Resources"), agents}, {{agents, "Agents"}}, true, nullptr,
                                     Clock::time_point{}, Environment::shellRunners());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
-    EXPECT_EQ(result.read, 2);
+    // The three files of the agents' folder, read once; the rule files
+    // never.
+    EXPECT_EQ(result.read, 3);
     EXPECT_EQ(result.rules, 2);
     EXPECT_TRUE(result.downloads);
     ASSERT_EQ(result.matches.size(), 2u);
@@ -161,7 +171,9 @@ TEST_F(Scanner, HandsTheMatcherItsArgumentsAndAPrivateListOfFiles) {
     EXPECT_EQ(result.rules, 3);
     std::sort(matcher.listed.begin(), matcher.listed.end());
     EXPECT_EQ(matcher.listed, (std::vector<std::string>{a, inB, cd}));
-    EXPECT_EQ(matcher.timeout, 310);
+    // The time left and the runner's margin beyond the matcher's own limit.
+    EXPECT_GT(matcher.timeout, 300);
+    EXPECT_LE(matcher.timeout, 310);
     const std::vector<std::string> expected = {"-w", "-f", "-N", "-z", "209715200", "-p", "1", "-a", "300",
                                                "--scan-list", "kelvra:" + home.path("rules/threat-rules.yar"),
                                                "apple:" + home.path("XProtect.yara"), "read:" + listFolder + "/read.yar",
@@ -266,33 +278,157 @@ TEST_F(Scanner, ReadsAStandInMatcherThroughTheShell) {
 }
 
 // The files are shared out over matchers of one thread each, one per core
-// and bound to it, each file to one of them, each matcher with about as much
-// work: a large file weighs as many small ones.
+// and bound to it, as the walk finds them: each file to one run, in runs of
+// a share of the work each.
 TEST_F(Scanner, SharesTheFilesOutOverAMatcherPerCore) {
     scanner.onCore = [](std::size_t core) { return std::vector<std::string>{"/bin/bind", std::to_string(core)}; };
     std::set<std::string> files;
     for (int i = 0; i < 1024; ++i) files.insert(home.text("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "x").string());
-    const std::string big = home.file("t/big", 16 << 20).string();
-    files.insert(big);
+    files.insert(home.file("t/big", 16 << 20).string());
+    scanner.mostFilesPerRun = 100;
     Scripted matcher;
     const auto result = scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, matcher.run());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
-    const std::size_t expected = std::min<std::size_t>(RunningPrograms::cores(), 4);
-    ASSERT_EQ(matcher.lists.size(), expected);
+    EXPECT_EQ(result.read, static_cast<std::int64_t>(files.size()));
     EXPECT_EQ(std::set<std::string>(matcher.listed.begin(), matcher.listed.end()), files);
     EXPECT_EQ(matcher.listed.size(), files.size());
-    std::set<std::string> starts = {"/usr/bin/true -w"};
-    if (expected > 1) {
-        starts.clear();
-        for (std::size_t core = 0; core < expected; ++core) starts.insert("/bin/bind " + std::to_string(core));
-    }
-    EXPECT_EQ(matcher.starts, starts);
-    if (expected > 1) {
-        for (const auto& list : matcher.lists) {
-            const bool holdsBig = std::find(list.begin(), list.end(), big) != list.end();
-            // The large file's matcher reads it and little else.
-            EXPECT_EQ(holdsBig, list.size() < files.size() / (2 * expected)) << list.size();
+    EXPECT_GE(matcher.lists.size(), files.size() / 100);
+    for (const auto& list : matcher.lists) EXPECT_LE(list.size(), 100u);
+    const std::size_t cores = RunningPrograms::cores();
+    std::set<std::string> starts;
+    for (std::size_t core = 0; core < cores; ++core) starts.insert("/bin/bind " + std::to_string(core));
+    if (cores == 1) starts = {"/usr/bin/true -w"};
+    for (const auto& start : matcher.starts) EXPECT_TRUE(starts.count(start)) << start;
+}
+
+// The matcher names each file it finished in its answer, and the runner
+// keeps no answer beyond Shell::outputLimit: however many files a scan
+// reads, no run of the matcher is given so many that its answer outgrows
+// that. Long paths on one processor reach it with few files.
+TEST_F(Scanner, NoAnswerOfTheMatcherOutgrowsTheRunnersBound) {
+    cpu_set_t all, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
         }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    std::string deep = "Downloads";
+    while (deep.size() < 3600) deep += "/" + std::string(200, 'd');
+    const std::string folder = home.folder(deep).string();
+    const std::string name(200, 'f');
+    // Each line is longer than this.
+    const std::size_t count = Shell::outputLimit / (folder.size() + name.size()) + 100;
+    for (std::size_t i = 0; i < count; ++i) {
+        UniqueFd made(::open((folder + "/" + std::to_string(i) + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        ASSERT_GE(made.fd, 0);
+    }
+    const std::string planted = folder + "/7" + name;
+    // Names each file of its list as finished, and the planted one as a match.
+    const auto engine = home.text("engine.sh", "#!/bin/sh\nfor a; do last=$a; done\n"
+                                               "sed 's/^/kelvra_vima_read /' \"$last\"\n"
+                                               "grep -F '/7" + name + "' \"$last\" | sed 's/^/Own /'\n");
+    ::chmod(engine.c_str(), 0755);
+    scanner.engine = engine;
+    const auto result = scanner.scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
+                                     Environment::shellRunners());
+    ::sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.read, static_cast<std::int64_t>(count));
+    ASSERT_EQ(result.matches.size(), 1u);
+    EXPECT_EQ(result.matches[0].path, planted);
+}
+
+// A run of the matcher that fails costs only its own files: the matches of
+// the other runs are kept, and the scan says it failed, and why.
+TEST_F(Scanner, AFailedRunKeepsTheMatchesOfTheOthers) {
+    for (int i = 0; i < 600; ++i) home.text("t/f" + std::to_string(i), "");
+    scanner.mostFilesPerRun = 100;
+    std::mutex lock;
+    std::vector<std::string> lost;
+    const auto runner = answering([&](const std::string&, const std::vector<std::string>& args, double,
+                                      const std::shared_ptr<StopFlag>&) {
+        const std::string list = FileIO::read(args.back()).value_or("");
+        std::lock_guard hold(lock);
+        if (lost.empty()) {
+            for (auto line : Text::pieces(list, '\n')) lost.emplace_back(line);
+            return ShellResult{"", "output passed its bound\n", ShellResult::couldNotStart, false};
+        }
+        ShellResult out;
+        for (auto line : Text::pieces(list, '\n'))
+            out.stdoutText += "Own " + std::string(line) + "\n" + ThreatScanner::readRule + " " + std::string(line) + "\n";
+        return out;
+    });
+    const auto result = scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, runner);
+    ASSERT_FALSE(lost.empty());
+    ASSERT_LT(lost.size(), 600u);
+    EXPECT_EQ(result.state, ThreatScan::State::failed);
+    EXPECT_EQ(result.detail, "the pattern matcher failed: output passed its bound");
+    EXPECT_EQ(result.read, static_cast<std::int64_t>(600 - lost.size()));
+    EXPECT_EQ(result.matches.size(), 600 - lost.size());
+    for (const auto& match : result.matches) EXPECT_EQ(std::count(lost.begin(), lost.end(), match.path), 0);
+}
+
+// Far beyond what the awaited event takes under any load: a wait that
+// reaches it has failed, rather than hanging the suite.
+constexpr auto kEventBound = std::chrono::minutes(2);
+
+// The walk keeps the scan's time limit: a folder whose listing never returns
+// leaves the scan incomplete at its limit, with what was read elsewhere; one
+// that cannot be listed is named.
+TEST_F(Scanner, TheWalkTellsWhatItCouldNotReach) {
+    constexpr int never = -1;
+    struct Case {
+        const char* what;
+        int listing;
+        ThreatScan::State state;
+        bool named;
+    };
+    const Case cases[] = {
+        {"refused", EACCES, ThreatScan::State::ran, true},
+        {"never returning", never, ThreatScan::State::timedOut, false},
+    };
+    const std::string held = home.folder("t/Held").string();
+    home.text("t/Held/inside", "");
+    home.text("t/other/file", "");
+    const std::string bad = home.text("t/bad", "").string();
+    scanner.timeout = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable opened;
+            bool open = false;
+        };
+        const auto gate = std::make_shared<Gate>();
+        scanner.list = [gate, held, listing = c.listing](int folder, const std::string& path,
+                                                           std::vector<SafeTree::Listed>& entries) {
+            if (path != held) return ThreatFiles::listFolder(folder, path, entries);
+            if (listing != never) return listing;
+            std::unique_lock hold(gate->lock);
+            gate->opened.wait(hold, [&] { return gate->open; });
+            return EIO;
+        };
+        Scripted matcher;
+        matcher.found = {bad};
+        auto scanned = std::async(std::launch::async, [&] {
+            return scanner.scan({home.path("t")}, {}, false, nullptr, Clock::time_point{}, matcher.run());
+        });
+        const bool returned = scanned.wait_for(kEventBound) == std::future_status::ready;
+        {
+            std::lock_guard hold(gate->lock);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+        ASSERT_TRUE(returned);
+        const auto result = scanned.get();
+        EXPECT_EQ(result.state, c.state);
+        ASSERT_EQ(result.matches.size(), 1u);
+        EXPECT_EQ(result.matches[0].path, bad);
+        EXPECT_EQ(result.read, 2);
+        EXPECT_EQ(result.unreadablePaths, c.named ? std::vector<std::string>{held} : std::vector<std::string>{});
     }
 }
 
@@ -309,7 +445,7 @@ TEST_F(Scanner, HandsTheMatcherOnlyRegularFiles) {
     home.link("t/to-folder", folder);
     const std::string lineFeed = home.text("t/line\nfeed", "").string();
     Scripted matcher;
-    matcher.answer.stdoutText = "Own " + file + "\n";
+    matcher.found = {file};
     const auto result = scanner.scan({folder, file, fifo, home.path("t/to-file"), home.path("t/to-fifo"),
                                       home.path("t/to-folder"), lineFeed, home.path("t/missing")},
                                      {{home.path("t/to-file"), "Agent"}}, false, nullptr, Clock::time_point{},
@@ -318,8 +454,10 @@ TEST_F(Scanner, HandsTheMatcherOnlyRegularFiles) {
     EXPECT_EQ(matcher.listed[0], file);
     EXPECT_EQ(fs::path(matcher.listed[1]).parent_path().parent_path(), fs::path(matcher.args.back()).parent_path());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
-    EXPECT_EQ(result.read, 3);
-    EXPECT_EQ(result.unreadable, 4);
+    EXPECT_EQ(result.read, 2);
+    // What is not there is nothing unread.
+    EXPECT_EQ(result.unreadable, 3);
+    EXPECT_EQ(result.unreadablePaths, (std::vector<std::string>{fifo, home.path("t/to-fifo"), home.path("t/to-folder")}));
     EXPECT_EQ(result.matches, (std::vector<ThreatMatch>{{"Own", ThreatKind::tool, "Own family", "src", file, "Agent"}}));
 }
 
@@ -359,9 +497,12 @@ TEST_F(RealMatcher, FindsWhatTheMatchersOwnWalkFinds) {
     }
     ASSERT_EQ(expected.size(), 24u);
 
-    const auto result = built->scan({home.path("tree")}, {}, false, nullptr, Clock::time_point{},
-                                    Environment::shellRunners());
+    // A folder target inside another, and one given twice by another path,
+    // are read once.
+    const auto result = built->scan({home.path("tree"), home.path("tree/d1"), home.path("tree/./d2")}, {}, false,
+                                    nullptr, Clock::time_point{}, Environment::shellRunners());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
+    EXPECT_EQ(result.read, 700);
     std::set<std::pair<std::string, std::string>> ours;
     for (const auto& match : result.matches) ours.emplace(match.rule, match.path);
     EXPECT_EQ(ours, expected);

@@ -84,6 +84,48 @@ TEST_F(Targets, LinksAmongThePlacesAreNotFollowed) {
         }
 }
 
+// A place of the mode that is itself a link (Downloads moved to another disk
+// and linked back) is read where its link leads, with the mode's rules for
+// what lies in it; one that leads nowhere stays a target, which the scan
+// then names as not read.
+TEST(ThreatTargetsLinks, APlaceThatIsALinkIsReadWhereItLeads) {
+    struct Case {
+        const char* what;
+        ScanMode mode;
+        bool fullDisk;
+        const char* place;
+        std::vector<std::string> in;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {"Downloads", ScanMode::quick, true, "Downloads", {"Moved"}, {"Downloads"}},
+        {"Application Support, quick", ScanMode::quick, false, "Library/Application Support", {"Moved/Vendor"},
+         {"Moved/AddressBook", "Library/Application Support/Vendor"}},
+        {"Application Support, balanced", ScanMode::balanced, false, "Library/Application Support",
+         {"Moved/Vendor", "Library/LaunchAgents"}, {"Moved/AddressBook", "Library/Application Support"}},
+        {"Application Support, with Full Disk Access", ScanMode::deep, true, "Library/Application Support",
+         {"Moved"}, {"Library/Application Support"}},
+        {"Documents", ScanMode::deep, true, "Documents", {"Moved"}, {"Documents"}},
+        {"Downloads leading nowhere", ScanMode::quick, true, "Downloads", {"Downloads"}, {"Moved"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHome home;
+        home.folder("Library/LaunchAgents");
+        if (c.what != std::string("Downloads leading nowhere")) {
+            home.text("Moved/Vendor/agent", "");
+            home.folder("Moved/AddressBook");
+        }
+        home.link(c.place, home / "Moved");
+        const auto found = ThreatTargets::folders({c.mode, false, false, false, false, true, c.fullDisk}, home.root());
+        const auto has = [&](const std::string& relative) {
+            return std::find(found.begin(), found.end(), home.path(relative)) != found.end();
+        };
+        for (const auto& path : c.in) EXPECT_TRUE(has(path)) << path;
+        for (const auto& path : c.out) EXPECT_FALSE(has(path)) << path;
+    }
+}
+
 TEST(ThreatTargetsModes, CarryTheirLimitsNamesAndTranslations) {
     EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::quick), 300);
     EXPECT_EQ(ThreatTargets::timeLimit(ScanMode::balanced), 900);

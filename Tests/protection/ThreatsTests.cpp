@@ -126,6 +126,15 @@ TEST(ThreatScan, MalwareToolsReasonAndJson) {
     ThreatScan cut{ThreatScan::State::timedOut, scan.date, 12, 2, 0, true, {}, {"/a", "/b c"}};
     EXPECT_EQ(json(cut)["unfinished"], json::array({"/a", "/b c"}));
     EXPECT_EQ(ThreatScan::decode(json(cut).dump()), cut);
+    // What could not be read is named, and a scan that failed in part says
+    // why; neither key is written without them.
+    EXPECT_FALSE(encoded.contains("unreadablePaths"));
+    EXPECT_FALSE(encoded.contains("detail"));
+    ThreatScan part{ThreatScan::State::failed, scan.date, 12, 5, 1, true, {bad}, {}, {"/locked"},
+                    std::string("the pattern matcher failed: status 2")};
+    EXPECT_EQ(json(part)["unreadablePaths"], json::array({"/locked"}));
+    EXPECT_EQ(json(part)["detail"], "the pattern matcher failed: status 2");
+    EXPECT_EQ(ThreatScan::decode(json(part).dump()), part);
     json unknownKind = encoded;
     unknownKind["matches"][0]["kind"] = "virus";
     EXPECT_EQ(ThreatScan::decode(unknownKind.dump()), std::nullopt);

@@ -124,11 +124,12 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     const ThreatTargets::Options options{mode, true, false, false, false, true, granted};
     for (auto& folder : ThreatTargets::folders(options, env.home)) targets.push_back(std::move(folder));
 
-    auto scanner = ThreatScanner::bundled(std::nullopt, env.resources, ThreatScanner::xprotect, env.caches);
+    auto scanner = ThreatScanner::bundled(std::nullopt, env.resources, ThreatScanner::xprotect);
     if (scanner) scanner->timeout = ThreatTargets::timeLimit(mode);
     const auto started = std::chrono::steady_clock::now();
     std::optional<ThreatScan> threats;
-    if (scanner && !stopped(stop)) threats = scanner->scan(targets, owners, granted, stop, Clock::now(), env.runnerFor);
+    const bool downloads = ThreatTargets::readsDownloads(options, env.home);
+    if (scanner && !stopped(stop)) threats = scanner->scan(targets, owners, downloads, stop, Clock::now(), env.runnerFor);
     if (stopped(stop)) return 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();

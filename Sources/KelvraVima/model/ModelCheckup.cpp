@@ -86,13 +86,16 @@ struct AfterPostedEvents {
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The folders of the scan mode. The system's own folders are looked for
-// under the environment's root, like every other system path.
+// under the environment's root, like every other system path; a place of
+// the home is read where it lies, wherever its link leads.
 std::vector<std::string> threatFolders(const ThreatTargets::Options& options, const Environment& env) {
     const std::string home = env.home.string();
+    const auto mode = ::folders(options.mode, env.home);
     std::vector<std::string> out;
     for (std::string& folder : ThreatTargets::folders(options, env.home)) {
         const bool inHome = folder == home || startsWith(folder, home + "/");
-        out.push_back(inHome ? std::move(folder) : env.under(folder).string());
+        const bool system = !inHome && std::find(mode.begin(), mode.end(), fs::path(folder)) != mode.end();
+        out.push_back(system ? env.under(folder).string() : std::move(folder));
     }
     return out;
 }
@@ -113,7 +116,7 @@ ThreatScan scanThreats(const ThreatWork& work) {
         ThreatScan none;
         none.state = ThreatScan::State::noEngine;
         none.date = work.now;
-        none.downloads = work.options.fullDisk;
+        none.downloads = ThreatTargets::readsDownloads(work.options, work.env.home);
         return none;
     }
     auto [targets, owners] = ThreatScanner::targets(work.items);
@@ -124,14 +127,16 @@ ThreatScan scanThreats(const ThreatWork& work) {
     for (std::string& folder : threatFolders(work.options, work.env)) targets.push_back(std::move(folder));
 
     std::vector<std::string> unpackFrom;
-    if (work.options.fullDisk) unpackFrom.push_back((work.env.home / "Downloads").string());
+    if (work.options.fullDisk)
+        if (auto downloads = ThreatTargets::place(work.env.home / "Downloads")) unpackFrom.push_back(*downloads);
     ThreatTargets::Unpacked unpacked =
         ThreatTargets::unpack(unpackFrom, work.options.archives, work.options.dmg, kUnpackLimit, work.env.runnerFor);
     targets.insert(targets.end(), unpacked.paths.begin(), unpacked.paths.end());
     for (const auto& [folder, archive] : unpacked.owners) owners.insert_or_assign(folder, archive);
 
     ThreatScan scan =
-        work.scanner->scan(targets, owners, work.options.fullDisk, work.stop, work.now, work.env.runnerFor);
+        work.scanner->scan(targets, owners, ThreatTargets::readsDownloads(work.options, work.env.home), work.stop,
+                           work.now, work.env.runnerFor);
     const auto blocked = ThreatScanner::blockedDevelopers(work.env.under(ThreatScanner::xprotectMeta.string()));
     for (ThreatMatch& match : ThreatScanner::teamMatches(work.items, blocked)) scan.matches.push_back(std::move(match));
     for (ThreatMatch& match : scan.matches) {

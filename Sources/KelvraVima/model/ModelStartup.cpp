@@ -88,13 +88,13 @@ QCoro::Task<> AppModel::start() {
     const auto check = ThreatRuleUpdate::matcherCheck(RunningPrograms::helper("yara", env_.resources), env_.runnerFor);
     QFuture<std::optional<std::string>> updated = awaitable(
         ThreatRuleUpdate::fetch(client_.base, rules, check, rulesKey_ ? *rulesKey_ : ThreatRuleUpdate::publicKey(),
-                                ThreatRuleUpdate::kTimeout, env_.caches));
+                                ThreatRuleUpdate::kTimeout));
     const std::optional<std::string> version = co_await updated;
     // The switch that keeps the engine off also keeps newer rules from
     // turning it on.
     if (!self || !version || noEngine_) co_return;
     auto scanner =
-        ThreatScanner::bundled(rules, env_.resources, env_.under(ThreatScanner::xprotect.string()), env_.caches);
+        ThreatScanner::bundled(rules, env_.resources, env_.under(ThreatScanner::xprotect.string()));
     if (!scanner) co_return;
     threatScanner_ = std::move(scanner);
     co_await watchThreats();

@@ -21,7 +21,6 @@ Environment Environment::standard() {
     env.root = "/";
     env.home = SystemPaths::home();
     env.darwinUserCache = SystemPaths::darwinUserCacheDir();
-    env.caches = SystemPaths::caches() / "Kelvra Vima";
     env.resources = Bundle::resourceDirectory();
     env.runnerFor = shellRunners();
     env.admin = AdminTask::standard(env.runner(AdminPrompt::timeout), env.root);

@@ -35,9 +35,6 @@ struct Environment {
     std::filesystem::path home;
     // The per-user Darwin cache folder; absent where the system has none.
     std::optional<std::filesystem::path> darwinUserCache;
-    // The application's own cache folder (compiled threat rules); absent:
-    // nothing is kept between runs.
-    std::optional<std::filesystem::path> caches;
     // The engine's resource folder: the rule file, "l10n/" and the rest.
     std::filesystem::path resources;
     RunnerFor runnerFor;

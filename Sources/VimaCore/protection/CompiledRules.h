@@ -11,14 +11,12 @@
 class RunFolder;
 class StopFlag;
 
-// The threat rules compiled once per rule text and matcher version and kept
-// in the application's cache folder: a scan then loads them in a fraction of
-// the time the matcher takes to compile the rule files again.
+// The threat rules compiled once for one scan, into the scan's own folder:
+// each run of the matcher then loads them in a fraction of the time it
+// takes to compile the rule files. Nothing is kept between scans: a set
+// kept where a process of the user can write it could be made to find
+// nothing, and would be trusted over the rule files.
 namespace CompiledRules {
-
-// The kept file and the record beside it that names what it was made of.
-inline constexpr const char* fileName = "threat-rules.yarc";
-inline constexpr const char* recordName = "threat-rules.yarc.sum";
 
 // One rule file as the matcher takes it: "<name>:<file>".
 struct Source {
@@ -32,23 +30,12 @@ struct Tools {
     std::filesystem::path compiler;
 };
 
-// The compiled rules of `sources`, copied into `into` (a folder of this run's
-// own) for the matcher to load. They are the set kept in `folder` when its
-// record names this very rule text and matcher version, its bytes are the
-// ones that were written, and, loaded by the matcher, it finds in a sample
-// (the rule texts themselves) just what the rule files find there: a kept
-// set that was replaced, record and all, by one that finds less fails that
-// check. Otherwise the rules are compiled now and kept (the file, then its
-// record, each written whole under a temporary name and renamed). Nothing
-// when compiled rules cannot be had (a rule file that cannot be read or does
-// not compile, a compiler of another version than the matcher, a folder that
-// others may write in); the caller then hands the matcher the rule files
-// themselves.
-std::optional<std::filesystem::path> prepare(const std::filesystem::path& folder, const Tools& tools,
-                                             const std::vector<Source>& sources, const Environment::RunnerFor& runners,
+// The rules of `sources` compiled into `into` within `seconds`; nothing when
+// they cannot be (a compiler of another version than the matcher, whose
+// compiled rules the matcher would refuse; a rule file that does not
+// compile): the caller then hands the matcher the rule files themselves.
+std::optional<std::filesystem::path> compile(const Tools& tools, const std::vector<Source>& sources, double seconds,
+                                             const Environment::RunnerFor& runners,
                                              const std::shared_ptr<StopFlag>& stop, const RunFolder& into);
-
-// Removes the kept rules, so that the next scan compiles its rules again.
-void forget(const std::filesystem::path& folder);
 
 }  // namespace CompiledRules

@@ -4,20 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/FileIO.h"
 #include "base/ParallelFor.h"
-#include "base/SafeTree.h"
 #include "base/StopFlag.h"
 #include "base/UniqueFd.h"
+
+namespace fs = std::filesystem;
 
 namespace ThreatFiles {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The matcher cannot open a path this long, nor list one.
 constexpr std::size_t kLongestPath = 4095;
@@ -25,6 +34,13 @@ constexpr std::size_t kLongestPath = 4095;
 // listings in flight.
 constexpr std::size_t kLeastWalkers = 4;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// Files handed over at once from one listing: a folder of millions of
+// files is not held whole.
+constexpr std::size_t kHandOver = 4096;
+// A matcher loads the rules at each run: a batch is not cut before it holds
+// this much work, nor grows past the other bound.
+constexpr std::int64_t kLeastWeight = 256 * fileWeight;
+constexpr std::int64_t kMostWeight = 256LL << 20;
 
 // A folder still to be listed: opened through the folder it was found in,
 // which stays open until then.
@@ -35,102 +51,376 @@ struct Pending {
     int depth = 0;
 };
 
-class Walk {
-public:
-    Walk(std::int64_t largest, const std::shared_ptr<StopFlag>& stop) : largest_(largest), stop_(stop) {}
+bool within(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.size() > 1 && path.front() == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
 
-    void add(Pending folder) { pending_.push_back(std::move(folder)); }
-
-    // One walker's share: folders as they come, latest first, so that few
-    // folders are held open at once, until none is left and none is being
-    // listed (which could add more).
-    void work(std::vector<File>& out) {
-        std::unique_lock hold(lock_);
-        for (;;) {
-            if (!pending_.empty()) {
-                Pending folder = std::move(pending_.back());
-                pending_.pop_back();
-                ++busy_;
-                hold.unlock();
-                std::vector<Pending> inside;
-                list(folder, out, inside);
-                hold.lock();
-                for (auto& each : inside) pending_.push_back(std::move(each));
-                if (--busy_ == 0 || !inside.empty()) wake_.notify_all();
-                continue;
-            }
-            if (busy_ == 0) return;
-            wake_.wait(hold, [&] { return !pending_.empty() || busy_ == 0; });
-        }
-    }
-
-    std::atomic<std::int64_t> unreadable{0};
-
-private:
-    void list(const Pending& folder, std::vector<File>& out, std::vector<Pending>& inside) {
-        if (stop_ && stop_->stopped()) return;
-        auto fd = std::make_shared<UniqueFd>(folder.parent ? ::openat(folder.parent->fd, folder.name.c_str(), kOpenFolder)
-                                                           : ::open(folder.path.c_str(), kOpenFolder));
-        struct stat self {};
-        std::vector<SafeTree::Listed> entries;
-        if (fd->fd < 0 || ::fstat(fd->fd, &self) != 0 || SafeTree::list(fd->fd, entries) != 0) {
-            ++unreadable;
-            return;
-        }
-        const Id here{self.st_dev, self.st_ino};
-        for (auto& entry : entries) {
-            std::string path = folder.path;
-            if (path.back() != '/') path += '/';
-            path += entry.name;
-            mode_t type = entry.type;
-            struct stat st {};
-            if (type == 0 || type == S_IFREG) {
-                if (::fstatat(fd->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = st.st_mode & S_IFMT;
-            }
-            if (type == S_IFDIR) {
-                if (folder.depth + 1 >= FileIO::deepestLevel || path.size() > kLongestPath) {
-                    ++unreadable;
-                    continue;
-                }
-                inside.push_back({fd, std::move(entry.name), std::move(path), folder.depth + 1});
-            } else if (type == S_IFREG && st.st_size <= largest_) {
-                if (path.size() > kLongestPath) {
-                    ++unreadable;
-                    continue;
-                }
-                out.push_back({std::move(path), st.st_size, {st.st_dev, st.st_ino}, here});
-            }
-        }
-    }
-
-    const std::int64_t largest_;
-    const std::shared_ptr<StopFlag>& stop_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::vector<Pending> pending_;
-    std::size_t busy_ = 0;
-};
+std::optional<Id> idOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Id{st.st_dev, st.st_ino};
+}
 
 }  // namespace
 
-Found walk(const std::vector<std::string>& folders, std::int64_t largest, const std::shared_ptr<StopFlag>& stop) {
-    Found found;
-    if (folders.empty()) return found;
-    Walk walk(largest, stop);
-    for (const auto& folder : folders) walk.add({nullptr, {}, folder, 0});
-    const std::size_t walkers = ParallelFor::workers(SIZE_MAX, 0, kLeastWalkers);
-    std::vector<std::vector<File>> shares(walkers);
-    ParallelFor::run(walkers, [&](std::size_t index, std::size_t) { walk.work(shares[index]); }, walkers, walkers);
-    for (auto& share : shares) {
-        if (found.files.empty()) {
-            found.files = std::move(share);
+std::string absolute(const std::string& target) {
+    std::error_code error;
+    std::string path = fs::absolute(target, error).string();
+    if (error) path = target;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+void Named::add(const std::string& path) {
+    ++count_;
+    if (first_.size() == most_ && (most_ == 0 || path >= *first_.rbegin())) return;
+    first_.insert(path);
+    if (first_.size() > most_) first_.erase(std::prev(first_.end()));
+}
+
+void Named::add(const Named& other) {
+    const std::int64_t before = count_;
+    for (const auto& path : other.first_) add(path);
+    count_ = before + other.count_;
+}
+
+int listFolder(int folder, const std::string&, std::vector<SafeTree::Listed>& entries) {
+    return SafeTree::list(folder, entries);
+}
+
+struct Feed::State {
+    explicit State(Options given)
+        : options(std::move(given)), unstarted(options.takers), unreadable(options.mostNamed) {}
+
+    const Options options;
+    std::mutex lock;
+    // Walkers wait for folders to list and for room among the batches;
+    // takers for batches.
+    std::condition_variable walkers;
+    std::condition_variable takers;
+    std::vector<Pending> pending;
+    // Folders being listed, and the targets while they are sorted out.
+    std::size_t listing = 1;
+    std::size_t waitingTakers = 0;
+    // Takers that have not taken a batch yet.
+    std::size_t unstarted = 0;
+    // Every folder was listed.
+    bool walked = false;
+    // The walk was finished: the walkers leave. Read by a walker between
+    // the hand-overs of a long listing, without the lock.
+    std::atomic<bool> over{false};
+    // Files found and not yet taken, oldest first, with their sums.
+    std::deque<File> queued;
+    std::size_t queuedBytes = 0;
+    std::int64_t queuedWeight = 0;
+    Named unreadable;
+    // The files given as targets, which no folder hands over again; set
+    // before any other walker starts, and read only by walkers.
+    std::set<Id> given;
+    std::map<std::string, std::string> linked;
+    std::optional<std::string> failure;
+    std::optional<std::uint64_t> stopKey;
+
+    bool stopped() const { return options.stop && options.stop->stopped(); }
+    bool leaving() const { return over || stopped(); }
+
+    // Queues the files, waiting while the queue holds a batch of the most
+    // paths for every matcher (two for one).
+    void add(std::unique_lock<std::mutex>& hold, std::vector<File>& files) {
+        const std::size_t mostQueued = std::max<std::size_t>(2, options.takers) * options.mostListBytes;
+        for (auto& file : files) {
+            if (queuedBytes >= mostQueued) {
+                takers.notify_all();
+                walkers.wait(hold, [&] { return queuedBytes < mostQueued || leaving(); });
+            }
+            if (leaving()) return;
+            queuedWeight += file.bytes + fileWeight;
+            queuedBytes += file.path.size() + 1;
+            queued.push_back(std::move(file));
+        }
+        files.clear();
+        wakeTakers();
+    }
+
+    // Whether a free matcher takes what is queued now rather than wait for
+    // more: enough for a run, or no folder waits to be listed (the walk is
+    // ending, or a slow listing holds it up).
+    bool worthTaking() const {
+        return !queued.empty() && (queuedWeight >= kLeastWeight || pending.empty());
+    }
+    void wakeTakers() {
+        if (waitingTakers > 0 && worthTaking()) takers.notify_all();
+    }
+
+    // The next batch, from the front of the queue: one share among `takers`
+    // of what is queued, so that few runs (each loads the rules anew) share
+    // a scan out, and the last ones, taken when little is left, end about
+    // together.
+    Batch cut(std::size_t takers) {
+        const std::int64_t share = std::clamp<std::int64_t>(
+            queuedWeight / static_cast<std::int64_t>(std::max<std::size_t>(takers, 1)), kLeastWeight, kMostWeight);
+        Batch batch;
+        while (!queued.empty() && batch.weight < share && batch.files.size() < options.mostFiles &&
+               batch.listBytes < options.mostListBytes) {
+            File& file = queued.front();
+            const std::int64_t weight = file.bytes + fileWeight;
+            batch.weight += weight;
+            batch.listBytes += file.path.size() + 1;
+            queuedWeight -= weight;
+            queuedBytes -= file.path.size() + 1;
+            batch.files.push_back(std::move(file));
+            queued.pop_front();
+        }
+        walkers.notify_all();
+        return batch;
+    }
+};
+
+namespace {
+
+using State = Feed::State;
+
+// The entries of one folder: files handed over as they are found, folders
+// kept to be listed.
+void listOne(State& s, const Pending& folder, std::vector<Pending>& inside) {
+    auto fd = std::make_shared<UniqueFd>(folder.parent ? ::openat(folder.parent->fd, folder.name.c_str(), kOpenFolder)
+                                                       : ::open(folder.path.c_str(), kOpenFolder));
+    struct stat self {};
+    std::vector<SafeTree::Listed> entries;
+    if (fd->fd < 0 || ::fstat(fd->fd, &self) != 0 || s.options.list(fd->fd, folder.path, entries) != 0) {
+        std::lock_guard hold(s.lock);
+        s.unreadable.add(folder.path);
+        return;
+    }
+    const Id here{self.st_dev, self.st_ino};
+    std::vector<File> files;
+    std::vector<std::string> unreadable;
+    const auto handOver = [&] {
+        std::unique_lock hold(s.lock);
+        for (const auto& path : unreadable) s.unreadable.add(path);
+        unreadable.clear();
+        s.add(hold, files);
+    };
+    for (auto& entry : entries) {
+        if (files.size() >= kHandOver) {
+            handOver();
+            if (s.leaving()) return;
+        }
+        std::string path = folder.path;
+        if (path.back() != '/') path += '/';
+        path += entry.name;
+        mode_t type = entry.type;
+        struct stat st {};
+        if (type == 0 || type == S_IFREG) {
+            if (::fstatat(fd->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = st.st_mode & S_IFMT;
+        }
+        if (type == S_IFDIR) {
+            if (folder.depth + 1 >= FileIO::deepestLevel || path.size() > kLongestPath) {
+                unreadable.push_back(std::move(path));
+                continue;
+            }
+            inside.push_back({fd, std::move(entry.name), std::move(path), folder.depth + 1});
+        } else if (type == S_IFREG && st.st_size <= s.options.largest) {
+            if (path.size() > kLongestPath) {
+                unreadable.push_back(std::move(path));
+                continue;
+            }
+            File file{std::move(path), st.st_size, {st.st_dev, st.st_ino}, here};
+            if (s.given.count(file.id) || (s.options.own && s.options.own(file))) continue;
+            files.push_back(std::move(file));
+        }
+    }
+    handOver();
+}
+
+// One walker: folders as they come, latest first, so that few folders are
+// held open at once, until none is left and none is being listed (which
+// could add more), or the walk is finished.
+void walkOn(const std::shared_ptr<State>& s) {
+    std::unique_lock hold(s->lock);
+    for (;;) {
+        if (s->leaving()) return;
+        if (!s->pending.empty()) {
+            Pending folder = std::move(s->pending.back());
+            s->pending.pop_back();
+            ++s->listing;
+            s->wakeTakers();
+            hold.unlock();
+            std::vector<Pending> inside;
+            listOne(*s, folder, inside);
+            hold.lock();
+            for (auto& each : inside) s->pending.push_back(std::move(each));
+            --s->listing;
+            s->walkers.notify_all();
+            s->wakeTakers();
             continue;
         }
-        found.files.insert(found.files.end(), std::make_move_iterator(share.begin()), std::make_move_iterator(share.end()));
+        if (s->listing == 0) {
+            s->walked = true;
+            s->takers.notify_all();
+            s->walkers.notify_all();
+            return;
+        }
+        s->walkers.wait(hold);
     }
-    found.unreadable = walk.unreadable;
-    return found;
+}
+
+// The targets as files to hand over and folders to walk.
+void sortOut(State& s, const std::vector<std::string>& targets, std::vector<Pending>& roots) {
+    struct Folder {
+        std::string path;
+        Id id;
+    };
+    std::vector<Folder> folders;
+    std::vector<File> files;
+    std::vector<std::string> unreadable;
+    std::map<std::string, std::string> linked;
+    for (const auto& raw : targets) {
+        std::string target = absolute(raw);
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) unreadable.push_back(std::move(target));
+            continue;
+        }
+        // A link leads to the file it names; a folder it leads to is not
+        // followed, as no link in a folder is.
+        if (S_ISLNK(st.st_mode)) {
+            std::error_code error;
+            std::string resolved = fs::canonical(target, error).string();
+            if (error || ::lstat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                unreadable.push_back(std::move(target));
+                continue;
+            }
+            linked.emplace(resolved, target);
+            target = std::move(resolved);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            folders.push_back({target, {st.st_dev, st.st_ino}});
+        } else if (S_ISREG(st.st_mode)) {
+            File file{target, st.st_size, {st.st_dev, st.st_ino}, {}};
+            if (auto folder = idOf(fs::path(target).parent_path().string())) file.folder = *folder;
+            if ((s.options.own && s.options.own(file)) || !s.given.insert(file.id).second) continue;
+            files.push_back(std::move(file));
+        } else {
+            // A pipe would block the matcher.
+            unreadable.push_back(std::move(target));
+        }
+    }
+
+    // A folder reached twice, or inside another folder target with no link
+    // on the way down to it, is walked once.
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) { return a.path < b.path; });
+    std::set<Id> walked;
+    std::vector<std::string> kept;
+    for (auto& folder : folders) {
+        if (!walked.insert(folder.id).second) continue;
+        const auto outer = std::find_if(kept.begin(), kept.end(), [&](const std::string& k) { return within(folder.path, k); });
+        if (outer != kept.end()) {
+            bool reached = true;
+            for (auto step = folder.path.find('/', outer->size() + 1); reached && step != std::string::npos;
+                 step = folder.path.find('/', step + 1)) {
+                struct stat st;
+                reached = ::lstat(folder.path.substr(0, step).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (reached) continue;
+        }
+        kept.push_back(folder.path);
+        roots.push_back({nullptr, {}, std::move(folder.path), 0});
+    }
+
+    std::unique_lock hold(s.lock);
+    for (const auto& path : unreadable) s.unreadable.add(path);
+    s.linked = std::move(linked);
+    s.add(hold, files);
+}
+
+// The first walker: sorts the targets out, then starts the others and walks
+// with them.
+void begin(const std::shared_ptr<State>& s, const std::vector<std::string>& targets, std::size_t walkers) {
+    std::vector<Pending> roots;
+    sortOut(*s, targets, roots);
+    {
+        std::lock_guard hold(s->lock);
+        for (auto& root : roots) s->pending.push_back(std::move(root));
+        --s->listing;
+    }
+    for (std::size_t i = 1; i < walkers; ++i) {
+        try {
+            std::thread(walkOn, s).detach();
+        } catch (const std::system_error&) {
+            // Fewer walkers only walk slower.
+            break;
+        }
+    }
+    walkOn(s);
+}
+
+}  // namespace
+
+Feed walk(std::vector<std::string> targets, Options options) {
+    auto state = std::make_shared<State>(std::move(options));
+    if (const auto& stop = state->options.stop) {
+        // A stop wakes whoever waits, walker or taker.
+        const auto registered = stop->add([weak = std::weak_ptr<State>(state)] {
+            if (auto s = weak.lock()) {
+                std::lock_guard hold(s->lock);
+                s->walkers.notify_all();
+                s->takers.notify_all();
+            }
+        });
+        state->stopKey = registered.key;
+    }
+    const std::size_t walkers = ParallelFor::workers(SIZE_MAX, 0, kLeastWalkers);
+    try {
+        std::thread(begin, state, std::move(targets), walkers).detach();
+    } catch (const std::system_error& error) {
+        std::lock_guard hold(state->lock);
+        state->failure = std::string("the folders could not be walked: ") + error.what();
+        state->over = true;
+    }
+    return Feed(std::move(state));
+}
+
+Feed::~Feed() {
+    if (state_) finish();
+}
+
+std::optional<Batch> Feed::take(bool first) {
+    State& s = *state_;
+    std::unique_lock hold(s.lock);
+    for (;;) {
+        if (s.leaving() || Clock::now() >= s.options.deadline) return std::nullopt;
+        if (s.worthTaking()) {
+            const bool even = first && s.walked && s.unstarted > 0;
+            if (first && s.unstarted > 0) --s.unstarted;
+            return s.cut(even ? s.unstarted + 1 : s.options.takers);
+        }
+        if (s.walked && s.queued.empty()) return std::nullopt;
+        ++s.waitingTakers;
+        s.takers.wait_until(hold, s.options.deadline);
+        --s.waitingTakers;
+    }
+}
+
+Summary Feed::finish() {
+    Summary out;
+    if (!state_) return out;
+    const std::shared_ptr<State> s = std::move(state_);
+    if (s->stopKey && s->options.stop) s->options.stop->remove(*s->stopKey);
+    std::lock_guard hold(s->lock);
+    s->over = true;
+    out.whole = s->walked && s->queued.empty() && !s->failure;
+    out.left = Named(s->options.mostNamed);
+    for (const auto& file : s->queued) out.left.add(file.path);
+    s->queued.clear();
+    out.unreadable = std::move(s->unreadable);
+    out.linked = std::move(s->linked);
+    out.failure = s->failure;
+    s->walkers.notify_all();
+    s->takers.notify_all();
+    return out;
 }
 
 }  // namespace ThreatFiles

@@ -19,7 +19,6 @@
 #include "foundation/JsonFile.h"
 #include "foundation/StrictJson.h"
 #include "platform/FolderSwap.h"
-#include "protection/CompiledRules.h"
 #include "protection/Threats.h"
 
 #ifndef VIMA_RULES_PUBLIC_KEY
@@ -266,13 +265,9 @@ bool store(const Rules& rules, const fs::path& given, const StoreOptions& option
         return false;
     }
     step("staged");
-    const auto placed = [&] {
-        if (options.compiledCache) CompiledRules::forget(*options.compiledCache);
-        return true;
-    };
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0) {
-        if (moveFolder(*staging, dir)) return placed();
+        if (moveFolder(*staging, dir)) return true;
         FileIO::removeItem(*staging);
         return false;
     }
@@ -282,7 +277,7 @@ bool store(const Rules& rules, const fs::path& given, const StoreOptions& option
     if (swap(*staging, dir) == 0) {
         step("placed");
         FileIO::removeItem(*staging);
-        return placed();
+        return true;
     }
     // Otherwise the old folder goes to an empty folder of its own first,
     // which a rename may replace, so that the new one can take its name; when
@@ -303,12 +298,11 @@ bool store(const Rules& rules, const fs::path& given, const StoreOptions& option
     }
     step("placed");
     FileIO::removeItem(*old);
-    return placed();
+    return true;
 }
 
 std::future<std::optional<std::string>> fetch(const std::string& base, const fs::path& dir, const Check& check,
-                                              const std::string& key, double timeout,
-                                              const std::optional<fs::path>& compiledCache) {
+                                              const std::string& key, double timeout) {
     const std::string nonce = newNonce();
     const auto url = requestUrl(base, nonce);
     if (!url) {
@@ -321,7 +315,7 @@ std::future<std::optional<std::string>> fetch(const std::string& base, const fs:
     request.timeout = timeout;
     request.maxReplyBytes = kMaxReplyBytes;
     return HttpTransfer::sendThen<std::optional<std::string>>(
-        std::move(request), [nonce, dir, key, check, compiledCache](HttpTransfer::Response reply) -> std::optional<std::string> {
+        std::move(request), [nonce, dir, key, check](HttpTransfer::Response reply) -> std::optional<std::string> {
             if (!reply.arrived() || reply.status != 200) return std::nullopt;
             const auto rules = verify(reply.body, nonce, kProduct, key);
             if (!rules) return std::nullopt;
@@ -329,7 +323,6 @@ std::future<std::optional<std::string>> fetch(const std::string& base, const fs:
             if (FileIO::read(dir / kVersionFile) == rules->version) return std::nullopt;
             StoreOptions options;
             options.check = check;
-            options.compiledCache = compiledCache;
             if (!store(*rules, dir, options)) return std::nullopt;
             return rules->version;
         });

@@ -91,16 +91,13 @@ struct StoreOptions {
     // Told each step before it is taken ("staged", "aside", "placed"), so
     // that a test can end the program there.
     std::function<void(std::string_view step)> step;
-    // The folder of the compiled rules, forgotten once the new set is in place.
-    std::optional<std::filesystem::path> compiledCache;
 };
 
 // Puts the three files in place as one set: they are written into a new
 // folder beside `dir` and checked there, and the folder then takes the place
 // of `dir`. A set that the check refuses, or a failure at any step, leaves
 // `dir` as it was, so a reader never sees new rules beside an old index.
-// Compiled rules kept in `options.compiledCache` are removed once the new
-// set is in place. False on failure.
+// False on failure.
 bool store(const Rules& rules, const std::filesystem::path& dir, const StoreOptions& options);
 
 // After a program was ended in the middle of a store: puts the old set back
@@ -112,7 +109,6 @@ void recover(const std::filesystem::path& dir);
 // unchanged version included.
 std::future<std::optional<std::string>> fetch(const std::string& base, const std::filesystem::path& dir,
                                               const Check& check, const std::string& key = publicKey(),
-                                              double timeout = kTimeout,
-                                              const std::optional<std::filesystem::path>& compiledCache = std::nullopt);
+                                              double timeout = kTimeout);
 
 }  // namespace ThreatRuleUpdate

@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <functional>
 #include <future>
-#include <queue>
+#include <mutex>
+#include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 #include "base/FileIO.h"
@@ -21,13 +23,15 @@
 #include "foundation/PropertyList.h"
 #include "platform/RunningPrograms.h"
 #include "protection/CompiledRules.h"
-#include "protection/ThreatFiles.h"
 #include "protection/ThreatOutput.h"
 #include "system/BackgroundItem.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using ThreatFiles::Id;
 
 const std::string appleSource = "Apple XProtect";
 constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
@@ -36,8 +40,11 @@ constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
 constexpr std::int64_t largestBytes = 209715200;
 constexpr const char* largestFile = "209715200";
 constexpr const char* scanFolderPrefix = "kelvra-vima-scan-";
-
-using ThreatFiles::Id;
+// What the runner allows a matcher beyond its own time-out, by which it
+// ends by itself, saying all it found.
+constexpr double kMargin = 10;
+// The most of a matcher's complaint that the report carries.
+constexpr std::size_t kLongestComplaint = 300;
 
 std::optional<Id> idOf(const std::string& path) {
     struct stat st;
@@ -46,21 +53,21 @@ std::optional<Id> idOf(const std::string& path) {
 }
 
 // The program's own rule files hold the rules' strings as plain text, and so
-// do its compiled rules: they would match themselves wherever a scan reaches
-// them.
+// do the compiled rules in the scan's own folder: they would match
+// themselves wherever a scan reaches them.
 class OwnFiles {
 public:
-    explicit OwnFiles(const ThreatScanner& scanner) {
+    OwnFiles(const ThreatScanner& scanner, const fs::path& runFolder) {
         add(files_, scanner.rulesFile.string());
         add(files_, (scanner.rulesFile.parent_path() / "threat-rules.json").string());
         if (scanner.system) add(files_, scanner.system->string());
         add(folders_, scanner.rulesFile.parent_path().string());
-        if (scanner.cache) add(folders_, scanner.cache->string());
         for (const auto& folder : scanner.ruleFolders) add(folders_, folder.string());
+        add(runFolders_, runFolder.string());
     }
 
     bool holds(const ThreatFiles::File& file) const {
-        if (files_.count(file.id)) return true;
+        if (files_.count(file.id) || runFolders_.count(file.folder)) return true;
         return Text::lastComponent(file.path).starts_with("threat-rules") && folders_.count(file.folder) > 0;
     }
 
@@ -70,6 +77,7 @@ private:
     }
     std::set<Id> files_;
     std::set<Id> folders_;
+    std::set<Id> runFolders_;
 };
 
 // The owner of a target, else of the nearest folder target above the path.
@@ -91,16 +99,6 @@ std::string itemName(const BackgroundItem& item) {
     return item.owner ? *item.owner + ": " + item.label : item.label;
 }
 
-// A target as the matcher is to see it: absolute (a relative one against the
-// working folder), without trailing slashes.
-std::string absolute(const std::string& target) {
-    std::error_code error;
-    std::string path = fs::absolute(target, error).string();
-    if (error) path = target;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 // Whether a list line carries the path as it is and the matcher's answer
 // comes back naming it unchanged: no line feed, and text that needs no
 // repair on the way back.
@@ -108,37 +106,261 @@ bool listable(const std::string& path) { return path.find('\n') == std::string::
 
 std::string rulesOf(const std::string& name) { return std::string("rule ") + name + " { condition: true }\n"; }
 
-// What a file costs a matcher beyond its bytes (opening, mapping, the rules'
-// set-up for each file), as bytes read.
-constexpr std::int64_t fileWeight = 16 * 1024;
-// Each matcher loads the rules anew: one is not worth starting for fewer
-// files than this.
-constexpr std::size_t leastFilesPerShare = 256;
+// The arguments of one run of the matcher, the list file's path last.
+std::vector<std::string> matcherArguments(const std::vector<std::string>& rules, const std::string& listFile,
+                                          long long seconds) {
+    std::vector<std::string> args = {"-w", "-f", "-N", "-z", largestFile, "-p", "1",
+                                     "-a", std::to_string(seconds), "--scan-list"};
+    args.insert(args.end(), rules.begin(), rules.end());
+    args.push_back(listFile);
+    return args;
+}
 
-// The files not yet `done` shared out over at most `cores` matchers, each
-// share about as much work as the others: the heaviest files first, each to
-// the lightest share so far.
-std::vector<std::vector<std::size_t>> shareOut(const std::vector<ThreatFiles::File>& files, const std::vector<char>& done,
-                                               std::size_t cores) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!done[i]) order.push_back(i);
-    const std::size_t count = std::clamp<std::size_t>(order.size() / leastFilesPerShare, 1, std::max<std::size_t>(cores, 1));
-    const auto weight = [&](std::size_t i) { return files[i].bytes + fileWeight; };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight(a) > weight(b); });
-    std::vector<std::vector<std::size_t>> shares(count);
-    // The lightest share on top.
-    using Load = std::pair<std::int64_t, std::size_t>;
-    std::priority_queue<Load, std::vector<Load>, std::greater<>> lightest;
-    for (std::size_t i = 0; i < count; ++i) lightest.push({0, i});
-    for (std::size_t file : order) {
-        auto [load, share] = lightest.top();
-        lightest.pop();
-        shares[share].push_back(file);
-        lightest.push({load + weight(file), share});
+// The first line of a program's complaint, bounded.
+std::string complaint(const ShellResult& output) {
+    std::string line = output.stderrText.substr(0, output.stderrText.find('\n'));
+    if (line.size() > kLongestComplaint) line.resize(kLongestComplaint);
+    if (line.empty()) line = "status " + std::to_string(output.status);
+    return line;
+}
+
+// What the runs of the matchers told, gathered as each ends.
+struct Tally {
+    std::mutex lock;
+    // Rule and path, in the order they were told.
+    std::vector<std::pair<std::string, std::string>> matches;
+    std::int64_t read = 0;
+    ThreatFiles::Named unreadable{ThreatScan::mostUnreadable};
+    ThreatFiles::Named unfinished{ThreatScan::mostUnfinished};
+    std::int64_t unattributed = 0;
+    bool outOfTime = false;
+    std::optional<std::string> failure;
+
+    void fail(std::string why) {
+        if (!failure) failure = std::move(why);
     }
-    std::erase_if(shares, [](const auto& share) { return share.empty(); });
-    return shares;
+};
+
+// The matchers of one scan, one a slot: each takes the next batch of the
+// walk when it is free, runs one matcher over it with the time left, keeps
+// what the answer tells of its files and drops the batch.
+class Matchers {
+public:
+    struct Setup {
+        const ThreatScanner& scanner;
+        const RunFolder& folder;
+        std::shared_future<std::vector<std::string>> rules;
+        Environment::RunnerFor runners;
+        std::shared_ptr<StopFlag> stop;
+        Clock::time_point deadline;
+        std::function<bool(std::string_view)> known;
+        std::size_t slots = 1;
+    };
+
+    explicit Matchers(Setup setup) : setup_(std::move(setup)) {}
+
+    // Returns once no slot has anything more to take and every run has ended.
+    void drain(ThreatFiles::Feed& feed) {
+        // A matcher takes its first batch once the rules are ready, by which
+        // time the walk of a scan of modest size has found all there is.
+        const auto slot = [&](std::size_t index) {
+            setup_.rules.wait();
+            for (auto batch = feed.take(true); batch; batch = feed.take()) runOver(*batch, index);
+        };
+        std::vector<std::jthread> others;
+        for (std::size_t i = 1; i < setup_.slots; ++i) {
+            try {
+                others.emplace_back(slot, i);
+            } catch (const std::system_error&) {
+                // Fewer matchers only read slower.
+                break;
+            }
+        }
+        slot(0);
+    }
+
+    Tally tally;
+
+private:
+    void runOver(const ThreatFiles::Batch& batch, std::size_t slot) {
+        const std::vector<ThreatFiles::File>& files = batch.files;
+        const std::string number = std::to_string(batches_++);
+        // A path the list cannot carry goes in under a link of the scan's
+        // own, which the matcher opens as the file it leads to.
+        ThreatOutput::Listed listed;
+        std::string list;
+        std::vector<fs::path> made;
+        const fs::path aliases = setup_.folder.path() / "a";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::string path = files[i].path;
+            if (!listable(path)) {
+                path = (aliases / (number + "-" + std::to_string(i))).string();
+                if ((::mkdir(aliases.c_str(), 0700) != 0 && errno != EEXIST) ||
+                    ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
+                    std::lock_guard hold(tally.lock);
+                    tally.unreadable.add(files[i].path);
+                    continue;
+                }
+                made.push_back(path);
+            }
+            list += path;
+            list += '\n';
+            listed.emplace(std::move(path), i);
+        }
+        const auto written = listed.empty() ? std::nullopt : setup_.folder.put("list-" + number, list);
+        if (written) made.push_back(*written);
+        std::string().swap(list);
+        const ShellResult output = written ? run(*written, slot) : ShellResult{};
+        for (const auto& file : made) ::unlink(file.c_str());
+        if (listed.empty() || (setup_.stop && setup_.stop->stopped())) return;
+
+        if (!written) {
+            std::lock_guard hold(tally.lock);
+            tally.fail("the list of files for the pattern matcher could not be written");
+            return;
+        }
+        tell(output, files, listed);
+    }
+
+    ShellResult run(const fs::path& list, std::size_t slot) {
+        const std::vector<std::string>& rules = setup_.rules.get();
+        const double left = std::chrono::duration<double>(setup_.deadline - Clock::now()).count();
+        // The whole seconds of the limit at most, so that a limit of 120.5
+        // seconds is 120 to the matcher.
+        const long long seconds = std::max(
+            1LL, std::min(static_cast<long long>(setup_.scanner.timeout), static_cast<long long>(std::ceil(left))));
+        // A matcher's threads that share one processor hand each file over
+        // without waking another, and it unmaps each file without stopping
+        // one: a quarter of its time here.
+        std::vector<std::string> line;
+        if (setup_.scanner.onCore && setup_.slots > 1) line = setup_.scanner.onCore(slot);
+        line.push_back(setup_.scanner.engine->string());
+        auto args = matcherArguments(rules, list.string(), seconds);
+        args.insert(args.begin(), line.begin() + 1, line.end());
+        // Its answer comes through the pipe's buffer, not line by line (a
+        // system call for each file it names).
+        return setup_.runners(std::max(left, 1.0) + kMargin, setup_.stop)->run(line.front(), args);
+    }
+
+    // What one answer tells of the batch's files, added to the tally.
+    void tell(const ShellResult& output, const std::vector<ThreatFiles::File>& files,
+              const ThreatOutput::Listed& listed) {
+        const auto errors = ThreatOutput::errors(output.stderrText, listed);
+        const auto answer = ThreatOutput::read(output.stdoutText, listed, ThreatScanner::readRule, setup_.known);
+        const bool outOfTime = output.timedOut || !errors.unfinished.empty();
+        const bool toldAFile = !errors.unreadable.empty() || !errors.unfinished.empty() || errors.unattributed > 0;
+        std::lock_guard hold(tally.lock);
+        // A matcher that ended badly and told nothing could not run at all
+        // (or its answer was lost).
+        if (!outOfTime && output.status != 0 && !toldAFile && output.stdoutText.empty()) {
+            tally.fail("the pattern matcher failed: " + complaint(output));
+            return;
+        }
+        std::vector<char> done(files.size(), 0);
+        for (std::size_t file : errors.unreadable) {
+            done[file] = 1;
+            tally.unreadable.add(files[file].path);
+        }
+        tally.unreadable.count(errors.unattributed);
+        for (std::size_t file : answer.finished) {
+            tally.read += done[file] ? 0 : 1;
+            done[file] = 1;
+        }
+        for (const auto& match : answer.matches) tally.matches.emplace_back(match.rule, files[match.file].path);
+        tally.unattributed += answer.unattributed;
+        tally.outOfTime = tally.outOfTime || outOfTime;
+        // Every file of the list is finished, unreadable, or was left when
+        // the time ran out: a run cut short names no file it never reached.
+        for (const auto& [path, file] : listed)
+            if (!done[file]) tally.unfinished.add(files[file].path);
+    }
+
+    Setup setup_;
+    std::atomic<std::size_t> batches_{0};
+};
+
+// The rules as each run of the matcher is handed them: compiled once for the
+// scan where the compiler allows, else the rule files by their namespaces.
+std::vector<std::string> ruleArguments(const ThreatScanner& scanner, bool withSystem, const fs::path& readRules,
+                                       Clock::time_point deadline, const Environment::RunnerFor& runners,
+                                       const std::shared_ptr<StopFlag>& stop, const RunFolder& folder) {
+    std::vector<std::string> files = {"kelvra:" + scanner.rulesFile.string()};
+    if (withSystem) files.push_back("apple:" + scanner.system->string());
+    files.push_back("read:" + readRules.string());
+    if (!scanner.compiler) return files;
+    std::vector<CompiledRules::Source> sources = {{"kelvra", scanner.rulesFile}};
+    if (withSystem) sources.push_back({"apple", *scanner.system});
+    sources.push_back({"read", readRules});
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (auto compiled =
+            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, left, runners, stop, folder))
+        return {"-C", compiled->string()};
+    return files;
+}
+
+// The matches told, in path order, each with its rule's kind, family and
+// source and what its file belongs to.
+std::vector<ThreatMatch> matchesOf(const ThreatScanner& scanner, std::vector<std::pair<std::string, std::string>> told,
+                                   const std::map<std::string, const ThreatRule*>& ownRules,
+                                   const std::map<std::string, std::string>& owners) {
+    std::stable_sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<ThreatMatch> out;
+    for (auto& [rule, path] : told) {
+        ThreatMatch match;
+        match.item = ownerOf(path, owners);
+        if (const auto own = ownRules.find(rule); own != ownRules.end()) {
+            match.kind = own->second->kind;
+            match.family = own->second->name();
+            match.source = own->second->source;
+            if (auto author = scanner.authors.find(rule); author != scanner.authors.end())
+                match.source += " — " + author->second;
+        } else {
+            match.kind = ThreatKind::malware;
+            match.family = ThreatScanner::family(rule);
+            match.source = appleSource;
+        }
+        match.rule = std::move(rule);
+        match.path = std::move(path);
+        out.push_back(std::move(match));
+    }
+    return out;
+}
+
+// How the scan ended, from what the walk reached and the matchers told.
+void conclude(ThreatScan& result, Tally& tally, ThreatFiles::Summary& walked, double limit) {
+    result.read = tally.read;
+    ThreatFiles::Named unreadable(ThreatScan::mostUnreadable);
+    unreadable.add(walked.unreadable);
+    unreadable.add(tally.unreadable);
+    result.unreadable = unreadable.count();
+    result.unreadablePaths = unreadable.paths();
+    ThreatFiles::Named unfinished(ThreatScan::mostUnfinished);
+    unfinished.add(tally.unfinished);
+    unfinished.add(walked.left);
+    // The same files name the same ones, whatever order the walk met them in.
+    result.unfinished = unfinished.paths();
+
+    std::vector<std::string> why;
+    if (walked.failure) {
+        result.state = ThreatScan::State::failed;
+        why.push_back(*walked.failure);
+    } else if (tally.outOfTime || !walked.whole) {
+        result.state = ThreatScan::State::timedOut;
+        why.push_back("the time limit of " + std::to_string(static_cast<long long>(limit)) + " seconds ran out before " +
+                      (walked.whole ? "every file was read" : "every folder was listed"));
+    } else if (tally.failure || unfinished.count() > 0 || tally.unattributed > 0) {
+        result.state = ThreatScan::State::failed;
+    }
+    if (tally.failure) why.push_back(*tally.failure);
+    // Ended without a word on some files, or named one it was never given:
+    // the scan cannot say it read everything.
+    if (!tally.outOfTime && walked.whole && unfinished.count() > 0)
+        why.push_back("the pattern matcher ended without a word on " + std::to_string(unfinished.count()) + " files");
+    if (tally.unattributed > 0) why.push_back("the pattern matcher named files it was not given");
+    if (!why.empty()) {
+        result.detail = why.front();
+        for (std::size_t i = 1; i < why.size(); ++i) *result.detail += "; " + why[i];
+    }
 }
 
 }  // namespace
@@ -153,7 +375,7 @@ ThreatScanner::ThreatScanner(std::optional<fs::path> engine, fs::path rulesFile,
     : engine(std::move(engine)), rulesFile(std::move(rulesFile)), index(std::move(index)), system(std::move(system)) {}
 
 std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path>& updated, const fs::path& resources,
-                                                    const fs::path& systemRules, const std::optional<fs::path>& cache) {
+                                                    const fs::path& systemRules) {
     std::error_code error;
     fs::path folder = resources;
     if (updated && fs::exists(*updated / "threat-rules.yar", error) &&
@@ -172,7 +394,6 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
                           std::move(index->rules), std::move(system));
     scanner.onCore = RunningPrograms::onCore;
     scanner.compiler = RunningPrograms::helper("yarac", resources);
-    scanner.cache = cache;
     scanner.ruleFolders.push_back(resources);
     if (updated) scanner.ruleFolders.push_back(*updated);
     const auto authors = ruleAuthors(*ruleText);
@@ -183,28 +404,11 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     return scanner;
 }
 
-std::vector<std::string> ThreatScanner::ruleFiles(bool withSystemRules) const {
-    std::vector<std::string> rules = {"kelvra:" + rulesFile.string()};
-    if (withSystemRules) rules.push_back("apple:" + system->string());
-    return rules;
-}
-
-std::vector<std::string> ThreatScanner::arguments(bool withSystemRules, const std::string& listFile) const {
-    return arguments(ruleFiles(withSystemRules), listFile);
-}
-
-std::vector<std::string> ThreatScanner::arguments(const std::vector<std::string>& rules,
-                                                  const std::string& listFile) const {
-    std::vector<std::string> args = {"-w", "-f", "-N", "-z", largestFile, "-p", "1",
-                                     "-a", std::to_string(static_cast<long long>(timeout)), "--scan-list"};
-    args.insert(args.end(), rules.begin(), rules.end());
-    args.push_back(listFile);
-    return args;
-}
-
 ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                                bool downloads, const std::shared_ptr<StopFlag>& stop,
                                std::chrono::system_clock::time_point now, const Environment::RunnerFor& runners) const {
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
     std::set<std::string> systemNames;
     if (system) {
         if (auto text = FileIO::read(*system)) systemNames = ruleNames(*text);
@@ -217,218 +421,55 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
         result.state = ThreatScan::State::noEngine;
         return result;
     }
-
-    // What the matcher is given, checked here without following a link: a
-    // pipe or a device would block it until the time-out.
-    const OwnFiles own(*this);
-    std::map<std::string, std::string> owned;
-    for (const auto& [target, owner] : owners) owned.insert_or_assign(absolute(target), owner);
-    std::set<std::string> folders;
-    std::vector<ThreatFiles::File> given;
-    std::set<std::string> places;
-    for (const auto& raw : targets) {
-        std::string target = absolute(raw);
-        struct stat st;
-        if (::lstat(target.c_str(), &st) != 0) {
-            ++result.unreadable;
-            continue;
-        }
-        // A link leads to the program it names; a folder it leads to is not
-        // followed, as no link in a folder is.
-        if (S_ISLNK(st.st_mode)) {
-            std::error_code error;
-            const std::string resolved = fs::canonical(target, error).string();
-            if (error || ::lstat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                ++result.unreadable;
-                continue;
-            }
-            if (auto owner = owned.find(target); owner != owned.end()) owned.insert_or_assign(resolved, owner->second);
-            target = resolved;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            folders.insert(target);
-            places.insert(target);
-        } else if (S_ISREG(st.st_mode)) {
-            ThreatFiles::File file{target, st.st_size, {st.st_dev, st.st_ino}, {}};
-            if (auto folder = idOf(fs::path(target).parent_path().string())) file.folder = *folder;
-            if (own.holds(file)) continue;
-            places.insert(target);
-            given.push_back(std::move(file));
-        } else {
-            ++result.unreadable;
-        }
-    }
-    result.read = static_cast<std::int64_t>(places.size());
-    if (places.empty()) return result;
+    if (targets.empty()) return result;
 
     auto folder = RunFolder::make(scanFolderPrefix);
     const auto readRules = folder ? folder->put("read.yar", rulesOf(readRule)) : std::nullopt;
     if (!readRules) {
         result.state = ThreatScan::State::failed;
+        result.detail = "the scan's own folder could not be made";
         return result;
     }
     const bool withSystem = !systemNames.empty();
 
-    // The rules are made ready while the folders are walked.
-    auto ready = std::async(std::launch::async, [&]() -> std::vector<std::string> {
-        std::vector<std::string> rules = ruleFiles(withSystem);
-        rules.push_back("read:" + readRules->string());
-        if (!cache || !compiler) return rules;
-        std::vector<CompiledRules::Source> sources = {{"kelvra", rulesFile}};
-        if (withSystem) sources.push_back({"apple", *system});
-        sources.push_back({"read", *readRules});
-        if (auto compiled = CompiledRules::prepare(*cache, {*engine, *compiler}, sources, runners, stop, *folder))
-            return {"-C", compiled->string()};
-        return rules;
-    });
-    ThreatFiles::Found walked = ThreatFiles::walk({folders.begin(), folders.end()}, largestBytes, stop);
-    const std::vector<std::string> rules = ready.get();
-    if (stop && stop->stopped()) {
-        result.state = ThreatScan::State::stopped;
-        return result;
-    }
-    result.unreadable += walked.unreadable;
+    // The rules are made ready while the folders are walked (or, where no
+    // thread can be had for it, by the first matcher).
+    const std::shared_future<std::vector<std::string>> rules =
+        std::async([&] { return ruleArguments(*this, withSystem, *readRules, deadline, runners, stop, *folder); })
+            .share();
 
-    // One file once, however many targets reach it. The compiled rules may
-    // have been made meanwhile, in a folder that did not exist before.
-    const OwnFiles ownNow(*this);
-    std::vector<ThreatFiles::File> files;
-    std::unordered_set<std::string> seen;
-    for (auto* from : {&given, &walked.files})
-        for (auto& file : *from)
-            if (!ownNow.holds(file) && seen.insert(file.path).second) files.push_back(std::move(file));
-    seen.clear();
-    if (files.empty()) return result;
-
-    // A path the list cannot carry goes in under a link of the scan's own,
-    // which the matcher opens as the file it leads to.
-    ThreatOutput::Listed listed;
-    std::vector<std::string> listedAs(files.size());
-    std::vector<char> done(files.size(), 0);
-    const fs::path aliases = folder->path() / "a";
-    bool aliasFolder = false;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string path = files[i].path;
-        if (!listable(path)) {
-            aliasFolder = aliasFolder || ::mkdir(aliases.c_str(), 0700) == 0;
-            path = (aliases / std::to_string(i)).string();
-            if (!aliasFolder || ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
-                ++result.unreadable;
-                done[i] = 1;
-                continue;
-            }
-        }
-        listedAs[i] = path;
-        listed.emplace(std::move(path), i);
-    }
-
-    // The matcher's own threads hardly gain on one another, while matchers
-    // of one thread each, one per core, each with its share of the files,
-    // scale: the files are shared out by the work they make.
-    const auto shares = shareOut(files, done, RunningPrograms::cores());
-    std::vector<fs::path> lists;
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-        std::string list;
-        for (std::size_t file : shares[i]) {
-            list += listedAs[file];
-            list += '\n';
-        }
-        auto written = folder->put("targets-" + std::to_string(i) + ".txt", list);
-        if (!written) {
-            result.state = ThreatScan::State::failed;
-            return result;
-        }
-        lists.push_back(std::move(*written));
-    }
-    const auto runOne = [&](std::size_t share) {
-        // A matcher's threads that share one processor hand each file over
-        // without waking another, and it unmaps each file without stopping
-        // one: a quarter of its time here.
-        std::vector<std::string> line;
-        if (onCore && shares.size() > 1) line = onCore(share);
-        line.push_back(engine->string());
-        auto args = arguments(rules, lists[share].string());
-        args.insert(args.begin(), line.begin() + 1, line.end());
-        return runners(timeout + 10, stop)->run(line.front(), args);
-    };
-    // Each matcher is waited for on a thread of its own, so that all run
-    // at once and each keeps the whole time limit. Its answer comes through
-    // the pipe's buffer, not line by line (a system call for each file it
-    // names): it ends by itself at its own time-out, saying all it found.
-    std::vector<ShellResult> outputs(lists.size());
-    {
-        std::vector<std::jthread> waiting;
-        for (std::size_t i = 1; i < lists.size(); ++i) waiting.emplace_back([&, i] { outputs[i] = runOne(i); });
-        if (!lists.empty()) outputs[0] = runOne(0);
-    }
-    if (stop && stop->stopped()) {
-        result.state = ThreatScan::State::stopped;
-        return result;
-    }
+    ThreatFiles::Options options;
+    options.largest = largestBytes;
+    options.takers = std::max<std::size_t>(RunningPrograms::cores(), 1);
+    options.mostFiles = std::max<std::size_t>(mostFilesPerRun, 1);
+    options.deadline = deadline;
+    options.stop = stop;
+    options.list = list;
+    options.own = [own = OwnFiles(*this, folder->path())](const ThreatFiles::File& file) { return own.holds(file); };
+    options.mostNamed = std::max(ThreatScan::mostUnreadable, ThreatScan::mostUnfinished);
+    ThreatFiles::Feed feed = ThreatFiles::walk(targets, options);
 
     std::map<std::string, const ThreatRule*> ownRules;
     for (const auto& rule : index) ownRules.emplace(rule.rule, &rule);
     const auto known = [&](std::string_view rule) {
         return ownRules.count(std::string(rule)) || systemNames.count(std::string(rule));
     };
-    ThreatOutput::Reading reading;
-    bool outOfTime = false, broken = false;
-    for (const auto& output : outputs) {
-        const auto errors = ThreatOutput::errors(output.stderrText, listed);
-        auto one = ThreatOutput::read(output.stdoutText, listed, readRule, known);
-        result.unreadable += static_cast<std::int64_t>(errors.unreadable.size()) + errors.unattributed;
-        for (std::size_t file : errors.unreadable) done[file] = 1;
-        for (std::size_t file : one.finished) done[file] = 1;
-        reading.matches.insert(reading.matches.end(), one.matches.begin(), one.matches.end());
-        reading.unattributed += one.unattributed;
-        outOfTime = outOfTime || output.timedOut || !errors.unfinished.empty();
-        // A matcher that ended badly and told nothing could not run at all.
-        const bool toldAFile = !errors.unreadable.empty() || !errors.unfinished.empty() || errors.unattributed > 0;
-        broken = broken || (!output.timedOut && output.status != 0 && !toldAFile && output.stdoutText.empty());
-    }
-    if (broken && !outOfTime) {
-        result.state = ThreatScan::State::failed;
+    Matchers matchers({*this, *folder, rules, runners, stop, deadline, known, options.takers});
+    matchers.drain(feed);
+    ThreatFiles::Summary walked = feed.finish();
+    if (stop && stop->stopped()) {
+        result.state = ThreatScan::State::stopped;
         return result;
     }
+    Tally& tally = matchers.tally;
+    conclude(result, tally, walked, timeout);
 
-    // Every file the matchers were given is finished, unreadable, or was
-    // left when their time ran out: a run cut short names no file it never
-    // reached.
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!done[i]) result.unfinished.push_back(files[i].path);
-    // The same files name the same ones, whatever order the walk met them in.
-    std::sort(result.unfinished.begin(), result.unfinished.end());
-    if (result.unfinished.size() > ThreatScan::mostUnfinished) result.unfinished.resize(ThreatScan::mostUnfinished);
-    if (outOfTime) {
-        result.state = ThreatScan::State::timedOut;
-    } else if (!result.unfinished.empty() || reading.unattributed > 0) {
-        // Ended without a word on some files, or named one it was never
-        // given: the scan cannot say it read everything.
-        result.state = ThreatScan::State::failed;
-    }
-
-    std::vector<ThreatOutput::Match> found = reading.matches;
-    std::stable_sort(found.begin(), found.end(),
-                     [&](const auto& a, const auto& b) { return files[a.file].path < files[b.file].path; });
-    for (const auto& [rule, file] : found) {
-        const std::string& path = files[file].path;
-        const auto ownRule = ownRules.find(rule);
-        ThreatMatch match;
-        match.rule = rule;
-        match.path = path;
-        match.item = ownerOf(path, owned);
-        if (ownRule != ownRules.end()) {
-            match.kind = ownRule->second->kind;
-            match.family = ownRule->second->name();
-            match.source = ownRule->second->source;
-            if (auto author = authors.find(rule); author != authors.end()) match.source += " — " + author->second;
-        } else {
-            match.kind = ThreatKind::malware;
-            match.family = family(rule);
-            match.source = appleSource;
-        }
-        result.matches.push_back(std::move(match));
-    }
+    // A given link's file belongs to what the link belonged to.
+    std::map<std::string, std::string> owned;
+    for (const auto& [target, owner] : owners) owned.insert_or_assign(ThreatFiles::absolute(target), owner);
+    for (const auto& [file, link] : walked.linked)
+        if (auto owner = owned.find(link); owner != owned.end()) owned.insert_or_assign(file, owner->second);
+    result.matches = matchesOf(*this, tally.matches, ownRules, owned);
     return result;
 }
 

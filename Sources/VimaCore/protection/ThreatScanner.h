@@ -13,6 +13,7 @@
 
 #include "base/Shell.h"
 #include "foundation/Environment.h"
+#include "protection/ThreatFiles.h"
 #include "protection/Threats.h"
 
 class StopFlag;
@@ -36,15 +37,18 @@ struct ThreatScanner {
     // The program and leading arguments that bind a matcher to the given
     // processor, when the scan's files go to several; none: they run free.
     std::function<std::vector<std::string>(std::size_t)> onCore;
-    // The rule compiler of the matcher's version and the folder where the
-    // compiled rules are kept; without either, the matcher compiles the rule
-    // files at every scan.
+    // The rule compiler of the matcher's version; without it each run of the
+    // matcher compiles the rule files itself.
     std::optional<std::filesystem::path> compiler;
-    std::optional<std::filesystem::path> cache;
     // Other folders where the program keeps rule files (its resources, the
     // updated rules): their files hold the rules' strings as plain text and
     // are never reported, wherever a scan meets them.
     std::vector<std::filesystem::path> ruleFolders;
+    // How the scan lists a folder.
+    ThreatFiles::Lister list = ThreatFiles::listFolder;
+    // The most files one run of the matcher is given (fewer where their
+    // paths are long), so that its list and its answer stay a few MB.
+    std::size_t mostFilesPerRun = 16384;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
@@ -55,39 +59,40 @@ struct ThreatScanner {
     // The rule file and index of `updated` when it holds both, else those
     // among `resources`; nothing when neither pair is there or the index
     // does not decode. The engine and the compiler are the bundle's helpers
-    // (the system's copies where the bundle has none); compiled rules are
-    // kept in `cache` when it is given.
+    // (the system's copies where the bundle has none).
     static std::optional<ThreatScanner> bundled(const std::optional<std::filesystem::path>& updated,
                                                 const std::filesystem::path& resources,
-                                                const std::filesystem::path& systemRules = xprotect,
-                                                const std::optional<std::filesystem::path>& cache = std::nullopt);
+                                                const std::filesystem::path& systemRules = xprotect);
 
-    // Blocks until the matcher has ended, at most `timeout` + 10 seconds.
-    // Targets are made absolute against the working folder. Folder targets
-    // are walked to their files through open folders, never through a link
-    // (a link to a folder given as a target is not followed either); file
-    // targets are read as they are (a link to one as the file it leads to).
-    // `owners` names what a target (and whatever lies under a folder target)
-    // belongs to. Anything but folders and regular files counts as
-    // unreadable: a pipe would block the matcher. The files go to the matcher
-    // in lists, a name that a list cannot carry under a name of the scan's
-    // own. The files are shared out, by the work each makes, over matchers of
-    // one thread each, one per core the scan may use (fewer for few files),
-    // which run at once. Files the matchers never finished make the scan
-    // timedOut, named in `unfinished`; a scan that runs out of time keeps the
-    // matches it had.
-    // With a cache folder the matcher loads compiled rules, checked or
-    // compiled first.
+    // Blocks until the scan has ended, at most `timeout` + 10 seconds (and
+    // the few the runner takes to end a matcher), whatever a folder's
+    // listing does. Targets are made absolute against the working folder.
+    // Folder targets are walked to their files through open folders, never
+    // through a link (a link to a folder given as a target is not followed
+    // either, and is named unreadable); file targets are read as they are
+    // (a link to one as the file it leads to); a target that is not there
+    // is nothing unread. `owners` names what a target (and whatever lies
+    // under a folder target) belongs to. Anything but folders and regular
+    // files counts as unreadable: a pipe would block the matcher.
+    //
+    // The walk feeds batches of files to matchers of one thread each, one
+    // per core the scan may use, pinned to it; each free matcher runs over
+    // the next batch with the time left, and only the matches of its answer
+    // are kept, so the scan holds about the same whatever the number of
+    // files. A name that a list cannot carry goes in under a name of the
+    // scan's own. The rules are compiled once for the scan, where the
+    // compiler allows.
+    //
+    // `read` counts the files the matchers finished. Files given to a
+    // matcher and never finished, or found and never given, make the scan
+    // timedOut when its time ran out, named in `unfinished`; so does a walk
+    // the time ran out on. A part that failed (a matcher that could not run
+    // or whose answer was lost) makes it failed, `detail` saying why; the
+    // matches found elsewhere are kept either way. What could not be read
+    // is named in `unreadablePaths`.
     ThreatScan scan(const std::vector<std::string>& targets, const std::map<std::string, std::string>& owners,
                     bool downloads, const std::shared_ptr<StopFlag>& stop, std::chrono::system_clock::time_point now,
                     const Environment::RunnerFor& runners = Environment::shellRunners()) const;
-
-    // The arguments of one matcher of a scan, the list file's path last: the
-    // rule files by their namespaces.
-    std::vector<std::string> arguments(bool withSystemRules, const std::string& listFile) const;
-    // The same with the rules as `rules` gives them ("-C" and a compiled file).
-    std::vector<std::string> arguments(const std::vector<std::string>& rules, const std::string& listFile) const;
-    std::vector<std::string> ruleFiles(bool withSystemRules) const;
 
     // The rule every file matches, which the scan adds to the rules so that
     // the matcher names each file it finished.

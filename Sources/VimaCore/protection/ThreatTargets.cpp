@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "base/ArchiveCalls.h"
@@ -195,36 +196,67 @@ const std::set<std::string>& guarded() {
 
 double timeLimit(ScanMode mode) { return textOf(mode).seconds; }
 
+std::optional<std::string> place(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        return path.string();
+    }
+    if (!S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path.string();
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    return error ? path.string() : resolved.string();
+}
+
+bool readsDownloads(const Options& options, const fs::path& home) {
+    struct stat st;
+    return options.fullDisk && ::stat((home / "Downloads").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<std::string> folders(const Options& options, const fs::path& home, const Lister& list,
                                  const Volumes& removableVolumes) {
     const std::string library = (home / "Library").string();
-    std::vector<std::string> out;
-    for (const auto& folder : ::folders(options.mode, home)) {
+    const auto& table = modeFolders[static_cast<int>(options.mode)];
+    std::vector<std::string> out(table.absolute.begin(), table.absolute.end());
+    for (const auto relative : table.inHome) {
+        const fs::path folder = home / relative;
         const std::string path = folder.string();
-        if (!options.fullDisk &&
-            std::any_of(consentFolders.begin(), consentFolders.end(),
-                        [&](std::string_view name) { return path == (home / name).string(); }))
+        if (!options.fullDisk && std::find(consentFolders.begin(), consentFolders.end(), relative) != consentFolders.end())
             continue;
+        const auto real = place(folder);
+        if (!real) continue;
         if (!startsWith(path, library)) {
-            out.push_back(path);
+            out.push_back(*real);
             continue;
         }
-        for (const auto& name : list(folder).value_or(std::vector<std::string>{})) {
-            const std::string child = path + "/" + name;
-            if (isLink(child)) continue;
-            const std::string relative = child.substr(std::min(child.size(), library.size() + 1));
-            if (relative == "Mobile Documents" && options.skipICloud) continue;
-            if (relative == "Mail") {
+        // What lies in the place is judged by where it is in the home, and
+        // read where it lies.
+        for (const auto& name : list(*real).value_or(std::vector<std::string>{})) {
+            const std::string relativeName = path.substr(std::min(path.size(), library.size() + 1)) +
+                                             (path == library ? "" : "/") + name;
+            const bool holdsGuarded =
+                path == library && std::any_of(guarded().begin(), guarded().end(), [&](const std::string& g) {
+                    return startsWith(g, relativeName + "/");
+                });
+            std::string child = *real + "/" + name;
+            // Application Support is a place of the mode itself; any other
+            // link is not followed.
+            if (holdsGuarded) {
+                const auto at = place(child);
+                if (!at) continue;
+                child = *at;
+            } else if (isLink(child)) {
+                continue;
+            }
+            if (relativeName == "Mobile Documents" && options.skipICloud) continue;
+            if (relativeName == "Mail") {
                 if (options.mail && options.fullDisk) out.push_back(child);
                 continue;
             }
-            if (!options.fullDisk && guarded().count(relative)) continue;
-            const bool holdsGuarded = path == library && std::any_of(guarded().begin(), guarded().end(), [&](const std::string& g) {
-                                          return startsWith(g, relative + "/");
-                                      });
+            if (!options.fullDisk && guarded().count(relativeName)) continue;
             if (holdsGuarded && !options.fullDisk) {
                 for (const auto& inner : list(child).value_or(std::vector<std::string>{}))
-                    if (!guarded().count(relative + "/" + inner) && !isLink(child + "/" + inner))
+                    if (!guarded().count(relativeName + "/" + inner) && !isLink(child + "/" + inner))
                         out.push_back(child + "/" + inner);
                 continue;
             }

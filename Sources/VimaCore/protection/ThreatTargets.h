@@ -56,10 +56,22 @@ using Lister = std::function<std::optional<std::vector<std::string>>(const std::
 using Volumes = std::function<std::vector<std::string>()>;
 
 // The folder targets of the options, without duplicates and sorted. Links
-// among the entries listed are left out: a scan is not led out of its places.
+// among the entries listed are left out: a scan is not led out of its
+// places. A place of the mode in the home (Downloads, Application Support)
+// that is itself a link is read where it leads; one that is not there is
+// no target.
 std::vector<std::string> folders(const Options& options, const std::filesystem::path& home, const Lister& list,
                                  const Volumes& removableVolumes);
 std::vector<std::string> folders(const Options& options, const std::filesystem::path& home);
+
+// Where a place of the scan lies: the place itself, or the folder it leads
+// to when it is a link (a folder moved to another disk and linked back);
+// nothing when nothing is there. A link that leads to no folder is the
+// place itself, which the scan then names as not read.
+std::optional<std::string> place(const std::filesystem::path& path);
+// Whether the scan of these options reads the Downloads folder: one is
+// there, and the scan may read it.
+bool readsDownloads(const Options& options, const std::filesystem::path& home);
 
 // The executables kept from the process list (one per line): path to label.
 std::map<std::string, std::string> processes(std::string_view list);

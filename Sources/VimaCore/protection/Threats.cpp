@@ -279,6 +279,9 @@ ThreatScan RecordReaders::threatScan(const json& value) {
     out.unreadable = integer(required(value, "unreadable"));
     if (const json* unfinished = optional(value, "unfinished"))
         for (const json& path : array(*unfinished)) out.unfinished.push_back(text(path));
+    if (const json* unreadable = optional(value, "unreadablePaths"))
+        for (const json& path : array(*unreadable)) out.unreadablePaths.push_back(text(path));
+    if (const json* detail = optional(value, "detail")) out.detail = text(*detail);
     out.downloads = boolean(required(value, "downloads"));
     for (const json& match : array(required(value, "matches"))) out.matches.push_back(threatMatch(match));
     return out;
@@ -306,4 +309,6 @@ void to_json(json& j, const ThreatScan& scan) {
          {"read", scan.read},         {"unreadable", scan.unreadable}, {"downloads", scan.downloads},
          {"matches", scan.matches}};
     if (!scan.unfinished.empty()) j["unfinished"] = scan.unfinished;
+    if (!scan.unreadablePaths.empty()) j["unreadablePaths"] = scan.unreadablePaths;
+    if (scan.detail) j["detail"] = *scan.detail;
 }

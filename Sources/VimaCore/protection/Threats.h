@@ -115,6 +115,14 @@ struct ThreatScan {
     // mostUnfinished of them: the scan is then timedOut, never ran.
     std::vector<std::string> unfinished{};
     static constexpr std::size_t mostUnfinished = 1000;
+    // What is there and could not be read (folders, files, targets that are
+    // neither), in path order, at most mostUnreadable of them; `unreadable`
+    // counts them all.
+    std::vector<std::string> unreadablePaths{};
+    static constexpr std::size_t mostUnreadable = 1000;
+    // Why part of the scan failed or did not finish, in the program's own
+    // words (English, as the report's other texts); nothing when it ran.
+    std::optional<std::string> detail{};
     bool operator==(const ThreatScan&) const = default;
 
     bool ran() const { return state == State::ran; }
