@@ -315,18 +315,24 @@ TEST(CheckupText, IgnoreEndsAtTheNextMidnightOrAfterItsSpan) {
 
 TEST(CheckupText, ThreatCardTexts) {
     ThreatScan s = scan(ThreatScan::State::ran);
-    s.read = 1500;
     struct Case {
+        std::int64_t read;
         bool downloads;
         std::int64_t unreadable;
         Bilingual want;
     } const cases[] = {
-        {false, 0, {"Read 1500 startup programs, extensions and folders.", "시작 프로그램, 확장 프로그램, 폴더 1500개를 읽었습니다."}},
-        {true, 3,
-         {"Read 1500 startup programs, extensions and folders, including Downloads; 3 could not be opened.",
-          "시작 프로그램, 확장 프로그램, 폴더 1500개를 읽었습니다(다운로드 폴더 포함). 3개는 열지 못했습니다."}},
+        {1500, false, 0,
+         {"Read 1500 files of startup programs, extensions and folders.",
+          "시작 프로그램, 확장 프로그램, 폴더의 파일 1500개를 읽었습니다."}},
+        {1500, true, 3,
+         {"Read 1500 files of startup programs, extensions and folders, including Downloads; 3 could not be opened.",
+          "시작 프로그램, 확장 프로그램, 폴더의 파일 1500개를 읽었습니다(다운로드 폴더 포함). 3개는 열지 못했습니다."}},
+        {1, false, 0,
+         {"Read 1 file of startup programs, extensions and folders.",
+          "시작 프로그램, 확장 프로그램, 폴더의 파일 1개를 읽었습니다."}},
     };
     for (const Case& c : cases) {
+        s.read = c.read;
         s.downloads = c.downloads;
         s.unreadable = c.unreadable;
         expectBoth(c.want, [&] { return scopeSentence(s); });

@@ -289,8 +289,11 @@ std::string patternCount(std::int64_t rules) {
 }
 
 std::string scopeSentence(const ThreatScan& scan) {
-    std::string english = "Read " + to_string(scan.read) + " startup programs, extensions and folders";
-    std::string korean = "시작 프로그램, 확장 프로그램, 폴더 " + to_string(scan.read) + "개를 읽었습니다";
+    // `read` counts the files the matchers read, inside the programs,
+    // extensions and folders that were the scan's places.
+    const std::string files = to_string(scan.read) + (scan.read == 1 ? " file" : " files");
+    std::string english = "Read " + files + " of startup programs, extensions and folders";
+    std::string korean = "시작 프로그램, 확장 프로그램, 폴더의 파일 " + to_string(scan.read) + "개를 읽었습니다";
     if (scan.downloads) {
         english += ", including Downloads";
         korean += "(다운로드 폴더 포함)";
