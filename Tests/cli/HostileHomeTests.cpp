@@ -66,8 +66,7 @@ TEST(HostileHome, NothingLeftInTheCacheFolderBlindsTheThreatScan) {
     ASSERT_EQ(run.result.status, 0) << run.result.stderrText;
     const std::string threats = lineStarting(run.lines, "known threats: ");
     EXPECT_TRUE(threats.starts_with("known threats: state=ran ")) << run.result.stdoutText;
-    EXPECT_TRUE(threats.find(" malware=1 ") != std::string::npos || threats.find(" tools=1") != std::string::npos)
-        << threats;
+    EXPECT_NE(threats.find(" testFiles=1"), std::string::npos) << threats;
 }
 
 TEST(HostileHome, TheDryRunReadsLinksToSpecialFilesAsUnreadable) {
