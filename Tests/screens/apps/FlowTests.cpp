@@ -146,3 +146,40 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     until([&] { return model->lensFolder() == model->home() && !model->lensBusy(); });
     EXPECT_EQ(presenter.title(), "~");
 }
+
+// The Leftovers section says where each kind of item goes, and the removal
+// does so: the cache is deleted at once, the support folder goes to the Trash.
+TEST(Flows, TheLeftoversSayWhereEachItemGoesAndTheRemovalDoesSo) {
+    Flow f;
+    f.home.file("Users/me/Library/Caches/com.gone.app/blob", 4096);
+    f.home.file("Users/me/Library/Application Support/Gone App/data", 4096);
+    auto model = f.make();
+    const CleanItem cache{f.at("Library/Caches/com.gone.app"), "com.gone.app", 4096, LeftoverKind::cache, false,
+                          std::string("Gone App"), {}, {}};
+    const CleanItem support{f.at("Library/Application Support/Gone App"), "Gone App", 4096, LeftoverKind::appSupport,
+                            false, std::string("Gone App"), {}, {}};
+    model->setApps({AppInfo{}});
+    model->setOrphans({cache, support});
+    model->setExtraTicked({cache.path, support.path});
+    model->setAppSection(AppSection::leftovers);
+    AppsPresenter presenter(model.get(), f.apps);
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    ASSERT_EQ(page.all("paneExplanation").size(), 1u);
+    EXPECT_EQ(page.all("paneExplanation")[0]->property("text").toString().toStdString(),
+              "Their app was removed without them, and nothing else uses them. Caches and logs are removed at once; "
+              "the rest go to the Trash.");
+    {
+        Lang::setForced("ko");
+        EXPECT_EQ(presenter.paneExplanation().toStdString(),
+                  "앱은 지워졌는데 남은 파일이며 다른 곳에서 쓰지 않습니다. 캐시와 로그는 바로 지우고, 나머지는 "
+                  "휴지통으로 옮깁니다.");
+        Lang::setForced("en");
+    }
+
+    // The place's Remove.
+    QCoro::waitFor(model->requestTrash(model->extraSelection()));
+    EXPECT_FALSE(FileIO::entryExists(cache.path));
+    EXPECT_FALSE(FileIO::entryExists(support.path));
+    EXPECT_EQ(FileIO::names(f.me / ".Trash"), std::optional(std::vector<std::string>{"Gone App"}));
+}

@@ -87,6 +87,7 @@ ColumnLayout {
                 text: root.presenter.paneHeading
             }
             Caption {
+                objectName: "paneExplanation"
                 Layout.fillWidth: true
                 visible: !root.updater
                 text: Lang.words(root.presenter.paneExplanation)
