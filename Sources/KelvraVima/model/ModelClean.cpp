@@ -17,6 +17,7 @@
 
 #include "apps/DockTile.h"
 #include "base/FileIO.h"
+#include "cleanup/CacheScanner.h"
 #include "cleanup/TrashBins.h"
 #include "cleanup/VersionsAndRuntimes.h"
 #include "foundation/Analytics.h"
@@ -28,6 +29,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kTrashCategory = "trash";
 
 // What a clean left in place. The guard's refusal stays a value until the
 // result is shown, so that the administrator steps pick their items by it.
@@ -127,6 +130,9 @@ struct CleanWork {
     std::optional<ActivityEntry> entry;
     // Whether the Trash manager holds a batch that Undo can take back.
     bool undoable = false;
+    // The record as the clean left it, read here rather than on the main
+    // thread, which shows the outcome.
+    AppModel::RecordSight sight;
 };
 
 // The clean's moving and deleting, off the main thread: the special items,
@@ -252,7 +258,14 @@ std::int64_t sum(const std::vector<TrashRecord>& records) {
 
 void AppModel::settleTrashRecord() {
     // After what the history was told: the record then adds nothing to it.
-    (void)QtConcurrent::run(&trashThread(), [trash = trash_] { trash.recover(); });
+    QFuture<RecordSight> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
+        trash.recover();
+        return readSight(trash);
+    });
+    (void)[](QPointer<AppModel> self, QFuture<RecordSight> settled) -> QCoro::Task<> {
+        RecordSight sight = co_await settled;
+        if (self) self->seeSight(std::move(sight));
+    }(this, std::move(settling));
 }
 
 void AppModel::quitting() {
@@ -333,11 +346,14 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
             // The applications asked to quit are given their time here, not
             // on the main thread.
             if (seconds > 0 && !stop->stopped()) quitWait(seconds);
-            return cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
+            CleanWork work = cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
+            work.sight = readSight(trash);
+            return work;
         });
     CleanWork work = co_await working;
     relay->over = true;
     if (!self) co_return;
+    seeSight(std::move(work.sight));
     TrashOutcome& outcome = work.outcome;
     std::vector<Skip>& skips = work.skips;
 
@@ -378,10 +394,13 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
         entry = work.entry->id;
     }
     settleTrashRecord();
+    // The cleaned items leave the lists first: a page redrawn for the
+    // outcome then lists only what is left, not thousands of rows about to go.
+    const std::optional<std::string> appCleaned = dropCleaned(cleaned);
     resultEntry_ = entry;
     setResult(result);
     setCanUndo(work.undoable);
-    const std::optional<std::string> appCleaned = dropCleaned(cleaned);
+    if (result.trashed + result.administrator > 0) (void)measureTrash();
 
     if (!cleaned.empty()) {
         analytics_->count("cleanup.clean");
@@ -418,6 +437,10 @@ std::optional<std::string> AppModel::dropCleaned(const std::set<std::string>& cl
     setExtraTicked(without(extraTicked_, cleaned));
     setTicked(without(ticked_, cleaned));
     setAppTicked(without(appTicked_, cleaned));
+    LensItems lens = lensItems_;
+    std::erase_if(lens, [&](const LensItem& item) { return cleaned.contains(item.id()); });
+    setLensItems(lens);
+    setLensTicked(without(lensTicked_, cleaned));
     return appCleaned;
 }
 
@@ -482,6 +505,7 @@ QCoro::Task<> AppModel::undo() {
         std::int64_t bytes = 0;
         bool undoable = false;
         std::set<std::string> back;
+        RecordSight sight;
     };
     const std::string entryId = newUuid();
     QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_, entryId] {
@@ -493,11 +517,13 @@ QCoro::Task<> AppModel::undo() {
             }
         done.undone = trash.undoLast(entryId);
         for (const std::string& failed : done.undone.failed) done.back.erase(failed);
-        done.undoable = trash.lastBatch().has_value();
+        done.sight = readSight(trash);
+        done.undoable = done.sight.batch;
         return done;
     });
-    const Undone done = co_await working;
+    Undone done = co_await working;
     if (!self) co_return;
+    seeSight(std::move(done.sight));
     CleanResult result;
     result.restored = done.undone.restored;
     result.notRestored = static_cast<int>(done.undone.failed.size());
@@ -513,6 +539,7 @@ QCoro::Task<> AppModel::undo() {
     settleTrashRecord();
     showRestored(done.back);
     setCleaning(std::nullopt);
+    if (done.undone.restored > 0) (void)measureTrash();
 }
 
 QCoro::Task<> AppModel::emptyTrashBins() {
@@ -591,4 +618,24 @@ QCoro::Task<> AppModel::emptyTrashBins() {
     setCleaning(std::nullopt);
     // The Cleanup lists still show the Trash as it was.
     QTimer::singleShot(0, this, [this] { scanCleanup(); });
+}
+
+QCoro::Task<> AppModel::measureTrash() {
+    const auto listed = [this] {
+        return std::any_of(categories_.begin(), categories_.end(),
+                           [](const CacheCategory& category) { return category.id == kTrashCategory; });
+    };
+    if (!listed()) co_return;
+    const int measure = ++trashMeasures_;
+    QPointer<AppModel> self = this;
+    QFuture<CacheCategory> measuring = runGated(workGate_, [env = env_] { return CacheScanner(env).trashBins(); });
+    CacheCategory measured = co_await measuring;
+    // A scan under way publishes the Trash itself.
+    if (!self || measure != trashMeasures_ || scanning_ || !listed()) co_return;
+    const std::set<std::string> ignored = pathIgnores().all();
+    std::erase_if(measured.items, [&](const CleanItem& item) { return ignored.contains(item.path); });
+    Categories categories = categories_;
+    for (CacheCategory& category : categories)
+        if (category.id == kTrashCategory) category = measured;
+    setCategories(categories);
 }
