@@ -288,6 +288,10 @@ public:
     // sentence that says so.
     Q_INVOKABLE bool opens(const QString& address) const { return canOpen(address.toStdString()); }
     Q_INVOKABLE QString openTitle(const QString& address, const QString& title) const;
+    // Show in Finder: the item at `path` selected in the session's file
+    // manager, or else the folder that holds it opened by the desktop's
+    // handler for folders; false when this desktop has neither.
+    QCoro::Task<bool> reveal(std::string path);
     void restartHowTo();
     void smartDriveHowTo();
 

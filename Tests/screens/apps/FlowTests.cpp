@@ -183,3 +183,30 @@ TEST(Flows, TheLeftoversSayWhereEachItemGoesAndTheRemovalDoesSo) {
     EXPECT_FALSE(FileIO::entryExists(support.path));
     EXPECT_EQ(FileIO::names(f.me / ".Trash"), std::optional(std::vector<std::string>{"Gone App"}));
 }
+
+// Show in Finder on an item row, where this desktop has nothing that shows
+// folders: the row says so, and no other row does.
+TEST(Flows, ShowInFinderOnARowSaysWhenThisDesktopCannotShowIt) {
+    Flow f;
+    f.runner.on("query default inode/directory", "");
+    auto model = f.make();
+    model->setApps({AppInfo{}});
+    model->setOrphans({CleanItem{f.at("Library/Caches/one"), "one", 1, LeftoverKind::cache, false, {}, {}, {}},
+                       CleanItem{f.at("Library/Caches/two"), "two", 1, LeftoverKind::cache, false, {}, {}, {}}});
+    model->setAppSection(AppSection::leftovers);
+    AppsPresenter presenter(model.get(), f.apps);
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto buttons = page.all("revealButton");
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(page.all("revealNote").empty());
+    click(page, buttons[1], QPointF(buttons[1]->width() / 2, buttons[1]->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.revealer()->failed().isEmpty(); }, 60'000));
+    page.draw();
+    const auto notes = page.all("revealNote");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->property("text").toString(), QStringLiteral("This system has no file manager to show it in."));
+    // Under the row it was asked from.
+    EXPECT_GT(notes[0]->mapToScene({0, 0}).y(), buttons[0]->mapToScene({0, 0}).y());
+    EXPECT_TRUE(f.opener->opened.empty());
+}

@@ -81,6 +81,7 @@ ScrollView {
                     item: model.item
                     tag: model.tag
                     ticked: model.ticked
+                    revealer: root.presenter.revealer
                     onTick: on => root.presenter.tickApp(model.path, on)
                 }
             }

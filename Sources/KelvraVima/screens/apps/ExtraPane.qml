@@ -107,6 +107,7 @@ ColumnLayout {
                     item: model.item
                     tag: model.tag
                     ticked: model.ticked
+                    revealer: root.presenter.revealer
                     onTick: on => root.presenter.tickExtra(model.path, on)
                 }
             }
