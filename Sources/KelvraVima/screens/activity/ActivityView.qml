@@ -29,6 +29,8 @@ Item {
         objectName: "page"
         anchors.fill: parent
         anchors.topMargin: 64
+        // My Activity has no main button to keep clear of.
+        bottomSpace: KV.space.s8
         visible: root.ready && !root.presenter.empty
 
         ResultCard {

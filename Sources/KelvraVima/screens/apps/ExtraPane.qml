@@ -15,6 +15,8 @@ ColumnLayout {
 
     Page {
         Layout.topMargin: 50
+        // The confirmation bar below keeps it clear of the main button.
+        bottomSpace: KV.space.s8
         // Its own size follows the pane's, never the reverse.
         Layout.preferredWidth: 1
         Layout.preferredHeight: 1
