@@ -119,6 +119,27 @@ TEST_F(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     for (QQuickItem* bar : page.all("bar")) EXPECT_GE(bar->width(), 2);
 }
 
+// Each labelled bubble writes the name its presenter gave it, whole on
+// its line: a name too long for its bubble is cut at its end beforehand.
+TEST_F(SpaceLensView, EachBubbleWritesItsNameAsItsPresenterCutIt) {
+    model->setLensItems({LensItem{model->home() / "Library", 38'000'000'000, true, false},
+                         LensItem{model->home() / "Movies", 21'000'000'000, true, false},
+                         LensItem{model->home() / "Pictures", 9'400'000'000, true, false},
+                         LensItem{model->home() / "Downloads", 4'200'000'000, true, false},
+                         LensItem{model->home() / "Documents", 2'100'000'000, true, false}});
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto names = page.all("bubbleName");
+    ASSERT_EQ(names.size(), 5u);
+    for (QQuickItem* name : names) {
+        const QString shown = name->property("text").toString();
+        EXPECT_FALSE(name->property("truncated").toBool()) << shown.toStdString();
+        EXPECT_FALSE(shown.isEmpty());
+        // Whole, or the beginning of a name with its end cut.
+        EXPECT_TRUE(!shown.contains(QChar(0x2026)) || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+}
+
 TEST_F(SpaceLensView, ListBarsFollowThePageTotalAsChildrenComeAndGo) {
     const LensItem movies{model->home() / "Movies", 3000, true, false};
     const LensItem music{model->home() / "Music", 1000, true, false};
