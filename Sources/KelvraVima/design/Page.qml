@@ -16,7 +16,7 @@ ScrollView {
 
     contentWidth: availableWidth
     contentHeight: column.implicitHeight + 64 + bottomSpace
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: column

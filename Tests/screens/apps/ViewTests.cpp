@@ -309,39 +309,3 @@ TEST(CloudView, ShowInFinderOpensTheFilesFolderOrTheRowSaysItCannot) {
         }
     }
 }
-
-// Show in Finder on a file row opens its folder through the desktop's
-// handler; where the desktop has none, the row says so.
-TEST(CloudView, ShowInFinderOpensTheFilesFolderOrTheRowSaysItCannot) {
-    English en;
-    for (const bool handler : {true, false}) {
-        ModelFixture f;
-        ScriptedRunner runner;
-        runner.on("query default inode/directory", handler ? "org.gnome.Nautilus.desktop\n" : "");
-        ModelWiring w = f.wiring();
-        w.env.runnerFor = runner.maker();
-        AppModel model(std::move(w));
-        CloudPresenter presenter(&model);
-        model.setCloud(std::vector<CloudProvider>{
-            CloudProvider{"dropbox", "Dropbox", "/cloud/Dropbox", {CloudFile{"/cloud/Dropbox/Plans/a.pdf", 1000, {}}}}});
-        PageView page("KelvraVima.Cloud", "CloudView", &presenter);
-        ASSERT_TRUE(page.root);
-        ASSERT_EQ(page.all("revealButton").size(), 1u);
-        QQuickItem* button = page.all("revealButton")[0];
-        QTest::mouseClick(&page.view, Qt::LeftButton, {},
-                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-        if (handler) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.opener->opened.empty(); }, 60'000));
-            EXPECT_EQ(f.opener->opened, std::vector<std::string>{"file:///cloud/Dropbox/Plans"});
-            page.draw();
-            EXPECT_TRUE(page.all("revealNote").empty());
-        } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.revealer()->failed().isEmpty(); }, 60'000));
-            page.draw();
-            ASSERT_EQ(page.all("revealNote").size(), 1u);
-            EXPECT_EQ(page.all("revealNote")[0]->property("text").toString(),
-                      QStringLiteral("This system has no file manager to show it in."));
-            EXPECT_TRUE(f.opener->opened.empty());
-        }
-    }
-}
