@@ -6,7 +6,10 @@
 // the figures should stay well under a frame or two. Last, a category of
 // 5,000 items is ticked and unticked among 10,000 rows of the Cleanup page,
 // with what the window reads after each change read too: that work is the
-// main thread's own, and is timed whole.
+// main thread's own, and is timed whole. Then a clean of 5,256 items, 5,112
+// of them the rows of one category that go to the Trash, with the page of
+// that category open: the publishing of its result must not hold the main
+// thread either.
 #include <time.h>
 
 #include <algorithm>
@@ -84,6 +87,17 @@ long buildJunk(const fs::path& home, std::vector<fs::path>& leftovers) {
     return b.entries;
 }
 
+// The 5,256 items of the clean with the page open: 5,112 downloads, each a
+// row of My Clutter's Downloads, and 144 cache folders.
+long buildRows(const fs::path& home) {
+    bench::TreeBuilder b({60, 3000, 2'000'000, 64, 200});
+    fs::create_directories(home / "Downloads");
+    for (int n = 0; n < 5112; ++n) b.file(home / "Downloads" / bench::named("download ", n));
+    for (int app = 0; app < 144; ++app) b.tree(home / "Library/Caches" / bench::named("com.vendor.app", app), 20);
+    fs::create_directories(home / ".Trash");
+    return b.entries;
+}
+
 // The processor time the calling thread has used, in milliseconds: the part
 // of a stall that is our own work and not the machine's other load.
 double threadCpuMs() {
@@ -150,6 +164,18 @@ ModelWiring benchWiring(const FakeHome& fixture, Analytics& analytics) {
     wiring.analytics = &analytics;
     wiring.notifications = std::make_shared<Silent>();
     return wiring;
+}
+
+// What the window reads of the Cleanup page after each change of it.
+void readAsTheWindowDoes(const CleanupPresenter& page) {
+    (void)page.face();
+    (void)page.selectionSummary();
+    (void)page.tiles();
+    (void)page.folderBar();
+    (void)page.result();
+    (void)page.canUndo();
+    (void)page.resultBatch();
+    (void)page.lastBatch();
 }
 
 // Two categories of 5,000 items each, every item ticked by default.
@@ -270,12 +296,7 @@ int main(int argc, char** argv) {
         tickRowsShown = static_cast<std::size_t>(page.rows()->rowCount());
         // What the window reads after each change: the page's values and
         // the main button.
-        QObject::connect(&page, &CleanupPresenter::changed, [&page] {
-            (void)page.face();
-            (void)page.selectionSummary();
-            (void)page.tiles();
-            (void)page.folderBar();
-        });
+        QObject::connect(&page, &CleanupPresenter::changed, [&page] { readAsTheWindowDoes(page); });
         QObject::connect(&ticker, &AppModel::tickedChanged, [&ticker] { (void)mainButton(ticker); });
         for (int run = 0; run < 6; ++run) {
             const bool on = run % 2 == 1;
@@ -291,6 +312,55 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The clean of a large category with My Clutter open on its rows, the
+    // window reading the page and the main button after each change: the
+    // result arrives, the rows go, the Trash changes.
+    double rowsWorst = 0;
+    double rowsBusiest = 0;
+    std::size_t rowsCleaned = 0;
+    std::size_t rowsShown = 0;
+    for (int run = 0; run < 3; ++run) {
+        FakeHome rowsHome;
+        buildRows(rowsHome / "home");
+        AppModel cleaner(benchWiring(rowsHome, analytics));
+        cleaner.setFda(DiskAccess::Status{true, 0});
+        cleaner.go(Place::clutter);
+        QCoro::waitFor(cleaner.scanCleanup(true));
+        CleanupPresenter page;
+        page.setClutter(true);
+        page.setModel(&cleaner);
+        rowsShown = static_cast<std::size_t>(page.rows()->rowCount());
+        QObject::connect(&page, &CleanupPresenter::changed, [&page] { readAsTheWindowDoes(page); });
+        QObject::connect(&cleaner, &AppModel::resultChanged, [&cleaner] { (void)mainButton(cleaner); });
+        QObject::connect(&cleaner, &AppModel::categoriesChanged, [&cleaner] { (void)mainButton(cleaner); });
+        QObject::connect(&cleaner, &AppModel::tickedChanged, [&cleaner] { (void)mainButton(cleaner); });
+        std::vector<CleanItem> selection;
+        for (const CacheCategory& category : cleaner.categories())
+            if (category.id == "downloads" || category.id == "caches")
+                selection.insert(selection.end(), category.items.begin(), category.items.end());
+        TextSet ticks;
+        for (const CleanItem& item : selection) ticks.insert(item.path);
+        cleaner.setTicked(ticks);
+        rowsCleaned = selection.size();
+
+        watch.start();
+        QCoro::waitFor(cleaner.requestTrash(selection));
+        // Until what follows the result has been published too.
+        QCoreApplication::processEvents();
+        watch.stop();
+        rowsWorst = std::max(rowsWorst, watch.worst());
+        rowsBusiest = std::max(rowsBusiest, watch.busiest());
+        std::printf("%-44s %10.2f ms over %d ticks, own work %.2f ms\n",
+                    bench::named("longest stall publishing a clean, run ", run + 1).c_str(), watch.worst(),
+                    watch.ticks(), watch.busiest());
+        ok &= bench::expect(cleaner.result() && cleaner.result()->skipped.empty() &&
+                                cleaner.result()->moved == static_cast<int>(rowsCleaned) &&
+                                cleaner.result()->trashed == 5112,
+                            "the clean should take every selected row, the downloads to the Trash");
+        ok &= bench::expect(cleaner.cleanupSelection().empty() && page.rows()->rowCount() < 100,
+                            "the cleaned rows should leave the page");
+    }
+
     std::printf("%-44s %10ld entries, %zu items\n", "fixture home", entries, items);
     std::printf("%-44s %10.2f ms\n", "cleanup and clutter scan, best of 3", scanMs);
     std::printf("%-44s %10.2f ms\n", "main thread's own work in a scan, worst of 3", mainCpuMs);
@@ -303,5 +373,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10zu rows\n", "Cleanup page while ticking", tickRowsShown);
     bench::figure("longest stall ticking a category, worst of 6", tickWorst, "ms", aimMs);
     std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", tickCpu);
+    std::printf("%-44s %10zu items, %zu rows\n", "clean with the Cleanup page open", rowsCleaned, rowsShown);
+    bench::figure("longest stall publishing a clean, worst of 3", rowsWorst, "ms", aimMs);
+    std::printf("%-44s %10.2f ms\n", "  of it the main thread's own work", rowsBusiest);
     return ok ? 0 : 1;
 }

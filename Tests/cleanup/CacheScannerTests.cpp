@@ -251,6 +251,21 @@ TEST_F(JunkScanTest, ScansAMacShapedHome) {
     EXPECT_EQ(trash.defaultBytes(), 0);
 }
 
+// The Trash measured alone is the scan's Trash category, and follows what
+// arrives in the Trash afterwards.
+TEST_F(JunkScanTest, TheTrashAloneIsMeasuredAsTheScanMeasuresIt) {
+    buildMacHome();
+    const CacheScanner scanner = h.scanner();
+    const auto categories = scanner.scan(largeFrom);
+    EXPECT_EQ(scanner.trashBins(), categoryOf(categories, "trash"));
+    h.file("home/.Trash/cleaned.log", 40 * KiB);
+    const CacheCategory after = scanner.trashBins();
+    EXPECT_EQ(rows(after.items), (std::vector<std::string>{"cleaned.log | - | unticked | other",
+                                                           "USB | External drives | unticked | other",
+                                                           "old.txt | - | unticked | other"}));
+    EXPECT_TRUE(after.reportOnly);
+}
+
 TEST_F(JunkScanTest, StopRaisedBeforeTheScanKeepsOnlyWhatIgnoresTheStop) {
     buildMacHome();
     auto scanner = h.scanner();

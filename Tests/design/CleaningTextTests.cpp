@@ -59,8 +59,44 @@ TEST(ResultCardTextTest, CleanOutcomes) {
     const ResultCardText five = resultCardText(clean(4, 0, 5), false, false);
     EXPECT_EQ(five.skippedLines.front(), "Skipped app1: In use.");
     EXPECT_EQ(five.sentence, "Some items were not removed. Quit the apps that use them and try again.");
-    EXPECT_EQ(resultCardText(clean(3, 0, 0), false, false).sentence,
+    EXPECT_EQ(resultCardText(clean(3, 2500000, 0), false, false).sentence,
               "There is now more room for the files that matter.");
+}
+
+// The sentence under a clean says what is true of the room on the disk:
+// what was removed at once made room, what went to the Trash makes none
+// until the Trash is emptied, and a clean that took nothing made none.
+TEST(ResultCardTextTest, TheSentenceSaysWhetherTheCleanMadeRoomYet) {
+    const std::string more = "There is now more room for the files that matter.";
+    const std::string moreKo = "이제 중요한 파일을 둘 자리가 더 생겼습니다.";
+    const std::string trash = "What went to the Trash still takes its room until you empty the Trash.";
+    const std::string trashKo = "휴지통으로 옮긴 항목은 휴지통을 비울 때까지 자리를 차지합니다.";
+    struct Case {
+        const char* what;
+        int moved;
+        std::int64_t bytes;
+        std::int64_t trashedBytes;
+        std::optional<std::string> english;
+        std::optional<std::string> korean;
+    };
+    const Case cases[] = {
+        {"removed at once", 3, 2'500'000, 0, more, moreKo},
+        {"all to the Trash", 3, 3'000'000, 3'000'000, trash, trashKo},
+        {"some of each", 4, 3'000'000, 1'000'000, trash, trashKo},
+        {"nothing taken", 0, 0, 0, std::nullopt, std::nullopt},
+        {"empty files removed", 2, 0, 0, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CleanResult result = clean(c.moved, c.bytes, 0);
+        result.trashedBytes = c.trashedBytes;
+        result.trashed = c.trashedBytes > 0 ? 1 : 0;
+        {
+            ForcedLanguage english("en");
+            EXPECT_EQ(resultCardText(result, false, false).sentence, c.english) << c.what;
+        }
+        ForcedLanguage korean("ko");
+        EXPECT_EQ(resultCardText(result, false, false).sentence, c.korean) << c.what;
+    }
 }
 
 // Only what was removed for good is free again; what went to the Trash is

@@ -1,4 +1,5 @@
 #include <QColor>
+#include <QJSValue>
 #include <QThreadPool>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -157,11 +158,12 @@ TEST(WidgetTest, RoundButtonWritesItsCountAndItsWholeByteLineOnTheDisc) {
         const char* detail;
     };
     const Case cases[] = {
-        {"1 of 1", ""},
-        {"12 of 30", "423.9 MB of 3.12 GB"},
-        {"0 of 5", "0 bytes of 5.1 GB"},
-        {"1234 of 5678", "999.9 MB of 999.9 GB"},
-        {"5678개 중 1234개", "999.9 GB 중 999.9 MB"},
+        {"1/1", ""},
+        {"12/30", "423.9 MB of 3.12 GB"},
+        {"0/5", "0 bytes of 5.1 GB"},
+        {"1234/5678", "999.9 MB of 999.9 GB"},
+        {"12345/56789", "999.9 MB of 999.9 GB"},
+        {"12345/56789", "999.9 GB 중 999.9 MB"},
     };
     for (const Case& c : cases) {
         Scene scene = show(QStringLiteral("RoundButton { objectName: 'c'; title: '%1'; detail: '%2'; progress: 0.3; busy: true }")
@@ -186,6 +188,36 @@ TEST(WidgetTest, RoundButtonWritesItsCountAndItsWholeByteLineOnTheDisc) {
             for (const QPointF corner : {lines.topLeft(), lines.topRight(), lines.bottomLeft(), lines.bottomRight()})
                 EXPECT_LE(std::hypot(corner.x() - middle.x(), corner.y() - middle.y()), room) << name << ": " << said;
         }
+    }
+}
+
+// The main button's title shrinks to fit its disc, but to no less than 0.7
+// of its size; the longest titles of the places' buttons, in English and
+// Korean, show whole, and a title longer still is then cut.
+TEST(WidgetTest, RoundButtonShrinksItsTitleToSevenTenthsAtMost) {
+    const int least = static_cast<int>(std::ceil(15 * 0.7));
+    struct Case {
+        const char* lang;
+        const char* title;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"en", "Uninstall", true},
+        {"en", "Running", true},
+        {"ko", "동기화 해제", true},
+        {"ko", "실행 중", true},
+        {"en", "Scan every folder again", false},
+    };
+    for (const Case& c : cases) {
+        ForcedLanguage language(c.lang);
+        Scene scene = show(QStringLiteral("RoundButton { objectName: 'c'; title: '%1' }").arg(QString::fromUtf8(c.title)));
+        ASSERT_NE(scene.item, nullptr);
+        QQuickItem* title = child(scene.item, "title");
+        ASSERT_NE(title, nullptr);
+        const int size = title->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+        EXPECT_GE(size, least) << c.title;
+        EXPECT_EQ(title->property("truncated").toBool(), !c.whole) << c.title;
+        if (!c.whole) EXPECT_EQ(size, least) << c.title;
     }
 }
 

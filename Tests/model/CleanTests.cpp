@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -474,4 +475,40 @@ TEST(Clean, ARecordThatCanNeverBeSettledIsKeptAsideAndSaidOnce) {
     QCoro::waitFor(model->requestTrash({item(second, 1)}));
     EXPECT_EQ(model->result()->moved, 1);
     EXPECT_EQ(model->result()->note, std::nullopt);
+}
+
+// The Trash Bins category follows the Trash: what a clean moves there shows
+// in it, and what an undo takes back leaves it.
+TEST(Clean, TheTrashBinsCategoryIsMeasuredAgainAfterACleanAndAnUndo) {
+    CleanFixture f;
+    const fs::path old = f.home.file("Users/me/.Trash/old.zip", 4096);
+    const fs::path leftover = f.home.text("Users/me/Library/Application Support/Gone App/data", "d");
+    auto model = f.model();
+    model->setFda(DiskAccess::Status{true, 0});
+    QCoro::waitFor(model->scanCleanup());
+    const auto inTrashCategory = [&] {
+        std::vector<std::string> paths = pathsOf(categoryOf(model->categories(), "trash")->items);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    // Until the category shows what is in the Trash; a guard against a
+    // measure that never comes ends the wait, not a time the test relies on.
+    const auto awaitTrash = [&](const std::vector<std::string>& expected) {
+        QEventLoop loop;
+        QObject::connect(model.get(), &AppModel::categoriesChanged, &loop, [&] {
+            if (inTrashCategory() == expected) loop.quit();
+        });
+        QTimer::singleShot(std::chrono::minutes(1), &loop, &QEventLoop::quit);
+        if (inTrashCategory() != expected) loop.exec();
+        EXPECT_EQ(inTrashCategory(), expected);
+    };
+    ASSERT_EQ(inTrashCategory(), std::vector<std::string>{old.string()});
+
+    QCoro::waitFor(model->requestTrash({item(leftover.parent_path(), 4096)}));
+    ASSERT_EQ(f.trashNames().size(), 2u);
+    awaitTrash({f.at(".Trash/Gone App"), old.string()});
+
+    QCoro::waitFor(model->undo());
+    ASSERT_TRUE(fs::exists(leftover));
+    awaitTrash({old.string()});
 }

@@ -15,6 +15,7 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "protection/HijackDomains.h"
+#include "support/ScriptedRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +154,43 @@ TEST(Integrations, TidyingRefusesWhatIsNotAnExternalVolumesMountPoint) {
     EXPECT_TRUE(fs::exists(f.volume / "album" / "._inner.jpg"));
     EXPECT_TRUE(cleanVolume(f.volume, getuid(), f.volumes));
     EXPECT_FALSE(fs::exists(f.volume / "album" / "._inner.jpg"));
+}
+
+// Show in Finder: the session's file manager shows the item; without one,
+// the desktop's handler for folders opens the folder holding it; with
+// neither, the model says it could not.
+TEST(Integrations, ShowInFinderShowsTheItemOrOpensItsFolderOrSaysItCannot) {
+    const ShellResult nautilus{"org.gnome.Nautilus.desktop\n", "", 0, false};
+    const ShellResult none{"", "", 0, false};
+    struct Case {
+        const char* what;
+        bool fileManager;
+        std::optional<ShellResult> handler;
+        bool shown;
+        bool folderOpened;
+    };
+    const Case cases[] = {
+        {"a file manager on the bus", true, nautilus, true, false},
+        {"a handler for folders", false, nautilus, true, true},
+        {"no handler for folders", false, none, false, false},
+        {"no xdg-mime at all", false, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        ModelFixture f;
+        ScriptedRunner runner;
+        if (c.handler) runner.on("query default inode/directory", *c.handler);
+        f.opener->fileManager = c.fileManager;
+        ModelWiring w = f.wiring();
+        w.env.runnerFor = runner.maker();
+        AppModel model(std::move(w));
+        const std::string item = f.home.path("Library/Application Support/My App/state.db");
+        EXPECT_EQ(QCoro::waitFor(model.reveal(item)), c.shown) << c.what;
+        EXPECT_EQ(f.opener->shown, c.fileManager ? std::vector<std::string>{item} : std::vector<std::string>{})
+            << c.what;
+        const std::string folder = "file://" + f.home.path("Library/Application%20Support/My%20App");
+        EXPECT_EQ(f.opener->opened, c.folderOpened ? std::vector<std::string>{folder} : std::vector<std::string>{})
+            << c.what;
+    }
 }
 
 TEST(Integrations, AddressesOpenOnlyWhenTheyAreAddressesAndHowTosAnswerOk) {

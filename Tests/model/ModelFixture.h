@@ -58,8 +58,16 @@ public:
     std::vector<std::string> opened;
     // Whether this system has the settings panes, as a Mac has.
     bool panes = true;
+    // Whether a file manager answers on the session bus, and what it was
+    // asked to show.
+    bool fileManager = false;
+    std::vector<std::string> shown;
     void open(const std::string& url) override { opened.push_back(url); }
     bool canOpen(const std::string& url) const override { return panes || !SettingsPanes::isPane(url); }
+    bool showItem(const std::string& path) override {
+        if (fileManager) shown.push_back(path);
+        return fileManager;
+    }
 };
 
 // Keeps the names of the sounds asked for; no audio is loaded.

@@ -70,7 +70,7 @@ const Case cases[] = {
          m.setSmart({SmartStage::Kind::running});
          m.setCleaning(CleanProgress{1, 4, 500, 2000});
      },
-     Shown{"1 of 4", 0.25, false, false}},
+     Shown{"1/4", 0.25, false, false}},
 
     {"Cleanup scanning", Place::cleanup, [](AppModel& m, ShellFixture&) { m.setScanning(true); }, stopBusy},
     {"Cleanup while its clean moves the files", Place::cleanup,
@@ -79,7 +79,7 @@ const Case cases[] = {
          m.setTicked({"/c/a"});
          m.setCleaning(CleanProgress{2, 3, 1500, 2000});
      },
-     Shown{"2 of 3", 0.75, false, false}},
+     Shown{"2/3", 0.75, false, false}},
     {"Cleanup while the Trash bins are emptied", Place::cleanup,
      [](AppModel& m, ShellFixture&) { m.setCleaning(CleanProgress{}); }, Shown{"Running", std::nullopt, false, true}},
     {"Cleanup with junk ticked", Place::cleanup,
@@ -168,7 +168,7 @@ const Case cases[] = {
      std::nullopt},
     {"Applications not listed yet", Place::apps, none, scan},
     {"Applications while an uninstall moves the files", Place::apps,
-     [](AppModel& m, ShellFixture&) { m.setCleaning(CleanProgress{0, 5, 0, 0}); }, Shown{"0 of 5", 0.0, false, false}},
+     [](AppModel& m, ShellFixture&) { m.setCleaning(CleanProgress{0, 5, 0, 0}); }, Shown{"0/5", 0.0, false, false}},
     {"Applications while the list loads", Place::apps, [](AppModel& m, ShellFixture&) { m.setLoadingApps(true); },
      Shown{"Scan", std::nullopt, false, false}},
 
@@ -278,10 +278,10 @@ TEST(MainButton, ACleanCountsItsItemsAndBytesOnTheButton) {
     auto model = f.make();
     model->go(Place::cleanup);
     model->setCleaning(CleanProgress{12, 144, 1'200'000'000, 2'400'000'000});
-    EXPECT_EQ(mainButton(*model)->title, "12 of 144");
+    EXPECT_EQ(mainButton(*model)->title, "12/144");
     EXPECT_EQ(mainButton(*model)->detail, "1.2 GB of 2.4 GB");
     Lang::setForced(std::string("ko"));
-    EXPECT_EQ(mainButton(*model)->title, "144개 중 12개");
+    EXPECT_EQ(mainButton(*model)->title, "12/144");
     EXPECT_EQ(mainButton(*model)->detail, "2.4 GB 중 1.2 GB");
 }
 

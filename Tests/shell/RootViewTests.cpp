@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "Scene.h"
 #include "ShellFixture.h"
+#include "screens/protection/ReportBuilder.h"
 #include "shell/KelvraVimaApp.h"
 #include "screens/RowList.h"
 #include "shell/ModelBridge.h"
@@ -403,4 +405,111 @@ TEST(RootView, CtrlCommaOpensSettingsAndTheWindowsMenuOffersEveryCommand) {
     ASSERT_NE(settings, nullptr);
     QMetaObject::invokeMethod(settings, "clicked");
     EXPECT_TRUE(w.app->settingsWindow()->isVisible());
+}
+
+namespace {
+
+// Scrolls every list and page under `item` to its end, as far as the user
+// can scroll it.
+void scrollToEnd(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickFlickable")) {
+            // A list makes its rows as they come into view: its end is known
+            // once the rows there are made.
+            for (int pass = 0; pass < 4; ++pass) {
+                if (child->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0) {
+                    QMetaObject::invokeMethod(child, "positionViewAtEnd");
+                } else {
+                    const qreal end = child->property("originY").toReal() + child->property("contentHeight").toReal() +
+                                      child->property("bottomMargin").toReal() - child->height();
+                    child->setProperty("contentY", std::max<qreal>(0, end));
+                }
+                QCoreApplication::processEvents();
+            }
+        }
+        scrollToEnd(child);
+    }
+}
+
+std::vector<CleanItem> manyItems(const std::string& folder, int count) {
+    std::vector<CleanItem> items;
+    for (int n = 0; n < count; ++n) items.push_back(item(folder + "/item " + std::to_string(n)));
+    return items;
+}
+
+}  // namespace
+
+// A long page scrolled to its end keeps its last lines clear of the round
+// main button that hangs over the card's foot, on every place with one.
+TEST(RootView, ALongPageScrolledToItsEndEndsAboveTheMainButton) {
+    struct Case {
+        const char* what;
+        std::function<void(AppModel&)> set;
+    };
+    const Case cases[] = {
+        {"the Protection report",
+         [](AppModel& m) {
+             m.go(Place::checkup);
+             HealthReport report;
+             for (int n = 0; n < 40; ++n)
+                 report.results.push_back(result("rule" + std::to_string(n), CheckStatus::fail,
+                                                 allRuleCategories[static_cast<std::size_t>(n) % allRuleCategories.size()]));
+             report.apply({}, ::scan(ThreatScan::State::ran));
+             m.setReport(report);
+             TextSet open;
+             for (const RuleResult& each : report.results) open.insert(each.id());
+             m.setOpenFindings(open);
+         }},
+        {"the Cleanup review",
+         [](AppModel& m) {
+             m.go(Place::cleanup);
+             m.setCategories({category("caches", manyItems("/Users/me/Library/Caches", 60))});
+             m.setTicked({"/Users/me/Library/Caches/item 0"});
+             m.setReviewing(true);
+         }},
+        {"the Leftovers section",
+         [](AppModel& m) {
+             m.go(Place::apps);
+             m.setApps({AppInfo{}});
+             m.setOrphans(manyItems("/Users/me/Library/Application Support", 60));
+             m.setExtraTicked({"/Users/me/Library/Application Support/item 0"});
+             m.setAppSection(AppSection::leftovers);
+         }},
+        {"Cloud Cleanup",
+         [](AppModel& m) {
+             m.go(Place::cloud);
+             CloudProvider provider{"dropbox", "Dropbox", "/Users/me/Dropbox", {}};
+             for (int n = 0; n < 50; ++n)
+                 provider.files.push_back(CloudFile{"/Users/me/Dropbox/file " + std::to_string(n), 1000, {}});
+             m.setCloud(std::vector<CloudProvider>{provider, provider});
+         }},
+        {"the space map's list",
+         [](AppModel& m) {
+             m.go(Place::spaceLens);
+             m.setLensFolder(m.home());
+             LensItems items;
+             for (int n = 0; n < 60; ++n) items.push_back(LensItem{m.home() / ("child " + std::to_string(n)), 1000 + n, false, false});
+             m.setLensItems(items);
+             m.setLensTicked({(m.home() / "child 0").string()});
+         }},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        c.set(w.model());
+        QCoreApplication::processEvents();
+        QQuickItem* page = w.page();
+        ASSERT_NE(page, nullptr) << c.what;
+        // The space map shows its list rather than its bubbles.
+        if (QObject* presenter = page->property("presenter").value<QObject*>();
+            presenter && presenter->property("bubbles").isValid())
+            presenter->setProperty("bubbles", false);
+        (void)w.app->mainWindow()->grabWindow();
+        QQuickItem* button = w.item("mainButton");
+        ASSERT_TRUE(button && button->isVisible()) << c.what;
+        scrollToEnd(page);
+        (void)w.app->mainWindow()->grabWindow();
+        SCOPED_TRACE(c.what);
+        expectNoChromeOver(page, {button});
+    }
 }

@@ -639,7 +639,7 @@ void largeClean(Walk& walk, KelvraVimaApp& shell, QQuickWindow& window) {
     const auto watch = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (!model.cleaning()) return;
         ++frames;
-        counted = counted || shell.bridge().mainButton().title.contains(QStringLiteral(" of "));
+        counted = counted || shell.bridge().mainButton().title.contains(QLatin1Char('/'));
     });
     std::promise<void> release;
     QFuture<void> held = QtConcurrent::run(&AppModel::trashThread(),

@@ -53,6 +53,17 @@ std::string completeTitle(const CleanResult& result) {
              "청소를 마쳤습니다. " + freed + "를 다시 쓸 수 있고, " + inTrash + "는 휴지통으로 옮겼습니다.");
 }
 
+// What the clean did for the room on the disk: what went to the Trash is
+// still there, and a clean that took nothing made none.
+std::optional<std::string> roomSentence(const CleanResult& result) {
+    if (result.trashedBytes > 0)
+        return T("What went to the Trash still takes its room until you empty the Trash.",
+                 "휴지통으로 옮긴 항목은 휴지통을 비울 때까지 자리를 차지합니다.");
+    if (result.bytes > 0)
+        return T("There is now more room for the files that matter.", "이제 중요한 파일을 둘 자리가 더 생겼습니다.");
+    return std::nullopt;
+}
+
 void cleanLines(const CleanResult& result, ResultCardText& text) {
     text.fate = fate(result);
     const std::string size = fileSize(result.bytes);
@@ -61,8 +72,7 @@ void cleanLines(const CleanResult& result, ResultCardText& text) {
     text.icon = "circle-check";
     if (!skipped) {
         text.title = completeTitle(result);
-        text.sentence = T("There is now more room for the files that matter.",
-                          "이제 중요한 파일을 둘 자리가 더 생겼습니다.");
+        text.sentence = roomSentence(result);
         return;
     }
     if (result.moved == 0) {

@@ -1,9 +1,12 @@
 #include "design/Desktop.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QProcess>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include "foundation/Localization.h"
+#include "model/AppModel.h"
+#include "model/Integrations.h"
 
 void Desktop::quickLook(const QString& path) {
     QProcess process;
@@ -15,10 +18,31 @@ void Desktop::quickLook(const QString& path) {
 }
 
 void Desktop::reveal(const QString& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    // Without a session bus or a file manager the call goes nowhere.
-    (void)QDBusConnection::sessionBus().send(call);
+    const std::shared_ptr<Opener> desktop = Opener::desktop();
+    if (desktop->showItem(path.toStdString())) return;
+    const QString folder = QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toString();
+    desktop->open(folder.toStdString());
+}
+
+Revealer::Revealer(QObject* parent) : QObject(parent) {}
+
+void Revealer::setModel(AppModel* model) { model_ = model; }
+
+QString Revealer::sentence() const {
+    return QString::fromStdString(
+        T("This system has no file manager to show it in.", "이 시스템에는 이 항목을 보여 줄 파일 관리자가 없습니다."));
+}
+
+void Revealer::show(const QString& path) {
+    if (!model_) return;
+    if (!failed_.isEmpty()) {
+        failed_.clear();
+        emit changed();
+    }
+    (void)[](QPointer<Revealer> self, AppModel* model, QString path) -> QCoro::Task<> {
+        const bool shown = co_await model->reveal(path.toStdString());
+        if (!self || shown) co_return;
+        self->failed_ = path;
+        emit self->changed();
+    }(this, model_, path);
 }

@@ -15,6 +15,9 @@ Item {
     property bool ignorable: false
     // The "insights" setting.
     property bool insights: true
+    // The page's Revealer, which shows the item's folder through the model
+    // and tells which row's folder could not be shown.
+    property QtObject revealer: null
     property alias previewOver: fill.previewOver
 
     signal tick(bool on)
@@ -22,6 +25,8 @@ Item {
 
     readonly property bool hasNote: (item.note || "") !== ""
     readonly property bool hasLastUsed: item.lastUsed !== undefined && item.lastUsed !== null
+    readonly property string revealNote: revealer && revealer.failed !== "" && revealer.failed === item.path
+                                         ? revealer.sentence : ""
 
     Layout.fillWidth: true
     implicitWidth: 480
@@ -103,6 +108,15 @@ Item {
                 color: KV.color.warn
                 wrapMode: Text.WordWrap
             }
+            Text {
+                objectName: "revealNote"
+                Layout.fillWidth: true
+                visible: root.revealNote !== ""
+                text: Lang.words(root.revealNote)
+                font: KV.type.caption
+                color: KV.color.warn
+                wrapMode: Text.WordWrap
+            }
         }
         Text {
             id: size
@@ -135,7 +149,8 @@ Item {
             label: Lang.t("Show in Finder", "Finder에서 보기")
             size: 14
             box: 20
-            onClicked: Desktop.reveal(root.item.path)
+            objectName: "revealButton"
+            onClicked: root.revealer ? root.revealer.show(root.item.path) : Desktop.reveal(root.item.path)
         }
         IconButton {
             objectName: "ignoreButton"

@@ -75,6 +75,10 @@ QtObject {
         readonly property int cta: 52
         // The least width of a pop-up menu; a longer choice widens it.
         readonly property int picker: 170
+        // The band at the card's foot that the round main button hangs over
+        // (its top 64.5 above the edge) with some air: a page that scrolls
+        // down to the card's edge ends its content this far above it.
+        readonly property int buttonRoom: 76
     }
 
     // Seconds, as the tokens are written; Motion gives milliseconds.

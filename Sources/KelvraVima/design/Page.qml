@@ -9,13 +9,14 @@ ScrollView {
     id: root
     default property alias content: column.data
     // The space below the last item, inside the scrolled content: a page
-    // that runs to the window's edge keeps its end clear of what hangs over
-    // it there.
-    property real bottomSpace: 32
+    // runs down to the card's edge, and its end scrolls clear of the main
+    // button hanging over it there. A page with something else below it, or
+    // on a place without the button, needs less.
+    property real bottomSpace: KV.size.buttonRoom
 
     contentWidth: availableWidth
     contentHeight: column.implicitHeight + 64 + bottomSpace
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: column

@@ -100,7 +100,7 @@ Card {
                     padding: 0
                     contentItem: ScrollView {
                         clip: true
-                        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                         ColumnLayout {
                             id: entries
                             x: 14

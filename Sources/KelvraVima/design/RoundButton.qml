@@ -191,7 +191,7 @@ T.AbstractButton {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.ceil(KV.type.body.pixelSize * 0.6)
+            minimumPixelSize: Math.ceil(KV.type.body.pixelSize * 0.7)
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -45,6 +45,17 @@ constexpr std::int64_t MB = 1'000'000;
 const system_clock::time_point now = system_clock::from_time_t(1'797'000'000);
 
 // The one application the fixture says is open.
+// The pictures never open a window of the desktop: no file manager shows
+// anything, and nothing opens folders.
+class NoDesktop final : public Opener {
+public:
+    void open(const std::string&) override {}
+};
+class NoFolderHandler final : public CommandRunner {
+public:
+    ShellResult run(const std::string&, const std::vector<std::string>&) const override { return {}; }
+};
+
 class OneRunning final : public RunningApps {
 public:
     std::vector<RunningApp> list() override { return {RunningApp{"com.figma.Desktop", "Figma", {}, true, {7}}}; }
@@ -108,6 +119,13 @@ QQuickItem* shownItem(QQuickItem* item, const QString& name, const QString& path
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = shownItem(child, name, pathEnd)) return found;
     return nullptr;
+}
+
+// Every shown item of that name.
+void shownItems(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == name) found.push_back(item);
+    for (QQuickItem* child : item->childItems()) shownItems(child, name, found);
 }
 
 void clickCentre(QQuickView& view, QQuickItem* item, Qt::MouseButton button) {
@@ -181,7 +199,7 @@ std::vector<std::pair<QString, Shot>> fixtures() {
                                  m.setApps(fixtureApps());
                                  m.setAppSection(AppSection::updates);
                              }});
-    add("leftovers", {"apps", [](AppModel& m) {
+    const auto leftovers = [](AppModel& m) {
                           m.setApps(fixtureApps());
                           m.setAppSection(AppSection::leftovers);
                           const fs::path lib = m.home() / "Library";
@@ -191,7 +209,19 @@ std::vector<std::pair<QString, Shot>> fixtures() {
                                         CleanItem{(lib / "Caches/com.spotify.client").string(), "com.spotify.client",
                                                   1'100 * MB, LeftoverKind::cache, false, {}, {}, {}}});
                           m.setExtraTicked({(lib / "Caches/com.spotify.client").string()});
-                      }});
+                      };
+    add("leftovers", {"apps", leftovers});
+    // Show in Finder asked of a row where the desktop has nothing that shows
+    // folders.
+    add("leftovers-no-file-manager",
+        {"apps", leftovers, {}, [](AppModel& m, QQuickView& view) {
+             std::vector<QQuickItem*> buttons;
+             shownItems(view.contentItem(), QStringLiteral("revealButton"), buttons);
+             if (buttons.empty()) return;
+             clickCentre(view, buttons.back(), Qt::LeftButton);
+             (void)QTest::qWaitFor([&] { return shownItem(view.contentItem(), QStringLiteral("revealNote")); }, 10'000);
+             (void)m;
+         }});
     add("installers", {"apps", [](AppModel& m) {
                            m.setApps(fixtureApps());
                            m.setAppSection(AppSection::installers);
@@ -284,6 +314,8 @@ ModelWiring scratchWiring(const QTemporaryDir& scratch) {
     wiring.env.home = folder / "home";
     wiring.support = folder / "support";
     wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+    wiring.opener = std::make_shared<NoDesktop>();
+    wiring.env.runnerFor = [](double, std::shared_ptr<StopFlag>) { return std::make_shared<NoFolderHandler>(); };
     return wiring;
 }
 

@@ -4,6 +4,7 @@
 // empty temporary home, given its published values directly. Appearance,
 // motion and language come from KELVRA_VIMA_APPEARANCE,
 // KELVRA_VIMA_REDUCE_MOTION and KELVRA_VIMA_LANG, as for kv-shot.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -45,8 +46,29 @@ void junkFound(AppModel& m, std::int64_t bytes) {
     m.setCategories({caches});
 }
 
+// A Protection report of every rule of the pack failed, each opened: the
+// longest page the window shows.
+void longReport(AppModel& m) {
+    m.go(Place::checkup);
+    HealthReport report;
+    if (m.pack())
+        for (const Rule& rule : m.pack()->rules) {
+            RuleResult failed;
+            failed.rule = rule;
+            failed.status = CheckStatus::fail;
+            report.results.push_back(failed);
+        }
+    report.apply({}, ThreatScan{});
+    m.setReport(report);
+    TextSet open;
+    for (const RuleResult& each : report.results) open.insert(each.id());
+    m.setOpenFindings(open);
+}
+
 // Every state worth a look: the sidebar and its rail, each kind of main
 // button, Start Over in both sidebar modes and its question, and onboarding.
+// A state whose name ends in "-end" is drawn with its page scrolled to its
+// end, where the main button hangs over it.
 const std::map<QString, std::function<void(AppModel&)>> states = {
     {"smart-intro", [](AppModel&) {}},
     {"smart-scanning", [](AppModel& m) { m.setSmart(SmartStage::scanning(2)); }},
@@ -83,6 +105,7 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
          m.go(Place::cloud);
          m.setCloud(std::vector<CloudProvider>{});
      }},
+    {"checkup-report-end", longReport},
     {"tools", [](AppModel& m) { m.go(Place::tools); }},
     {"settings", [](AppModel& m) { m.go(Place::settings); }},
     {"onboarding", [](AppModel& m) { m.setOnboarding(1); }},
@@ -98,6 +121,19 @@ const QString trashQuestion = QStringLiteral("empty-trash-question");
 const QString menuOpen = QStringLiteral("window-menu");
 // The whole window over a plain desktop: the card and its shadow.
 const QString onDesktop = QStringLiteral("window-on-desktop");
+
+// Scrolls every list and page under `item` to its end.
+void scrollToEnd(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickFlickable")) {
+            const qreal end = child->property("originY").toReal() + child->property("contentHeight").toReal() +
+                              child->property("bottomMargin").toReal() - child->height();
+            child->setProperty("contentY", std::max<qreal>(0, end));
+        }
+        scrollToEnd(child);
+    }
+}
 
 // The window's content; the room around the card for its shadow shows only
 // over a desktop.
@@ -223,6 +259,12 @@ int main(int argc, char** argv) {
                 status = 1;
             }
             continue;
+        }
+        if (name.endsWith(QStringLiteral("-end"))) {
+            if (auto* page = shell.mainWindow()->findChild<QQuickItem*>(QStringLiteral("page")))
+                if (auto* shown = page->property("item").value<QQuickItem*>()) scrollToEnd(shown);
+            QTimer::singleShot(200, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         if (menu) {
             openMenuByPointer(*shell.mainWindow());

@@ -293,6 +293,10 @@ public:
     // sentence that says so.
     Q_INVOKABLE bool opens(const QString& address) const { return canOpen(address.toStdString()); }
     Q_INVOKABLE QString openTitle(const QString& address, const QString& title) const;
+    // Show in Finder: the item at `path` selected in the session's file
+    // manager, or else the folder that holds it opened by the desktop's
+    // handler for folders; false when this desktop has neither.
+    QCoro::Task<bool> reveal(std::string path);
     void restartHowTo();
     void smartDriveHowTo();
 
@@ -441,6 +445,12 @@ private:
     // What the user is told once of an earlier record of cleanups that could
     // never be read, kept aside at `aside`.
     static std::string keptAsideNote(const std::filesystem::path& aside);
+    // Measures the Trash again and shows it in the Trash Bins category, when
+    // the categories list one: a clean moves things into it, an undo takes
+    // them out, and the category would otherwise keep the size of its scan.
+    QCoro::Task<> measureTrash();
+    // Only the last of the measures under way shows what it found.
+    int trashMeasures_ = 0;
     std::optional<std::string> resultEntry_;
     // Raised only by quitting(): a clean stops before its next item.
     std::shared_ptr<StopFlag> quitStop_ = std::make_shared<StopFlag>();
@@ -581,8 +591,27 @@ public:
     // last cleanup batch, the only cleanup Undo can take back.
     std::optional<std::string> undoEntry() const;
 
+    // What the Trash record says of its last batch, with the stamps of the
+    // files it was read from. The windows ask for the undo entry at every
+    // redraw, and a record of thousands of items takes long to read: the
+    // model's own Trash work reads it on the Trash thread as it ends, and it
+    // is read again here only when its files changed otherwise.
+    struct RecordSight {
+        std::vector<std::int64_t> stamps;
+        bool batch = false;
+        // The batch's fingerprint, for the pairing of a batch that does not
+        // name its entry itself.
+        std::string print;
+        std::optional<std::string> entry;
+    };
+    // Reads the record; any thread.
+    static RecordSight readSight(const TrashManager& trash);
+
 private:
     void noteUndoEntry(const std::string& entry);
+    const RecordSight& sight() const;
+    void seeSight(RecordSight sight);
+    mutable std::optional<RecordSight> sight_;
     // Settles on the Trash thread what a clean or undo cut short left, then
     // shows its history entry and Undo.
     QCoro::Task<> settleCutWork();

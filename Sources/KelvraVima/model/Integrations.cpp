@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QUrl>
 
@@ -33,6 +36,19 @@ public:
     }
     bool canOpen(const std::string& url) const override {
         return !SettingsPanes::isPane(url) || SettingsPanes::available();
+    }
+    bool showItem(const std::string& path) override {
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+        // Asked first: a call to a name no one holds goes nowhere and says nothing.
+        if (!names || !(names->isServiceRegistered(service).value() ||
+                        names->activatableServiceNames().value().contains(service)))
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()} << QString();
+        return bus.send(call);
     }
 };
 

@@ -46,6 +46,12 @@ public:
         (void)url;
         return true;
     }
+    // Shows the item at `path` selected in the file manager of the session,
+    // when one answers on the session bus; false where none does.
+    virtual bool showItem(const std::string& path) {
+        (void)path;
+        return false;
+    }
 
     // The desktop's handler, started and not awaited; the settings panes
     // only where the platform has them.

@@ -18,6 +18,7 @@
 #include "apps/DockTile.h"
 #include "base/FileIO.h"
 #include "base/SizeSum.h"
+#include "cleanup/CacheScanner.h"
 #include "cleanup/TrashBins.h"
 #include "cleanup/VersionsAndRuntimes.h"
 #include "foundation/Analytics.h"
@@ -29,6 +30,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kTrashCategory = "trash";
 
 // What a clean left in place. The guard's refusal stays a value until the
 // result is shown, so that the administrator steps pick their items by it.
@@ -150,6 +153,9 @@ struct CleanWork {
     // Why the clean did not begin, and where an earlier record was kept aside.
     std::optional<RecordBlock> blocked;
     std::optional<fs::path> keptAside;
+    // The record as the clean left it, read here rather than on the main
+    // thread, which shows the outcome.
+    AppModel::RecordSight sight;
 };
 
 // The clean's moving and deleting, off the main thread: the special items,
@@ -285,7 +291,14 @@ std::string AppModel::keptAsideNote(const fs::path& aside) {
 
 void AppModel::settleTrashRecord() {
     // After what the history was told: the record then adds nothing to it.
-    (void)QtConcurrent::run(&trashThread(), [trash = trash_] { (void)trash.recover(); });
+    QFuture<RecordSight> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
+        (void)trash.recover();
+        return readSight(trash);
+    });
+    (void)[](QPointer<AppModel> self, QFuture<RecordSight> settled) -> QCoro::Task<> {
+        RecordSight sight = co_await settled;
+        if (self) self->seeSight(std::move(sight));
+    }(this, std::move(settling));
 }
 
 void AppModel::quitting() {
@@ -366,11 +379,14 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
             // The applications asked to quit are given their time here, not
             // on the main thread.
             if (seconds > 0 && !stop->stopped()) quitWait(seconds);
-            return cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
+            CleanWork work = cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
+            work.sight = readSight(trash);
+            return work;
         });
     CleanWork work = co_await working;
     relay->over = true;
     if (!self) co_return;
+    seeSight(std::move(work.sight));
     TrashOutcome& outcome = work.outcome;
     std::vector<Skip>& skips = work.skips;
 
@@ -418,10 +434,13 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
         entry = work.entry->id;
     }
     settleTrashRecord();
+    // The cleaned items leave the lists first: a page redrawn for the
+    // outcome then lists only what is left, not thousands of rows about to go.
+    const std::optional<std::string> appCleaned = dropCleaned(cleaned);
     resultEntry_ = entry;
     setResult(result);
     setCanUndo(work.undoable);
-    const std::optional<std::string> appCleaned = dropCleaned(cleaned);
+    if (result.trashed + result.administrator > 0) (void)measureTrash();
 
     if (!cleaned.empty()) {
         analytics_->count("cleanup.clean");
@@ -458,6 +477,10 @@ std::optional<std::string> AppModel::dropCleaned(const std::set<std::string>& cl
     setExtraTicked(without(extraTicked_, cleaned));
     setTicked(without(ticked_, cleaned));
     setAppTicked(without(appTicked_, cleaned));
+    LensItems lens = lensItems_;
+    std::erase_if(lens, [&](const LensItem& item) { return cleaned.contains(item.id()); });
+    setLensItems(lens);
+    setLensTicked(without(lensTicked_, cleaned));
     return appCleaned;
 }
 
@@ -522,6 +545,7 @@ QCoro::Task<> AppModel::undo() {
         std::int64_t bytes = 0;
         bool undoable = false;
         std::set<std::string> back;
+        RecordSight sight;
     };
     const std::string entryId = newUuid();
     QFuture<Undone> working = QtConcurrent::run(&trashThread(), [trash = trash_, entryId] {
@@ -535,11 +559,13 @@ QCoro::Task<> AppModel::undo() {
         for (const std::string& failed : done.undone.failed) done.back.erase(failed);
         // Kept from beginning, it brought nothing back.
         if (done.undone.blocked) done.back.clear();
-        done.undoable = trash.lastBatch().has_value();
+        done.sight = readSight(trash);
+        done.undoable = done.sight.batch;
         return done;
     });
-    const Undone done = co_await working;
+    Undone done = co_await working;
     if (!self) co_return;
+    seeSight(std::move(done.sight));
     CleanResult result;
     result.restored = done.undone.restored;
     result.notRestored = static_cast<int>(done.undone.failed.size());
@@ -559,6 +585,7 @@ QCoro::Task<> AppModel::undo() {
     settleTrashRecord();
     showRestored(done.back);
     setCleaning(std::nullopt);
+    if (done.undone.restored > 0) (void)measureTrash();
 }
 
 QCoro::Task<> AppModel::emptyTrashBins() {
@@ -637,4 +664,24 @@ QCoro::Task<> AppModel::emptyTrashBins() {
     setCleaning(std::nullopt);
     // The Cleanup lists still show the Trash as it was.
     QTimer::singleShot(0, this, [this] { scanCleanup(); });
+}
+
+QCoro::Task<> AppModel::measureTrash() {
+    const auto listed = [this] {
+        return std::any_of(categories_.begin(), categories_.end(),
+                           [](const CacheCategory& category) { return category.id == kTrashCategory; });
+    };
+    if (!listed()) co_return;
+    const int measure = ++trashMeasures_;
+    QPointer<AppModel> self = this;
+    QFuture<CacheCategory> measuring = runGated(workGate_, [env = env_] { return CacheScanner(env).trashBins(); });
+    CacheCategory measured = co_await measuring;
+    // A scan under way publishes the Trash itself.
+    if (!self || measure != trashMeasures_ || scanning_ || !listed()) co_return;
+    const std::set<std::string> ignored = pathIgnores().all();
+    std::erase_if(measured.items, [&](const CleanItem& item) { return ignored.contains(item.path); });
+    Categories categories = categories_;
+    for (CacheCategory& category : categories)
+        if (category.id == kTrashCategory) category = measured;
+    setCategories(categories);
 }

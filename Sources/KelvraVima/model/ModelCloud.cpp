@@ -153,22 +153,6 @@ std::vector<CleanItem> AppModel::lensSelection() const {
     return selection;
 }
 
-QCoro::Task<> AppModel::trashLens() {
-    QPointer<AppModel> self = this;
-    const std::optional<CleanupBatch> before = trash_.lastBatch();
-    QCoro::Task<> cleaning = requestTrash(lensSelection());
-    co_await cleaning;
-    if (!self) co_return;
-    const std::optional<CleanupBatch> after = trash_.lastBatch();
-    // The manifest is rewritten only when something was moved; an unchanged
-    // one belongs to an earlier clean and says nothing of these items.
-    if (!after || after == before) co_return;
-    std::set<std::string> moved;
-    for (const TrashRecord& record : after->records) moved.insert(record.original);
-    LensItems items = lensItems_;
-    std::erase_if(items, [&](const LensItem& item) { return moved.contains(item.id()); });
-    setLensItems(items);
-    TextSet ticks = lensTicked_;
-    for (const std::string& path : moved) ticks.erase(path);
-    setLensTicked(ticks);
-}
+// The clean takes what it moved out of the map and its ticks, as out of
+// every list on screen.
+QCoro::Task<> AppModel::trashLens() { return requestTrash(lensSelection()); }

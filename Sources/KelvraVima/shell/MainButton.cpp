@@ -35,7 +35,9 @@ MainButton stopButton(AppModel& model, std::optional<double> progress, bool busy
 }
 
 // The clean under way, on the button of a place that cleans: items and bytes
-// done of the whole around the ring. It takes no press, so that a click made
+// done of the whole around the ring. The count is written "done/total" in
+// every language, its shortest form: it then shows whole in the disc, up to
+// five digits a side, at the least size a title may shrink to. It takes no press, so that a click made
 // during the clean never lands on the button that follows it.
 MainButton cleaningButton(const CleanProgress& progress) {
     if (progress.total == 0) return MainButton{T("Running", "실행 중"), std::nullopt, false, true, [] {}, {}};
@@ -46,7 +48,7 @@ MainButton cleaningButton(const CleanProgress& progress) {
     const double share = progress.bytesTotal > 0
                              ? static_cast<double>(progress.bytesDone) / static_cast<double>(progress.bytesTotal)
                              : progress.done / static_cast<double>(progress.total);
-    return MainButton{T(done + " of " + total, total + "개 중 " + done + "개"), share, false, false, [] {},
+    return MainButton{done + "/" + total, share, false, false, [] {},
                       T(bytesDone + " of " + bytesTotal, bytesTotal + " 중 " + bytesDone)};
 }
 

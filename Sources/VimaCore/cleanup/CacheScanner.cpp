@@ -323,19 +323,30 @@ std::vector<CacheCategory> CacheScanner::scan(std::int64_t largeFilesFrom) const
             const auto i = static_cast<std::size_t>(p - first);
             std::vector<CacheSource> sources = slice(sized, bounds[i], bounds[i + 1]);
             if (p->walk) p->walk(*this, sources, CategoryPlan::SoFar{result, largeFilesFrom});
-            const std::string title = p->titleKo.empty() ? std::string(p->titleEn) : T(p->titleEn, p->titleKo);
-            CacheCategory category =
-                CacheCategory::assembled(std::string(p->id), title, T(p->detailEn, p->detailKo), sources);
-            // An item is its path: two sources reaching the same path (a rule
-            // and a built-in probe) would count its bytes twice and show it twice.
-            std::set<std::string> seen;
-            std::erase_if(category.items, [&](const CleanItem& item) { return !seen.insert(item.path).second; });
-            for (const auto& folder : p->leftOutFolders)
-                if (leaveOut.contains(folder)) category.leftOut.push_back(folder);
-            category.reportOnly = p->reportOnly;
-            result.push_back(std::move(category));
+            result.push_back(finished(*p, sources));
         }
         first = last;
     }
     return result;
+}
+
+CacheCategory CacheScanner::finished(const CategoryPlan& plan, const std::vector<CacheSource>& sources) const {
+    const std::string title = plan.titleKo.empty() ? std::string(plan.titleEn) : T(plan.titleEn, plan.titleKo);
+    CacheCategory category = CacheCategory::assembled(std::string(plan.id), title, T(plan.detailEn, plan.detailKo), sources);
+    // An item is its path: two sources reaching the same path (a rule and a
+    // built-in probe) would count its bytes twice and show it twice.
+    std::set<std::string> seen;
+    std::erase_if(category.items, [&](const CleanItem& item) { return !seen.insert(item.path).second; });
+    for (const auto& folder : plan.leftOutFolders)
+        if (leaveOut.contains(folder)) category.leftOut.push_back(folder);
+    category.reportOnly = plan.reportOnly;
+    return category;
+}
+
+CacheCategory CacheScanner::trashBins() const {
+    const std::vector<CategoryPlan>& plans = categoryPlans();
+    const auto trash = std::find_if(plans.begin(), plans.end(), [](const CategoryPlan& p) { return p.id == "trash"; });
+    SizingPlan plan;
+    for (const auto& step : trash->steps) step(*this, plan);
+    return finished(*trash, run(plan));
 }

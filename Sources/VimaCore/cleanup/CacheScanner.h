@@ -53,6 +53,9 @@ struct CacheScanner {
     // The eleven junk categories, in their fixed order. Never fails; a raised
     // stop flag only shortens the listings.
     std::vector<CacheCategory> scan(std::int64_t largeFilesFrom) const;
+    // The Trash Bins category alone, measured as the scan measures it: the
+    // Trash again after a clean moved things into it or an undo took them out.
+    CacheCategory trashBins() const;
 
     // One source per rule of the category in the rule file, then one per
     // usable adopted upstream entry of it.
@@ -96,6 +99,8 @@ private:
     static const std::vector<CategoryPlan>& categoryPlans();
 
     std::vector<CacheSource> run(const SizingPlan& plan, SizeMemo* memo = nullptr) const;
+    // The category of a plan from its sized sources.
+    CacheCategory finished(const CategoryPlan& plan, const std::vector<CacheSource>& sources) const;
     // The sources of one planning step, sized on their own.
     std::vector<CacheSource> planned(void (CacheScanner::*step)(SizingPlan&) const) const;
     bool stopped() const;

@@ -146,3 +146,67 @@ TEST(Flows, AFolderBubbleClickedInTheSpaceMapIsMeasuredAndBackLeadsHome) {
     until([&] { return model->lensFolder() == model->home() && !model->lensBusy(); });
     EXPECT_EQ(presenter.title(), "~");
 }
+
+// The Leftovers section says where each kind of item goes, and the removal
+// does so: the cache is deleted at once, the support folder goes to the Trash.
+TEST(Flows, TheLeftoversSayWhereEachItemGoesAndTheRemovalDoesSo) {
+    Flow f;
+    f.home.file("Users/me/Library/Caches/com.gone.app/blob", 4096);
+    f.home.file("Users/me/Library/Application Support/Gone App/data", 4096);
+    auto model = f.make();
+    const CleanItem cache{f.at("Library/Caches/com.gone.app"), "com.gone.app", 4096, LeftoverKind::cache, false,
+                          std::string("Gone App"), {}, {}};
+    const CleanItem support{f.at("Library/Application Support/Gone App"), "Gone App", 4096, LeftoverKind::appSupport,
+                            false, std::string("Gone App"), {}, {}};
+    model->setApps({AppInfo{}});
+    model->setOrphans({cache, support});
+    model->setExtraTicked({cache.path, support.path});
+    model->setAppSection(AppSection::leftovers);
+    AppsPresenter presenter(model.get(), f.apps);
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    ASSERT_EQ(page.all("paneExplanation").size(), 1u);
+    EXPECT_EQ(page.all("paneExplanation")[0]->property("text").toString().toStdString(),
+              "Their app was removed without them, and nothing else uses them. Caches and logs are removed at once; "
+              "the rest go to the Trash.");
+    {
+        Lang::setForced("ko");
+        EXPECT_EQ(presenter.paneExplanation().toStdString(),
+                  "앱은 지워졌는데 남은 파일이며 다른 곳에서 쓰지 않습니다. 캐시와 로그는 바로 지우고, 나머지는 "
+                  "휴지통으로 옮깁니다.");
+        Lang::setForced("en");
+    }
+
+    // The place's Remove.
+    QCoro::waitFor(model->requestTrash(model->extraSelection()));
+    EXPECT_FALSE(FileIO::entryExists(cache.path));
+    EXPECT_FALSE(FileIO::entryExists(support.path));
+    EXPECT_EQ(FileIO::names(f.me / ".Trash"), std::optional(std::vector<std::string>{"Gone App"}));
+}
+
+// Show in Finder on an item row, where this desktop has nothing that shows
+// folders: the row says so, and no other row does.
+TEST(Flows, ShowInFinderOnARowSaysWhenThisDesktopCannotShowIt) {
+    Flow f;
+    f.runner.on("query default inode/directory", "");
+    auto model = f.make();
+    model->setApps({AppInfo{}});
+    model->setOrphans({CleanItem{f.at("Library/Caches/one"), "one", 1, LeftoverKind::cache, false, {}, {}, {}},
+                       CleanItem{f.at("Library/Caches/two"), "two", 1, LeftoverKind::cache, false, {}, {}, {}}});
+    model->setAppSection(AppSection::leftovers);
+    AppsPresenter presenter(model.get(), f.apps);
+    PageView page("KelvraVima.Apps", "AppsView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto buttons = page.all("revealButton");
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(page.all("revealNote").empty());
+    click(page, buttons[1], QPointF(buttons[1]->width() / 2, buttons[1]->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.revealer()->failed().isEmpty(); }, 60'000));
+    page.draw();
+    const auto notes = page.all("revealNote");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->property("text").toString(), QStringLiteral("This system has no file manager to show it in."));
+    // Under the row it was asked from.
+    EXPECT_GT(notes[0]->mapToScene({0, 0}).y(), buttons[0]->mapToScene({0, 0}).y());
+    EXPECT_TRUE(f.opener->opened.empty());
+}

@@ -186,3 +186,31 @@ TEST(SpaceLensPresenter, WithoutAVolumeFigureThePurgeableSpaceIsHidden) {
     model->setLensFolder(model->home());
     EXPECT_TRUE(presenter.purgeable().isEmpty());
 }
+
+// A bubble writes its folder's name whole where it fits, else cut at its
+// end, so that what shows still begins the name: never cut in its middle.
+TEST(SpaceLensPresenter, ABubblesNameIsWholeOrCutAtItsEnd) {
+    ModelFixture f;
+    auto model = f.make();
+    SpaceLensPresenter presenter(model.get());
+    model->setLensFolder(model->home());
+    model->setLensItems({item((model->home() / "Downloads").string(), 4'200'000'000, true)});
+    const QString name = QStringLiteral("Downloads");
+    struct Case {
+        double side;
+        bool whole;
+    };
+    const Case cases[] = {{400, true}, {80, false}, {60, false}};
+    for (const Case& c : cases) {
+        presenter.setMapWidth(c.side);
+        presenter.setMapHeight(c.side);
+        const QString label = presenter.circles()->at(0, QStringLiteral("label")).toString();
+        if (c.whole) {
+            EXPECT_EQ(label, name) << c.side;
+            continue;
+        }
+        ASSERT_TRUE(label.endsWith(QChar(0x2026))) << label.toStdString();
+        EXPECT_TRUE(name.startsWith(label.chopped(1))) << label.toStdString();
+        EXPECT_GE(label.size(), 3) << label.toStdString();
+    }
+}

@@ -14,6 +14,7 @@
 #include "ModelFixture.h"
 #include "PageView.h"
 #include "foundation/Localization.h"
+#include "support/ScriptedRunner.h"
 #include "screens/apps/AppsPresenter.h"
 #include "screens/cloud/CloudPresenter.h"
 #include "screens/spacelens/SpaceLensPresenter.h"
@@ -118,6 +119,27 @@ TEST_F(SpaceLensView, TheHomeFolderHasNoBackAndTickedBubblesAThickRing) {
     for (QQuickItem* bar : page.all("bar")) EXPECT_GE(bar->width(), 2);
 }
 
+// Each labelled bubble writes the name its presenter gave it, whole on
+// its line: a name too long for its bubble is cut at its end beforehand.
+TEST_F(SpaceLensView, EachBubbleWritesItsNameAsItsPresenterCutIt) {
+    model->setLensItems({LensItem{model->home() / "Library", 38'000'000'000, true, false},
+                         LensItem{model->home() / "Movies", 21'000'000'000, true, false},
+                         LensItem{model->home() / "Pictures", 9'400'000'000, true, false},
+                         LensItem{model->home() / "Downloads", 4'200'000'000, true, false},
+                         LensItem{model->home() / "Documents", 2'100'000'000, true, false}});
+    PageView page("KelvraVima.SpaceLens", "SpaceLensView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto names = page.all("bubbleName");
+    ASSERT_EQ(names.size(), 5u);
+    for (QQuickItem* name : names) {
+        const QString shown = name->property("text").toString();
+        EXPECT_FALSE(name->property("truncated").toBool()) << shown.toStdString();
+        EXPECT_FALSE(shown.isEmpty());
+        // Whole, or the beginning of a name with its end cut.
+        EXPECT_TRUE(!shown.contains(QChar(0x2026)) || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+}
+
 TEST_F(SpaceLensView, ListBarsFollowThePageTotalAsChildrenComeAndGo) {
     const LensItem movies{model->home() / "Movies", 3000, true, false};
     const LensItem music{model->home() / "Music", 1000, true, false};
@@ -219,4 +241,71 @@ TEST(CloudView, TheEmptyStateLinesUpWithTheNoteAboveIt) {
     // The drawn content of the empty state, not its frame.
     const qreal content = empty->childItems()[0]->mapToScene({0, 0}).x();
     EXPECT_EQ(content, page.all("note")[0]->mapToScene({0, 0}).x());
+}
+
+// The cards' scroll bar shows while the cards run past the page, and not
+// over an empty state with nothing to scroll.
+TEST(CloudView, TheScrollBarShowsOnlyWhenThereIsMoreThanThePageHolds) {
+    English en;
+    ModelFixture f;
+    auto model = f.make();
+    CloudPresenter presenter(model.get());
+    model->setCloud(std::vector<CloudProvider>{});
+    PageView page("KelvraVima.Cloud", "CloudView", &presenter);
+    ASSERT_TRUE(page.root);
+    const auto bar = [&] {
+        const std::vector<QQuickItem*> cards = page.all("cards");
+        if (cards.empty()) return static_cast<QQuickItem*>(nullptr);
+        for (QQuickItem* child : cards[0]->childItems())
+            if (child->inherits("QQuickScrollBar")) return child;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_FALSE(bar()->isVisible());
+
+    std::vector<CloudProvider> providers;
+    for (const char* name : {"Dropbox", "OneDrive", "Google Drive"}) {
+        CloudProvider p{name, name, std::string("/cloud/") + name, {}};
+        for (int i = 0; i < 20; ++i) p.files.push_back(CloudFile{p.root.string() + "/f" + std::to_string(i), 1000, {}});
+        providers.push_back(p);
+    }
+    model->setCloud(providers);
+    page.draw();
+    EXPECT_TRUE(bar()->isVisible());
+}
+
+// Show in Finder on a file row opens its folder through the desktop's
+// handler; where the desktop has none, the row says so.
+TEST(CloudView, ShowInFinderOpensTheFilesFolderOrTheRowSaysItCannot) {
+    English en;
+    for (const bool handler : {true, false}) {
+        ModelFixture f;
+        ScriptedRunner runner;
+        runner.on("query default inode/directory", handler ? "org.gnome.Nautilus.desktop\n" : "");
+        ModelWiring w = f.wiring();
+        w.env.runnerFor = runner.maker();
+        AppModel model(std::move(w));
+        CloudPresenter presenter(&model);
+        model.setCloud(std::vector<CloudProvider>{
+            CloudProvider{"dropbox", "Dropbox", "/cloud/Dropbox", {CloudFile{"/cloud/Dropbox/Plans/a.pdf", 1000, {}}}}});
+        PageView page("KelvraVima.Cloud", "CloudView", &presenter);
+        ASSERT_TRUE(page.root);
+        ASSERT_EQ(page.all("revealButton").size(), 1u);
+        QQuickItem* button = page.all("revealButton")[0];
+        QTest::mouseClick(&page.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        if (handler) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.opener->opened.empty(); }, 60'000));
+            EXPECT_EQ(f.opener->opened, std::vector<std::string>{"file:///cloud/Dropbox/Plans"});
+            page.draw();
+            EXPECT_TRUE(page.all("revealNote").empty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.revealer()->failed().isEmpty(); }, 60'000));
+            page.draw();
+            ASSERT_EQ(page.all("revealNote").size(), 1u);
+            EXPECT_EQ(page.all("revealNote")[0]->property("text").toString(),
+                      QStringLiteral("This system has no file manager to show it in."));
+            EXPECT_TRUE(f.opener->opened.empty());
+        }
+    }
 }

@@ -77,7 +77,10 @@ TEST(CleanupFace, FollowsThePublishedValues) {
         {"Cleanup after a scan", {junk, trash}, cleanup, false, false, Face::tiles},
         {"Cleanup reviewing", {junk, trash}, cleanup, true, false, Face::review},
         {"a new scan over earlier results", {junk}, cleanup, false, true, Face::review},
-        {"only the Trash holds something", {emptyJunk, trash}, cleanup, false, false, Face::nothing},
+        // The Trash card with its buttons, not a page saying nothing is there.
+        {"only the Trash holds something", {emptyJunk, trash}, cleanup, false, false, Face::review},
+        {"only the Trash holds something, reviewing", {emptyJunk, trash}, cleanup, true, false, Face::review},
+        {"nothing at all, the Trash empty", {emptyJunk, emptyTrash}, cleanup, true, false, Face::nothing},
         {"nothing to move while scanning", {emptyJunk}, cleanup, false, true, Face::review},
         {"My Clutter after its scan", {junk, large, dups}, clutter, false, false, Face::review},
         {"My Clutter with nothing found", {junk, emptyLarge, emptyDups}, clutter, false, false, Face::nothing},

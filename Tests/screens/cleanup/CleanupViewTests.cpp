@@ -103,7 +103,11 @@ TEST_P(EachLanguage, EachFaceDrawsAndItsTextFits) {
     EXPECT_EQ(face(), "review");
     expectDrawn(view);
     expectTextFits(page);
+    // A Trash that still holds something shows with its buttons.
     model->setCategories({viewCategory("caches", {}), viewCategory("trash", {viewItem("/t/a", 5)}, true)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(face(), "review");
+    model->setCategories({viewCategory("caches", {}), viewCategory("trash", {}, true)});
     QCoreApplication::processEvents();
     EXPECT_EQ(face(), "nothing");
     expectDrawn(view);

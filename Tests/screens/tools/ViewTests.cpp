@@ -217,3 +217,37 @@ TEST(ActivityView, EmptyStateThenTotalsHistoryAndOneUndo) {
     std::erase_if(undos, [](QQuickItem* undo) { return !shown(undo); });
     EXPECT_TRUE(undos.empty());
 }
+
+// The four totals stand in one row of tiles of one height, their values
+// and labels each on one line across, whatever language and value each
+// tile shows: a value in Hangul stands taller than one in digits alone.
+TEST(ActivityView, TheTotalsTilesLineUpWhateverTheirText) {
+    for (const char* code : {"en", "ko"}) {
+        ForcedLanguage language(code);
+        ModelFixture m;
+        auto model = m.make();
+        ActivityPresenter presenter;
+        presenter.setModel(model.get());
+        model->setActivity({ActivityEntry({}, ActivityEntry::Kind::cleanup, 3, 2'100'000'000),
+                            ActivityEntry({}, ActivityEntry::Kind::cloud, 12, 3'400'000'000),
+                            ActivityEntry({}, ActivityEntry::Kind::checkup, 87, 0),
+                            ActivityEntry({}, ActivityEntry::Kind::checkup, 52, 0),
+                            ActivityEntry({}, ActivityEntry::Kind::maintenance, 4, 0)});
+        PageView page("KelvraVima.Activity", "ActivityView", presenter);
+        ASSERT_TRUE(page.root);
+        page.draw();
+        QQuickItem* row = page.named("tiles");
+        ASSERT_NE(row, nullptr);
+        std::vector<QQuickItem*> tiles;
+        for (QQuickItem* tile : row->childItems())
+            if (tile->isVisible() && itemNamed(tile, "value")) tiles.push_back(tile);
+        ASSERT_EQ(tiles.size(), 4u) << code;
+        const auto top = [](QQuickItem* item) { return item->mapToScene({0, 0}).y(); };
+        for (QQuickItem* tile : tiles) {
+            EXPECT_EQ(top(tile), top(tiles[0])) << code;
+            EXPECT_EQ(tile->height(), tiles[0]->height()) << code;
+            EXPECT_EQ(top(itemNamed(tile, "value")), top(itemNamed(tiles[0], "value"))) << code;
+            EXPECT_EQ(top(itemNamed(tile, "label")), top(itemNamed(tiles[0], "label"))) << code;
+        }
+    }
+}

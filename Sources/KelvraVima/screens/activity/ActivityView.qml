@@ -29,6 +29,8 @@ Item {
         objectName: "page"
         anchors.fill: parent
         anchors.topMargin: 64
+        // My Activity has no main button to keep clear of.
+        bottomSpace: KV.space.s8
         visible: root.ready && !root.presenter.empty
 
         ResultCard {
@@ -50,10 +52,12 @@ Item {
                 spacing: 17
                 Repeater {
                     model: root.ready ? root.presenter.tiles : null
+                    // As tall as the tallest, whatever each one's text.
                     delegate: StatTile {
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 10
-                        Layout.alignment: Qt.AlignVCenter
+                        Layout.alignment: Qt.AlignTop
                         icon: model.icon
                         value: model.value
                         label: model.label

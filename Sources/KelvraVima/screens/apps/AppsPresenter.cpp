@@ -63,6 +63,7 @@ AppsPresenter::AppsPresenter(AppModel* model, std::shared_ptr<RunningApps> runni
       runningApps_(running ? std::move(running) : RunningApps::session()),
       probe_(probe ? std::move(probe) : AppsRules::SignatureProbe(&AppsRules::hasSignature)),
       now_(now ? std::move(now) : Now([] { return std::chrono::system_clock::now(); })) {
+    revealer_.setModel(model);
     auto follow = [this](auto signal) { connect(model_, signal, this, &AppsPresenter::refresh); };
     follow(&AppModel::appsChanged);
     follow(&AppModel::loadingAppsChanged);

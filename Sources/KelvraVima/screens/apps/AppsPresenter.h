@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "design/Desktop.h"
 #include "model/AppModel.h"
 #include "screens/apps/AppsRules.h"
 #include "screens/RowList.h"
@@ -50,6 +51,8 @@ class AppsPresenter : public QObject {
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(QString resultBatch READ resultBatch NOTIFY changed)
     Q_PROPERTY(QString lastBatch READ lastBatch NOTIFY changed)
+    // Show in Finder of the item rows.
+    Q_PROPERTY(Revealer* revealer READ revealer CONSTANT)
 public:
     using Now = std::function<std::chrono::system_clock::time_point()>;
 
@@ -90,6 +93,7 @@ public:
     // take back: the card offers Undo when they are the same.
     QString resultBatch() const;
     QString lastBatch() const;
+    Revealer* revealer() { return &revealer_; }
 
     // The rows of the application list, as the view shows them.
     std::vector<AppInfo> listed() const;
@@ -112,6 +116,7 @@ private:
     void refresh();
 
     QPointer<AppModel> model_;
+    Revealer revealer_;
     std::shared_ptr<RunningApps> runningApps_;
     AppsRules::SignatureProbe probe_;
     Now now_;

@@ -163,8 +163,10 @@ PaneText paneText(AppSection section) {
     switch (section) {
         case AppSection::leftovers:
             return {T("Files of apps that are no longer on this Mac", "이 맥에 없는 앱이 남긴 파일"),
-                    T("Their app was removed without them. Nothing else uses them; they go to the Trash.",
-                      "앱은 지워졌는데 남은 파일입니다. 다른 곳에서 쓰지 않으며 휴지통으로 갑니다.")};
+                    T("Their app was removed without them, and nothing else uses them. Caches and logs are removed "
+                      "at once; the rest go to the Trash.",
+                      "앱은 지워졌는데 남은 파일이며 다른 곳에서 쓰지 않습니다. 캐시와 로그는 바로 지우고, 나머지는 "
+                      "휴지통으로 옮깁니다.")};
         case AppSection::installers:
             return {T("Installers you already used", "이미 쓴 설치 파일"),
                     T("Disk images and packages in Downloads and Desktop. Not ticked: only you know whether you "

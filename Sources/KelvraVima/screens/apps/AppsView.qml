@@ -136,7 +136,7 @@ Item {
                         clip: true
                         spacing: KV.space.s1
                         model: root.presenter.apps
-                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                        ScrollBar.vertical: Scroller {}
                         header: Item {
                             width: list.width
                             height: list.count === 0 ? sentence.implicitHeight + KV.space.s3 : 0

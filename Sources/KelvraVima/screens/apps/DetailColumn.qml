@@ -11,7 +11,7 @@ ScrollView {
 
     contentWidth: availableWidth
     contentHeight: column.implicitHeight + KV.space.s5
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     // The running warning is asked each time the column is shown anew.
     Component.onCompleted: if (presenter) presenter.refreshRunning()
 
@@ -81,6 +81,7 @@ ScrollView {
                     item: model.item
                     tag: model.tag
                     ticked: model.ticked
+                    revealer: root.presenter.revealer
                     onTick: on => root.presenter.tickApp(model.path, on)
                 }
             }

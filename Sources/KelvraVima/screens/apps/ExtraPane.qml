@@ -15,6 +15,8 @@ ColumnLayout {
 
     Page {
         Layout.topMargin: 50
+        // The confirmation bar below keeps it clear of the main button.
+        bottomSpace: KV.space.s8
         // Its own size follows the pane's, never the reverse.
         Layout.preferredWidth: 1
         Layout.preferredHeight: 1
@@ -87,6 +89,7 @@ ColumnLayout {
                 text: root.presenter.paneHeading
             }
             Caption {
+                objectName: "paneExplanation"
                 Layout.fillWidth: true
                 visible: !root.updater
                 text: Lang.words(root.presenter.paneExplanation)
@@ -106,6 +109,7 @@ ColumnLayout {
                     item: model.item
                     tag: model.tag
                     ticked: model.ticked
+                    revealer: root.presenter.revealer
                     onTick: on => root.presenter.tickExtra(model.path, on)
                 }
             }

@@ -152,6 +152,7 @@ Item {
             ticked: line.ticked
             ignorable: true
             insights: line.screen.insights
+            revealer: line.screen.revealer
             onTick: on => line.screen.tick(line.path, on)
             onIgnore: line.screen.ignore(line.path, line.category)
         }

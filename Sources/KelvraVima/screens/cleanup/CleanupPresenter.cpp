@@ -57,6 +57,7 @@ QObject* CleanupPresenter::model() const { return model_.data(); }
 void CleanupPresenter::setModel(QObject* model) {
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = qobject_cast<AppModel*>(model);
+    revealer_.setModel(model_);
     // Items of another model may come to lie where these did.
     shownItems_.clear();
     if (model_) {

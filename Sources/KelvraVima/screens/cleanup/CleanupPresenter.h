@@ -15,6 +15,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "design/Desktop.h"
 #include "screens/cleanup/CleanupRules.h"
 #include "screens/cleanup/ReviewRows.h"
 
@@ -67,6 +68,8 @@ class CleanupPresenter : public QObject {
     Q_PROPERTY(QString fullDiskAccessButton READ fullDiskAccessButton NOTIFY changed)
     Q_PROPERTY(bool opensFullDiskAccess READ opensFullDiskAccess NOTIFY changed)
     Q_PROPERTY(RowList* rows READ rows CONSTANT)
+    // Show in Finder of the item rows.
+    Q_PROPERTY(Revealer* revealer READ revealer CONSTANT)
     Q_PROPERTY(QStringList sortTitles READ sortTitles NOTIFY changed)
     Q_PROPERTY(QStringList policyTitles READ policyTitles NOTIFY changed)
     // Each has "id" and "title".
@@ -118,6 +121,7 @@ public:
     QString fullDiskAccessButton() const;
     bool opensFullDiskAccess() const;
     ReviewRows* rows() { return &rows_; }
+    Revealer* revealer() { return &revealer_; }
     QStringList sortTitles() const;
     QStringList policyTitles() const;
     QVariantList kinds() const;
@@ -167,6 +171,7 @@ private:
     CleanupRules::View view() const;
 
     QPointer<AppModel> model_;
+    Revealer revealer_;
     std::optional<CleanupRules::Ids> only_;
     CleanupRules::View view_;
     std::set<std::string> closed_;

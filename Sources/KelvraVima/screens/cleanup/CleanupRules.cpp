@@ -92,6 +92,10 @@ bool nothingToMove(const Categories& categories, const Indices& shown) {
     });
 }
 
+bool nothingShown(const Categories& categories, const Indices& shown) {
+    return std::none_of(shown.begin(), shown.end(), [&](std::size_t i) { return !categories[i].items.empty(); });
+}
+
 bool placeScanned(const Categories& categories, const std::optional<Ids>& only) {
     if (!only) return !shown(categories, only).empty();
     Ids own;
@@ -106,8 +110,11 @@ Face face(const Categories& categories, const std::optional<Ids>& only, bool rev
     // A place shows its intro until its own scan has published something,
     // not the empty page of another place's scan.
     if (categories.empty() || !placeScanned(categories, only)) return Face::intro;
-    const bool empty = nothingToMove(categories, shown(categories, only));
-    if (reviewing || scanning || only || empty) return empty && !scanning ? Face::nothing : Face::review;
+    const Indices place = shown(categories, only);
+    // A Trash that still holds something is shown with its buttons rather
+    // than a page that says nothing was found.
+    if (reviewing || scanning || only || nothingToMove(categories, place))
+        return nothingShown(categories, place) && !scanning ? Face::nothing : Face::review;
     // What only categories without a tile hold (installers, large files) is
     // shown in the list: the tiles would show nothing under their heading.
     return drawnTiles(categories).empty() ? Face::review : Face::tiles;

@@ -31,6 +31,8 @@ std::string_view name(Face face);
 Indices shown(const Categories& categories, const std::optional<Ids>& only);
 // No shown category that can be cleaned holds an item.
 bool nothingToMove(const Categories& categories, const Indices& shown);
+// No shown category holds an item, report-only ones (the Trash) included.
+bool nothingShown(const Categories& categories, const Indices& shown);
 // Whether a scan of this place has published its results. Large files come
 // with every junk scan, so on My Clutter they alone do not count.
 bool placeScanned(const Categories& categories, const std::optional<Ids>& only);

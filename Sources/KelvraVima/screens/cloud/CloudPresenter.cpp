@@ -15,6 +15,7 @@ std::string CloudRules::onThisMac(std::int64_t bytes) {
 }
 
 CloudPresenter::CloudPresenter(AppModel* model, QObject* parent) : QObject(parent), model_(model) {
+    revealer_.setModel(model);
     connect(model_, &AppModel::cloudChanged, this, &CloudPresenter::refresh);
     connect(model_, &AppModel::cloudTickedChanged, this, &CloudPresenter::refresh);
     connect(model_, &AppModel::cloudBusyChanged, this, &CloudPresenter::changed);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "design/Desktop.h"
 #include "model/AppModel.h"
 #include "screens/RowList.h"
 
@@ -27,6 +28,8 @@ class CloudPresenter : public QObject {
     Q_PROPERTY(QString note READ note NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(RowList* providers READ providers CONSTANT)
+    // Show in Finder of the file rows.
+    Q_PROPERTY(Revealer* revealer READ revealer CONSTANT)
 public:
     explicit CloudPresenter(AppModel* model, QObject* parent = nullptr);
 
@@ -36,6 +39,7 @@ public:
     QString note() const;
     bool empty() const;
     Records* providers() { return &providers_; }
+    Revealer* revealer() { return &revealer_; }
 
     Q_INVOKABLE void tick(const QString& path, bool on);
     Q_INVOKABLE void dismissNote();
@@ -47,6 +51,7 @@ private:
     void refresh();
 
     QPointer<AppModel> model_;
+    Revealer revealer_;
     // Each provider's "rows" are records with path, name, sizeText, ticked.
     Records providers_{{"id", "name", "total", "hasFiles", "rows"}};
 };

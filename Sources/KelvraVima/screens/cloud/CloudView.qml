@@ -82,7 +82,7 @@ Item {
                     clip: true
                     spacing: KV.space.s4
                     model: root.presenter.providers
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                    ScrollBar.vertical: Scroller {}
                     delegate: ProviderCard {
                         width: cards.width - KV.space.s4
                         presenter: root.presenter

@@ -40,37 +40,55 @@ Card {
     }
     Repeater {
         model: root.rows
-        delegate: RowLayout {
+        delegate: ColumnLayout {
+            id: fileRow
             required property var modelData
+            readonly property QtObject revealer: root.presenter ? root.presenter.revealer : null
             objectName: "fileRow"
             Layout.fillWidth: true
-            spacing: KV.space.s3
-            TickBox {
-                label: modelData.name
-                checked: modelData.ticked
-                onToggled: root.presenter.tick(modelData.path, checked)
-            }
-            Text {
+            spacing: KV.space.s1
+            RowLayout {
                 Layout.fillWidth: true
-                text: modelData.name
-                font: KV.type.label
-                color: KV.color.ink
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
+                spacing: KV.space.s3
+                TickBox {
+                    label: fileRow.modelData.name
+                    checked: fileRow.modelData.ticked
+                    onToggled: root.presenter.tick(fileRow.modelData.path, checked)
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: fileRow.modelData.name
+                    font: KV.type.label
+                    color: KV.color.ink
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+                Text {
+                    text: fileRow.modelData.sizeText
+                    font.family: KV.type.label.family
+                    font.pixelSize: KV.type.label.pixelSize
+                    font.weight: KV.type.label.weight
+                    color: KV.color.ink2
+                }
+                IconButton {
+                    objectName: "revealButton"
+                    icon.name: "folder-search"
+                    label: Lang.t("Show in Finder", "Finder에서 보기")
+                    size: 14
+                    box: KV.space.s5
+                    onClicked: fileRow.revealer ? fileRow.revealer.show(fileRow.modelData.path)
+                                                : Desktop.reveal(fileRow.modelData.path)
+                }
             }
+            // Where this desktop has nothing to show the file's folder with.
             Text {
-                text: modelData.sizeText
-                font.family: KV.type.label.family
-                font.pixelSize: KV.type.label.pixelSize
-                font.weight: KV.type.label.weight
-                color: KV.color.ink2
-            }
-            IconButton {
-                icon.name: "folder-search"
-                label: Lang.t("Show in Finder", "Finder에서 보기")
-                size: 14
-                box: KV.space.s5
-                onClicked: Desktop.reveal(modelData.path)
+                objectName: "revealNote"
+                Layout.fillWidth: true
+                visible: !!fileRow.revealer && fileRow.revealer.failed !== "" && fileRow.revealer.failed === fileRow.modelData.path
+                text: visible ? Lang.words(fileRow.revealer.sentence) : ""
+                font: KV.type.caption
+                color: KV.color.warn
+                wrapMode: Text.WordWrap
             }
         }
     }

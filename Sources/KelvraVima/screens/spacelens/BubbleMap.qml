@@ -53,12 +53,13 @@ Item {
                     leftPadding: 6
                     rightPadding: 6
                     horizontalAlignment: Text.AlignHCenter
-                    text: model.name
+                    objectName: "bubbleName"
+                    text: model.label
                     font.family: KV.family
-                    font.pixelSize: Math.max(1, model.nameSize)
+                    font.pixelSize: model.namePixels
                     font.weight: Font.DemiBold
                     color: KV.color.ink
-                    elide: Text.ElideMiddle
+                    elide: Text.ElideRight
                     maximumLineCount: 1
                 }
                 Text {

@@ -1,11 +1,28 @@
 #include "screens/spacelens/SpaceLensPresenter.h"
 
 #include "design/DesignRules.h"
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+
 #include "design/DisplayText.h"
+#include "design/Fonts.h"
 #include "foundation/Localization.h"
 
 namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The whole pixels the name of a bubble is written at.
+int namePixels(const SpaceLensRules::Bubble& bubble) { return std::max(1, static_cast<int>(std::lround(bubble.nameSize))); }
+
+// The name as its bubble writes it: whole where it fits the label's line,
+// else cut at its end, so that what shows still begins the name; a cut in
+// the middle leaves a short word unreadable.
+QString bubbleLabel(const SpaceLensRules::Bubble& bubble) {
+    const QFontMetricsF metrics(uiFont(namePixels(bubble), QFont::DemiBold));
+    return metrics.elidedText(q(bubble.name), Qt::ElideRight, SpaceLensRules::labelWidth(bubble.d));
+}
 }  // namespace
 
 SpaceLensPresenter::SpaceLensPresenter(AppModel* model, SpaceLensRules::VolumeReader volume, QObject* parent)
@@ -116,6 +133,7 @@ void SpaceLensPresenter::layout() {
     for (const SpaceLensRules::Bubble& b : placed_)
         rows.push_back({{QStringLiteral("path"), q(b.path)},
                         {QStringLiteral("name"), q(b.name)},
+                        {QStringLiteral("label"), b.labelled ? bubbleLabel(b) : QString()},
                         {QStringLiteral("folder"), b.folder},
                         {QStringLiteral("sizeText"), q(fileSize(b.bytes))},
                         {QStringLiteral("ticked"), ticked.contains(b.path)},
@@ -124,6 +142,7 @@ void SpaceLensPresenter::layout() {
                         {QStringLiteral("d"), b.d},
                         {QStringLiteral("labelled"), b.labelled},
                         {QStringLiteral("nameSize"), b.nameSize},
+                        {QStringLiteral("namePixels"), namePixels(b)},
                         {QStringLiteral("sizeSize"), b.sizeSize},
                         {QStringLiteral("tip"), q(b.name + " · " + fileSize(b.bytes))}});
     circles_.update(std::move(rows));

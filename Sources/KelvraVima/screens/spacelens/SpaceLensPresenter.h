@@ -96,6 +96,6 @@ private:
     std::optional<std::int64_t> purgeable_;
     std::vector<SpaceLensRules::Bubble> placed_;
     Records items_{{"path", "name", "folder", "sizeText", "ticked", "bytes"}};
-    Records circles_{{"path", "name", "folder", "sizeText", "ticked", "x", "y", "d", "labelled", "nameSize",
+    Records circles_{{"path", "name", "label", "folder", "sizeText", "ticked", "x", "y", "d", "labelled", "nameSize", "namePixels",
                          "sizeSize", "tip"}};
 };

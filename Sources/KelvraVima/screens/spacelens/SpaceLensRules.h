@@ -39,6 +39,9 @@ std::optional<std::int64_t> purgeable(const std::optional<VolumeSpace>& space);
 
 inline constexpr std::size_t maxBubbles = 40;
 inline constexpr double labelAbove = 56;
+// The width a bubble of diameter `d` gives its name: its label column, 0.8
+// of it, less 6 on either side.
+constexpr double labelWidth(double d) { return d * 0.8 - 12; }
 
 struct Bubble {
     std::string path;

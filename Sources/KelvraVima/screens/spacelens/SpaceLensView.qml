@@ -164,7 +164,7 @@ Item {
                     clip: true
                     spacing: KV.space.s1
                     model: root.presenter.items
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                    ScrollBar.vertical: Scroller {}
                     delegate: LensRow {
                         width: list.width
                         presenter: root.presenter

@@ -191,6 +191,23 @@ const State states[] = {
          m.setReviewing(true);
          for (const char* id : {"caches", "logs", "system", "xcode", "aitools", "mail", "installers"}) s.toggle(id);
      }},
+    // After a clean that moved its items to the Trash: the other cards are
+    // empty, and the Trash holds what the clean moved there.
+    {"cleaned-to-trash", false,
+     [](AppModel& m, CleanupPresenter&, const std::string& h) {
+         Categories c = junk(h, false);
+         for (CacheCategory& each : c)
+             if (!each.reportOnly) each.items.clear();
+         c[6].items.push_back(item(h, ".Trash/com.example.browser", 3'000'000));
+         m.setCategories(c);
+         m.setReviewing(true);
+         CleanResult result;
+         result.moved = 3;
+         result.trashed = 3;
+         result.bytes = 3'000'000;
+         result.trashedBytes = 3'000'000;
+         m.setResult(result);
+     }},
     {"nothing-to-clean", false,
      [](AppModel& m, CleanupPresenter&, const std::string& h) {
          Categories c{category("caches", T("Caches", "캐시"), "", {}),
