@@ -205,6 +205,34 @@ TEST(Clean, SystemItemsGoThroughTheAdministratorOrStayListed) {
     }
 }
 
+// Where the system has no administrator prompt, nobody is asked for a
+// password: the system folders' entries stay, and the reason says so.
+TEST(Clean, WithoutAnAdministratorPromptTheSystemItemsStayAndSayWhy) {
+    struct Case {
+        const char* lang;
+        const char* why;
+    } const cases[] = {
+        {"en", "there is no administrator prompt on this system (/usr/bin/pkexec is missing)"},
+        {"ko", "이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)"},
+    };
+    for (const Case& c : cases) {
+        CleanFixture f;
+        f.prompt = false;
+        ForcedLanguage language(c.lang);
+        const fs::path systemCache = f.home.file("Library/Caches/com.system/blob", 4096).parent_path();
+        const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
+        auto model = f.model();
+        QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
+        ASSERT_TRUE(model->result());
+        EXPECT_EQ(model->result()->skipped,
+                  (std::vector<CleanSkip>{{systemCache.string(), c.why}, {preference.string(), c.why}}));
+        EXPECT_EQ(model->result()->moved, 0);
+        EXPECT_TRUE(f.administrator.lines.empty());
+        EXPECT_TRUE(FileIO::entryExists(systemCache));
+        EXPECT_EQ(FileIO::read(preference), "p");
+    }
+}
+
 // A prompt that ran counts only what really left: the rest stays listed.
 TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
     CleanFixture f;

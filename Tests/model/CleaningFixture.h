@@ -26,12 +26,16 @@ struct CleaningFixture : ModelFixture {
         return refusing;
     }();
 
+    // Whether the system has an administrator prompt at all; without one
+    // the model gets no closure and the fixture's root has no prompt program.
+    bool prompt = true;
+
     CleaningFixture() { home.folder("Users/me/.Trash"); }
 
     ModelWiring cleaningWiring() {
         ModelWiring w = wiring();
         w.env = home.environment("Users/me");
-        w.env.admin = administrator.closure();
+        w.env.admin = prompt ? administrator.closure() : AdminRunner{};
         w.runningApps = apps;
         w.quitWait = [this](double seconds) { pauses.push_back(seconds); };
         // Asked off the main thread, one folder at a time.

@@ -26,6 +26,7 @@
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
 #include "model/EngineFuture.h"
+#include "platform/AdminPrompt.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +64,13 @@ std::string shown(const Skip& skip) {
 }
 
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
+// Where the system has no prompt, nobody is asked for a password: the
+// administrator's part of a clean is not tried.
+std::string noPromptHere() {
+    const std::string program(AdminPrompt::program());
+    return T("there is no administrator prompt on this system (" + program + " is missing)",
+             "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음)");
+}
 
 // Why a clean or undo did not begin, as the result card says it.
 std::string blockedSentence(const RecordBlock& blocked, bool undo) {
@@ -164,7 +172,7 @@ struct CleanWork {
 // it is touched, and nothing more once `stop` is raised or the record
 // cannot be written.
 CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const Environment& privileged,
-                    const std::vector<CleanItem>& special, const std::vector<CleanItem>& ordinary,
+                    bool promptHere, const std::vector<CleanItem>& special, const std::vector<CleanItem>& ordinary,
                     const std::shared_ptr<ProgressRelay>& relay, const std::shared_ptr<StopFlag>& stop) {
     CleanWork work;
     TrashManager::Clean clean = trash.begin(entry);
@@ -234,7 +242,7 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
             Refusal::needsAdministrator, [&](const std::string& path) { return clean.removing(path, sizeOf(path)); });
         !paths.empty()) {
         std::set<std::string> gone;
-        const bool ran = AdminTask::remove(paths, privileged);
+        const bool ran = promptHere && AdminTask::remove(paths, privileged);
         if (ran) {
             for (const std::string& path : paths) {
                 if (FileIO::entryExists(path) || !gone.insert(path).second) continue;
@@ -243,8 +251,9 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
             }
         }
         settle(skips, Refusal::needsAdministrator, gone,
-               !ran ? passwordNotGiven()
-                    : T("the administrator could not delete it", "관리자 권한으로도 지우지 못했습니다"));
+               !promptHere ? noPromptHere()
+               : !ran      ? passwordNotGiven()
+                           : T("the administrator could not delete it", "관리자 권한으로도 지우지 못했습니다"));
     }
     // Entries of the system's preference and support folders, moved to the
     // Trash in one prompt; only the moves that arrived count.
@@ -253,7 +262,7 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
                   [&](const std::string& path) { return clean.administratorTrashing(path, "", sizeOf(path)); });
         !paths.empty()) {
         std::set<std::string> arrived;
-        if (const auto moved = AdminTask::trash(paths, privileged)) {
+        if (const auto moved = promptHere ? AdminTask::trash(paths, privileged) : std::nullopt) {
             for (const auto& [original, trashed] : *moved) {
                 work.administrator.push_back({original, trashed, sizeOf(original)});
                 clean.administratorMoved(original, trashed, sizeOf(original));
@@ -261,9 +270,10 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
             }
         }
         settle(skips, Refusal::needsAdministratorToTrash, arrived,
-               arrived.empty() ? passwordNotGiven()
-                               : T("the administrator could not move it to the Trash",
-                                   "관리자 권한으로도 휴지통으로 옮기지 못했습니다"));
+               !promptHere       ? noPromptHere()
+               : arrived.empty() ? passwordNotGiven()
+                                 : T("the administrator could not move it to the Trash",
+                                     "관리자 권한으로도 휴지통으로 옮기지 못했습니다"));
     }
     clean.end(stop->stopped());
     work.entry = clean.summary();
@@ -367,6 +377,7 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
 
     Environment privileged = env_;
     privileged.admin = admin();
+    const bool promptHere = canAskAdministrator();
     auto relay = std::make_shared<ProgressRelay>();
     relay->model = this;
     relay->whole = whole;
@@ -374,12 +385,12 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
     // is told once, by whoever settles its record.
     const std::string entryId = newUuid();
     QFuture<CleanWork> working =
-        QtConcurrent::run(&trashThread(), [trash = trash_, entryId, privileged, special, ordinary, relay,
+        QtConcurrent::run(&trashThread(), [trash = trash_, entryId, privileged, promptHere, special, ordinary, relay,
                                            quitWait = quitWait_, seconds = *wait, stop = quitStop_] {
             // The applications asked to quit are given their time here, not
             // on the main thread.
             if (seconds > 0 && !stop->stopped()) quitWait(seconds);
-            CleanWork work = cleanWork(trash, entryId, privileged, special, ordinary, relay, stop);
+            CleanWork work = cleanWork(trash, entryId, privileged, promptHere, special, ordinary, relay, stop);
             work.sight = readSight(trash);
             return work;
         });
