@@ -2,7 +2,10 @@
 // What the pages' shot programs share: an offscreen, software-drawn view of
 // one QML page over a fixture model, saved as a picture once it has laid out.
 #include <cstdio>
+#include <functional>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
@@ -30,11 +33,36 @@ inline void prepareShot() {
         Lang::setForced(lang.toStdString());
 }
 
+// The first shown item of that name at or under `item`, through the visual
+// tree, where a Repeater's delegates are.
+inline QQuickItem* shownNamed(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = shownNamed(child, name)) return found;
+    return nullptr;
+}
+
+// Clicks the first shown button of that name, then lets the page answer
+// until an item named `answer` shows, or a few seconds have gone by: the
+// picture then shows what the click left, or that it left nothing.
+inline void clickAndAwait(QQuickView& view, const QString& button, const QString& answer) {
+    QQuickItem* clicked = shownNamed(view.contentItem(), button);
+    if (!clicked) {
+        std::fprintf(stderr, "no shown %s to click\n", qPrintable(button));
+        return;
+    }
+    QMetaObject::invokeMethod(clicked, "clicked");
+    const QDeadlineTimer deadline(5000);
+    while (!shownNamed(view.contentItem(), answer) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Shows `page` (a file) with `model` as its "model" at `size`, lets it lay
-// out and scroll for a few frames, and saves it to `out`; 0, or 1 with the
-// reason on stderr under `program`'s name.
+// out and scroll for a few frames, does what `act` does on it, and saves it
+// to `out`; 0, or 1 with the reason on stderr under `program`'s name.
 inline int renderModelPage(QGuiApplication& app, const char* program, AppModel* model, const QString& page,
-                           QSize size, const QString& out) {
+                           QSize size, const QString& out, const std::function<void(QQuickView&)>& act = {}) {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setColor(Qt::transparent);
@@ -50,6 +78,7 @@ inline int renderModelPage(QGuiApplication& app, const char* program, AppModel* 
 
     int status = 1;
     QTimer::singleShot(400, &app, [&] {
+        if (act) act(view);
         status = grabSettled(view).save(out) ? 0 : 1;
         if (status) std::fprintf(stderr, "%s: cannot write %s\n", program, qPrintable(out));
         app.quit();

@@ -1,7 +1,10 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -420,4 +423,69 @@ TEST(PermissionReset, AFailureLeavesTheListAndPlaysFunk) {
 
     EXPECT_EQ(f.model->permissions(), before);
     EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+}
+
+namespace {
+
+BackgroundItem userAgent(Actions& f, const std::string& name) {
+    BackgroundItem agent;
+    agent.scope = BackgroundItem::Scope::userAgent;
+    agent.label = "com.example." + name;
+    agent.path = f.home.file("Library/LaunchAgents/" + agent.label + ".plist", 4096).string();
+    return agent;
+}
+
+}  // namespace
+
+// What a Protection or Performance action moves to the Trash shows in
+// Cleanup's Trash Bins category, as after a clean, instead of the size the
+// category had when it was scanned.
+TEST(TrashBinsAfterRemoval, EachActionThatMovesToTheTrashMeasuresItAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(Actions&)> act;
+    };
+    const Case cases[] = {
+        {"a known threat",
+         [](Actions& f) {
+             const std::string evil = f.home.file("Library/Application Support/Evil/agent", 4096).string();
+             QCoro::waitFor(f.model->trashThreat(match("A", ThreatKind::malware, evil)));
+         }},
+        {"a startup item moved to the Trash",
+         [](Actions& f) { QCoro::waitFor(f.model->trashStartupItem(userAgent(f, "gone"))); }},
+        {"a startup item removed", [](Actions& f) { QCoro::waitFor(f.model->removeStartup(userAgent(f, "removed"))); }},
+        {"privacy traces",
+         [](Actions& f) {
+             plantTraces(f);
+             f.model->setPrivacyTicked({"Safari:history"});
+             QCoro::waitFor(f.model->removePrivacy());
+         }},
+        {"a home page put back", [](Actions& f) { f.model->fixHomepage(hijackedChrome(f)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Actions f;
+        const fs::path older = f.home.file(".Trash/older.zip", 4096);
+        CacheCategory scanned;
+        scanned.id = "trash";
+        scanned.reportOnly = true;
+        scanned.items = {CleanItem::file(older)};
+        f.model->setCategories({scanned});
+
+        c.act(f);
+
+        std::vector<std::string> inTrash;
+        for (const std::string& name : FileIO::names(f.home / ".Trash").value_or(std::vector<std::string>{}))
+            inTrash.push_back((f.home / ".Trash" / name).string());
+        std::sort(inTrash.begin(), inTrash.end());
+        ASSERT_GT(inTrash.size(), 1u);
+        const auto shown = [&] {
+            std::vector<std::string> paths;
+            for (const CleanItem& item : f.model->categories().at(0).items) paths.push_back(item.path);
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == inTrash; }, 60000));
+        EXPECT_EQ(shown(), inTrash);
+    }
 }

@@ -272,6 +272,31 @@ TEST(Watchers, AnAppThrownAwayIsNamedOnlyWhenItLeavesFilesBehind) {
     EXPECT_FALSE(x.watches.made[0].running());
 }
 
+// The hint sends the user to the Applications section by the title that
+// section shows, in each language.
+TEST(Watchers, TheUninstallHintNamesTheLeftoversSectionByItsOwnTitle) {
+    struct Case {
+        const char* lang;
+        const char* ending;
+    } const cases[] = {
+        {"en", ") behind. Applications, Leftovers removes them."},
+        {"ko", ")를 남겼습니다. 응용 프로그램의 남은 파일에서 지울 수 있습니다."},
+    };
+    for (const Case& c : cases) {
+        WatchersFixture x;
+        Lang::setForced(std::string(c.lang));
+        x.f.home.text("Users/me/.Trash/Editor.app/Contents/Info.plist", infoPlist("com.example.Editor", "Editor"));
+        x.f.home.file("Users/me/Library/Caches/com.example.Editor/cache.db", 8192);
+        auto model = x.make();
+        QCoro::waitFor(model->watchTrash());
+        ASSERT_EQ(x.watches.made.size(), 1U);
+        x.watches.made[0].handler({(x.home / ".Trash/Editor.app").string()});
+        x.drain();
+        ASSERT_EQ(x.f.center->posted.size(), 1U) << c.lang;
+        EXPECT_TRUE(x.f.center->posted[0].body.ends_with(c.ending)) << x.f.center->posted[0].body;
+    }
+}
+
 // Arming a watch walks what it watches, which may be a large tree: the call
 // returns while the walk goes on elsewhere, and the watch is in place once
 // the arming ends.

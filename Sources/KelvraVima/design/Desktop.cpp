@@ -1,12 +1,10 @@
 #include "design/Desktop.h"
 
 #include <QProcess>
-#include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
-#include "model/Integrations.h"
 
 void Desktop::quickLook(const QString& path) {
     QProcess process;
@@ -15,13 +13,6 @@ void Desktop::quickLook(const QString& path) {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     (void)process.startDetached();
-}
-
-void Desktop::reveal(const QString& path) {
-    const std::shared_ptr<Opener> desktop = Opener::desktop();
-    if (desktop->showItem(path.toStdString())) return;
-    const QString folder = QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toString();
-    desktop->open(folder.toStdString());
 }
 
 Revealer::Revealer(QObject* parent) : QObject(parent) {}

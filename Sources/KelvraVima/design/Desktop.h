@@ -7,8 +7,8 @@
 
 class AppModel;
 
-// What a row asks of the desktop for one file: a preview and its folder in the
-// file manager. Neither waits, and a failure shows nothing.
+// What a row asks of the desktop for one file's preview. It does not wait,
+// and a failure shows nothing.
 class Desktop : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,9 +19,6 @@ public:
     // Opens the file in its default viewer, the nearest this desktop has to
     // a quick preview.
     Q_INVOKABLE static void quickLook(const QString& path);
-    // Shows the file selected in a file-manager window, or opens the folder
-    // that holds it.
-    Q_INVOKABLE static void reveal(const QString& path);
 };
 
 // Show in Finder for the rows of one page, through the model: and where this

@@ -25,8 +25,6 @@ Item {
 
     readonly property bool hasNote: (item.note || "") !== ""
     readonly property bool hasLastUsed: item.lastUsed !== undefined && item.lastUsed !== null
-    readonly property string revealNote: revealer && revealer.failed !== "" && revealer.failed === item.path
-                                         ? revealer.sentence : ""
 
     Layout.fillWidth: true
     implicitWidth: 480
@@ -108,14 +106,9 @@ Item {
                 color: KV.color.warn
                 wrapMode: Text.WordWrap
             }
-            Text {
-                objectName: "revealNote"
-                Layout.fillWidth: true
-                visible: root.revealNote !== ""
-                text: Lang.words(root.revealNote)
-                font: KV.type.caption
-                color: KV.color.warn
-                wrapMode: Text.WordWrap
+            RevealNote {
+                revealer: root.revealer
+                path: root.item.path
             }
         }
         Text {
@@ -150,7 +143,7 @@ Item {
             size: 14
             box: 20
             objectName: "revealButton"
-            onClicked: root.revealer ? root.revealer.show(root.item.path) : Desktop.reveal(root.item.path)
+            onClicked: if (root.revealer) root.revealer.show(root.item.path)
         }
         IconButton {
             objectName: "ignoreButton"

@@ -446,8 +446,9 @@ private:
     // never be read, kept aside at `aside`.
     static std::string keptAsideNote(const std::filesystem::path& aside);
     // Measures the Trash again and shows it in the Trash Bins category, when
-    // the categories list one: a clean moves things into it, an undo takes
-    // them out, and the category would otherwise keep the size of its scan.
+    // the categories list one: a clean or a removal of the Protection and
+    // Performance pages moves things into it, an undo takes them out, and the
+    // category would otherwise keep the size of its scan.
     QCoro::Task<> measureTrash();
     // Only the last of the measures under way shows what it found.
     int trashMeasures_ = 0;

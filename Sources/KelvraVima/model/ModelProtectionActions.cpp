@@ -116,6 +116,7 @@ QCoro::Task<> AppModel::trashThreat(ThreatMatch threat) {
     }
     recordActivity(ActivityEntry::Kind::cleanup, static_cast<std::int64_t>(outcome.moved.size()),
                    outcome.bytesMoved(), static_cast<std::int64_t>(outcome.moved.size()));
+    (void)measureTrash();
     if (report_ && report_->threats) {
         HealthReport updated = *report_;
         ThreatScan scan = *updated.threats;
@@ -148,6 +149,7 @@ QCoro::Task<> AppModel::trashStartupItem(BackgroundItem item) {
     setCanUndo(done.undoable);
     if (outcome.moved.empty()) co_return;
     recordActivity(ActivityEntry::Kind::cleanup, 1, outcome.bytesMoved(), 1);
+    (void)measureTrash();
     if (background_) {
         BackgroundScan scan = *background_;
         std::erase_if(scan.items, [&](const BackgroundItem& each) { return each.id() == item.id(); });
@@ -168,6 +170,7 @@ void AppModel::fixHomepage(const HomepageFinding& finding) {
     std::erase_if(kept, [&](const HomepageFinding& each) { return each.id() == finding.id(); });
     setHomepages(kept);
     recordActivity(ActivityEntry::Kind::cleanup, 1, 0);
+    (void)measureTrash();
 }
 
 QCoro::Task<> AppModel::removePrivacy() {
@@ -207,6 +210,7 @@ QCoro::Task<> AppModel::removePrivacy() {
     const TrashOutcome& outcome = done.outcome;
     const auto moved = static_cast<std::int64_t>(outcome.moved.size() + outcome.removed.size());
     recordActivity(ActivityEntry::Kind::cleanup, moved, bytes, static_cast<std::int64_t>(outcome.moved.size()));
+    if (!outcome.moved.empty()) (void)measureTrash();
     setPrivacy(done.left);
     setPrivacyTicked({});
     sounds_.play(Sound::purr);
@@ -355,4 +359,5 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
         setBackground(scan);
     }
     recordActivity(ActivityEntry::Kind::cleanup, 1, 0, 1);
+    (void)measureTrash();
 }

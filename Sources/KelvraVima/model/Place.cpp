@@ -42,6 +42,26 @@ constexpr EnumNames<AppSection> sectionNames{
     {AppSection::audio, "audio"},             {AppSection::bits32, "bits32"},
 };
 
+struct SectionTitle {
+    AppSection section;
+    std::string_view english;
+    std::string_view korean;
+};
+
+constexpr SectionTitle sectionTitles[] = {
+    {AppSection::uninstaller, "Uninstaller", "제거 프로그램"},
+    {AppSection::updates, "Updater", "업데이터"},
+    {AppSection::leftovers, "Leftovers", "남은 파일"},
+    {AppSection::installers, "Installers", "설치 파일"},
+    {AppSection::unused, "Unused (6 months)", "미사용(6개월)"},
+    {AppSection::suspicious, "Suspicious", "의심"},
+    {AppSection::store, "By Store", "스토어별"},
+    {AppSection::vendor, "By Vendor", "제조사별"},
+    {AppSection::audio, "Audio Plugins", "오디오 플러그인"},
+    {AppSection::bits32, "32-bit", "32비트"},
+};
+static_assert(Enums::rowPerCaseInOrder(sectionTitles, &SectionTitle::section));
+
 const PlaceRow& row(Place place) { return placeRows[static_cast<std::size_t>(place)]; }
 
 }  // namespace
@@ -59,3 +79,8 @@ std::string_view icon(Place place) { return row(place).icon; }
 
 std::string_view name(AppSection section) { return sectionNames.name(section); }
 std::optional<AppSection> appSection(std::string_view raw) { return sectionNames.parse(raw); }
+
+std::string title(AppSection section) {
+    const SectionTitle& row = sectionTitles[static_cast<std::size_t>(section)];
+    return T(row.english, row.korean);
+}

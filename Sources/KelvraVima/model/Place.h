@@ -53,6 +53,8 @@ enum class AppSection {
 
 std::string_view name(AppSection section);
 std::optional<AppSection> appSection(std::string_view raw);
+// In the language in effect.
+std::string title(AppSection section);
 
 // The stage of the Smart Vima page; `card` is the index of the running card
 // (0 to 4, skipped cards counted) while the stage is `scanning`.

@@ -163,14 +163,14 @@ TEST(AppsRules, SubtitlesAndSentencesInBothLanguages) {
         EXPECT_EQ(AppsRules::emptySentence(AppSection::unused), "No app has gone unopened for 6 months.");
         EXPECT_EQ(AppsRules::emptySentence(AppSection::bits32), "No 32-bit apps.");
         EXPECT_EQ(AppsRules::emptySentence(AppSection::store), "No apps match.");
-        EXPECT_EQ(AppsRules::title(AppSection::unused), "Unused (6 months)");
+        EXPECT_EQ(title(AppSection::unused), "Unused (6 months)");
         EXPECT_EQ(AppsRules::updatesHeader(0), "0 updates available");
         EXPECT_EQ(AppsRules::updatesHeader(1), "1 update available");
     }
     {
         LangScope lang("ko");
         EXPECT_TRUE(AppsRules::subtitle(opened, AppSection::uninstaller).ends_with("에 열음"));
-        EXPECT_EQ(AppsRules::title(AppSection::bits32), "32비트");
+        EXPECT_EQ(title(AppSection::bits32), "32비트");
         EXPECT_EQ(AppsRules::updatesHeader(3), "업데이트 3개");
         EXPECT_EQ(AppsRules::paneText(AppSection::audio).heading, "오디오 플러그인");
     }

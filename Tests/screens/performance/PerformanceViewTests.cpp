@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,7 @@
 #include "ActionsFixture.h"
 #include "Scene.h"
 #include "StartupFixtures.h"
+#include "screens/RevealCases.h"
 
 using Scope = BackgroundItem::Scope;
 
@@ -300,5 +302,46 @@ TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
         }
         EXPECT_FALSE(v.find("runTag", v.find("task-mail"))->isVisible());
         EXPECT_EQ(v.find("maintNote")->property("text").toString().remove(QChar(0x2060)).toStdString(), c.note);
+    }
+}
+
+// Show in Finder on a startup item opens the folder that holds it through
+// the desktop's handler; where this system has none, the row it was asked
+// from says so, in the user's language, and no other row does.
+TEST(PerformanceView, ShowInFinderOpensTheItemsFolderOrItsRowSaysItCannot) {
+    for (const RevealCase& c : revealCases) {
+        SCOPED_TRACE(std::string(c.lang) + (c.handler ? " with a handler" : " without one"));
+        View v;
+        Lang::setForced(std::string(c.lang));
+        if (c.handler) v.programs.on("query default inode/directory", "org.gnome.Nautilus.desktop\n");
+        const BackgroundItem first = startupItem(Scope::userAgent, "com.example.first", "/bin/first");
+        const BackgroundItem second = startupItem(Scope::userAgent, "com.example.second", "/bin/second");
+        v.model->setBackground(scanOf({first, second}));
+        v.model->setPerfOpen("items");
+        v.model->setOpenFindings({"scope-userAgent"});
+        v.show();
+        const QString asked = "item-" + QString::fromStdString(second.id());
+        const QString other = "item-" + QString::fromStdString(first.id());
+        QQuickItem* button = v.find("reveal", v.find(asked));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(&v.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+
+        const auto noted = [&] {
+            QQuickItem* note = v.find("revealNote", v.find(asked));
+            return note && note->isVisible();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.handler ? !v.opener->opened.empty() : noted(); }, 60000));
+        v.settle();
+        if (c.handler) {
+            EXPECT_EQ(v.opener->opened, std::vector<std::string>{"file:///Users/mina/Library/LaunchAgents"});
+            EXPECT_FALSE(noted());
+        } else {
+            EXPECT_EQ(v.find("revealNote", v.find(asked))->property("text").toString().remove(QChar(0x2060)).toStdString(),
+                      c.note);
+            EXPECT_TRUE(v.opener->opened.empty());
+        }
+        QQuickItem* otherNote = v.find("revealNote", v.find(other));
+        EXPECT_TRUE(!otherNote || !otherNote->isVisible());
     }
 }

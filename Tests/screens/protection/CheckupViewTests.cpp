@@ -1,4 +1,5 @@
 // The Protection page's views, rendered offscreen over a fixture model.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "ReportBuilder.h"
 #include "Scene.h"
 #include "foundation/Localization.h"
+#include "screens/RevealCases.h"
 #include "support/ForcedLanguage.h"
+#include "support/ScriptedRunner.h"
 
 namespace {
 
@@ -216,5 +219,59 @@ TEST(CheckupView, TheMakersOtherProductEndsThePageAndItsButtonOpensIt) {
         ASSERT_NE(learnMore, nullptr);
         QMetaObject::invokeMethod(learnMore, "clicked");
         EXPECT_EQ(v.f.opener->opened, std::vector<std::string>{"https://example.com/notes"});
+    }
+}
+
+// Show in Finder on a known threat opens the folder that holds the file
+// through the desktop's handler; where this system has none, the match it
+// was asked from says so, in the user's language, and no other match does.
+TEST(CheckupView, ShowInFinderOpensTheThreatsFolderOrItsRowSaysItCannot) {
+    // Through the visual tree, where a Repeater's delegates are.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> under = [&](QQuickItem* item, const QString& name) {
+        if (!item || item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = under(child, name)) return found;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    for (const RevealCase& c : revealCases) {
+        SCOPED_TRACE(std::string(c.lang) + (c.handler ? " with a handler" : " without one"));
+        ForcedLanguage language(c.lang);
+        View v;
+        ScriptedRunner runner;
+        if (c.handler) runner.on("query default inode/directory", "org.gnome.Nautilus.desktop\n");
+        ModelWiring w = v.f.wiring();
+        w.env.runnerFor = runner.maker();
+        v.model = std::make_unique<AppModel>(std::move(w));
+        HealthReport report = someReport();
+        const ThreatMatch first = match("Evil", ThreatKind::malware, "/Users/mina/Downloads/evil/run");
+        const ThreatMatch asked = match("Worse", ThreatKind::malware, "/Users/mina/Library/Helpers/worse");
+        report.threats = scan(ThreatScan::State::ran, {first, asked});
+        v.model->setReport(report);
+        const QString askedRow = QString::fromStdString("threat-" + asked.rule + ":" + asked.path);
+        const QString otherRow = QString::fromStdString("threat-" + first.rule + ":" + first.path);
+        v.model->setOpenFindings({askedRow.toStdString(), otherRow.toStdString()});
+        v.show();
+        // Tall enough for both open matches to be in view.
+        v.view.setResizeMode(QQuickView::SizeRootObjectToView);
+        v.view.resize(980, 2000);
+        v.settle();
+        QQuickItem* root = v.view.rootObject();
+        QQuickItem* button = under(under(root, askedRow), "revealButton");
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(&v.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+
+        const auto noteOf = [&](const QString& row) { return under(under(root, row), "revealNote"); };
+        const auto noted = [&] { return noteOf(askedRow) && noteOf(askedRow)->isVisible(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.handler ? !v.f.opener->opened.empty() : noted(); }, 60000));
+        v.settle();
+        if (c.handler) {
+            EXPECT_EQ(v.f.opener->opened, std::vector<std::string>{"file:///Users/mina/Library/Helpers"});
+            EXPECT_FALSE(noted());
+        } else {
+            EXPECT_EQ(noteOf(askedRow)->property("text").toString().remove(QChar(0x2060)).toStdString(), c.note);
+            EXPECT_TRUE(v.f.opener->opened.empty());
+        }
+        EXPECT_TRUE(!noteOf(otherRow) || !noteOf(otherRow)->isVisible());
     }
 }

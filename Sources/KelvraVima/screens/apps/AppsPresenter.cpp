@@ -132,7 +132,7 @@ QString AppsPresenter::face() const {
 
 QStringList AppsPresenter::sections() const {
     QStringList titles;
-    for (int i = 0; i < int(AppSection::count_); ++i) titles.push_back(q(AppsRules::title(AppSection(i))));
+    for (int i = 0; i < int(AppSection::count_); ++i) titles.push_back(q(title(AppSection(i))));
     return titles;
 }
 

@@ -1,7 +1,6 @@
 #include "screens/apps/AppsRules.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -14,24 +13,6 @@
 
 namespace AppsRules {
 namespace {
-
-struct SectionTitle {
-    AppSection section;
-    const char* english;
-    const char* korean;
-};
-constexpr std::array<SectionTitle, 10> titles = {{
-    {AppSection::uninstaller, "Uninstaller", "제거 프로그램"},
-    {AppSection::updates, "Updater", "업데이터"},
-    {AppSection::leftovers, "Leftovers", "남은 파일"},
-    {AppSection::installers, "Installers", "설치 파일"},
-    {AppSection::unused, "Unused (6 months)", "미사용(6개월)"},
-    {AppSection::suspicious, "Suspicious", "의심"},
-    {AppSection::store, "By Store", "스토어별"},
-    {AppSection::vendor, "By Vendor", "제조사별"},
-    {AppSection::audio, "Audio Plugins", "오디오 플러그인"},
-    {AppSection::bits32, "32-bit", "32비트"},
-}};
 
 // 180 days.
 constexpr std::chrono::seconds unusedAfter{15'552'000};
@@ -77,12 +58,6 @@ Face face(const std::vector<AppInfo>& apps, bool loading, bool listed, AppSectio
     if (itemSection(section)) return Face::items;
     if (std::none_of(apps.begin(), apps.end(), [](const AppInfo& a) { return !a.isProtected; })) return Face::empty;
     return Face::browser;
-}
-
-std::string title(AppSection section) {
-    for (const SectionTitle& t : titles)
-        if (t.section == section) return T(t.english, t.korean);
-    return {};
 }
 
 bool hasSignature(const AppInfo& app) {

@@ -24,7 +24,6 @@ std::string_view name(Face face);
 Face face(const std::vector<AppInfo>& apps, bool loading, bool listed, AppSection section);
 // The four sections shown as a pane of items instead of the application list.
 bool itemSection(AppSection section);
-std::string title(AppSection section);
 
 // Whether the application carries its developer's signature. Asked once per
 // application of a listing: it reads the disk.

@@ -76,19 +76,12 @@ Card {
                     label: Lang.t("Show in Finder", "Finder에서 보기")
                     size: 14
                     box: KV.space.s5
-                    onClicked: fileRow.revealer ? fileRow.revealer.show(fileRow.modelData.path)
-                                                : Desktop.reveal(fileRow.modelData.path)
+                    onClicked: if (fileRow.revealer) fileRow.revealer.show(fileRow.modelData.path)
                 }
             }
-            // Where this desktop has nothing to show the file's folder with.
-            Text {
-                objectName: "revealNote"
-                Layout.fillWidth: true
-                visible: !!fileRow.revealer && fileRow.revealer.failed !== "" && fileRow.revealer.failed === fileRow.modelData.path
-                text: visible ? Lang.words(fileRow.revealer.sentence) : ""
-                font: KV.type.caption
-                color: KV.color.warn
-                wrapMode: Text.WordWrap
+            RevealNote {
+                revealer: fileRow.revealer
+                path: fileRow.modelData.path
             }
         }
     }

@@ -1,6 +1,5 @@
 #include "screens/performance/PerformancePresenter.h"
 
-#include "design/Desktop.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "platform/AdminPrompt.h"
@@ -29,6 +28,7 @@ void PerformancePresenter::setModel(QObject* object) {
     if (model == model_) return;
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = model;
+    revealer_.setModel(model_);
     if (model_) {
         const auto face = [this] { emit faceChanged(); };
         const auto state = [this] { emit stateChanged(); };
@@ -168,7 +168,7 @@ void PerformancePresenter::rebuildList() {
         const BackgroundScan& scan = *model_->background();
         for (BackgroundItem::Scope scope : PerformanceText::shownScopes(scan)) {
             const std::vector<BackgroundItem> members = scan.itemsIn(scope);
-            Records* list = scopes_.child({"id", "label", "owner", "programTag", "programTone", "startTag",
+            Records* list = scopes_.child({"id", "path", "label", "owner", "programTag", "programTone", "startTag",
                                              "canSwitch", "on", "canRemove", "canTrash", "canReveal", "programLine",
                                              "switchLabel", "failure"});
             std::vector<QVariantMap> itemRows;
@@ -178,6 +178,7 @@ void PerformancePresenter::rebuildList() {
                 const PerformanceText::Actions offered = PerformanceText::actions(item);
                 itemRows.push_back({
                     {"id", q(item.id())},
+                    {"path", q(item.path)},
                     {"label", q(item.label)},
                     {"owner", q(item.owner.value_or(""))},
                     {"programTag", program ? q(program->text) : QString()},
@@ -272,7 +273,7 @@ void PerformancePresenter::trashItem(const QString& id) {
 }
 
 void PerformancePresenter::revealItem(const QString& id) {
-    if (const BackgroundItem* found = item(id)) Desktop::reveal(q(found->path));
+    if (const BackgroundItem* found = item(id)) revealer_.show(q(found->path));
 }
 
 void PerformancePresenter::scanProtectionAgain() {

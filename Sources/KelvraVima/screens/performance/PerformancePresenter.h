@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "design/Desktop.h"
 #include "screens/RowList.h"
 #include "system/BackgroundItem.h"
 
@@ -48,6 +49,8 @@ class PerformancePresenter : public QObject {
     Q_PROPERTY(QStringList openKeys READ openKeys NOTIFY openKeysChanged)
     // The Login Items pane of System Settings.
     Q_PROPERTY(QString loginItemsAddress READ loginItemsAddress CONSTANT)
+    // Show in Finder for the item rows, and which row's could not be shown.
+    Q_PROPERTY(Revealer* revealer READ revealer CONSTANT)
 
 public:
     explicit PerformancePresenter(QObject* parent = nullptr);
@@ -72,6 +75,7 @@ public:
     QString ownStatus() const;
     QString unreadableLine() const;
     QStringList openKeys() const;
+    Revealer* revealer() { return &revealer_; }
 
     // A tile's "Review": opens the pane the tile names.
     Q_INVOKABLE void review(const QString& tile);
@@ -109,4 +113,5 @@ private:
     Records tiles_;
     Records tasks_;
     Records scopes_;
+    Revealer revealer_;
 };

@@ -11,9 +11,9 @@ import KelvraVima.Performance
 Item {
     id: root
     property PerformancePresenter presenter
-    // The item's roles: id, label, owner, programTag, programTone, startTag,
-    // canSwitch, on, canRemove, canTrash, canReveal, programLine, switchLabel,
-    // failure.
+    // The item's roles: id, path, label, owner, programTag, programTone,
+    // startTag, canSwitch, on, canRemove, canTrash, canReveal, programLine,
+    // switchLabel, failure.
     property var row
 
     objectName: "item-" + row.id
@@ -121,6 +121,10 @@ Item {
             color: KV.color.ink3
             elide: Text.ElideMiddle
             maximumLineCount: 1
+        }
+        RevealNote {
+            revealer: root.presenter.revealer
+            path: root.row.path
         }
         // Why the last switch did not take effect, in words.
         Text {

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "design/Desktop.h"
 #include "design/DisplayText.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
@@ -61,6 +60,7 @@ void CheckupPresenter::setModel(QObject* object) {
     if (model == model_) return;
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = model;
+    revealer_.setModel(model_);
     if (model_) {
         const auto report = [this] {
             rebuildReport();
@@ -426,7 +426,7 @@ void CheckupPresenter::trashThreat(int row) {
 }
 
 void CheckupPresenter::revealThreat(int row) {
-    if (row >= 0 && row < static_cast<int>(matches_.size())) Desktop::reveal(q(matches_[row].path));
+    if (row >= 0 && row < static_cast<int>(matches_.size())) revealer_.show(q(matches_[row].path));
 }
 
 void CheckupPresenter::fixHomepage(int row) {

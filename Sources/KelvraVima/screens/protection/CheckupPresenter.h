@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "design/Desktop.h"
 #include "protection/HomePage.h"
 #include "protection/Threats.h"
 #include "screens/RowList.h"
@@ -60,6 +61,8 @@ class CheckupPresenter : public QObject {
     // The intro's line on where the scan's patterns come from.
     Q_PROPERTY(QString patternCredit READ patternCredit NOTIFY stateChanged)
     Q_PROPERTY(RowList* threats READ threats CONSTANT)
+    // Show in Finder for the threat rows, and which file could not be shown.
+    Q_PROPERTY(Revealer* revealer READ revealer CONSTANT)
     Q_PROPERTY(RowList* homepages READ homepages CONSTANT)
 
     Q_PROPERTY(RowList* topFixes READ topFixes CONSTANT)
@@ -124,6 +127,7 @@ public:
     QString patternList() const;
     QString patternCredit() const;
     Records* threats() { return &threats_; }
+    Revealer* revealer() { return &revealer_; }
     Records* homepages() { return &homepages_; }
     Records* topFixes() { return &topFixes_; }
     Records* categories() { return &categories_; }
@@ -206,4 +210,5 @@ private:
     Records categories_;
     Records browsers_;
     Records services_;
+    Revealer revealer_;
 };

@@ -88,10 +88,15 @@ Card {
                     onClicked: root.presenter.trashThreat(matchRow.index)
                 }
                 Pill {
+                    objectName: "revealButton"
                     kind: "outline"
                     text: Lang.t("Show in Finder", "Finder에서 보기")
                     onClicked: root.presenter.revealThreat(matchRow.index)
                 }
+            }
+            RevealNote {
+                revealer: root.presenter.revealer
+                path: matchRow.model.path
             }
             Caption { Layout.fillWidth: true; text: matchRow.model.patternLine }
         }

@@ -195,6 +195,15 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          longer.runAtLoad = true;
          itemsPane(m, listing({longer, everyKind()[2]}));
      }},
+    // Show in Finder asked of a row where this system has nothing that
+    // shows folders.
+    {"items-no-file-manager", [](AppModel& m) { itemsPane(m, listing({everyKind()[1], everyKind()[4]})); }},
+};
+
+// What is done on the page once it is shown, by state.
+const std::map<std::string, std::function<void(QQuickView&)>> kActs = {
+    {"items-no-file-manager",
+     [](QQuickView& view) { clickAndAwait(view, QStringLiteral("reveal"), QStringLiteral("revealNote")); }},
 };
 
 }  // namespace
@@ -223,5 +232,7 @@ int main(int argc, char** argv) {
     found->second(*model);
 
     const QSize size(980, args.size() > 3 ? args[3].toInt() : 720);
-    return renderModelPage(app, "performance-shot", model.get(), QStringLiteral(PERFORMANCE_SHOT_PAGE), size, args[2]);
+    const auto act = kActs.find(args[1].toStdString());
+    return renderModelPage(app, "performance-shot", model.get(), QStringLiteral(PERFORMANCE_SHOT_PAGE), size, args[2],
+                           act == kActs.end() ? std::function<void(QQuickView&)>() : act->second);
 }

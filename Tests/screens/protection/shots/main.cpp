@@ -114,6 +114,15 @@ PermissionScan permissions(PermissionScan::State state, bool grants) {
     return scan;
 }
 
+// Two matches, the malware one open, in view.
+void matchesOpen(AppModel& m) {
+    HealthReport r = baseReport(m, 0);
+    r.threats = threatScan(ThreatScan::State::ran, true);
+    m.setReport(r);
+    m.setOpenFindings({"threat-MacOS_Stealer_Atomic:" + r.threats->matches[0].path});
+    m.setScrollTo(std::string("threats"));
+}
+
 // Each state sets what the checkup would have published.
 const std::map<std::string, std::function<void(AppModel&)>> kStates = {
     {"intro-idle", [](AppModel&) {}},
@@ -150,14 +159,10 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          m.setOpenFindings({"threat-none"});
          m.setScrollTo(std::string("threats"));
      }},
-    {"threats-matches",
-     [](AppModel& m) {
-         HealthReport r = baseReport(m, 0);
-         r.threats = threatScan(ThreatScan::State::ran, true);
-         m.setReport(r);
-         m.setOpenFindings({"threat-MacOS_Stealer_Atomic:" + r.threats->matches[0].path});
-         m.setScrollTo(std::string("threats"));
-     }},
+    {"threats-matches", matchesOpen},
+    // Show in Finder asked of a match where this system has nothing that
+    // shows folders.
+    {"threats-no-file-manager", matchesOpen},
     // A Mac whose settings could not be read, where the scan found the test
     // file planted in Downloads.
     {"threats-testfile",
@@ -252,6 +257,12 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
      }},
 };
 
+// What is done on the page once it is shown, by state.
+const std::map<std::string, std::function<void(QQuickView&)>> kActs = {
+    {"threats-no-file-manager",
+     [](QQuickView& view) { clickAndAwait(view, QStringLiteral("revealButton"), QStringLiteral("revealNote")); }},
+};
+
 // The macOS row's four states, opened, in the updates card.
 void osState(AppModel& m, OSUpdateState state, std::string installed, std::optional<std::string> latest) {
     HealthReport r = baseReport(m, 82);
@@ -291,5 +302,7 @@ int main(int argc, char** argv) {
     }
 
     const QSize size(980, args.size() > 3 ? args[3].toInt() : 720);
-    return renderModelPage(app, "protection-shot", model.get(), QStringLiteral(PROTECTION_SHOT_PAGE), size, args[2]);
+    const auto act = kActs.find(state);
+    return renderModelPage(app, "protection-shot", model.get(), QStringLiteral(PROTECTION_SHOT_PAGE), size, args[2],
+                           act == kActs.end() ? std::function<void(QQuickView&)>() : act->second);
 }
