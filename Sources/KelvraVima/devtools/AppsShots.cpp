@@ -26,6 +26,7 @@
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "ScratchWiring.h"
 #include "screens/apps/AppsPresenter.h"
 #include "screens/cloud/CloudPresenter.h"
 #include "screens/spacelens/SpaceLensPresenter.h"
@@ -306,14 +307,9 @@ std::vector<std::pair<QString, Shot>> fixtures() {
     return all;
 }
 
-ModelWiring scratchWiring(const QTemporaryDir& scratch) {
-    const fs::path folder = scratch.path().toStdString();
-    fs::create_directories(folder / "home");
-    ModelWiring wiring;
-    wiring.env = Environment::standard();
-    wiring.env.home = folder / "home";
-    wiring.support = folder / "support";
-    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+// A scratch model that opens nothing and finds no folder handler.
+ModelWiring quietWiring(const QTemporaryDir& scratch) {
+    ModelWiring wiring = scratchWiring(scratch);
     wiring.opener = std::make_shared<NoDesktop>();
     wiring.env.runnerFor = [](double, std::shared_ptr<StopFlag>) { return std::make_shared<NoFolderHandler>(); };
     return wiring;
@@ -327,7 +323,7 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
         return 2;
     }
     QTemporaryDir scratch;
-    AppModel model(scratchWiring(scratch));
+    AppModel model(quietWiring(scratch));
     const Shot& fixture = found->second;
     std::unique_ptr<QObject> presenter;
     QString module;

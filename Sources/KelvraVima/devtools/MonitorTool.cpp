@@ -35,6 +35,7 @@
 #include "model/Settings.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
+#include "ScratchWiring.h"
 
 Q_IMPORT_QML_PLUGIN(KelvraVima_MenuBarPlugin)
 Q_IMPORT_QML_PLUGIN(KelvraVima_DesignPlugin)
@@ -143,19 +144,6 @@ std::vector<std::pair<QString, Fixture>> fixtures() {
     add("drives-filtered", {drives, reportWith(88), true});
     add("drives-all", {drives, reportWith(88), false});
     return all;
-}
-
-// A model of its own in a scratch folder: nothing of this user's is read or
-// written.
-ModelWiring scratchWiring(const QTemporaryDir& scratch) {
-    const std::filesystem::path folder = scratch.path().toStdString();
-    std::filesystem::create_directories(folder / "home");
-    ModelWiring wiring;
-    wiring.env = Environment::standard();
-    wiring.env.home = folder / "home";
-    wiring.support = folder / "support";
-    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
-    return wiring;
 }
 
 int grabWhenDrawn(QApplication& app, QQuickView& view, const QString& out) {

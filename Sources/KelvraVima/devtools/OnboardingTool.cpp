@@ -36,6 +36,7 @@
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "ScratchWiring.h"
 #include "protection/FullDiskAccess.h"
 #include "screens/onboarding/OnboardingPresenter.h"
 
@@ -110,16 +111,9 @@ std::vector<std::pair<QString, Fixture>> fixtures() {
     return all;
 }
 
-// A model of its own in a scratch folder: nothing of this user's is read or
-// written.
-ModelWiring scratchWiring(const QTemporaryDir& scratch, const std::string& service) {
-    const fs::path folder = scratch.path().toStdString();
-    fs::create_directories(folder / "home");
-    ModelWiring wiring;
-    wiring.env = Environment::standard();
-    wiring.env.home = folder / "home";
-    wiring.support = folder / "support";
-    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+// A scratch model that sends its newsletter sign-up to `service`.
+ModelWiring serviceWiring(const QTemporaryDir& scratch, const std::string& service) {
+    ModelWiring wiring = scratchWiring(scratch);
     wiring.serviceBase = service;
     return wiring;
 }
@@ -151,7 +145,7 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
     }
     const Fixture& f = found->second;
     QTemporaryDir scratch;
-    AppModel model(scratchWiring(scratch, f.newsletter == "sending" ? silentService() : "http://127.0.0.1:9"));
+    AppModel model(serviceWiring(scratch, f.newsletter == "sending" ? silentService() : "http://127.0.0.1:9"));
     const fs::path home = model.home();
     if (f.granted) fs::create_directories(home / "Library/Mail");
     for (int i = 0; i < f.unreadable; ++i) {
@@ -189,7 +183,7 @@ int shot(QGuiApplication& app, const QString& state, const QString& out) {
 
 int window(QGuiApplication& app) {
     QTemporaryDir scratch;
-    AppModel model(scratchWiring(scratch, "http://127.0.0.1:9"));
+    AppModel model(serviceWiring(scratch, "http://127.0.0.1:9"));
     model.setOnboarding(1);
     OnboardingPresenter presenter(&model, {.timer = {}, .videoFolders = {VIMA_RESOURCE_DIR}, .updater = {}});
     QObject::connect(&presenter, &OnboardingPresenter::quitRequested, &app, &QGuiApplication::quit);
@@ -232,7 +226,7 @@ void pressReturn(QQuickView& view) {
 // would, once it is drawn; the film is watched to its end.
 int walk(QGuiApplication& app, const QString& out) {
     QTemporaryDir scratch;
-    AppModel model(scratchWiring(scratch, "http://127.0.0.1:9"));
+    AppModel model(serviceWiring(scratch, "http://127.0.0.1:9"));
     model.setOnboarding(1);
     OnboardingPresenter presenter(&model, {.timer = {}, .videoFolders = {VIMA_RESOURCE_DIR}, .updater = {}});
     auto view = flowView(presenter);

@@ -35,6 +35,7 @@
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
+#include "ScratchWiring.h"
 #include "screens/activity/ActivityPresenter.h"
 #include "screens/tools/ScreenCleaning.h"
 #include "screens/tools/ToolsPresenter.h"
@@ -49,16 +50,10 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = ActivityEntry::Kind;
 
-// A model of its own in a scratch folder: nothing of this user's is read or
-// written.
-ModelWiring scratchWiring(const QTemporaryDir& scratch) {
-    const fs::path folder = scratch.path().toStdString();
-    fs::create_directories(folder / "home/.Trash");
-    ModelWiring wiring;
-    wiring.env = Environment::standard();
-    wiring.env.home = folder / "home";
-    wiring.support = folder / "support";
-    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+// A scratch model with a Trash, on a fixed morning.
+ModelWiring morningWiring(const QTemporaryDir& scratch) {
+    ModelWiring wiring = scratchWiring(scratch);
+    fs::create_directories(wiring.env.home / ".Trash");
     // A fixed morning, so that the history's day texts come out the same.
     wiring.clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 41)); };
     return wiring;
@@ -180,7 +175,7 @@ int shot(QGuiApplication& app, const QString& name, const QString& out) {
         return grabWhenDrawn(app, view, out);
     }
     QTemporaryDir scratch;
-    AppModel model(scratchWiring(scratch));
+    AppModel model(morningWiring(scratch));
     if (state->prepare) state->prepare(model, scratch);
     ToolsPresenter tools;
     ActivityPresenter activity;
@@ -201,7 +196,7 @@ int shot(QGuiApplication& app, const QString& name, const QString& out) {
 // My Tools with its own Screen Cleaning, as the main window wires them.
 struct Live {
     QTemporaryDir scratch;
-    AppModel model{scratchWiring(scratch)};
+    AppModel model{morningWiring(scratch)};
     ToolsPresenter tools;
     ScreenCleaning cleaning;
     std::unique_ptr<QQuickView> view;

@@ -22,6 +22,7 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "shell/KelvraVimaApp.h"
+#include "ScratchWiring.h"
 
 #include "shell/Plugins.h"
 
@@ -49,13 +50,7 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     loadBundledFonts();
     QTemporaryDir scratch;
-    const std::filesystem::path folder = scratch.path().toStdString();
-    std::filesystem::create_directories(folder / "home");
-    ModelWiring wiring;
-    wiring.env = Environment::standard();
-    wiring.env.home = folder / "home";
-    wiring.support = folder / "support";
-    wiring.settings = Settings::file(scratch.filePath(QStringLiteral("settings.ini")));
+    ModelWiring wiring = scratchWiring(scratch);
     wiring.settings->set(QStringLiteral("onboarded"), true);
     KelvraVimaApp shell(std::move(wiring), [](AppModel&) {});
 
