@@ -207,19 +207,25 @@ int live(QApplication& app, const QString& out) {
     Live live(scratchWiring(scratch));
     auto view = popoverView(live.presenter);
     if (!view) return 1;
-    view->show();
     int status = 1;
+    bool saving = false;
     auto save = [&] {
-        if (!live.presenter.hasReading()) return;
+        if (saving || !live.presenter.hasReading()) return;
+        saving = true;
         // One more turn for the tiles to lay out.
         QTimer::singleShot(300, &app, [&] {
             status = grabSettled(*view).save(out) ? 0 : 1;
             app.quit();
         });
     };
+    // Listened to before the popover shows: showing it starts the readings,
+    // and a first reading that is done at once arrives while it shows.
     QObject::connect(&live.presenter, &PopoverPresenter::changed, &app, save);
-    QTimer::singleShot(30'000, &app, [&] {
-        std::fprintf(stderr, "kelvra-vima-monitor: no reading came in time\n");
+    view->show();
+    // Only a guard against a monitor that never reads, well past what the
+    // slowest machine takes.
+    QTimer::singleShot(100'000, &app, [&] {
+        std::fprintf(stderr, "kelvra-vima-monitor: no reading came\n");
         app.quit();
     });
     app.exec();

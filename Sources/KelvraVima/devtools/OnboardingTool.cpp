@@ -241,10 +241,26 @@ int walk(QGuiApplication& app, const QString& out) {
         grabSettled(*view).save(out);
         app.quit();
     };
-    // One action per page, run a moment after the page is shown.
+    // Only a guard against a flow that stops: it fails when no new page has
+    // come for a minute, however slowly a loaded machine goes through them.
+    // The longest page, the film, moves on by itself within twenty seconds.
+    QString missing;
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    stalled.setInterval(60000);
+    QObject::connect(&stalled, &QTimer::timeout, &app, [&] {
+        fail(QStringLiteral("the flow stopped on ") + presenter.page() +
+             (missing.isEmpty() ? QString() : QStringLiteral(" with nothing to press: ") + missing));
+    });
+    stalled.start();
+    // One action per page, run a moment after the page is shown, and again
+    // while the page stays: a page still being drawn has nothing to press yet.
     std::function<void()> act = [&] {
         const QString page = presenter.page();
-        if (seen.isEmpty() || seen.last() != page) seen << page;
+        if (seen.isEmpty() || seen.last() != page) {
+            seen << page;
+            stalled.start();
+        }
         if (!model.onboarding()) {
             status = model.settings().flag(QStringLiteral("onboarded")) ? 0 : 1;
             std::printf("kelvra-vima-onboarding: onboarded through %s\n", qPrintable(seen.join(' ')));
@@ -254,11 +270,13 @@ int walk(QGuiApplication& app, const QString& out) {
         }
         bool ok = true;
         if (page == QLatin1String("terms")) {
-            // Return does nothing before the box is ticked.
-            pressReturn(*view);
-            if (model.onboarding() != 1) return fail(QStringLiteral("Return passed the unticked box"));
-            if (!click(*view, "agree") || !presenter.agreed()) return fail(QStringLiteral("the box did not tick"));
-            ok = click(*view, "next");
+            if (!presenter.agreed()) {
+                // Return does nothing before the box is ticked.
+                pressReturn(*view);
+                if (model.onboarding() != 1) return fail(QStringLiteral("Return passed the unticked box"));
+                if (click(*view, "agree") && !presenter.agreed()) return fail(QStringLiteral("the box did not tick"));
+            }
+            ok = presenter.agreed() && click(*view, "next");
         } else if (page == QLatin1String("access")) {
             // The scratch home has no protected folder, so nothing to grant.
             ok = presenter.granted() ? click(*view, "begin") : click(*view, "skip");
@@ -271,12 +289,10 @@ int walk(QGuiApplication& app, const QString& out) {
         } else {
             ok = click(*view, "notNow");
         }
-        if (!ok) return fail(QStringLiteral("nothing to press on ") + page);
+        missing = ok ? QString() : page;
         QTimer::singleShot(page == QLatin1String("video") ? 1000 : 300, &app, act);
     };
     QTimer::singleShot(500, &app, act);
-    // Only a guard against hanging: the film lasts six seconds.
-    QTimer::singleShot(60000, &app, [&] { fail(QStringLiteral("the flow did not end")); });
     app.exec();
     return status;
 }
