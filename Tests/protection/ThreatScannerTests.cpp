@@ -510,13 +510,15 @@ TEST_F(RealMatcher, FindsWhatTheMatchersOwnWalkFinds) {
 }
 
 // A startup item whose program is a named pipe used to hold the matcher
-// until its time-out, with nothing found.
+// until its time-out, with nothing found. The limit is one that a real
+// matcher on a loaded machine never reaches with two files, so the scan
+// ends at it only where the pipe holds it.
 TEST_F(RealMatcher, APipeAmongTheTargetsDoesNotBlindTheScan) {
     const std::string fifo = home.path("Agents/program");
     home.folder("Agents");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string planted = home.text("Downloads/bad", "planted-backdoor-marker").string();
-    built->timeout = 2;
+    built->timeout = 60;
     const auto result = built->scan({fifo, home.path("Downloads")}, {}, false, nullptr, Clock::time_point{},
                                     Environment::shellRunners());
     EXPECT_EQ(result.state, ThreatScan::State::ran);
