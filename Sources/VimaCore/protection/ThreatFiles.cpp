@@ -251,8 +251,14 @@ void walkOn(const std::shared_ptr<State>& s) {
             std::vector<Pending> inside;
             listOne(*s, folder, inside);
             hold.lock();
-            for (auto& each : inside) s->pending.push_back(std::move(each));
             --s->listing;
+            if (s->leaving()) {
+                // The folders it found are not walked: they close as it
+                // leaves, without the lock.
+                hold.unlock();
+                return;
+            }
+            for (auto& each : inside) s->pending.push_back(std::move(each));
             s->walkers.notify_all();
             s->wakeTakers();
             continue;
@@ -409,17 +415,24 @@ Summary Feed::finish() {
     if (!state_) return out;
     const std::shared_ptr<State> s = std::move(state_);
     if (s->stopKey && s->options.stop) s->options.stop->remove(*s->stopKey);
-    std::lock_guard hold(s->lock);
-    s->over = true;
-    out.whole = s->walked && s->queued.empty() && !s->failure;
-    out.left = Named(s->options.mostNamed);
-    for (const auto& file : s->queued) out.left.add(file.path);
-    s->queued.clear();
-    out.unreadable = std::move(s->unreadable);
-    out.linked = std::move(s->linked);
-    out.failure = s->failure;
-    s->walkers.notify_all();
-    s->takers.notify_all();
+    // A walker held up in a listing keeps the state alive: the folders still
+    // to be listed, each holding the one it was found in open, are closed
+    // here, without the lock.
+    std::vector<Pending> unlisted;
+    {
+        std::lock_guard hold(s->lock);
+        s->over = true;
+        out.whole = s->walked && s->queued.empty() && !s->failure;
+        out.left = Named(s->options.mostNamed);
+        for (const auto& file : s->queued) out.left.add(file.path);
+        s->queued.clear();
+        unlisted.swap(s->pending);
+        out.unreadable = std::move(s->unreadable);
+        out.linked = std::move(s->linked);
+        out.failure = s->failure;
+        s->walkers.notify_all();
+        s->takers.notify_all();
+    }
     return out;
 }
 
