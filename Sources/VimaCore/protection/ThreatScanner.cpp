@@ -239,7 +239,7 @@ private:
         args.insert(args.begin(), line.begin() + 1, line.end());
         // Its answer comes through the pipe's buffer, not line by line (a
         // system call for each file it names).
-        return setup_.runners(std::max(left, 1.0) + kMargin, setup_.stop)->run(line.front(), args);
+        return setup_.runners(std::max(left, 0.0) + kMargin, setup_.stop)->run(line.front(), args);
     }
 
     // What one answer tells of the batch's files, added to the tally.
@@ -291,9 +291,8 @@ std::vector<std::string> ruleArguments(const ThreatScanner& scanner, bool withSy
     std::vector<CompiledRules::Source> sources = {{"kelvra", scanner.rulesFile}};
     if (withSystem) sources.push_back({"apple", *scanner.system});
     sources.push_back({"read", readRules});
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (auto compiled =
-            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, left, runners, stop, folder))
+            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, deadline, runners, stop, folder))
         return {"-C", compiled->string()};
     return files;
 }
