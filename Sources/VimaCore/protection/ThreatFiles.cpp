@@ -107,8 +107,8 @@ struct Feed::State {
     std::size_t unstarted = 0;
     // Every folder was listed.
     bool walked = false;
-    // The walk was finished: the walkers leave. Read by a walker between
-    // the hand-overs of a long listing, without the lock.
+    // The walk was finished: the walkers leave. Read by a walker at each
+    // entry of a listing, without the lock.
     std::atomic<bool> over{false};
     // Files found and not yet taken, oldest first, with their sums.
     std::deque<File> queued;
@@ -203,6 +203,7 @@ void listOne(State& s, const Pending& folder, std::vector<Pending>& inside) {
         s.add(hold, files);
     };
     for (auto& entry : entries) {
+        if (s.over) return;
         if (files.size() >= kHandOver) {
             handOver();
             if (s.leaving()) return;
@@ -347,6 +348,7 @@ void sortOut(State& s, const std::vector<std::string>& targets, std::vector<Pend
 void begin(const std::shared_ptr<State>& s, const std::vector<std::string>& targets, std::size_t walkers) {
     std::vector<Pending> roots;
     sortOut(*s, targets, roots);
+    if (s->leaving()) return;
     {
         std::lock_guard hold(s->lock);
         for (auto& root : roots) s->pending.push_back(std::move(root));
