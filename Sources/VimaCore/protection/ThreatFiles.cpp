@@ -91,9 +91,17 @@ int listFolder(int folder, const std::string&, std::vector<SafeTree::Listed>& en
 
 struct Feed::State {
     explicit State(Options given)
-        : options(std::move(given)), unstarted(options.takers), unreadable(options.mostNamed) {}
+        : options(std::move(given)),
+          mostQueuedBytes(std::max<std::size_t>(2, options.takers) * options.mostListBytes),
+          mostQueuedFiles(std::max<std::size_t>(2, options.takers) * options.mostFiles),
+          unstarted(options.takers),
+          unreadable(options.mostNamed) {}
 
     const Options options;
+    // The queue holds at most a batch of the most paths, or of the most
+    // files, for every matcher (two for one).
+    const std::size_t mostQueuedBytes;
+    const std::size_t mostQueuedFiles;
     std::mutex lock;
     // Walkers wait for folders to list and for room among the batches;
     // takers for batches.
@@ -125,14 +133,14 @@ struct Feed::State {
     bool stopped() const { return options.stop && options.stop->stopped(); }
     bool leaving() const { return over || stopped(); }
 
-    // Queues the files, waiting while the queue holds a batch of the most
-    // paths for every matcher (two for one).
+    bool full() const { return queuedBytes >= mostQueuedBytes || queued.size() >= mostQueuedFiles; }
+
+    // Queues the files, waiting while the queue is full.
     void add(std::unique_lock<std::mutex>& hold, std::vector<File>& files) {
-        const std::size_t mostQueued = std::max<std::size_t>(2, options.takers) * options.mostListBytes;
         for (auto& file : files) {
-            if (queuedBytes >= mostQueued) {
+            if (full()) {
                 takers.notify_all();
-                walkers.wait(hold, [&] { return queuedBytes < mostQueued || leaving(); });
+                walkers.wait(hold, [&] { return !full() || leaving(); });
             }
             if (leaving()) return;
             queuedWeight += file.bytes + fileWeight;
@@ -144,10 +152,10 @@ struct Feed::State {
     }
 
     // Whether a free matcher takes what is queued now rather than wait for
-    // more: enough for a run, or no folder waits to be listed (the walk is
-    // ending, or a slow listing holds it up).
+    // more: enough for a run, a full queue the walk waits on, or no folder
+    // waits to be listed (the walk is ending, or a slow listing holds it up).
     bool worthTaking() const {
-        return !queued.empty() && (queuedWeight >= kLeastWeight || pending.empty());
+        return !queued.empty() && (queuedWeight >= kLeastWeight || full() || pending.empty());
     }
     void wakeTakers() {
         if (waitingTakers > 0 && worthTaking()) takers.notify_all();
