@@ -34,8 +34,8 @@ constexpr std::size_t kLongestPath = 4095;
 // listings in flight.
 constexpr std::size_t kLeastWalkers = 4;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-// Files handed over at once from one listing: a folder of millions of
-// files is not held whole.
+// Files handed over at once from one listing: the records of a folder of
+// millions of files are not held whole (its listing still holds every name).
 constexpr std::size_t kHandOver = 4096;
 // A matcher loads the rules at each run: a batch is not cut before it holds
 // this much work, nor grows past the other bound.
