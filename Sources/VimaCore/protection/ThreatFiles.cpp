@@ -56,13 +56,13 @@ bool within(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+}  // namespace
+
 std::optional<Id> idOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return Id{st.st_dev, st.st_ino};
 }
-
-}  // namespace
 
 std::string absolute(const std::string& target) {
     std::error_code error;

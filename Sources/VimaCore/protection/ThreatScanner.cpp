@@ -32,6 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using ThreatFiles::Id;
+using ThreatFiles::idOf;
 
 const std::string appleSource = "Apple XProtect";
 constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
@@ -45,12 +46,6 @@ constexpr const char* scanFolderPrefix = "kelvra-vima-scan-";
 constexpr double kMargin = 10;
 // The most of a matcher's complaint that the report carries.
 constexpr std::size_t kLongestComplaint = 300;
-
-std::optional<Id> idOf(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return Id{st.st_dev, st.st_ino};
-}
 
 // The program's own rule files hold the rules' strings as plain text, and so
 // do the compiled rules in the scan's own folder: they would match
