@@ -186,12 +186,14 @@ private:
         std::string list;
         std::vector<fs::path> made;
         const fs::path aliases = setup_.folder.path() / "a";
+        const bool aliasing =
+            std::any_of(files.begin(), files.end(), [](const ThreatFiles::File& file) { return !listable(file.path); }) &&
+            (::mkdir(aliases.c_str(), 0700) == 0 || errno == EEXIST);
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::string path = files[i].path;
             if (!listable(path)) {
                 path = (aliases / (number + "-" + std::to_string(i))).string();
-                if ((::mkdir(aliases.c_str(), 0700) != 0 && errno != EEXIST) ||
-                    ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
+                if (!aliasing || ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
                     std::lock_guard hold(tally.lock);
                     tally.unreadable.add(files[i].path);
                     continue;
