@@ -57,15 +57,18 @@ struct Tools {
     std::string compilerVersion;
     std::vector<std::string> handed;
     std::vector<std::string> lines;
+    // The time each command of `lines` was allowed.
+    std::vector<double> limits;
     std::mutex lock;
 
     Tools(fs::path engine, fs::path compiler) : engine(std::move(engine)), compiler(std::move(compiler)) {}
 
     Environment::RunnerFor runners() {
-        return answering([this](const std::string& path, const std::vector<std::string>& args, double,
+        return answering([this](const std::string& path, const std::vector<std::string>& args, double timeout,
                                 const std::shared_ptr<StopFlag>&) {
             std::lock_guard hold(lock);
             lines.push_back(ScriptedRunner::Call{path, args}.text());
+            limits.push_back(timeout);
             if (args == std::vector<std::string>{"--version"}) {
                 const bool own = path == compiler.string() && !compilerVersion.empty();
                 return ShellResult{(own ? compilerVersion : version) + "\n", "", 0, false};
@@ -109,6 +112,7 @@ protected:
     }
     ThreatScan scan() {
         tools.lines.clear();
+        tools.limits.clear();
         tools.handed.clear();
         return scanner.scan({home.path("Downloads")}, {}, false, nullptr, Clock::time_point{}, tools.runners());
     }
@@ -128,6 +132,20 @@ TEST_F(Compiled, AScanCompilesItsRulesOnceForAllItsRuns) {
         ASSERT_GT(tools.handed.size(), 1u);
         for (const auto& handed : tools.handed)
             EXPECT_EQ(handed, "compiled kelvra=rule A { condition: true }\n;read=" + readRules + ";");
+    }
+}
+
+// Asking the tools their versions and compiling takes no more than the scan's
+// own limit, and a matcher no more than what is left of it and the margin
+// by which it ends by itself.
+TEST_F(Compiled, MakingTheRulesReadyKeepsTheScansTimeLimit) {
+    scanner.timeout = 5;
+    scan();
+    ASSERT_FALSE(tools.lines.empty());
+    for (std::size_t i = 0; i < tools.lines.size(); ++i) {
+        SCOPED_TRACE(tools.lines[i]);
+        const bool matcher = tools.lines[i].rfind(tools.engine.string() + " -w ", 0) == 0;
+        EXPECT_LE(tools.limits[i], matcher ? scanner.timeout + 10 : scanner.timeout);
     }
 }
 

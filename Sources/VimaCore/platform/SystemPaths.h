@@ -13,8 +13,6 @@ std::filesystem::path under(const std::filesystem::path& root, std::string_view 
 std::filesystem::path home();
 // The user's Application Support folder.
 std::filesystem::path applicationSupport();
-// The user's cache folder: what is kept there can be made again.
-std::filesystem::path caches();
 
 // The running program's own file; absent when the system does not say.
 std::optional<std::filesystem::path> ownProgram();

@@ -51,11 +51,6 @@ fs::path applicationSupport() {
     return home() / ".local" / "share";
 }
 
-fs::path caches() {
-    if (auto value = environment("XDG_CACHE_HOME"); value && fs::path(*value).is_absolute()) return *value;
-    return home() / ".cache";
-}
-
 // Linux keeps no per-user Darwin cache folder.
 std::optional<fs::path> darwinUserCacheDir() { return std::nullopt; }
 

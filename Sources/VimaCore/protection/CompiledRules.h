@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,11 +31,13 @@ struct Tools {
     std::filesystem::path compiler;
 };
 
-// The rules of `sources` compiled into `into` within `seconds`; nothing when
-// they cannot be (a compiler of another version than the matcher, whose
-// compiled rules the matcher would refuse; a rule file that does not
-// compile): the caller then hands the matcher the rule files themselves.
-std::optional<std::filesystem::path> compile(const Tools& tools, const std::vector<Source>& sources, double seconds,
+// The rules of `sources` compiled into `into` by `deadline` (the tools'
+// versions asked on the way); nothing when they cannot be (a compiler of
+// another version than the matcher, whose compiled rules the matcher would
+// refuse; a rule file that does not compile; no time left): the caller then
+// hands the matcher the rule files themselves.
+std::optional<std::filesystem::path> compile(const Tools& tools, const std::vector<Source>& sources,
+                                             std::chrono::steady_clock::time_point deadline,
                                              const Environment::RunnerFor& runners,
                                              const std::shared_ptr<StopFlag>& stop, const RunFolder& into);
 

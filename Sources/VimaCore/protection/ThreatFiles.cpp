@@ -34,8 +34,8 @@ constexpr std::size_t kLongestPath = 4095;
 // listings in flight.
 constexpr std::size_t kLeastWalkers = 4;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-// Files handed over at once from one listing: a folder of millions of
-// files is not held whole.
+// Files handed over at once from one listing: the records of a folder of
+// millions of files are not held whole (its listing still holds every name).
 constexpr std::size_t kHandOver = 4096;
 // A matcher loads the rules at each run: a batch is not cut before it holds
 // this much work, nor grows past the other bound.
@@ -56,13 +56,13 @@ bool within(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+}  // namespace
+
 std::optional<Id> idOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return Id{st.st_dev, st.st_ino};
 }
-
-}  // namespace
 
 std::string absolute(const std::string& target) {
     std::error_code error;
@@ -91,9 +91,17 @@ int listFolder(int folder, const std::string&, std::vector<SafeTree::Listed>& en
 
 struct Feed::State {
     explicit State(Options given)
-        : options(std::move(given)), unstarted(options.takers), unreadable(options.mostNamed) {}
+        : options(std::move(given)),
+          mostQueuedBytes(std::max<std::size_t>(2, options.takers) * options.mostListBytes),
+          mostQueuedFiles(std::max<std::size_t>(2, options.takers) * options.mostFiles),
+          unstarted(options.takers),
+          unreadable(options.mostNamed) {}
 
     const Options options;
+    // The queue holds at most a batch of the most paths, or of the most
+    // files, for every matcher (two for one).
+    const std::size_t mostQueuedBytes;
+    const std::size_t mostQueuedFiles;
     std::mutex lock;
     // Walkers wait for folders to list and for room among the batches;
     // takers for batches.
@@ -107,8 +115,8 @@ struct Feed::State {
     std::size_t unstarted = 0;
     // Every folder was listed.
     bool walked = false;
-    // The walk was finished: the walkers leave. Read by a walker between
-    // the hand-overs of a long listing, without the lock.
+    // The walk was finished: the walkers leave. Read by a walker at each
+    // entry of a listing, without the lock.
     std::atomic<bool> over{false};
     // Files found and not yet taken, oldest first, with their sums.
     std::deque<File> queued;
@@ -125,14 +133,14 @@ struct Feed::State {
     bool stopped() const { return options.stop && options.stop->stopped(); }
     bool leaving() const { return over || stopped(); }
 
-    // Queues the files, waiting while the queue holds a batch of the most
-    // paths for every matcher (two for one).
+    bool full() const { return queuedBytes >= mostQueuedBytes || queued.size() >= mostQueuedFiles; }
+
+    // Queues the files, waiting while the queue is full.
     void add(std::unique_lock<std::mutex>& hold, std::vector<File>& files) {
-        const std::size_t mostQueued = std::max<std::size_t>(2, options.takers) * options.mostListBytes;
         for (auto& file : files) {
-            if (queuedBytes >= mostQueued) {
+            if (full()) {
                 takers.notify_all();
-                walkers.wait(hold, [&] { return queuedBytes < mostQueued || leaving(); });
+                walkers.wait(hold, [&] { return !full() || leaving(); });
             }
             if (leaving()) return;
             queuedWeight += file.bytes + fileWeight;
@@ -144,10 +152,10 @@ struct Feed::State {
     }
 
     // Whether a free matcher takes what is queued now rather than wait for
-    // more: enough for a run, or no folder waits to be listed (the walk is
-    // ending, or a slow listing holds it up).
+    // more: enough for a run, a full queue the walk waits on, or no folder
+    // waits to be listed (the walk is ending, or a slow listing holds it up).
     bool worthTaking() const {
-        return !queued.empty() && (queuedWeight >= kLeastWeight || pending.empty());
+        return !queued.empty() && (queuedWeight >= kLeastWeight || full() || pending.empty());
     }
     void wakeTakers() {
         if (waitingTakers > 0 && worthTaking()) takers.notify_all();
@@ -203,6 +211,7 @@ void listOne(State& s, const Pending& folder, std::vector<Pending>& inside) {
         s.add(hold, files);
     };
     for (auto& entry : entries) {
+        if (s.over) return;
         if (files.size() >= kHandOver) {
             handOver();
             if (s.leaving()) return;
@@ -251,8 +260,14 @@ void walkOn(const std::shared_ptr<State>& s) {
             std::vector<Pending> inside;
             listOne(*s, folder, inside);
             hold.lock();
-            for (auto& each : inside) s->pending.push_back(std::move(each));
             --s->listing;
+            if (s->leaving()) {
+                // The folders it found are not walked: they close as it
+                // leaves, without the lock.
+                hold.unlock();
+                return;
+            }
+            for (auto& each : inside) s->pending.push_back(std::move(each));
             s->walkers.notify_all();
             s->wakeTakers();
             continue;
@@ -341,6 +356,7 @@ void sortOut(State& s, const std::vector<std::string>& targets, std::vector<Pend
 void begin(const std::shared_ptr<State>& s, const std::vector<std::string>& targets, std::size_t walkers) {
     std::vector<Pending> roots;
     sortOut(*s, targets, roots);
+    if (s->leaving()) return;
     {
         std::lock_guard hold(s->lock);
         for (auto& root : roots) s->pending.push_back(std::move(root));
@@ -409,17 +425,24 @@ Summary Feed::finish() {
     if (!state_) return out;
     const std::shared_ptr<State> s = std::move(state_);
     if (s->stopKey && s->options.stop) s->options.stop->remove(*s->stopKey);
-    std::lock_guard hold(s->lock);
-    s->over = true;
-    out.whole = s->walked && s->queued.empty() && !s->failure;
-    out.left = Named(s->options.mostNamed);
-    for (const auto& file : s->queued) out.left.add(file.path);
-    s->queued.clear();
-    out.unreadable = std::move(s->unreadable);
-    out.linked = std::move(s->linked);
-    out.failure = s->failure;
-    s->walkers.notify_all();
-    s->takers.notify_all();
+    // A walker held up in a listing keeps the state alive: the folders still
+    // to be listed, each holding the one it was found in open, are closed
+    // here, without the lock.
+    std::vector<Pending> unlisted;
+    {
+        std::lock_guard hold(s->lock);
+        s->over = true;
+        out.whole = s->walked && s->queued.empty() && !s->failure;
+        out.left = Named(s->options.mostNamed);
+        for (const auto& file : s->queued) out.left.add(file.path);
+        s->queued.clear();
+        unlisted.swap(s->pending);
+        out.unreadable = std::move(s->unreadable);
+        out.linked = std::move(s->linked);
+        out.failure = s->failure;
+        s->walkers.notify_all();
+        s->takers.notify_all();
+    }
     return out;
 }
 

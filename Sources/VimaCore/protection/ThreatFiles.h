@@ -39,6 +39,9 @@ struct Id {
     auto operator<=>(const Id&) const = default;
 };
 
+// The object at `path`, a link followed; nothing when it cannot be reached.
+std::optional<Id> idOf(const std::string& path);
+
 struct File {
     std::string path;
     std::int64_t bytes = 0;

@@ -32,6 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using ThreatFiles::Id;
+using ThreatFiles::idOf;
 
 const std::string appleSource = "Apple XProtect";
 constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
@@ -45,12 +46,6 @@ constexpr const char* scanFolderPrefix = "kelvra-vima-scan-";
 constexpr double kMargin = 10;
 // The most of a matcher's complaint that the report carries.
 constexpr std::size_t kLongestComplaint = 300;
-
-std::optional<Id> idOf(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return Id{st.st_dev, st.st_ino};
-}
 
 // The program's own rule files hold the rules' strings as plain text, and so
 // do the compiled rules in the scan's own folder: they would match
@@ -191,12 +186,14 @@ private:
         std::string list;
         std::vector<fs::path> made;
         const fs::path aliases = setup_.folder.path() / "a";
+        const bool aliasing =
+            std::any_of(files.begin(), files.end(), [](const ThreatFiles::File& file) { return !listable(file.path); }) &&
+            (::mkdir(aliases.c_str(), 0700) == 0 || errno == EEXIST);
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::string path = files[i].path;
             if (!listable(path)) {
                 path = (aliases / (number + "-" + std::to_string(i))).string();
-                if ((::mkdir(aliases.c_str(), 0700) != 0 && errno != EEXIST) ||
-                    ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
+                if (!aliasing || ::symlink(files[i].path.c_str(), path.c_str()) != 0) {
                     std::lock_guard hold(tally.lock);
                     tally.unreadable.add(files[i].path);
                     continue;
@@ -239,7 +236,7 @@ private:
         args.insert(args.begin(), line.begin() + 1, line.end());
         // Its answer comes through the pipe's buffer, not line by line (a
         // system call for each file it names).
-        return setup_.runners(std::max(left, 1.0) + kMargin, setup_.stop)->run(line.front(), args);
+        return setup_.runners(std::max(left, 0.0) + kMargin, setup_.stop)->run(line.front(), args);
     }
 
     // What one answer tells of the batch's files, added to the tally.
@@ -291,9 +288,8 @@ std::vector<std::string> ruleArguments(const ThreatScanner& scanner, bool withSy
     std::vector<CompiledRules::Source> sources = {{"kelvra", scanner.rulesFile}};
     if (withSystem) sources.push_back({"apple", *scanner.system});
     sources.push_back({"read", readRules});
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (auto compiled =
-            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, left, runners, stop, folder))
+            CompiledRules::compile({*scanner.engine, *scanner.compiler}, sources, deadline, runners, stop, folder))
         return {"-C", compiled->string()};
     return files;
 }
