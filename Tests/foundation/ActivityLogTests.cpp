@@ -7,6 +7,7 @@
 #include "base/FileIO.h"
 #include "foundation/Iso8601.h"
 #include "fixtures/FakeHome.h"
+#include "support/HeldLock.h"
 #include "support/EnumRoundTrip.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +157,27 @@ TEST(ActivityLog, KeepsTheStoredOrderAndPutsTheNewEntryInFront) {
     EXPECT_EQ(stored[0].count, 0);
     const ActivityEntry entry(day(0), Kind::cleanup, 0, 0);
     EXPECT_EQ(log.add(entry), (std::vector<ActivityEntry>{entry, stored[0], stored[1]}));
+}
+
+// Another copy of the program that keeps the history does not hold up an
+// addition for good: after a while the file is left as it was, and the
+// caller still has the list to show.
+TEST(ActivityLog, AHistoryHeldByAnotherProcessIsLeftAsItWas) {
+    FakeHome fixture;
+    ActivityLog log(fixture / "activity.json");
+    const ActivityEntry first(day(1), Kind::checkup, 0, 0), second(day(2), Kind::cleanup, 1, 100);
+    log.add(first);
+    const std::string before = *FileIO::read(log.file);
+    HeldLock other(fixture / "activity.lock");
+    ASSERT_TRUE(other);
+    log.lockWait = std::chrono::milliseconds(50);
+
+    EXPECT_EQ(log.add(second), (std::vector<ActivityEntry>{second, first}));
+    EXPECT_EQ(FileIO::read(log.file), before);
+
+    other.release();
+    log.add(second);
+    EXPECT_EQ(log.load(), (std::vector<ActivityEntry>{second, first}));
 }
 
 }  // namespace

@@ -19,35 +19,29 @@ UniqueFd openLockFile(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<FileLock> FileLock::take(const std::filesystem::path& file, Wait wait, int* error) {
-    auto failed = [&](int value) -> std::optional<FileLock> {
-        if (error) *error = value;
-        return std::nullopt;
-    };
-    UniqueFd fd = openLockFile(file);
-    if (fd.fd < 0) return failed(errno);
-    while (::flock(fd.fd, LOCK_EX | (wait == Wait::no ? LOCK_NB : 0)) != 0) {
-        if (errno == EINTR) continue;
-        return failed(errno);
-    }
-    if (error) *error = 0;
-    return FileLock(std::move(fd));
+    return takeWithin(file, wait == Wait::no ? std::optional(std::chrono::milliseconds(0)) : std::nullopt, error);
 }
 
 std::optional<FileLock> FileLock::take(const std::filesystem::path& file, std::chrono::milliseconds patience,
                                        int* error) {
+    return takeWithin(file, patience, error);
+}
+
+std::optional<FileLock> FileLock::takeWithin(const std::filesystem::path& file,
+                                             std::optional<std::chrono::milliseconds> patience, int* error) {
     auto failed = [&](int value) -> std::optional<FileLock> {
         if (error) *error = value;
         return std::nullopt;
     };
     UniqueFd fd = openLockFile(file);
     if (fd.fd < 0) return failed(errno);
-    // The system's lock has no time limit of its own: it is asked again,
-    // less often the longer it stays taken.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    // The system's lock has no time limit of its own: a bounded wait asks
+    // again, less often the longer it stays taken.
+    const auto deadline = std::chrono::steady_clock::now() + patience.value_or(std::chrono::milliseconds(0));
     std::chrono::milliseconds pause{1};
-    while (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd.fd, LOCK_EX | (patience ? LOCK_NB : 0)) != 0) {
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return failed(errno);
+        if (!patience || errno != EWOULDBLOCK) return failed(errno);
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return failed(EWOULDBLOCK);
         std::this_thread::sleep_for(

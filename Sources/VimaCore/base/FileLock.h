@@ -23,6 +23,10 @@ public:
                                         int* error = nullptr);
 
 private:
+    // Without `patience`, waits for as long as another holds the lock.
+    static std::optional<FileLock> takeWithin(const std::filesystem::path& file,
+                                              std::optional<std::chrono::milliseconds> patience, int* error);
+
     explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;
 };

@@ -139,6 +139,37 @@ LiveRuns& liveRuns() {
     return *runs;
 }
 
+// One run's place among the live runs and with its stop flag, given up
+// however the run ends: a run that fails half-way leaves no pointer behind
+// for killAll and no terminator for the stop flag to call.
+class LiveRun {
+public:
+    std::optional<std::uint64_t> registration;
+
+    LiveRun(Child* child, StopFlag* stop) : child_(child), stop_(stop) {
+        std::lock_guard guard(liveRuns().lock);
+        liveRuns().children.insert(child_);
+    }
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+    ~LiveRun() { end(); }
+
+    void endStop() {
+        if (registration) stop_->remove(*std::exchange(registration, std::nullopt));
+    }
+
+    void end() {
+        endStop();
+        if (!child_) return;
+        std::lock_guard guard(liveRuns().lock);
+        liveRuns().children.erase(std::exchange(child_, nullptr));
+    }
+
+private:
+    Child* child_;
+    StopFlag* stop_;
+};
+
 void closeIfOpen(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -254,17 +285,13 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     const auto started = Clock::now();
     auto child = std::make_shared<Child>();
     child->pid = pid;
-    {
-        std::lock_guard guard(liveRuns().lock);
-        liveRuns().children.insert(child.get());
-    }
+    LiveRun live(child.get(), stop.get());
 
     // The registration lasts until the output is collected: a stop during
     // that wait ends whatever the program left running with the pipes.
-    std::optional<std::uint64_t> registration;
     if (stop) {
         const auto r = stop->add([child] { child->terminate(); });
-        registration = r.key;
+        live.registration = r.key;
         if (r.alreadyStopped) child->terminate();
     }
 
@@ -320,12 +347,9 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& args, 
     }
     for (auto& stream : streams) closeIfOpen(stream.fd);
     closeIfOpen(exitFd);
-    if (registration) stop->remove(*registration);
+    live.endStop();
     child->reap();
-    {
-        std::lock_guard guard(liveRuns().lock);
-        liveRuns().children.erase(child.get());
-    }
+    live.end();
 
     ShellResult result;
     result.timedOut = timedOut;

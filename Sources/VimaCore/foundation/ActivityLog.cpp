@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
@@ -125,9 +126,12 @@ std::vector<ActivityEntry> ActivityLog::load() const {
 
 std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
     // The Trash manager tells the history of a clean cut short from its own
-    // thread: one addition at a time, so that none is lost.
+    // thread: one addition at a time, so that none is lost. Another copy of
+    // the program that keeps the history longer than `lockWait` is stuck; the
+    // addition is then not written rather than holding up the window.
     std::filesystem::path lockFile = file;
-    const auto lock = FileLock::take(lockFile.replace_extension(".lock"), FileLock::Wait::yes);
+    int error = 0;
+    const auto lock = FileLock::take(lockFile.replace_extension(".lock"), lockWait, &error);
     std::vector<ActivityEntry> stored = load();
     // A clean told by its own end and by the settling of its record, which
     // may both come, is told once.
@@ -142,6 +146,6 @@ std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
         entries.push_back(std::move(e));
     }
     // The caller shows the new list even when it could not be written.
-    JsonFile::write(file, encode(entries));
+    if (error != EWOULDBLOCK) JsonFile::write(file, encode(entries));
     return entries;
 }

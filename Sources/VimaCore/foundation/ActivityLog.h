@@ -50,6 +50,8 @@ std::optional<ActivityEntry::Kind> activityKind(std::string_view raw);
 struct ActivityLog {
     static constexpr std::size_t limit = 200;
     std::filesystem::path file;
+    // How long an addition waits for another process to let the history go.
+    std::chrono::milliseconds lockWait{3000};
 
     explicit ActivityLog(std::filesystem::path file) : file(std::move(file)) {}
 

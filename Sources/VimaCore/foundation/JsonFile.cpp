@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <unicode/utf8.h>
 
 #include "base/FileIO.h"
+#include "base/Text.h"
 
 using nlohmann::json;
 
@@ -24,59 +27,33 @@ constexpr std::size_t kValuesPerClockCheck = 4096;
 constexpr std::string_view kMark = "\xEF\xB7\x90";
 constexpr char kHex[] = "0123456789abcdef";
 
-// The length of the valid UTF-8 sequence at `at`, or 0 (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF).
-std::size_t sequenceAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    if (first < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
-
 bool needsMarks(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceAt(text, at);
-        if (length == 0 || (length == kMark.size() && text.substr(at, length) == kMark)) return true;
-        at += length;
-    }
-    return false;
+    return !Text::wellFormedUtf8(text) || text.find(kMark) != std::string_view::npos;
 }
 
 std::string marked(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t length = text.size();
     std::string out;
-    out.reserve(text.size() + 16);
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceAt(text, at);
-        if (length == 0) {
-            const auto byte = static_cast<unsigned char>(text[at++]);
-            out += kMark;
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
+    out.reserve(length + 16);
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        const std::string_view sequence = text.substr(start, at - start);
+        if (c < 0) {
+            // Each byte on its own: none of an ill-formed sequence's bytes
+            // after its first can begin a well-formed one.
+            for (const char raw : sequence) {
+                const auto byte = static_cast<unsigned char>(raw);
+                out += kMark;
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            }
             continue;
         }
-        const std::string_view sequence = text.substr(at, length);
         out += sequence;
         if (sequence == kMark) out += kMark;
-        at += length;
     }
     return out;
 }

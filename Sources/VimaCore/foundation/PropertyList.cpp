@@ -51,36 +51,6 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past
-// U+10FFFF. macOS refuses a list whose text is anything else.
-bool isUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c == 0xE0) length = 3, low = 0xA0;
-        else if (c == 0xED) length = 3, high = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) length = 3;
-        else if (c == 0xF0) length = 4, low = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) length = 4;
-        else if (c == 0xF4) length = 4, high = 0x8F;
-        else return false;
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += length;
-    }
-    return true;
-}
-
 bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
@@ -293,7 +263,7 @@ private:
             if (!fits(o->at, o->count)) return false;
             out.kind = o->type == 0x4 ? Kind::data : Kind::string;
             out.text.assign(reinterpret_cast<const char*>(data_ + o->at), o->count);
-            return out.kind == Kind::data || isUtf8(out.text);
+            return out.kind == Kind::data || Text::wellFormedUtf8(out.text);
         case 0x6: {
             if (o->count > (tableOffset_ - o->at) / 2) return false;
             out.kind = Kind::string;
@@ -416,7 +386,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
             pugi::xml_node value = nextElement(child.next_sibling());
             if (!value) return false;
             out.keys.push_back(elementText(child));
-            if (!isUtf8(out.keys.back())) return false;
+            if (!Text::wellFormedUtf8(out.keys.back())) return false;
             out.items.emplace_back();
             if (!fromXml(value, out.items.back())) return false;
             child = value;
@@ -442,7 +412,7 @@ bool fromXml(const pugi::xml_node& node, PlistValue& out) {
     if (name == "string") {
         out.kind = Kind::string;
         out.text = elementText(node);
-        return isUtf8(out.text);
+        return Text::wellFormedUtf8(out.text);
     }
     if (name == "true" || name == "false") {
         out.kind = Kind::boolean;
@@ -664,7 +634,7 @@ std::optional<std::string> decodedText(std::string_view bytes) {
         });
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (!isUtf8(bytes)) return std::nullopt;
+    if (!Text::wellFormedUtf8(bytes)) return std::nullopt;
     return std::string(bytes);
 }
 

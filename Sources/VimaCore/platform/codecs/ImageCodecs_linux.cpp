@@ -39,9 +39,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Every decoder reads the one descriptor the caller opened and checked, each
-// from the start through a copy of its own: the file is never opened again
-// by its name, which may lead elsewhere by now.
+// Every decoder reads the one descriptor the caller opened and checked: the
+// file is never opened again by its name, which may lead elsewhere by now. A
+// stream is given a copy only because fclose closes what it is given; the
+// copy shares the descriptor's offset, so the stream starts by going back.
 File openFile(int fd) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return nullptr;
