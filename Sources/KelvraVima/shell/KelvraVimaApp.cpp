@@ -183,6 +183,8 @@ bool KelvraVimaApp::showSettings() {
     return true;
 }
 
+QQuickWindow* KelvraVimaApp::popoverWindow() const { return popoverView_.get(); }
+
 QQuickView* KelvraVimaApp::popoverView() {
     if (!popover_) {
         // Made once for the life of the popover; its readings run only
