@@ -301,13 +301,16 @@ std::string AppModel::keptAsideNote(const fs::path& aside) {
 
 void AppModel::settleTrashRecord() {
     // After what the history was told: the record then adds nothing to it.
-    QFuture<RecordSight> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
-        (void)trash.recover();
-        return readSight(trash);
+    using Settled = std::pair<std::optional<fs::path>, RecordSight>;
+    QFuture<Settled> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
+        std::optional<fs::path> aside = trash.recover().keptAside;
+        return Settled(std::move(aside), readSight(trash));
     });
-    (void)[](QPointer<AppModel> self, QFuture<RecordSight> settled) -> QCoro::Task<> {
-        RecordSight sight = co_await settled;
-        if (self) self->seeSight(std::move(sight));
+    (void)[](QPointer<AppModel> self, QFuture<Settled> settled) -> QCoro::Task<> {
+        auto [aside, sight] = co_await settled;
+        if (!self) co_return;
+        if (aside) self->setStopNote(keptAsideNote(*aside));
+        self->seeSight(std::move(sight));
     }(this, std::move(settling));
 }
 

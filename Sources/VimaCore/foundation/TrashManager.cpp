@@ -804,6 +804,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Prog
     Clean clean = begin(std::nullopt);
     clean.trash(items, outcome, progress, stop);
     clean.end(stop && stop->stopped());
+    outcome.keptAside = clean.keptAside();
     // Its caller keeps its history: the record has served once the manifest
     // holds it.
     if (clean.journal_) settle();
