@@ -236,10 +236,12 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
         return paths;
     };
     // Entries of the system's cache and log folders, deleted in one prompt.
+    // Without a prompt nothing is tried, so nothing is recorded as under way.
     // What counts is what is gone afterwards: a path the task would not hand
     // to the prompt stays, and says so.
     if (const std::vector<std::string> paths = noted(
-            Refusal::needsAdministrator, [&](const std::string& path) { return clean.removing(path, sizeOf(path)); });
+            Refusal::needsAdministrator,
+            [&](const std::string& path) { return !promptHere || clean.removing(path, sizeOf(path)); });
         !paths.empty()) {
         std::set<std::string> gone;
         const bool ran = promptHere && AdminTask::remove(paths, privileged);
@@ -259,7 +261,9 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
     // Trash in one prompt; only the moves that arrived count.
     if (const std::vector<std::string> paths =
             noted(Refusal::needsAdministratorToTrash,
-                  [&](const std::string& path) { return clean.administratorTrashing(path, "", sizeOf(path)); });
+                  [&](const std::string& path) {
+                      return !promptHere || clean.administratorTrashing(path, "", sizeOf(path));
+                  });
         !paths.empty()) {
         std::set<std::string> arrived;
         if (const auto moved = promptHere ? AdminTask::trash(paths, privileged) : std::nullopt) {
