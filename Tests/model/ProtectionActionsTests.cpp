@@ -12,6 +12,7 @@
 #include "ActionsFixture.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "foundation/TrashJournal.h"
 #include "support/AccessTable.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +201,27 @@ TEST(StartupItemRemoval, MovesTheItemAndTakesItOffTheList) {
     EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::cleanup);
     EXPECT_EQ(f.model->activity()[0].count, 1);
     EXPECT_EQ(f.model->activity()[0].bytes, size);
+}
+
+// An earlier record this program could never have written, met by a removal
+// that is no clean, is kept aside and said as a clean says it.
+TEST(StartupItemRemoval, SaysThatARecordThatCanNeverBeSettledWasKeptAside) {
+    Actions f;
+    fs::create_directories(TrashJournal::of(f.support() / "last-cleanup.json") / "inside");
+    BackgroundItem agent;
+    agent.scope = BackgroundItem::Scope::userAgent;
+    agent.label = "a";
+    agent.path = f.home.file("Library/LaunchAgents/a.plist", 10).string();
+
+    QCoro::waitFor(f.model->trashStartupItem(agent));
+
+    EXPECT_TRUE(fs::exists(f.trashed("a.plist")));
+    std::vector<std::string> kept;
+    for (const std::string& name : FileIO::names(f.support()).value_or(std::vector<std::string>{}))
+        if (name.starts_with("last-cleanup.journal.unreadable-")) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(f.model->stopNote(), "An earlier record of a cleanup could never be read; it was kept aside as " +
+                                       kept[0] + " in the application data folder, and cleaning goes on.");
 }
 
 TEST(StartupItemRemoval, AnItemTheGuardRefusesStaysListed) {

@@ -207,6 +207,29 @@ TEST(Trash, AMoveAcrossFileSystemsNeverCarriesNorEmptiesAFolderMountedInside) {
     EXPECT_EQ(FileIO::read(home / "Documents/report.txt"), "precious");
 }
 
+TEST(Trash, OpeningUpACopyLeavesTheModesOfAFolderMountedInsideIt) {
+    FakeHome home;
+    home.folder("Documents/locked/deep");
+    home.folder(".Trash/.moving-copy/kept/inner");
+    const int status = privateMountsStatus([&] {
+        if (!bindMount(home.path("Documents/locked"), home.path(".Trash/.moving-copy/kept/inner")))
+            _exit(cannotMount);
+        for (const char* folder : {"Documents/locked/deep", "Documents/locked", ".Trash/.moving-copy/kept"})
+            fs::permissions(home / folder, fs::perms(0500));
+        SafeTree::Entry copy;
+        if (SafeTree::reach(home / ".Trash/.moving-copy", copy) != 0) return false;
+        FileMove::openUp(copy);
+        const bool mountedKept = modeOf(home / "Documents/locked") == 0500 &&
+                                 modeOf(home / "Documents/locked/deep") == 0500;
+        const bool ownOpened = modeOf(home / ".Trash/.moving-copy/kept") == 0700;
+        if (!mountedKept) std::fprintf(stderr, "the mounted folder's modes changed\n");
+        if (!ownOpened) std::fprintf(stderr, "the copy's own folder stayed read-only\n");
+        return mountedKept && ownOpened;
+    });
+    if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST(Trash, WhatAppearsInAFolderWhileItIsCarriedAcrossStaysWhereItIs) {
     if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     FakeHome home;

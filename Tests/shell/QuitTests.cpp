@@ -109,6 +109,38 @@ TEST(SingleInstance, AStartGoesOnOnceTheEndingWindowLetsGoOfTheLock) {
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
 }
 
+// A start asked to end while it waits for a window that holds the lock and
+// answers nothing ends then, with a failure and no window of its own.
+TEST(SingleInstance, AStartWaitingForTheLockEndsOnASignal) {
+    ScratchFolder runtime("instance");
+    const QString socket = QString::fromStdString((runtime / "services").string());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess hung, next;
+    for (QProcess* probe : {&hung, &next}) probe->setProcessEnvironment(environment);
+    hung.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("hold-lock"), socket, QStringLiteral("until-ended")});
+    const auto hear = [](QProcess& probe, QByteArray& said, const char* what) {
+        // The bound only keeps a failing run from hanging.
+        while (!said.contains(what) && probe.waitForReadyRead(60000)) said += probe.readAllStandardOutput();
+        return said.contains(what);
+    };
+    QByteArray hungSaid, said;
+    ASSERT_TRUE(hear(hung, hungSaid, "holding")) << hung.readAllStandardError().toStdString();
+    next.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("instance"), socket});
+    ASSERT_TRUE(hear(next, said, "claiming")) << next.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+    ASSERT_TRUE(next.waitForFinished(60000));
+    said += next.readAllStandardOutput();
+    EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(next.exitCode(), 0);
+    EXPECT_FALSE(said.contains("listening"));
+    // Not the end of the wait for an answer, which comes 20 s later.
+    EXPECT_FALSE(next.readAllStandardError().contains("does not answer"));
+    EXPECT_EQ(hung.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(hung.processId()), SIGKILL);
+    hung.waitForFinished(60000);
+}
+
 // Quitting from the menu, or a signal from the system or the terminal,
 // while documents go to the Trash: the clean stops at its next item, the
 // program ends, and the history and Undo tell what had gone; after a

@@ -236,10 +236,12 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
         return paths;
     };
     // Entries of the system's cache and log folders, deleted in one prompt.
+    // Without a prompt nothing is tried, so nothing is recorded as under way.
     // What counts is what is gone afterwards: a path the task would not hand
     // to the prompt stays, and says so.
     if (const std::vector<std::string> paths = noted(
-            Refusal::needsAdministrator, [&](const std::string& path) { return clean.removing(path, sizeOf(path)); });
+            Refusal::needsAdministrator,
+            [&](const std::string& path) { return !promptHere || clean.removing(path, sizeOf(path)); });
         !paths.empty()) {
         std::set<std::string> gone;
         const bool ran = promptHere && AdminTask::remove(paths, privileged);
@@ -259,7 +261,9 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
     // Trash in one prompt; only the moves that arrived count.
     if (const std::vector<std::string> paths =
             noted(Refusal::needsAdministratorToTrash,
-                  [&](const std::string& path) { return clean.administratorTrashing(path, "", sizeOf(path)); });
+                  [&](const std::string& path) {
+                      return !promptHere || clean.administratorTrashing(path, "", sizeOf(path));
+                  });
         !paths.empty()) {
         std::set<std::string> arrived;
         if (const auto moved = promptHere ? AdminTask::trash(paths, privileged) : std::nullopt) {
@@ -301,13 +305,16 @@ std::string AppModel::keptAsideNote(const fs::path& aside) {
 
 void AppModel::settleTrashRecord() {
     // After what the history was told: the record then adds nothing to it.
-    QFuture<RecordSight> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
-        (void)trash.recover();
-        return readSight(trash);
+    using Settled = std::pair<std::optional<fs::path>, RecordSight>;
+    QFuture<Settled> settling = QtConcurrent::run(&trashThread(), [trash = trash_] {
+        std::optional<fs::path> aside = trash.recover().keptAside;
+        return Settled(std::move(aside), readSight(trash));
     });
-    (void)[](QPointer<AppModel> self, QFuture<RecordSight> settled) -> QCoro::Task<> {
-        RecordSight sight = co_await settled;
-        if (self) self->seeSight(std::move(sight));
+    (void)[](QPointer<AppModel> self, QFuture<Settled> settled) -> QCoro::Task<> {
+        auto [aside, sight] = co_await settled;
+        if (!self) co_return;
+        if (aside) self->setStopNote(keptAsideNote(*aside));
+        self->seeSight(std::move(sight));
     }(this, std::move(settling));
 }
 

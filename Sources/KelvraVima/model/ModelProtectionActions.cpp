@@ -110,6 +110,7 @@ QCoro::Task<> AppModel::trashThreat(ThreatMatch threat) {
     if (!self) co_return;
     const TrashOutcome& outcome = done.outcome;
     setCanUndo(done.undoable);
+    if (outcome.keptAside) setStopNote(keptAsideNote(*outcome.keptAside));
     if (outcome.moved.empty()) {
         setThreatNote(notMovedNote(explanationFor(done.refusal)));
         co_return;
@@ -147,6 +148,7 @@ QCoro::Task<> AppModel::trashStartupItem(BackgroundItem item) {
     if (!self) co_return;
     const TrashOutcome& outcome = done.outcome;
     setCanUndo(done.undoable);
+    if (outcome.keptAside) setStopNote(keptAsideNote(*outcome.keptAside));
     if (outcome.moved.empty()) co_return;
     recordActivity(ActivityEntry::Kind::cleanup, 1, outcome.bytesMoved(), 1);
     (void)measureTrash();
@@ -208,6 +210,7 @@ QCoro::Task<> AppModel::removePrivacy() {
     // A group counts whole, even when some of its files stayed.
     for (const PrivacyItem& item : chosen) bytes += item.bytes;
     const TrashOutcome& outcome = done.outcome;
+    if (outcome.keptAside) setStopNote(keptAsideNote(*outcome.keptAside));
     const auto moved = static_cast<std::int64_t>(outcome.moved.size() + outcome.removed.size());
     recordActivity(ActivityEntry::Kind::cleanup, moved, bytes, static_cast<std::int64_t>(outcome.moved.size()));
     if (!outcome.moved.empty()) (void)measureTrash();

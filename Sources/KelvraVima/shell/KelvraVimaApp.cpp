@@ -183,6 +183,8 @@ bool KelvraVimaApp::showSettings() {
     return true;
 }
 
+QQuickWindow* KelvraVimaApp::popoverWindow() const { return popoverView_.get(); }
+
 QQuickView* KelvraVimaApp::popoverView() {
     if (!popover_) {
         // Made once for the life of the popover; its readings run only
@@ -329,6 +331,9 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
     const QString lock = ServiceSocket::instanceLock(socket);
     const QDeadlineTimer deadline(kHandOverWait);
     while (true) {
+        // Asked to end while waiting: the event loop that would hear it has
+        // not begun, and a window opened now would only quit at once.
+        if (quitAsked) return 1;
         int error = 0;
         held = FileLock::take(lock.toStdString(), FileLock::Wait::no, &error);
         // Where no lock can be made at all, nothing can tell of another window.

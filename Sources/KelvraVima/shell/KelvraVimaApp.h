@@ -16,7 +16,7 @@ class ModelBridge;
 class MonitorModel;
 class PopoverPresenter;
 class QMenu;
-#include <QQuickView>
+class QQuickView;
 class QQmlEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
@@ -55,7 +55,7 @@ public:
     QQuickWindow* togglePopoverAt(const QRect& icon);
     // The popover as a 320-wide window of its own, from the window's menu.
     QQuickWindow* showPopoverWindow();
-    QQuickWindow* popoverWindow() const { return popoverView_.get(); }
+    QQuickWindow* popoverWindow() const;
 
     // The process after the hand-over from the command line: forwards
     // "--uninstall PATH" to a running instance, else starts the windows.

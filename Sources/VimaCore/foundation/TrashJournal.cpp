@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "base/FileIO.h"
 #include "foundation/JsonFile.h"
 
 namespace fs = std::filesystem;
@@ -113,32 +115,21 @@ Found find(const fs::path& file) {
         found.state = Found::State::foreign;
         return found;
     };
+    // Looked at through a descriptor that only names it, and opened through
+    // that one: what is read is what was looked at, and a pipe never waits.
+    UniqueFd place(::open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (place.fd < 0) return errno == ENOENT ? found : unreadable(errno);
     struct stat named {};
-    if (::lstat(file.c_str(), &named) != 0) return errno == ENOENT ? found : unreadable(errno);
+    if (::fstat(place.fd, &named) != 0) return unreadable(errno);
     if (!S_ISREG(named.st_mode) || static_cast<std::uint64_t>(named.st_size) > mostBytes) return foreign();
-    // Never waits: what stands there by now may be a pipe.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd = FileIO::openPlain(place.fd);
     if (fd.fd < 0) {
         if (errno == EACCES || errno == EPERM) return foreign();
         return errno == ENOENT ? found : unreadable(errno);
     }
-    struct stat opened {};
-    if (::fstat(fd.fd, &opened) != 0) return unreadable(errno);
-    // Swapped since it was looked at: the next look tells.
-    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino || !S_ISREG(opened.st_mode))
-        return unreadable(EAGAIN);
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return unreadable(errno);
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > mostBytes) return foreign();
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::optional<std::string> read = FileIO::read(fd.fd, mostBytes);
+    if (!read) return unreadable(EIO);
+    const std::string& text = *read;
     found.lines = linesOf(text);
     if (!found.lines.empty()) {
         found.state = Found::State::journal;

@@ -773,7 +773,10 @@ void TrashManager::Clean::end(bool stopped) {
     journal_->flush();
     const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manager_->manifest));
     if (!lines) return;
-    const Fold f = fold(*lines, [&](const json& l) { return manager_->resolved(l, true); });
+    // Only the records of moves are kept here: a removal, which makes none,
+    // is not looked at, nor a partly removed folder walked to measure it.
+    const Fold f =
+        fold(*lines, [&](const json& l) { return text(l, "op") == kRemoving ? json() : manager_->resolved(l, true); });
     if (f.records.empty()) return;
     // The last batch is this clean's from now on.
     json written{{"date", iso8601(std::chrono::system_clock::now())}, {"records", f.records}, {"batch", batch_}};
@@ -804,6 +807,7 @@ TrashOutcome TrashManager::trash(const std::vector<CleanItem>& items, const Prog
     Clean clean = begin(std::nullopt);
     clean.trash(items, outcome, progress, stop);
     clean.end(stop && stop->stopped());
+    outcome.keptAside = clean.keptAside();
     // Its caller keeps its history: the record has served once the manifest
     // holds it.
     if (clean.journal_) settle();

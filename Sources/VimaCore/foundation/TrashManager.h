@@ -58,6 +58,8 @@ struct TrashOutcome {
     // whole: the copy is in the Trash and in the batch, so that Undo joins
     // it with what stayed (also listed in `skipped`, with that reason).
     std::vector<TrashRecord> partly;
+    // Where an earlier journal that could never be settled was kept aside.
+    std::optional<std::filesystem::path> keptAside;
     // The space freed or made recoverable: moved and removed together.
     std::int64_t bytesMoved() const;
 };

@@ -311,21 +311,33 @@ int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::
 // Gives the owner the right to empty every folder of a copy this move made,
 // which kept the source's modes: a read-only folder of it could not be
 // taken back otherwise. `expected`, when given, is what the entry must be.
-void openUp(int folder, const std::string& name, int depth, const struct stat* expected = nullptr) {
+// A folder on another mount than `mount`, the one the copy lies on, is none
+// of the copy's (its removal leaves it too): it is neither opened nor changed.
+void openUp(int folder, const std::string& name, const SafeTree::Mount& mount, int depth,
+            const struct stat* expected = nullptr) {
+    SafeTree::Mount where;
+    if (SafeTree::mountOf(folder, name, where) != 0 || !SafeTree::sameMount(where, mount)) return;
     UniqueFd opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (opened.fd < 0 || ::fstat(opened.fd, &st) != 0) return;
     if (expected && !SafeTree::sameObject(st, *expected)) return;
+    // A mount put in its place between the look and the open.
+    if (SafeTree::mountOf(opened.fd, "", where) != 0 || !SafeTree::sameMount(where, mount)) return;
     ::fchmod(opened.fd, (st.st_mode | S_IRWXU) & 07777);
     if (depth >= FileIO::deepestLevel) return;
     std::vector<SafeTree::Listed> entries;
     SafeTree::list(opened.fd, entries);
     for (const SafeTree::Listed& entry : entries)
-        if (entry.type == S_IFDIR || entry.type == 0) openUp(opened.fd, entry.name, depth + 1);
+        if (entry.type == S_IFDIR || entry.type == 0) openUp(opened.fd, entry.name, mount, depth + 1);
+}
+
+void openUp(int folder, const std::string& name, const struct stat* expected = nullptr) {
+    SafeTree::Mount mount;
+    if (SafeTree::mountOf(folder, "", mount) == 0) openUp(folder, name, mount, 0, expected);
 }
 
 int takeBack(int folder, const std::string& name) {
-    openUp(folder, name, 0);
+    openUp(folder, name);
     return SafeTree::removeAt(folder, name);
 }
 
@@ -449,7 +461,7 @@ int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin) {
     });
 }
 
-void openUp(const SafeTree::Entry& copy) { ::openUp(copy.folder.fd, copy.name, 0, &copy.identity); }
+void openUp(const SafeTree::Entry& copy) { ::openUp(copy.folder.fd, copy.name, &copy.identity); }
 
 int move(const SafeTree::Entry& from, int toFolder, const fs::path& toFolderPath, const std::string& name,
          const Steps& steps) {

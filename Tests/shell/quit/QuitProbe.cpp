@@ -6,7 +6,8 @@
 // got; it quits itself once some have gone, or waits for a signal. Its
 // fixture's folders stay for the test to look at. With "hold-lock", it holds
 // the lock of the one window of the user, as a window that is ending does,
-// and lets it go 300 ms later by ending.
+// and lets it go 300 ms later by ending; with "until-ended" after the socket,
+// as a window that hangs does, until it is ended.
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -68,10 +69,12 @@ int clean(bool quitItself) {
 // The one window of the user at `socket`, or a second start handing its
 // arguments to it: the first says what reaches it until a signal ends it.
 int instance(const QString& socket, const std::optional<std::string>& uninstall) {
+    // As the program does: a signal while the lock is awaited is heard.
+    KelvraVimaApp::quitOnSignals();
+    std::cout << "claiming" << std::endl;
     if (const std::optional<int> handedOver = KelvraVimaApp::claimInstance(socket, uninstall)) return *handedOver;
     auto* fixture = new ShellFixture;
     auto shell = std::make_unique<KelvraVimaApp>(fixture->wiring(), [](AppModel&) {});
-    KelvraVimaApp::quitOnSignals();
     FinderService services(&shell->model(), [](AppModel&, const std::string& path) {
         std::cout << "uninstall " << path << std::endl;
     });
@@ -82,12 +85,14 @@ int instance(const QString& socket, const std::optional<std::string>& uninstall)
     return KelvraVimaApp::runUntilQuit(std::move(shell));
 }
 
-// Holds the instance lock at `socket` for a short while, listening nowhere.
-int holdLock(const QString& socket) {
+// Holds the instance lock at `socket` for a short while, or with `untilEnded`
+// until the process is ended, listening nowhere.
+int holdLock(const QString& socket, bool untilEnded) {
     const std::optional<FileLock> held =
         FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no);
     if (!held) return 3;
     std::cout << "holding" << std::endl;
+    if (untilEnded) waitForever();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 0;
 }
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
-    if (mode == "hold-lock" && argc > 2) return holdLock(QString::fromLocal8Bit(argv[2]));
+    if (mode == "hold-lock" && argc > 2)
+        return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 && std::string_view(argv[3]) == "until-ended");
     if (mode == "instance" && argc > 2)
         return instance(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt);
     const bool stuck = mode == "stuck";
