@@ -13,6 +13,7 @@
 #include "foundation/Localization.h"
 #include "model/Alerts.h"
 #include "model/Settings.h"
+#include "platform/AdminPrompt.h"
 #include "platform/SettingsPanes.h"
 #include "protection/HijackDomains.h"
 
@@ -91,6 +92,12 @@ bool openAddress(const std::string& text, Opener& opener) {
 
 std::string noSettingsPanes() {
     return T("No System Settings on this system", "이 시스템에는 시스템 설정이 없습니다");
+}
+
+std::string noAdministratorPrompt() {
+    const std::string program(AdminPrompt::program());
+    return T("there is no administrator prompt on this system (" + program + " is missing)",
+             "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음)");
 }
 
 void restartHowTo(Alerts& alerts) {

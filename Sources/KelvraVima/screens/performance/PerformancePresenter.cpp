@@ -4,7 +4,6 @@
 
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
-#include "platform/AdminPrompt.h"
 #include "screens/performance/PerformanceText.h"
 #include "screens/protection/CheckupText.h"
 
@@ -96,7 +95,7 @@ QString PerformancePresenter::scrollTarget() const {
 bool PerformancePresenter::maintBusy() const { return model_ && model_->maintBusy(); }
 
 QString PerformancePresenter::maintNote() const {
-    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator(), AdminPrompt::program()));
+    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator()));
 }
 
 QString PerformancePresenter::summary() const {
