@@ -6,6 +6,7 @@
 #include "fixtures/FakeHome.h"
 #include "fixtures/ScratchFolder.h"
 #include "foundation/Analytics.h"
+#include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
 
@@ -46,6 +47,11 @@ TEST(FinderService, HandsTheFirstSelectedAppToTheUninstallAfterAnsweringTheReque
     f.settings->set("finder", false);
     EXPECT_EQ(service.uninstallApp({"/Applications/Tool.app"}),
               "Uninstalling apps handed over by other programs is off in Kelvra Vima's Settings.");
+    const std::optional<std::string> language = Lang::forced();
+    Lang::setForced("ko");
+    EXPECT_EQ(service.uninstallApp({"/Applications/Tool.app"}),
+              "Kelvra Vima 설정에서 ‘다른 프로그램이 넘긴 앱 제거’가 꺼져 있습니다.");
+    Lang::setForced(language);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.uninstalled.size(), 1U);
 }

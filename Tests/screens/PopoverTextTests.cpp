@@ -28,6 +28,14 @@ HealthReport scored(std::optional<int> score) {
     return report;
 }
 
+// No score because every check that ran is ignored; `errors` more could not run.
+HealthReport ignoring(int errors) {
+    HealthReport report = scored(std::nullopt);
+    report.ignoredCount = 2;
+    report.errors = errors;
+    return report;
+}
+
 std::vector<std::string> titles(const std::vector<Row>& rows) {
     std::vector<std::string> out;
     for (const auto& row : rows) out.push_back(row.title);
@@ -100,6 +108,8 @@ TEST(PopoverText, TheGradeBlockFollowsTheReport) {
         {std::nullopt, {std::nullopt, "neutral", "Not checked yet", "Run Smart Vima to see your Mac's health."}},
         // A checkup that ran and scored nothing says so, as the checkup does.
         {scored(std::nullopt), {std::nullopt, "neutral", "Could not check", "Mac health"}},
+        {ignoring(0), {std::nullopt, "neutral", "All checks ignored", "Mac health"}},
+        {ignoring(1), {std::nullopt, "neutral", "Could not check", "Mac health"}},
         {scored(95), {95, "good", "Excellent", "Mac health"}},
         {scored(70), {70, "good", "Good", "Mac health"}},
         {scored(45), {45, "warn", "Fair", "Mac health"}},
@@ -111,6 +121,7 @@ TEST(PopoverText, TheGradeBlockFollowsTheReport) {
     EXPECT_EQ(grade(std::nullopt).word, "아직 점검하지 않음");
     EXPECT_EQ(grade(std::nullopt).caption, "스마트 비마를 실행하면 맥의 건강 상태가 보입니다.");
     EXPECT_EQ(grade(scored(std::nullopt)).word, "확인하지 못했습니다");
+    EXPECT_EQ(grade(ignoring(0)).word, "점검을 모두 무시함");
 }
 
 TEST(PopoverText, LinesTellTheDevicesTheWiFiAndTheStartupDisk) {

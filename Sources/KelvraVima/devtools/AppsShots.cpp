@@ -45,7 +45,6 @@ namespace {
 constexpr std::int64_t MB = 1'000'000;
 const system_clock::time_point now = system_clock::from_time_t(1'797'000'000);
 
-// The one application the fixture says is open.
 // The pictures never open a window of the desktop: no file manager shows
 // anything, and nothing opens folders.
 class NoDesktop final : public Opener {
@@ -57,6 +56,7 @@ public:
     ShellResult run(const std::string&, const std::vector<std::string>&) const override { return {}; }
 };
 
+// The one application the fixture says is open.
 class OneRunning final : public RunningApps {
 public:
     std::vector<RunningApp> list() override { return {RunningApp{"com.figma.Desktop", "Figma", {}, true, {7}}}; }

@@ -1,11 +1,11 @@
 // kelvra-vima-tray-shot EDGE OUT.png
 // On a real display (Xvfb will do): the application opens its menu-bar
 // popover for a tray icon at the middle of the screen's EDGE (top, bottom,
-// left or right), as a click on the icon does, waits until the popover has
-// its first reading and its final height, and saves the whole screen with
-// the icon's place marked in red. The model is the real one, on an empty
-// temporary home. Language and appearance come from KELVRA_VIMA_LANG and
-// KELVRA_VIMA_APPEARANCE, as for kv-shot.
+// left or right), as a click on the icon does, waits until the popover's
+// height has stayed the same for two seconds (its first reading grows it),
+// and saves the whole screen with the icon's place marked in red. The model
+// is the real one, on an empty temporary home. Language and appearance come
+// from KELVRA_VIMA_LANG and KELVRA_VIMA_APPEARANCE, as for kv-shot.
 #include <cstdio>
 #include <memory>
 

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include "foundation/Analytics.h"
+#include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "model/Settings.h"
 #include "platform/ServicesMenu.h"
@@ -16,11 +17,7 @@ FinderService::FinderService(AppModel* model, Uninstall uninstall)
 
 std::optional<std::string> FinderService::uninstallApp(const std::vector<std::string>& selection) {
     if (!model_) return std::nullopt;
-    // Named as the settings name the box on this system.
-    if (!model_->settings().flag(QStringLiteral("finder")))
-        return ServicesMenu::available() ? "Finder integration is off in Kelvra Vima's Settings."
-                                         : "Uninstalling apps handed over by other programs is off in Kelvra Vima's "
-                                           "Settings.";
+    if (!model_->settings().flag(QStringLiteral("finder"))) return handOverBox().off;
     const auto app = std::find_if(selection.begin(), selection.end(), [](const std::string& path) {
         return std::filesystem::path(path).extension() == ".app";
     });
@@ -33,6 +30,15 @@ std::optional<std::string> FinderService::uninstallApp(const std::vector<std::st
         },
         Qt::QueuedConnection);
     return std::nullopt;
+}
+
+HandOverBox handOverBox() {
+    if (ServicesMenu::available())
+        return {T("Finder integration", "Finder 통합"),
+                T("Finder integration is off in Kelvra Vima's Settings.", "Kelvra Vima 설정에서 ‘Finder 통합’이 꺼져 있습니다.")};
+    return {T("Uninstall apps handed over by other programs", "다른 프로그램이 넘긴 앱 제거"),
+            T("Uninstalling apps handed over by other programs is off in Kelvra Vima's Settings.",
+              "Kelvra Vima 설정에서 ‘다른 프로그램이 넘긴 앱 제거’가 꺼져 있습니다.")};
 }
 
 void FinderService::showApp() {

@@ -33,6 +33,14 @@ private:
     Uninstall uninstall_;
 };
 
+// The settings box that lets other programs hand apps over, as this system
+// names it, and what a hand-over answers while the box is off.
+struct HandOverBox {
+    std::string title;
+    std::string off;
+};
+HandOverBox handOverBox();
+
 // The diagnostics the system gathers about this program: each crash with its
 // exception type when known, and the number of hangs.
 struct DiagnosticPayload {

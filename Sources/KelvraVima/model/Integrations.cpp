@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QUrl>
@@ -13,6 +12,7 @@
 #include "foundation/Localization.h"
 #include "model/Alerts.h"
 #include "model/Settings.h"
+#include "platform/AdminPrompt.h"
 #include "platform/SettingsPanes.h"
 #include "protection/HijackDomains.h"
 
@@ -28,6 +28,19 @@ public:
     bool exists() const override { return false; }
 };
 
+// The names the bus lists through `method`; none when it does not answer in
+// a short while. The question runs on a worker that quitting waits for, so a
+// stuck bus must not hold it for the bus's own timeout.
+QStringList busNames(QDBusConnection& bus, const QString& method) {
+    constexpr int kBusTimeoutMs = 2000;
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method),
+        QDBus::Block, kBusTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().toStringList();
+}
+
 class DesktopOpener final : public Opener {
 public:
     void open(const std::string& url) override {
@@ -40,10 +53,9 @@ public:
     bool showItem(const std::string& path) override {
         const QString service = QStringLiteral("org.freedesktop.FileManager1");
         QDBusConnection bus = QDBusConnection::sessionBus();
-        QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
         // Asked first: a call to a name no one holds goes nowhere and says nothing.
-        if (!names || !(names->isServiceRegistered(service).value() ||
-                        names->activatableServiceNames().value().contains(service)))
+        if (!bus.isConnected() || !(busNames(bus, QStringLiteral("ListNames")).contains(service) ||
+                                    busNames(bus, QStringLiteral("ListActivatableNames")).contains(service)))
             return false;
         QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
                                                            service, QStringLiteral("ShowItems"));
@@ -91,6 +103,12 @@ bool openAddress(const std::string& text, Opener& opener) {
 
 std::string noSettingsPanes() {
     return T("No System Settings on this system", "이 시스템에는 시스템 설정이 없습니다");
+}
+
+std::string noAdministratorPrompt() {
+    const std::string program(AdminPrompt::program());
+    return T("there is no administrator prompt on this system (" + program + " is missing)",
+             "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음)");
 }
 
 void restartHowTo(Alerts& alerts) {

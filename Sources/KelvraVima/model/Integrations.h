@@ -63,6 +63,10 @@ public:
 bool openAddress(const std::string& text, Opener& opener);
 // What a button that opens a settings pane says where this system has none.
 std::string noSettingsPanes();
+// Why what needs an administrator is not tried where this system has no
+// prompt to ask for one, as a clause that the sentences saying so are built
+// around.
+std::string noAdministratorPrompt();
 
 void restartHowTo(Alerts& alerts);
 void smartDriveHowTo(Alerts& alerts);

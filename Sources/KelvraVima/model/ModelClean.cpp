@@ -66,11 +66,7 @@ std::string shown(const Skip& skip) {
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
 // Where the system has no prompt, nobody is asked for a password: the
 // administrator's part of a clean is not tried.
-std::string noPromptHere() {
-    const std::string program(AdminPrompt::program());
-    return T("there is no administrator prompt on this system (" + program + " is missing)",
-             "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음)");
-}
+std::string noPromptHere() { return noAdministratorPrompt(); }
 
 // Why a clean or undo did not begin, as the result card says it.
 std::string blockedSentence(const RecordBlock& blocked, bool undo) {

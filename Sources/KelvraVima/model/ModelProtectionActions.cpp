@@ -48,10 +48,10 @@ std::string notMovedNote(const Explanation& why) {
 
 // What needs an administrator where the system has no prompt to ask for one.
 std::string noPromptTask() {
-    const std::string program(AdminPrompt::program());
-    return T("Not run: there is no administrator prompt on this system (" + program + " is missing).",
-             "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음).");
+    const std::string why = noAdministratorPrompt();
+    return T("Not run: " + why + ".", "실행 안 됨: " + why + ".");
 }
+// A sentence of its own: the clause starts it with a capital in English.
 std::string noPromptSwitch() {
     const std::string program(AdminPrompt::program());
     return T("There is no administrator prompt on this system (" + program + " is missing).",

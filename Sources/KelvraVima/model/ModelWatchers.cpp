@@ -251,14 +251,16 @@ QCoro::Task<> AppModel::watchTrash() {
                                     [](std::int64_t sum, const CleanItem& item) { return sum + item.bytes; });
                 const std::string count = std::to_string(items.size() - 1);
                 const std::string size = Notifier::bytes(bytes);
-                // The Korean form names the place and its section by their
-                // own titles, which are Korean whenever that form is shown.
+                // Both forms name the place and its section by their own
+                // titles, which are in the language the text is shown in.
+                const std::string place = title(Place::apps);
+                const std::string section = title(AppSection::leftovers);
                 postOnMain(notifier, "trash-" + app->bundleID,
                            T("Uninstall applications correctly", "앱을 올바르게 제거하세요"),
-                           T(app->name + " left " + count + " files (" + size +
-                                 ") behind. Applications, Leftovers removes them.",
+                           T(app->name + " left " + count + " files (" + size + ") behind. " + place + ", " + section +
+                                 " removes them.",
                              app->name + " 앱이 파일 " + count + "개(" + size + ")를 남겼습니다. " +
-                                 title(Place::apps) + "의 " + title(AppSection::leftovers) + "에서 지울 수 있습니다."));
+                                 place + "의 " + section + "에서 지울 수 있습니다."));
             }
         };
     QPointer<AppModel> self = this;

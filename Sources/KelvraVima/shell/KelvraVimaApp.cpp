@@ -35,6 +35,7 @@
 #include "foundation/Localization.h"
 #include "base/FileLock.h"
 #include "model/EngineFuture.h"
+#include "model/FinderService.h"
 #include "model/ServiceSocket.h"
 #include "screens/menubar/MonitorModel.h"
 #include "screens/menubar/PopoverPresenter.h"
@@ -397,7 +398,12 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     wiring.sounds = std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &sounds);
     auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring));
     if (!shell->showMain()) return 1;
-    if (uninstall) (void)shell->model().uninstall(*uninstall);
+    // The box in the settings decides as for a hand-over to a running window.
+    if (uninstall)
+        if (const std::optional<std::string> refused =
+                FinderService(&shell->model(), [](AppModel& model, const std::string& path) { (void)model.uninstall(path); })
+                    .uninstallApp({*uninstall}))
+            std::cerr << *refused << "\n";
     return runUntilQuit(std::move(shell));
 }
 

@@ -90,6 +90,12 @@ std::optional<Grade> HealthReport::grade() const {
     return score ? std::optional<Grade>(gradeOf(*score)) : std::nullopt;
 }
 
+bool HealthReport::onlyIgnored() const { return ignored() > 0 && needsAdmin + errors == 0; }
+
+std::string HealthReport::noScoreWord() const {
+    return onlyIgnored() ? T("All checks ignored", "점검을 모두 무시함") : T("Could not check", "확인하지 못했습니다");
+}
+
 int HealthReport::notRun() const { return needsAdmin + errors + (threats && !threats->ran() ? 1 : 0); }
 
 int HealthReport::total() const { return static_cast<int>(results.size()) + (threats ? 1 : 0); }

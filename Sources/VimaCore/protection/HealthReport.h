@@ -81,6 +81,12 @@ struct HealthReport {
     int notRun() const;
     int total() const;
     int ignored() const { return ignoredCount.value_or(0); }
+    // Whether some checks are ignored and every other one ran, so that only
+    // the ignoring leaves the report without a score.
+    bool onlyIgnored() const;
+    // In place of the grade's word where there is no score: that every check
+    // that ran is ignored, or that the checks could not run.
+    std::string noScoreWord() const;
     // At most three failures that are not ignored, gravest first, the pack's
     // order kept among equals.
     std::vector<RuleResult> topFixes() const;

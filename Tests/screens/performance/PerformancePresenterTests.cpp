@@ -14,7 +14,9 @@ namespace {
 
 struct Page : ::Actions {
     PerformancePresenter presenter;
-    explicit Page(bool adminAnswer = true) : ::Actions(adminAnswer) { presenter.setModel(model.get()); }
+    explicit Page(bool adminAnswer = true, bool prompt = true) : ::Actions(adminAnswer, {}, prompt) {
+        presenter.setModel(model.get());
+    }
 };
 
 QStringList column(RowList& rows, const char* role) {
@@ -96,6 +98,24 @@ TEST(PerformancePresenter, TilesAndTasksFollowTheTicksAndTheLastRun) {
     EXPECT_EQ(p.presenter.tasks()->at(5, "detail").toString(), "Mail is open. Quit Mail and run it again.");
     EXPECT_EQ(p.presenter.tasks()->at(2, "detail").toString(),
               QString::fromStdString(MaintenanceTasks::detail(MaintenanceTask::dns)));
+}
+
+// Where no administrator can be asked, the administrator's tasks cannot be
+// ticked and the tile counts only the tasks that can run.
+TEST(PerformancePresenter, AdministratorsTasksCannotBeTickedWhereNoneCanBeAsked) {
+    Page p(true, false);
+    p.model->setBackground(scanOf({}));
+    EXPECT_EQ(column(*p.presenter.tasks(), "canRun"),
+              (QStringList{"false", "false", "false", "false", "false", "true", "false", "false"}));
+    EXPECT_EQ(column(*p.presenter.tasks(), "ticked"),
+              (QStringList{"false", "false", "false", "false", "false", "false", "false", "false"}));
+    EXPECT_EQ(p.presenter.tiles()->at(0, "title").toString(), "0 Maintenance Tasks Recommended");
+
+    p.presenter.tick("purgeable", true);
+    p.presenter.tick("mail", true);
+    EXPECT_FALSE(p.model->maintTicked().contains(MaintenanceTask::purgeable));
+    EXPECT_EQ(column(*p.presenter.tasks(), "ticked").indexOf("true"), 5);
+    EXPECT_EQ(p.presenter.tiles()->at(0, "title").toString(), "1 Maintenance Task Recommended");
 }
 
 TEST(PerformancePresenter, TheStartupCardListsScopesRowsAndTheirStates) {

@@ -305,6 +305,30 @@ TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
     }
 }
 
+// Where no administrator can be asked, a click on an administrator's task
+// leaves it unticked, as its greyed box shows; the others still tick.
+TEST(PerformanceView, AnAdministratorsTaskCannotBeTickedWhereNoneCanBeAsked) {
+    View v(false);
+    v.model->setBackground(scanOf({}));
+    v.model->setPerfOpen("maint");
+    v.show();
+    ASSERT_TRUE(v.shown("maintenance"));
+    // The rows are made anew when the ticks change: each box is found again.
+    const auto box = [&v](const char* key) { return v.find(QStringLiteral("tick-") + QString::fromUtf8(key)); };
+    const auto click = [&v, &box](const char* key) {
+        const QPointF centre = box(key)->mapToScene(QPointF(box(key)->width() / 2, box(key)->height() / 2));
+        QTest::mouseClick(&v.view, Qt::LeftButton, {}, centre.toPoint());
+        v.settle();
+    };
+    click("purgeable");
+    EXPECT_FALSE(box("purgeable")->isEnabled());
+    EXPECT_FALSE(box("purgeable")->property("checked").toBool());
+    click("mail");
+    EXPECT_TRUE(box("mail")->property("checked").toBool());
+    EXPECT_FALSE(v.model->maintTicked().contains(MaintenanceTask::purgeable));
+    EXPECT_TRUE(v.model->maintTicked().contains(MaintenanceTask::mail));
+}
+
 // Show in Finder on a startup item opens the folder that holds it through
 // the desktop's handler; where this system has none, the row it was asked
 // from says so, in the user's language, and no other row does.

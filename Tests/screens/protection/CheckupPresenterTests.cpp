@@ -73,6 +73,13 @@ TEST(CheckupPresenter, FaceAndHeroFollowTheReport) {
         EXPECT_EQ(p.presenter.heroRing().isValid(), c.score.has_value());
         EXPECT_TRUE(p.presenter.heroTakesReturn());
     }
+    // Every check that ran is ignored: the hero says that, not that it
+    // could not check.
+    HealthReport ignoring = report(std::nullopt);
+    ignoring.ignoredCount = 3;
+    p.model->setReport(ignoring);
+    EXPECT_EQ(p.presenter.heroBig(), "All checks ignored");
+
     p.model->setReport(report(95));
     EXPECT_EQ(p.presenter.heroSpoken(), "Score 95, " + QString::fromStdString(word(Grade::excellent)));
 

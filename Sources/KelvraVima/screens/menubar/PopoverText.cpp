@@ -45,7 +45,7 @@ GradeBlock grade(const std::optional<HealthReport>& report) {
     g.score = report ? report->score : std::nullopt;
     g.tone = band ? std::string(name(tone(*band))) : "neutral";
     g.word = band     ? word(*band)
-             : report ? T("Could not check", "확인하지 못했습니다")
+             : report ? report->noScoreWord()
                       : T("Not checked yet", "아직 점검하지 않음");
     g.caption = report ? T("Mac health", "맥 건강")
                        : T("Run Smart Vima to see your Mac's health.", "스마트 비마를 실행하면 맥의 건강 상태가 보입니다.");

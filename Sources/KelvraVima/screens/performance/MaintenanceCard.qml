@@ -6,7 +6,8 @@ import KelvraVima.Protection
 import KelvraVima.Performance
 
 // The eight maintenance tasks with their ticks and how the last run went.
-// Ticks stay usable during a run: a change counts for the next one.
+// Ticks stay usable during a run: a change counts for the next one. An
+// administrator's task is greyed where no administrator can be asked.
 Card {
     id: root
     property PerformancePresenter presenter
@@ -38,6 +39,8 @@ Card {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 1
                 label: task.model.title
+                enabled: task.model.canRun
+                opacity: enabled ? 1 : 0.45
                 checked: task.model.ticked
                 onToggled: root.presenter.tick(task.model.key, checked)
             }
@@ -46,7 +49,11 @@ Card {
                 spacing: 2
                 RowLayout {
                     spacing: KV.space.s2
-                    Text { text: task.model.title; font: KV.type.label; color: KV.color.ink }
+                    Text {
+                        text: task.model.title
+                        font: KV.type.label
+                        color: task.model.canRun ? KV.color.ink : KV.color.ink3
+                    }
                     Tag {
                         visible: task.model.admin
                         text: Lang.t("Administrator", "관리자")

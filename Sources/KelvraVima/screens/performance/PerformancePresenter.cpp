@@ -1,8 +1,9 @@
 #include "screens/performance/PerformancePresenter.h"
 
+#include <algorithm>
+
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
-#include "platform/AdminPrompt.h"
 #include "screens/performance/PerformanceText.h"
 #include "screens/protection/CheckupText.h"
 
@@ -18,7 +19,7 @@ const char* kLoginItemsSettings = "x-apple.systempreferences:com.apple.LoginItem
 PerformancePresenter::PerformancePresenter(QObject* parent)
     : QObject(parent),
       tiles_({"key", "icon", "title", "line"}),
-      tasks_({"key", "title", "detail", "admin", "ticked", "tag", "tagTone"}),
+      tasks_({"key", "title", "detail", "admin", "canRun", "ticked", "tag", "tagTone"}),
       scopes_({"key", "icon", "title", "count", "note", "empty", "items"}) {}
 
 QObject* PerformancePresenter::model() const { return model_; }
@@ -94,7 +95,7 @@ QString PerformancePresenter::scrollTarget() const {
 bool PerformancePresenter::maintBusy() const { return model_ && model_->maintBusy(); }
 
 QString PerformancePresenter::maintNote() const {
-    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator(), AdminPrompt::program()));
+    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator()));
 }
 
 QString PerformancePresenter::summary() const {
@@ -132,11 +133,17 @@ QStringList PerformancePresenter::openKeys() const {
 
 void PerformancePresenter::rebuildTiles() {
     std::vector<QVariantMap> rows;
-    if (model_ && model_->background())
-        for (const PerformanceText::Tile& tile :
-             PerformanceText::tiles(model_->maintTicked().size(), *model_->background()))
+    if (model_ && model_->background()) {
+        const auto ticked = static_cast<std::size_t>(
+            std::ranges::count_if(model_->maintTicked(), [this](MaintenanceTask task) { return canRun(task); }));
+        for (const PerformanceText::Tile& tile : PerformanceText::tiles(ticked, *model_->background()))
             rows.push_back({{"key", q(tile.key)}, {"icon", q(tile.icon)}, {"title", q(tile.title)}, {"line", q(tile.line)}});
+    }
     tiles_.reset(std::move(rows));
+}
+
+bool PerformancePresenter::canRun(MaintenanceTask task) const {
+    return !MaintenanceTasks::needsAdmin(task) || !model_ || model_->canAskAdministrator();
 }
 
 void PerformancePresenter::rebuildTasks() {
@@ -152,7 +159,8 @@ void PerformancePresenter::rebuildTasks() {
                 {"title", q(MaintenanceTasks::title(task))},
                 {"detail", q(PerformanceText::taskDetail(task, failure))},
                 {"admin", MaintenanceTasks::needsAdmin(task)},
-                {"ticked", model_->maintTicked().contains(task)},
+                {"canRun", canRun(task)},
+                {"ticked", canRun(task) && model_->maintTicked().contains(task)},
                 {"tag", tag ? q(tag->text) : QString()},
                 {"tagTone", tag ? q(tag->tone) : QString()},
             });
@@ -230,7 +238,7 @@ void PerformancePresenter::back() {
 void PerformancePresenter::tick(const QString& key, bool on) {
     if (!model_) return;
     const std::optional<MaintenanceTask> task = maintenanceTask(s(key));
-    if (!task) return;
+    if (!task || (on && !canRun(*task))) return;
     std::set<MaintenanceTask> ticked = model_->maintTicked();
     if (on)
         ticked.insert(*task);

@@ -12,6 +12,7 @@
 #include "design/Desktop.h"
 #include "screens/RowList.h"
 #include "system/BackgroundItem.h"
+#include "system/Maintenance.h"
 
 class AppModel;
 
@@ -105,6 +106,8 @@ private:
     void rebuildTiles();
     void rebuildTasks();
     void rebuildList();
+    // An administrator's task runs only where the administrator can be asked.
+    bool canRun(MaintenanceTask task) const;
     const BackgroundItem* item(const QString& id) const;
 
     QPointer<AppModel> model_;

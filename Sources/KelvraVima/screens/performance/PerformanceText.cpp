@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Localization.h"
+#include "model/Integrations.h"
 #include "system/StartupSwitch.h"
 
 namespace PerformanceText {
@@ -99,15 +100,13 @@ std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& f
     return failure ? *failure : MaintenanceTasks::detail(task);
 }
 
-std::string maintenanceNote(bool canAsk, std::string_view prompt) {
+std::string maintenanceNote(bool canAsk) {
     if (canAsk)
         return T("Tasks marked Administrator ask for your password once, together.",
                  "관리자 표시가 있는 작업은 함께 한 번만 암호를 묻습니다.");
-    const std::string program(prompt);
-    return T("Tasks marked Administrator cannot run here: there is no administrator prompt on this system (" +
-                 program + " is missing).",
-             "관리자 표시가 있는 작업은 여기서 실행할 수 없습니다. 이 시스템에는 관리자 확인 창이 없습니다(" + program +
-                 " 없음).");
+    const std::string why = noAdministratorPrompt();
+    return T("Tasks marked Administrator cannot run here: " + why + ".",
+             "관리자 표시가 있는 작업은 여기서 실행할 수 없습니다. " + why + ".");
 }
 
 std::string summary(const BackgroundScan& scan) {

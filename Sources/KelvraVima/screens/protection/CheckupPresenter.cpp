@@ -125,7 +125,7 @@ QString CheckupPresenter::heroTone() const {
 bool CheckupPresenter::hasScore() const { return hasReport() && model_->report()->score.has_value(); }
 QString CheckupPresenter::heroBig() const {
     if (!hasReport()) return {};
-    return hasScore() ? QString::number(*model_->report()->score) : q(T("Could not check", "확인하지 못했습니다"));
+    return hasScore() ? QString::number(*model_->report()->score) : q(model_->report()->noScoreWord());
 }
 QVariant CheckupPresenter::heroRing() const { return hasScore() ? QVariant(*model_->report()->score) : QVariant(); }
 QString CheckupPresenter::heroWord() const {

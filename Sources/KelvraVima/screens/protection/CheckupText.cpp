@@ -60,7 +60,7 @@ std::string progress(int checked, int total, const std::string& stage) {
 }
 
 std::string noneRan(const HealthReport& report) {
-    if (report.ignoredCount.value_or(0) > 0 && report.needsAdmin + report.errors == 0)
+    if (report.onlyIgnored())
         return pair("Every check that ran is ignored, so there is no score. Stop ignoring one to see it scored.",
                     "실행한 점검을 모두 무시해 점수가 없습니다. 하나라도 다시 켜면 점수에 들어갑니다.");
     const std::string n = to_string(report.results.size());

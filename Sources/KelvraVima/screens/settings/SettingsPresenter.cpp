@@ -8,6 +8,7 @@
 #include "design/DesignRules.h"
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
+#include "model/FinderService.h"
 #include "model/Settings.h"
 #include "platform/Bundle.h"
 #include "platform/ServicesMenu.h"
@@ -178,10 +179,7 @@ QString SettingsPresenter::dockNote() const {
     return hasDock() ? QString() : q(T("There is no Dock on this system.", "이 시스템에는 Dock이 없습니다."));
 }
 
-QString SettingsPresenter::finderTitle() {
-    if (ServicesMenu::available()) return q(T("Finder integration", "Finder 통합"));
-    return q(T("Uninstall apps handed over by other programs", "다른 프로그램이 넘긴 앱 제거"));
-}
+QString SettingsPresenter::finderTitle() { return q(handOverBox().title); }
 
 QString SettingsPresenter::finderNote() {
     if (ServicesMenu::available())
