@@ -26,7 +26,6 @@
 #include "foundation/Sizer.h"
 #include "model/AppModel.h"
 #include "model/EngineFuture.h"
-#include "platform/AdminPrompt.h"
 
 namespace fs = std::filesystem;
 
