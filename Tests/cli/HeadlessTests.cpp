@@ -551,6 +551,105 @@ TEST(Headless, AnOutputThatCannotBeWrittenStillPrintsButFails) {
     }
 }
 
+// The report goes where its path leads, as a shell's redirection would take
+// it: a link is followed and stays, a descriptor of the program is written
+// into whatever it is, and a folder is refused with nothing lost.
+TEST(Headless, TheReportGoesWhereItsPathLeads) {
+    FakeHome home;
+    const fs::path out = home.folder("out");
+    const std::string earlier = "{\"earlier\":true}\n";
+    for (const char* name : {"plain.json", "target.json", "health.json"}) ASSERT_TRUE(FileIO::writeAtomically(out / name, earlier));
+    fs::create_symlink("target.json", out / "link.json");
+    fs::create_symlink("health.json", out / "health-link.json");
+    fs::create_symlink(out / "later.json", out / "ahead.json");
+    fs::create_symlink("ahead.json", out / "ahead-again.json");
+    fs::create_symlink("loop-b", out / "loop-a");
+    fs::create_symlink("loop-a", out / "loop-b");
+    home.text("out/folder/kept.txt", "kept");
+    const fs::path printed = out / "printed.txt";
+
+    // The report's own text, and what follows it in the same stream.
+    auto split = [](const std::string& text) -> std::pair<json, std::string> {
+        const auto end = text.find("\n}\n");
+        if (end == std::string::npos) return {json(), text};
+        return {json::parse(text.substr(0, end + 3), nullptr, false), text.substr(end + 3)};
+    };
+    auto isLink = [](const fs::path& path, const fs::path& to) {
+        std::error_code error;
+        return fs::is_symlink(fs::symlink_status(path)) && fs::read_symlink(path, error) == to;
+    };
+    const std::string dryRun = "--clean-dry-run", report = "--headless-report";
+    struct Case {
+        const char* what;
+        std::string flag;
+        std::string path;
+        bool printsIntoFile;
+        std::string err;
+        // Where the report is now, and whatever else must hold.
+        std::function<json(const ProgramRun&)> written;
+        std::function<bool()> kept = [] { return true; };
+    };
+    auto fileAt = [](const fs::path& file) {
+        return [file](const ProgramRun&) { return json::parse(FileIO::read(file).value_or(""), nullptr, false); };
+    };
+    // A stream that holds the report and then the summary, which follows it
+    // rather than overwriting it.
+    auto followed = [&](const std::string& text) {
+        const auto [file, rest] = split(text);
+        const bool summary = file.is_object() && !file["categories"].empty() &&
+                             startsWith(rest, file["categories"][0]["id"].get<std::string>() + ": ") &&
+                             rest.find("\napps: ") != std::string::npos && endsWith(rest, "\n");
+        return summary ? file : json();
+    };
+    auto printedFile = [&](const ProgramRun&) { return followed(FileIO::read(printed).value_or("")); };
+    const Case cases[] = {
+        {"a plain file", dryRun, (out / "plain.json").string(), false, "", fileAt(out / "plain.json")},
+        {"a link to a file", dryRun, (out / "link.json").string(), false, "", fileAt(out / "target.json"),
+         [&] { return isLink(out / "link.json", "target.json"); }},
+        {"the health report through a link", report, (out / "health-link.json").string(), false, "",
+         fileAt(out / "health.json"), [&] { return isLink(out / "health-link.json", "health.json"); }},
+        {"links to a file not there yet", dryRun, (out / "ahead-again.json").string(), false, "",
+         fileAt(out / "later.json"),
+         [&] { return isLink(out / "ahead-again.json", "ahead.json") && isLink(out / "ahead.json", out / "later.json"); }},
+        {"its own descriptor with a file", dryRun, "/proc/self/fd/1", true, "", printedFile},
+        // Not /dev/stdout with a file: run as root, a program that replaced
+        // links would put its report in place of the machine's own.
+        {"its descriptors' folder with a file", dryRun, "/dev/fd/1", true, "", printedFile,
+         [] { return fs::is_symlink(fs::symlink_status("/dev/fd")); }},
+        {"standard output into a pipe", dryRun, "/dev/stdout", false, "",
+         [&](const ProgramRun& run) { return followed(run.result.stdoutText); },
+         [] { return fs::is_symlink(fs::symlink_status("/dev/stdout")); }},
+        {"a folder", dryRun, (out / "folder").string(), false,
+         "could not write " + (out / "folder").string() + ": it is a folder\n", [](const ProgramRun&) { return json(); },
+         [&] { return FileIO::names(out / "folder") == std::vector<std::string>{"kept.txt"}; }},
+        {"links that lead round in a loop", dryRun, (out / "loop-a").string(), false,
+         "could not write " + (out / "loop-a").string() + ": its links lead round in a loop\n",
+         [](const ProgramRun&) { return json(); },
+         [&] { return isLink(out / "loop-a", "loop-b") && isLink(out / "loop-b", "loop-a"); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove(printed);
+        const auto run = ProgramRun::of(home.root(), {c.flag, c.path}, {}, 300, {}, c.printsIntoFile ? printed : fs::path());
+        EXPECT_EQ(run.result.status, c.err.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(run.result.stderrText, c.err) << c.what;
+        const json file = c.written(run);
+        if (c.err.empty()) {
+            const char* key = c.flag == dryRun ? "note" : "findings";
+            EXPECT_TRUE(file.is_object() && file.contains(key)) << c.what << "\n" << run.result.stdoutText;
+        } else {
+            EXPECT_TRUE(file.is_null()) << c.what;
+        }
+        EXPECT_TRUE(c.kept()) << c.what;
+    }
+    // No temporary file is left beside them, and nothing took a link's place.
+    fs::remove(printed);
+    auto names = FileIO::names(out).value_or(std::vector<std::string>());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ahead-again.json", "ahead.json", "folder", "health-link.json",
+                                               "health.json", "later.json", "link.json", "loop-a", "loop-b",
+                                               "plain.json", "target.json"}));
+}
+
 // On a full disk the report cannot be written whole: the earlier report at
 // that path stays as it was, nothing else is left there, and the run fails.
 TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {

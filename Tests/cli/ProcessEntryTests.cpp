@@ -1,7 +1,10 @@
 #include "cli/ProcessEntry.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,25 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
     ProcessEntry::setWindowed(nullptr);
 }
 
+// A loaded machine's X server may greet seconds after the connection; one
+// that does so within the wait gets the window.
+TEST(ProcessEntry, AnXServerThatGreetsLateStillGetsTheWindow) {
+    ProcessEntry::setWindowed(&windowedStandIn);
+    handedOver.clear();
+    const FakeDisplay late(FakeDisplay::Kind::xHeld);
+    const std::vector<std::string> line = {"kelvra-vima"};
+    const auto started = std::chrono::steady_clock::now();
+    auto status = std::async(std::launch::async, [&] { return ProcessEntry::run(line, session({{"DISPLAY", late.name()}})); });
+    late.waitForClient();
+    // Not a wait for an event: the greeting itself comes later than the
+    // two seconds a start used to allow.
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(2500));
+    late.greet();
+    EXPECT_EQ(status.get(), 7);
+    EXPECT_EQ(handedOver, line);
+    ProcessEntry::setWindowed(nullptr);
+}
+
 // The real program: a mistake is answered before anything else runs, and
 // never by a file written under a switch's name.
 TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
@@ -170,8 +192,12 @@ TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
         // Variables left from a session that is gone, as over SSH.
         {{}, 1, "", noDisplay, {{"DISPLAY", gone.name()}}},
         {{}, 1, "", noDisplay, {{"WAYLAND_DISPLAY", stale.name()}}},
-        // A display that takes the connection and then never answers.
-        {{}, 1, "", noDisplay, {{"DISPLAY", mute.name()}}},
+        // A display that takes the connection and then never answers is
+        // named, and waited for no longer than its limit.
+        {{}, 1, "",
+         "kelvra-vima: the display at DISPLAY=" + mute.name() +
+             " did not answer within 10 seconds.\nWithout a display, run a headless report:\n",
+         {{"DISPLAY", mute.name()}}},
         // A code it has no language for is English, and the program says so.
         {{"--lang", "pt-br"}, 1, "",
          "kelvra-vima: no language \"pt-br\", so English is used; the codes are en ko de es fr it ja nl pl pt-BR uk "

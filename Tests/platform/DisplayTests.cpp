@@ -1,5 +1,6 @@
 #include "platform/Display.h"
 
+#include <future>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -9,14 +10,18 @@
 namespace {
 
 using Kind = FakeDisplay::Kind;
+using Answer = Display::Found::Answer;
 using Variables = std::map<std::string, std::string, std::less<>>;
+using namespace std::chrono_literals;
 
-bool availableIn(const Variables& session) {
-    return Display::available([&](std::string_view name) -> std::optional<std::string> {
-        const auto found = session.find(name);
-        if (found == session.end()) return std::nullopt;
-        return found->second;
-    });
+Display::Found foundIn(const Variables& session, std::chrono::milliseconds wait = Display::greetingWait) {
+    return Display::find(
+        [&](std::string_view name) -> std::optional<std::string> {
+            const auto found = session.find(name);
+            if (found == session.end()) return std::nullopt;
+            return found->second;
+        },
+        wait);
 }
 
 // A variable is not enough: a display server must answer where it points,
@@ -27,29 +32,53 @@ TEST(Display, AWindowNeedsADisplayServerThatAnswers) {
     struct Case {
         const char* what;
         Variables session;
-        bool available;
+        Display::Found found;
+        std::chrono::milliseconds wait = Display::greetingWait;
     };
+    const Display::Found shown{Answer::shown, ""}, none{Answer::none, ""};
     const Case cases[] = {
-        {"nothing set", {}, false},
-        {"an X server", {{"DISPLAY", x.name()}}, true},
-        {"a forwarded display whose other end is gone", {{"DISPLAY", hangsUp.name()}}, false},
-        {"no X server at all", {{"DISPLAY", silent.name()}}, false},
-        // Counted out after a short wait, rather than waited for without end.
-        {"an X display that takes the connection and never answers", {{"DISPLAY", mute.name()}}, false},
-        {"a compositor by its path", {{"WAYLAND_DISPLAY", wayland.name()}}, true},
+        {"nothing set", {}, none},
+        {"an X server", {{"DISPLAY", x.name()}}, shown},
+        {"a forwarded display whose other end is gone", {{"DISPLAY", hangsUp.name()}}, none},
+        {"no X server at all", {{"DISPLAY", silent.name()}}, none},
+        // Counted out after the wait, rather than waited for without end,
+        // and told apart from a display that is not there.
+        {"an X display that takes the connection and never answers", {{"DISPLAY", mute.name()}},
+         {Answer::silent, mute.name()}, 50ms},
+        {"a compositor by its path", {{"WAYLAND_DISPLAY", wayland.name()}}, shown},
         {"a compositor in the runtime folder",
-         {{"WAYLAND_DISPLAY", wayland.socketName()}, {"XDG_RUNTIME_DIR", wayland.folder()}}, true},
-        {"a compositor's name without a runtime folder", {{"WAYLAND_DISPLAY", wayland.socketName()}}, false},
-        {"a compositor that has ended", {{"WAYLAND_DISPLAY", stale.name()}}, false},
+         {{"WAYLAND_DISPLAY", wayland.socketName()}, {"XDG_RUNTIME_DIR", wayland.folder()}}, shown},
+        {"a compositor's name without a runtime folder", {{"WAYLAND_DISPLAY", wayland.socketName()}}, none},
+        {"a compositor that has ended", {{"WAYLAND_DISPLAY", stale.name()}}, none},
         {"a dead X display beside a live compositor",
-         {{"DISPLAY", silent.name()}, {"WAYLAND_DISPLAY", wayland.name()}}, true},
-        {"both dead", {{"DISPLAY", hangsUp.name()}, {"WAYLAND_DISPLAY", stale.name()}}, false},
-        {"drawn without a display", {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", silent.name()}}, true},
-        {"X asked for where none answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", silent.name()}}, false},
-        {"X asked for where one answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}}, true},
-        {"empty values", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
+         {{"DISPLAY", silent.name()}, {"WAYLAND_DISPLAY", wayland.name()}}, shown},
+        // The compositor answers at once, so the X server is not waited for.
+        {"a mute X display beside a live compositor", {{"DISPLAY", mute.name()}, {"WAYLAND_DISPLAY", wayland.name()}},
+         shown},
+        {"both dead", {{"DISPLAY", hangsUp.name()}, {"WAYLAND_DISPLAY", stale.name()}}, none},
+        {"drawn without a display", {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", silent.name()}}, shown},
+        {"X asked for where none answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", silent.name()}}, none},
+        {"X asked for where one answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}}, shown},
+        {"empty values", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, none},
     };
-    for (const Case& c : cases) EXPECT_EQ(availableIn(c.session), c.available) << c.what;
+    for (const Case& c : cases) {
+        const auto found = foundIn(c.session, c.wait);
+        EXPECT_EQ(found.answer, c.found.answer) << c.what;
+        EXPECT_EQ(found.display, c.found.display) << c.what;
+    }
+}
+
+// The same held X server is a display when its greeting comes within the
+// wait, and a silent one when it comes only after.
+TEST(Display, AnXServerIsADisplayWhenItGreetsWithinTheWait) {
+    const FakeDisplay early(Kind::xHeld), late(Kind::xHeld);
+    auto found = std::async(std::launch::async, [&] { return foundIn({{"DISPLAY", early.name()}}); });
+    early.waitForClient();
+    early.greet();
+    EXPECT_EQ(found.get(), (Display::Found{Answer::shown, ""}));
+
+    EXPECT_EQ(foundIn({{"DISPLAY", late.name()}}, 50ms), (Display::Found{Answer::silent, late.name()}));
+    late.greet();
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -65,6 +67,11 @@ struct FakeDisplay::Impl {
     std::string name;
     int listening = -1;
     int wake[2] = {-1, -1};
+    // For xHeld: told to greet, and whether a client has been heard.
+    int let[2] = {-1, -1};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool heard = false;
     std::thread serving;
 
     void serve() {
@@ -79,8 +86,9 @@ struct FakeDisplay::Impl {
             // the client never meets a connection reset.
             // A mute one hears the client out and answers nothing, until it
             // has gone or the display ends.
-            const bool greeted = kind == Kind::x && setupRead(client) &&
-                                 ::write(client, greeting.data(), greeting.size()) == ssize_t(greeting.size());
+            const bool greets = (kind == Kind::x || kind == Kind::xHeld) && setupRead(client) && allowed();
+            const bool greeted =
+                greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
             if (greeted || kind == Kind::xMute) {
                 char sink[256];
                 while (receive(client, sink, sizeof sink) > 0) {
@@ -88,6 +96,19 @@ struct FakeDisplay::Impl {
             }
             ::close(client);
         }
+    }
+
+    // Whether the client that was heard may be greeted: at once, or for a
+    // held display once it is told to; not when the display ends first.
+    bool allowed() {
+        if (kind != Kind::xHeld) return true;
+        {
+            const std::lock_guard lock(mutex);
+            heard = true;
+        }
+        changed.notify_all();
+        pollfd waiting[2] = {{let[0], POLLIN, 0}, {wake[0], POLLIN, 0}};
+        return ::poll(waiting, 2, -1) > 0 && waiting[1].revents == 0;
     }
 
     // Up to `size` bytes from the client; 0 at its end or when told to stop.
@@ -151,7 +172,8 @@ FakeDisplay::FakeDisplay(Kind kind) : impl_(std::make_unique<Impl>()) {
         return;
     }
     if (kind == Kind::xSilent) return;
-    if (::listen(impl_->listening, 8) != 0 || ::pipe2(impl_->wake, O_CLOEXEC) != 0)
+    if (::listen(impl_->listening, 8) != 0 || ::pipe2(impl_->wake, O_CLOEXEC) != 0 ||
+        ::pipe2(impl_->let, O_CLOEXEC) != 0)
         throw std::runtime_error("display: cannot listen");
     impl_->serving = std::thread([impl = impl_.get()] { impl->serve(); });
 }
@@ -162,7 +184,7 @@ FakeDisplay::~FakeDisplay() {
         (void)!::write(impl_->wake[1], &stop, 1);
         impl_->serving.join();
     }
-    for (int fd : {impl_->listening, impl_->wake[0], impl_->wake[1]})
+    for (int fd : {impl_->listening, impl_->wake[0], impl_->wake[1], impl_->let[0], impl_->let[1]})
         if (fd >= 0) ::close(fd);
 }
 
@@ -172,4 +194,14 @@ std::string FakeDisplay::folder() const { return impl_->folder ? impl_->folder->
 
 std::string FakeDisplay::socketName() const {
     return impl_->folder ? std::filesystem::path(impl_->name).filename().string() : std::string();
+}
+
+void FakeDisplay::waitForClient() const {
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait(lock, [&] { return impl_->heard; });
+}
+
+void FakeDisplay::greet() const {
+    const char go = 0;
+    (void)!::write(impl_->let[1], &go, 1);
 }

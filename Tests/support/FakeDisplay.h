@@ -19,6 +19,9 @@ public:
         // An X display that takes each connection and never says a word, as
         // a stuck server or one forwarded to a stopped machine does.
         xMute,
+        // An X server that hears each client out and greets it only when
+        // told to (greet()), as a loaded machine's server answers late.
+        xHeld,
         // A Wayland compositor's socket in a private folder.
         wayland,
         // The socket a Wayland compositor that has ended left behind.
@@ -37,6 +40,11 @@ public:
     // XDG_RUNTIME_DIR and WAYLAND_DISPLAY say in a desktop session.
     std::string folder() const;
     std::string socketName() const;
+
+    // For xHeld: returns once a client has connected and said who it is.
+    void waitForClient() const;
+    // For xHeld: lets it greet the client it holds, and any later one.
+    void greet() const;
 
 private:
     struct Impl;

@@ -1,10 +1,8 @@
 #include "cli/Headless.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -29,7 +27,6 @@
 #include "system/BackgroundItems.h"
 #include "system/KnockKnock.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 
 namespace Headless {
@@ -46,21 +43,20 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 
 // A report that was not written must not pass for one that was: the summary
 // still prints, and the caller turns this into a failing status. The report
-// is written whole beside the earlier one and then takes its place, so a
-// full disk leaves that one as it was; a terminal or a pipe given as the
-// path holds no earlier report and is written to as it is.
-bool writeFile(const std::string& path, const std::optional<std::string>& encoded) {
-    if (!encoded) return false;
-    const std::string& text = *encoded;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        std::ofstream file(fs::path(path), std::ios::binary);
-        return file && (file << text) && file.flush();
-    }
-    return FileIO::writeAtomically(path, text, false);
+// goes where the path leads, as a shell's redirection would take it: a link
+// stays a link and its target gets the report, written whole beside it and
+// then put in its place, so that a full disk leaves the earlier one as it
+// was; a terminal, a pipe or the process's own standard output holds no
+// earlier report and is written into as it is. What standard error says
+// when it was not written; nothing when it was.
+std::optional<std::string> notWritten(const std::string& path, const std::optional<std::string>& encoded) {
+    const int error = encoded ? FileIO::writeToNamed(path, *encoded) : EIO;
+    if (error == 0) return std::nullopt;
+    std::string why;
+    if (error == EISDIR) why = ": it is a folder";
+    if (error == ELOOP) why = ": its links lead round in a loop";
+    return "could not write " + path + why + "\n";
 }
-
-std::string notWritten(const std::string& path) { return "could not write " + path + "\n"; }
 
 ScanMode modeOf(const std::optional<std::string>& raw) {
     if (!raw) return ScanMode::quick;
@@ -152,8 +148,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     if (auto grade = report.grade()) file["grade"] = std::string(name(*grade));
     file["permissions"] = permissions;
     file["report"] = report;
-    const bool written = writeFile(path, encode(file));
-    if (!written) err << notWritten(path);
+    const auto failed = notWritten(path, encode(file));
+    if (failed) err << *failed;
 
     out << "score=" << (report.score ? std::to_string(*report.score) : "n/a")
         << " grade=" << (report.grade() ? word(*report.grade()) : "n/a") << " passed=" << report.passed
@@ -191,7 +187,7 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     out << "app permissions: state=" << name(permissions.state) << " databases=" << permissions.databases
         << " allowed=" << allowed << "\n";
     out.flush();
-    return written ? 0 : 1;
+    return failed ? 1 : 0;
 }
 
 int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err,
@@ -226,8 +222,8 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
     if (stopped(stop)) return 1;
 
     const nlohmann::json summary{{"categories", std::move(cats)}, {"apps", apps.size()}, {"note", kDryRunNote}};
-    const bool written = writeFile(path, encode(summary));
-    if (!written) err += notWritten(path);
+    const auto failed = notWritten(path, encode(summary));
+    if (failed) err += *failed;
 
     for (const auto& category : categories) {
         const std::size_t items = category.items.size();
@@ -236,7 +232,7 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
                std::to_string(category.defaultBytes()) + " bytes, unreadable=" + yesNo(category.unreadable) + "\n";
     }
     out += "apps: " + std::to_string(apps.size()) + ", not opened in 6 months: " + std::to_string(unused) + "\n";
-    return written ? 0 : 1;
+    return failed ? 1 : 0;
 }
 
 }  // namespace Headless

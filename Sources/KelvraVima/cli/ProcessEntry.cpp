@@ -41,12 +41,21 @@ constexpr const char* kUsage =
     "       kelvra-vima [--lang CODE] [--uninstall APP]        the window\n"
     "       kelvra-vima --help\n";
 
-constexpr const char* kNoDisplay =
-    "kelvra-vima: the window needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are unset, "
-    "or no display server answers there).\n"
+constexpr const char* kHeadlessRuns =
     "Without a display, run a headless report:\n"
     "  kelvra-vima --headless-report FILE\n"
     "  kelvra-vima --clean-dry-run FILE\n";
+
+constexpr const char* kNoDisplay =
+    "kelvra-vima: the window needs a display, and this session has none (DISPLAY and WAYLAND_DISPLAY are unset, "
+    "or no display server answers there).\n";
+
+// An X server that took the connection may be slow rather than gone, so
+// the message names it and the wait it had.
+std::string silentDisplay(const std::string& display) {
+    return "kelvra-vima: the display at DISPLAY=" + display + " did not answer within " +
+           std::to_string(Display::greetingWait.count()) + " seconds.\n";
+}
 
 const Switch* known(std::string_view arg) {
     for (const Switch& each : kSwitches)
@@ -218,7 +227,10 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
         return printed(status, out, err);
     }
 
-    if (!Display::available(variables)) return printed(1, {}, kNoDisplay);
+    const Display::Found display = Display::find(variables);
+    if (display.answer == Display::Found::Answer::none) return printed(1, {}, kNoDisplay + std::string(kHeadlessRuns));
+    if (display.answer == Display::Found::Answer::silent)
+        return printed(1, {}, silentDisplay(display.display) + kHeadlessRuns);
     if (windowed) return windowed(args);
     return printed(1, {},
                    "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "

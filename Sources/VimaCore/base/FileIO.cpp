@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -232,6 +235,96 @@ bool writeAtomically(const fs::path& file, std::string_view data, bool createPar
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
     return true;
+}
+
+namespace {
+
+// Whether the link `link` is one the kernel keeps for an open file or a
+// process (its folder of descriptors, a process's own folder): its text is
+// no path to follow, and only opening it reaches what it stands for.
+bool keptByKernel(const fs::path& link) {
+    fs::path folder = link.parent_path();
+    if (folder.empty()) folder = ".";
+    struct statfs system {};
+    return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The descriptor of this process that `link` stands for, or -1 when it
+// stands for none of them.
+int ownDescriptor(const fs::path& link) {
+    struct stat folder {}, own {};
+    if (::stat(link.parent_path().c_str(), &folder) != 0 || ::stat("/proc/self/fd", &own) != 0) return -1;
+    if (folder.st_dev != own.st_dev || folder.st_ino != own.st_ino) return -1;
+    const std::string name = link.filename().string();
+    int number = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    return error == std::errc() && end == name.data() + name.size() ? number : -1;
+}
+
+// 0 when a file of this kind takes the bytes as they are; a folder cannot,
+// and a disk would lose what it holds.
+int refusal(const struct stat& file) {
+    if (S_ISDIR(file.st_mode)) return EISDIR;
+    if (S_ISBLK(file.st_mode)) return EPERM;
+    return 0;
+}
+
+int writtenInto(int fd, std::string_view data) {
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) return errno;
+    if (const int refused = refusal(file)) return refused;
+    return writeAll(fd, data) ? 0 : errno;
+}
+
+// Through a link the kernel keeps: a descriptor of this process is written
+// at its own position; anything else is opened as the link reaches it,
+// never made, and a plain file there is emptied first.
+int writtenThroughKernel(const fs::path& link, std::string_view data) {
+    if (const int own = ownDescriptor(link); own >= 0) {
+        const int flags = ::fcntl(own, F_GETFL);
+        if (flags < 0) return errno;
+        if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
+        return writtenInto(own, data);
+    }
+    UniqueFd place(::open(link.c_str(), O_PATH | O_CLOEXEC));
+    struct stat file {};
+    if (place.fd < 0 || ::fstat(place.fd, &file) != 0) return errno;
+    if (const int refused = refusal(file)) return refused;
+    const std::string same = "/proc/self/fd/" + std::to_string(place.fd);
+    UniqueFd fd(::open(same.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(file.st_mode) ? O_TRUNC : 0)));
+    if (fd.fd < 0) return errno;
+    return writtenInto(fd.fd, data);
+}
+
+int writtenAtomically(const fs::path& file, std::string_view data) {
+    errno = 0;
+    if (writeAtomically(file, data, false)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+int writeToNamed(const fs::path& path, std::string_view data) {
+    fs::path at = path;
+    struct stat entry {};
+    for (int links = 0;; ++links) {
+        if (::lstat(at.c_str(), &entry) != 0) return errno == ENOENT ? writtenAtomically(at, data) : errno;
+        if (!S_ISLNK(entry.st_mode)) break;
+        if (keptByKernel(at)) return writtenThroughKernel(at, data);
+        if (links == mostLinks) return ELOOP;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) return error.value();
+        // A relative link leads on from its own folder.
+        at = at.parent_path() / target;
+    }
+    if (S_ISREG(entry.st_mode)) return writtenAtomically(at, data);
+    if (const int refused = refusal(entry)) return refused;
+    // A pipe, a terminal or a device: opened as it is, never made, and no
+    // link that took its place meanwhile is followed.
+    UniqueFd fd(::open(at.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) return errno;
+    return writtenInto(fd.fd, data);
 }
 
 int removeItem(const fs::path& item) {

@@ -52,6 +52,21 @@ std::optional<std::string> read(int fd, std::uint64_t maxBytes = wholeFileBytes)
 // With `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
 
+// How many links a path a user named may lead through, as the kernel allows.
+inline constexpr int mostLinks = 40;
+
+// Writes `data` where a path a user named leads, as a shell's redirection
+// reaches it: links are followed, never replaced, and at most mostLinks of
+// them. A plain file at their end, or nothing yet, is written as
+// writeAtomically does (no folder made); a descriptor of this process named
+// through the kernel's folder of them (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N) is written into at its own position, whatever it is, so
+// that what the process prints there follows rather than overwrites; a pipe,
+// a terminal or another character device is written into as it is. A disk
+// is never written to. 0, or the errno value of the failure: EISDIR for a
+// folder, ELOOP for links without end.
+int writeToNamed(const std::filesystem::path& path, std::string_view data);
+
 // Whether anything stands at `path`, a link that leads nowhere included.
 bool entryExists(const std::filesystem::path& path);
 

@@ -33,19 +33,17 @@ const XcbCalls* xcbCalls() {
     return loaded.get();
 }
 
-// How long an X server has to greet a client. One that takes the
-// connection and never answers (a display forwarded to a machine that has
-// stopped, a stuck server) would hold the client library's wait for ever.
-constexpr std::chrono::seconds kGreetingWait{2};
+enum class XAnswer { greeted, none, silent };
 
 // Whether an X server takes a client at `display`: the whole greeting, not
 // only the connection, since a forwarded display whose other end is gone
 // still takes the connection and then hangs up, and within a bound, since
-// one that never answers counts as none. Without the X library no window can
-// open on X anyway.
-bool xServerAnswers(const std::string& display) {
+// one that never answers (a display forwarded to a machine that has stopped,
+// a stuck server) would hold the client library's wait for ever. Without
+// the X library no window can open on X anyway.
+XAnswer xServerAnswers(const std::string& display, std::chrono::milliseconds wait) {
     const XcbCalls* xcb = xcbCalls();
-    if (!xcb) return false;
+    if (!xcb) return XAnswer::none;
     // The library waits without a bound, so the greeting is awaited on a
     // thread of its own; one that is never answered is left to end with the
     // process, which then has no window to open.
@@ -60,9 +58,10 @@ bool xServerAnswers(const std::string& display) {
             answered->set_value(greeted);
         }).detach();
     } catch (const std::system_error&) {
-        return false;
+        return XAnswer::none;
     }
-    return answer.wait_for(kGreetingWait) == std::future_status::ready && answer.get();
+    if (answer.wait_for(wait) != std::future_status::ready) return XAnswer::silent;
+    return answer.get() ? XAnswer::greeted : XAnswer::none;
 }
 
 // Whether a Wayland compositor listens at `name`: a socket path, or a name
@@ -88,7 +87,8 @@ bool compositorAnswers(const std::string& name, const std::optional<std::string>
 
 namespace Display {
 
-bool available(const std::function<std::optional<std::string>(std::string_view name)>& variable) {
+Found find(const std::function<std::optional<std::string>(std::string_view name)>& variable,
+           std::chrono::milliseconds wait) {
     auto set = [&](std::string_view name) -> std::optional<std::string> {
         auto value = variable(name);
         if (!value || value->empty()) return std::nullopt;
@@ -97,13 +97,22 @@ bool available(const std::function<std::optional<std::string>(std::string_view n
     // Any other platform plugin ("offscreen", "minimal", "vnc", ...) draws
     // without a display server.
     const auto platform = set("QT_QPA_PLATFORM");
-    if (platform && !platform->starts_with("xcb") && !platform->starts_with("wayland")) return true;
+    if (platform && !platform->starts_with("xcb") && !platform->starts_with("wayland"))
+        return {Found::Answer::shown, {}};
     // A variable left from a session that is gone (over SSH, a forwarded
     // display whose client has closed) names a display nobody answers at.
-    if (const auto x = set("DISPLAY"); x && xServerAnswers(*x)) return true;
+    // The compositor is asked first: it answers at once or not at all, and
+    // spares the wait for a slow X server beside it.
     if (const auto wayland = set("WAYLAND_DISPLAY"); wayland && compositorAnswers(*wayland, set("XDG_RUNTIME_DIR")))
-        return true;
-    return false;
+        return {Found::Answer::shown, {}};
+    if (const auto x = set("DISPLAY")) {
+        switch (xServerAnswers(*x, wait)) {
+            case XAnswer::greeted: return {Found::Answer::shown, {}};
+            case XAnswer::silent: return {Found::Answer::silent, *x};
+            case XAnswer::none: break;
+        }
+    }
+    return {Found::Answer::none, {}};
 }
 
 }  // namespace Display
