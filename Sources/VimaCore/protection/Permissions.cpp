@@ -266,7 +266,7 @@ std::variant<RunFolder, Found> privateCopy(const fs::path& database) {
     UniqueFd fd = FileIO::openPlain(database);
     if (fd.fd < 0) return whyNotOpened(database, errno);
     const auto bytes = FileIO::read(fd.fd, kMostDatabaseBytes);
-    auto folder = RunFolder::make("kelvra-vima-privacy-");
+    auto folder = RunFolder::make(RunFolder::privacyPrefix);
     if (!bytes || !folder || !folder->put(kCopyName, *bytes)) return Found::unreadable;
     for (std::string_view sidecar : kSidecars) {
         UniqueFd side = FileIO::openPlain(database.string() + std::string(sidecar));
