@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
+#include "support/HeldLock.h"
 
 namespace {
 
@@ -79,6 +81,34 @@ TEST(RunFolder, TheNextRunRemovesTheFoldersOfRunsThatAreGone) {
     EXPECT_TRUE(fs::exists(next->path()));
     // A folder that nothing holds is a run's that is gone, whatever its name says.
     EXPECT_FALSE(fs::exists(base / "kelvra-vima-scan-not-a-run-of-ours"));
+}
+
+// As a run starts it removes what runs that are gone left of any of the
+// program's uses, whatever it will use itself; a folder a live run holds
+// and a folder of another name stay.
+TEST(RunFolder, AStartRemovesTheFoldersOfEveryUseWhoseRunIsGone) {
+    FakeHome base;
+    std::vector<fs::path> gone, alive;
+    std::vector<std::unique_ptr<HeldLock>> holders;
+    for (std::string_view prefix : RunFolder::programPrefixes) {
+        SCOPED_TRACE(prefix);
+        const fs::path dead = base.folder(std::string(prefix) + "dead");
+        base.file(std::string(prefix) + "dead/copy", 1 << 20);
+        HeldLock ended(dead);
+        ASSERT_TRUE(ended);
+        ended.release();
+        gone.push_back(dead);
+        const fs::path live = base.folder(std::string(prefix) + "live");
+        holders.push_back(std::make_unique<HeldLock>(live));
+        ASSERT_TRUE(*holders.back());
+        alive.push_back(live);
+    }
+    alive.push_back(base.folder("kelvra-vima-test-other"));
+    alive.push_back(base.folder("kelvra-vima-demo.abc123"));
+
+    RunFolder::sweepEarlierRuns(base.root());
+    for (const fs::path& folder : gone) EXPECT_FALSE(fs::exists(folder)) << folder;
+    for (const fs::path& folder : alive) EXPECT_TRUE(fs::exists(folder)) << folder;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/ProcessEntry.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -8,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/RunFolder.h"
 #include "cli/ProgramRun.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/ServiceClient.h"
 #include "support/FakeDisplay.h"
+#include "support/HeldLock.h"
 
 namespace {
 
@@ -226,6 +229,45 @@ TEST(ProcessEntry, TheHeadlessProgramLoadsNoWindowToolkitMediaLibraryOrImageCode
     ASSERT_NE(run.result.stdoutText.find("libc.so"), std::string::npos) << run.result.stdoutText;
     for (const char* name : {"libQt6", "libheif", "libjpeg", "libpng", "libtiff", "libpulse", "libasound", "libgst"})
         EXPECT_EQ(run.result.stdoutText.find(name), std::string::npos) << name << " in\n" << run.result.stdoutText;
+}
+
+// Every run starts by removing the temporary folders that killed runs left,
+// a copy of a privacy database among them, though it opens no privacy
+// database itself; a folder a live run holds stays.
+TEST(ProcessEntry, EveryRunStartsByRemovingTheFoldersOfRunsThatAreGone) {
+    FakeHome home;
+    const std::filesystem::path temporary = home.folder("tmp");
+    const std::string copy = std::string(RunFolder::privacyPrefix) + "killed";
+    const std::filesystem::path live = home.folder("tmp/" + std::string(RunFolder::privacyPrefix) + "live");
+    const HeldLock held(live);
+    ASSERT_TRUE(held);
+    const auto leaveCopy = [&] {
+        const std::filesystem::path folder = home.folder("tmp/" + copy);
+        home.file("tmp/" + copy + "/TCC.db", 8 << 20);
+        home.file("tmp/" + copy + "/TCC.db-wal", 1 << 20);
+        // Held by a run that then ended without removing it.
+        EXPECT_TRUE(HeldLock(folder));
+        return folder;
+    };
+
+    std::filesystem::path left = leaveCopy();
+    const auto dryRun = ProgramRun::of(home.root(), {"--clean-dry-run", (home / "dry.json").string()},
+                                       {{"TMPDIR", temporary.string()}});
+    EXPECT_EQ(dryRun.result.status, 0) << dryRun.result.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+
+    // The window program's start, here with a stand-in for the windows.
+    left = leaveCopy();
+    const char* kept = std::getenv("TMPDIR");
+    const std::string before = kept ? kept : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    ProcessEntry::setWindowed(&windowedStandIn);
+    EXPECT_EQ(ProcessEntry::run({"kelvra-vima-window"}, session({{"QT_QPA_PLATFORM", "offscreen"}})), 7);
+    ProcessEntry::setWindowed(nullptr);
+    kept ? ::setenv("TMPDIR", before.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 }  // namespace

@@ -143,9 +143,10 @@ TEST(Permissions, ReadsTheUsersGrantsWhenTheSystemsAreClosed) {
     EXPECT_EQ(encoded.get<PermissionScan>(), scan);
 }
 
-// A database that is not there holds no grants; one that is there but no
-// database (a pipe, a device, a damaged file) cannot be read, which Full
-// Disk Access would not change.
+// With no database read there is no reading: both missing, or what is there
+// no database (a pipe, a device, a damaged file), fails, which Full Disk
+// Access would not change. One database read is a reading, whatever the
+// other is.
 TEST(Permissions, StateSaysWhyNothingWasRead) {
     struct Case {
         const char* name;
@@ -158,8 +159,8 @@ TEST(Permissions, StateSaysWhyNothingWasRead) {
         fs::create_directories(system.parent_path());
     };
     const Case cases[] = {
-        {"both missing with their folders", [](const fs::path&, const fs::path&) {}, State::read, 0},
-        {"missing files in listable folders", folders, State::read, 0},
+        {"both missing with their folders", [](const fs::path&, const fs::path&) {}, State::failed, 0},
+        {"missing files in listable folders", folders, State::failed, 0},
         {"both there but damaged",
          [](const fs::path& user, const fs::path& system) {
              writeGarbage(user);

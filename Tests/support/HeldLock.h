@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
-// The exclusive lock on a file held by a child process of the test's own,
-// as another copy of the program would hold it, until release() or the end
-// of the value. Made only once the child holds it.
+// The exclusive lock on a file, or on a folder that is there, held by a
+// child process of the test's own, as another copy of the program would
+// hold it, until release() or the end of the value. Made only once the
+// child holds it.
 class HeldLock {
 public:
     explicit HeldLock(const std::filesystem::path& file);

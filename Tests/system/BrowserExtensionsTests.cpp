@@ -1,6 +1,13 @@
 #include "system/BrowserExtensions.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
 
 #include "fixtures/FakeHome.h"
 #include "support/ScriptedRunner.h"
@@ -13,6 +20,7 @@ namespace {
 const std::string support = "Library/Application Support/";
 const std::string idA = "aaaabbbbccccddddeeeeffffgggghhhh";
 const std::string idB = "bbbbccccddddeeeeffffgggghhhhiiii";
+constexpr std::size_t extensionIdLength = 32;
 
 BackgroundItem extension(std::string path, std::string label, std::string owner, std::vector<std::string> targets,
                          std::optional<std::string> signer = std::nullopt) {
@@ -189,4 +197,100 @@ TEST_F(BrowserExtensionsTest, BrowsersInTurnAndNothingWithoutBrowsers) {
     std::vector<std::string> owners;
     for (const auto& item : list()) owners.push_back(item.owner.value_or(""));
     EXPECT_EQ(owners, (std::vector<std::string>{"Chrome", "Edge", "Arc", "Chromium", "Firefox", "Safari"}));
+}
+
+namespace {
+
+// `document`, an object, with a list of `count` empty objects added under "x".
+std::string withValues(std::string document, std::size_t count) {
+    std::string values = R"(, "x": [)";
+    values.reserve(values.size() + 3 * count + 2);
+    for (std::size_t i = 0; i < count; ++i) values += i ? ",{}" : "{}";
+    document.insert(document.rfind('}'), values + "]");
+    return document;
+}
+
+// `document` followed by blanks, `bytes` long in all.
+std::string paddedTo(std::string document, std::size_t bytes) {
+    document.resize(bytes, ' ');
+    return document;
+}
+
+}  // namespace
+
+// A profile's list of add-ons and an extension's manifest are read only as
+// plain files within bounds of their own, in bytes and in values, and
+// anything else reads as an unreadable file does: the profile gives no
+// add-on, the extension shows its identifier. None of them keeps the lister
+// waiting or fills its memory.
+TEST_F(BrowserExtensionsTest, AProfileFileBeyondItsBoundsOrNoPlainFileReadsAsUnreadable) {
+    constexpr std::size_t listBytes = 8u << 20, manifestBytes = 1u << 20;
+    using Make = std::function<void(const fs::path& file, const std::string& document, std::size_t bound)>;
+    const auto write = [](const fs::path& file, const std::string& content) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    };
+    const auto link = [](const char* target) -> Make {
+        return [target](const fs::path& file, const std::string&, std::size_t) {
+            fs::create_directories(file.parent_path());
+            fs::create_symlink(target, file);
+        };
+    };
+    struct Case {
+        const char* what;
+        Make make;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a plain file", [&](const fs::path& f, const std::string& d, std::size_t) { write(f, d); }, true},
+        {"a file at its bound", [&](const fs::path& f, const std::string& d, std::size_t b) { write(f, paddedTo(d, b)); },
+         true},
+        {"a file a byte beyond its bound",
+         [&](const fs::path& f, const std::string& d, std::size_t b) { write(f, paddedTo(d, b + 1)); }, false},
+        {"very many tiny values within the bytes",
+         [&](const fs::path& f, const std::string& d, std::size_t b) {
+             const std::string many = withValues(d, b / 3 - 100);
+             ASSERT_LE(many.size(), b);
+             write(f, many);
+         },
+         false},
+        {"a link to the reader's own page map", link("/proc/self/pagemap"), false},
+        {"a link to a device", link("/dev/zero"), false},
+        {"a pipe",
+         [](const fs::path& f, const std::string&, std::size_t) {
+             fs::create_directories(f.parent_path());
+             ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         },
+         false},
+    };
+    std::set<std::string> expected;
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        const std::string addon = "addon" + std::to_string(n) + "@x";
+        const std::string id = std::string(extensionIdLength - 1, 'a') + static_cast<char>('a' + n);
+        c.make(home / (support + "Firefox/Profiles/p" + std::to_string(n) + "/extensions.json"),
+               R"({"addons": [{"id": ")" + addon + R"(", "type": "extension", "location": "app-profile"}]})",
+               listBytes);
+        const fs::path versionFolder = home / (support + "Google/Chrome/Default/Extensions/" + id + "/1.0");
+        c.make(versionFolder / "manifest.json", R"({"name": "Extension )" + std::to_string(n) + R"("})",
+               manifestBytes);
+        if (!c.read) continue;
+        expected.insert(addon);
+        expected.insert("Extension " + std::to_string(n));
+    }
+
+    std::set<std::string> labels;
+    std::size_t chromium = 0;
+    for (const BackgroundItem& item : list()) {
+        // An extension whose manifest is not read shows its identifier.
+        if (item.owner == "Chrome" && item.label.size() == extensionIdLength) {
+            ++chromium;
+            continue;
+        }
+        labels.insert(item.label);
+        if (item.owner == "Chrome") ++chromium;
+    }
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(chromium, std::size(cases));
 }

@@ -9,6 +9,7 @@
 #include "cli/Headless.h"
 #include "cli/SignalStop.h"
 #include "cli/WindowProgram.h"
+#include "base/RunFolder.h"
 #include "foundation/Environment.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
@@ -196,6 +197,7 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
     const Command command = parse(args);
     if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + usage());
     if (command.kind == Command::Kind::help) return printed(0, usage(), {});
+    if (command.kind != Command::Kind::windows || !handsOver()) RunFolder::sweepEarlierRuns();
     if (command.lang) {
         const std::string forced = forcedLanguage(*command.lang);
         Lang::setForced(forced);

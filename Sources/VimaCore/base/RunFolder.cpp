@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -35,6 +36,22 @@ bool abandoned(const fs::path& folder, bool staging) {
         if (std::chrono::system_clock::now() - changed < kStagingAge) return false;
     }
     return ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes this user's folders in `base` named after one of `prefixes`
+// whose run is gone, listing the folder once.
+void sweepNamed(const fs::path& base, std::span<const std::string_view> prefixes) {
+    const auto names = FileIO::names(base);
+    if (!names) return;
+    for (const auto& name : *names) {
+        for (std::string_view prefix : prefixes) {
+            const bool staging = name.starts_with(stagingPrefix(prefix));
+            if (!staging && !name.starts_with(prefix)) continue;
+            const fs::path folder = base / name;
+            if (abandoned(folder, staging)) FileIO::removeItem(folder);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -76,17 +93,9 @@ std::optional<RunFolder> RunFolder::make(std::string_view prefix, const fs::path
     return RunFolder(named, std::move(lock));
 }
 
-void RunFolder::sweep(std::string_view prefix, const fs::path& base) {
-    const auto names = FileIO::names(base);
-    if (!names) return;
-    const std::string hidden = stagingPrefix(prefix);
-    for (const auto& name : *names) {
-        const bool staging = name.starts_with(hidden);
-        if (!staging && !name.starts_with(prefix)) continue;
-        const fs::path folder = base / name;
-        if (abandoned(folder, staging)) FileIO::removeItem(folder);
-    }
-}
+void RunFolder::sweep(std::string_view prefix, const fs::path& base) { sweepNamed(base, {&prefix, 1}); }
+
+void RunFolder::sweepEarlierRuns(const fs::path& base) { sweepNamed(base, programPrefixes); }
 
 std::optional<fs::path> RunFolder::put(std::string_view name, std::string_view data) const {
     if (path_.empty() || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,19 @@ public:
 
     // Removes this user's folders named `prefix`... in `base` whose run is gone.
     static void sweep(std::string_view prefix, const std::filesystem::path& base);
+
+    // What the program's own folders are named after, one for each use.
+    static constexpr std::string_view privacyPrefix = "kelvra-vima-privacy-";
+    static constexpr std::string_view scanPrefix = "kelvra-vima-scan-";
+    static constexpr std::string_view unpackPrefix = "kelvra-vima-unpack-";
+    static constexpr std::string_view checkPrefix = "kelvra-vima-check-";
+    static constexpr std::array<std::string_view, 4> programPrefixes = {privacyPrefix, scanPrefix, unpackPrefix,
+                                                                        checkPrefix};
+
+    // Removes this user's folders of every one of those uses in `base` whose
+    // run is gone. Each run does so as it starts, so that what a killed run
+    // left goes with the next run, whatever that run does.
+    static void sweepEarlierRuns(const std::filesystem::path& base = temporary());
 
     // The system's temporary folder.
     static std::filesystem::path temporary();

@@ -266,7 +266,7 @@ std::variant<RunFolder, Found> privateCopy(const fs::path& database) {
     UniqueFd fd = FileIO::openPlain(database);
     if (fd.fd < 0) return whyNotOpened(database, errno);
     const auto bytes = FileIO::read(fd.fd, kMostDatabaseBytes);
-    auto folder = RunFolder::make("kelvra-vima-privacy-");
+    auto folder = RunFolder::make(RunFolder::privacyPrefix);
     if (!bytes || !folder || !folder->put(kCopyName, *bytes)) return Found::unreadable;
     for (std::string_view sidecar : kSidecars) {
         UniqueFd side = FileIO::openPlain(database.string() + std::string(sidecar));
@@ -352,7 +352,7 @@ PermissionScan read(const SqliteCalls* sql, const fs::path& user, const fs::path
     PermissionScan scan;
     // Without SQLite nothing can be read, whatever is there.
     if (!sql) return scan;
-    int refused = 0, unreadable = 0;
+    int refused = 0;
     for (const fs::path& database : {user, system}) {
         bool cut = false;
         std::vector<AppPermission> found;
@@ -363,14 +363,15 @@ PermissionScan read(const SqliteCalls* sql, const fs::path& user, const fs::path
                     if (knownService(grant.service)) scan.grants.push_back(std::move(grant));
                 ++scan.databases;
                 break;
-            case Found::absent: break;
+            case Found::absent:
+            case Found::unreadable: break;
             case Found::refused: ++refused; break;
-            case Found::unreadable: ++unreadable; break;
         }
     }
-    // A database that is not there holds no grants: both missing is a
-    // reading with nothing in it.
-    if (scan.databases == 0 && (refused > 0 || unreadable > 0)) {
+    // A reading needs a database read: with both missing (as on a system
+    // that keeps none) there is nothing to show, and only the system's
+    // refusal is one that Full Disk Access would lift.
+    if (scan.databases == 0) {
         scan.state = refused > 0 ? PermissionScan::State::needsFullDiskAccess : PermissionScan::State::failed;
         return scan;
     }

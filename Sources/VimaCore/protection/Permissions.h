@@ -30,11 +30,12 @@ struct AppPermission {
 
 // What reading both privacy databases gave.
 struct PermissionScan {
-    // read: every database that is there was read (`databases` of them; none
-    // there at all is a reading with no grants). needsFullDiskAccess: none
-    // was read and the system refused to open one. failed: none was read and
-    // one is there but no database that can be read (a pipe, a device, a
-    // damaged file), or SQLite could not be loaded.
+    // read: at least one database was read (`databases` of them), whatever
+    // the other is. needsFullDiskAccess: none was read and the system
+    // refused to open one. failed: none was read and the system refused
+    // neither: both are missing, or what is there is no database that can
+    // be read (a pipe, a device, a damaged file), or SQLite could not be
+    // loaded.
     enum class State { read, needsFullDiskAccess, failed };
 
     State state = State::failed;

@@ -202,7 +202,7 @@ bool writeFile(const fs::path& file, std::string_view data) { return FileIO::wri
 Check matcherCheck(const std::optional<fs::path>& engine, const Environment::RunnerFor& runners, double seconds) {
     return [engine, runners, seconds](const fs::path& ruleFile) {
         if (!engine) return false;
-        const auto folder = RunFolder::make("kelvra-vima-check-");
+        const auto folder = RunFolder::make(RunFolder::checkPrefix);
         const auto text = FileIO::read(ruleFile);
         if (!folder || !text) return false;
         std::string sample = *text + "\n";

@@ -40,7 +40,6 @@ constexpr const char* droppedPrefixes[] = {"xprotect", "macos", "osx", "mac"};
 // matcher's own walk passes them over.
 constexpr std::int64_t largestBytes = 209715200;
 constexpr const char* largestFile = "209715200";
-constexpr const char* scanFolderPrefix = "kelvra-vima-scan-";
 // What the runner allows a matcher beyond its own time-out, by which it
 // ends by itself, saying all it found.
 constexpr double kMargin = 10;
@@ -419,7 +418,7 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     }
     if (targets.empty()) return result;
 
-    auto folder = RunFolder::make(scanFolderPrefix);
+    auto folder = RunFolder::make(RunFolder::scanPrefix);
     const auto readRules = folder ? folder->put("read.yar", rulesOf(readRule)) : std::nullopt;
     if (!readRules) {
         result.state = ThreatScan::State::failed;

@@ -402,7 +402,7 @@ Unpacked unpack(const std::vector<std::string>& folders, bool archives, bool dmg
     std::int64_t entriesLeft = limits.entries;
     // Made on first need, private to this user and named unguessably.
     auto fresh = [&]() -> std::optional<fs::path> {
-        if (!out.work_) out.work_ = RunFolder::make("kelvra-vima-unpack-");
+        if (!out.work_) out.work_ = RunFolder::make(RunFolder::unpackPrefix);
         if (!out.work_) return std::nullopt;
         fs::path place = out.work_->path() / newUuid();
         if (::mkdir(place.c_str(), 0700) != 0) return std::nullopt;

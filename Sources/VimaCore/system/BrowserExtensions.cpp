@@ -1,7 +1,10 @@
 #include "system/BrowserExtensions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -46,14 +49,30 @@ constexpr std::string_view safariOwner = "Safari";
 // The scanner's time-out for each of its tools.
 constexpr double pluginToolTimeout = 10;
 
+// What one of a profile's files may hold. Whoever can write in the profile
+// writes them, and real ones stay far below these bounds: a list of add-ons
+// takes some kilobytes per add-on, a manifest or one language's messages a
+// few kilobytes in all. A file beyond its bounds reads as an unreadable one.
+struct DocumentBounds {
+    std::uint64_t bytes;
+    JsonFile::Bounds json;
+};
+constexpr DocumentBounds addonListBounds{8u << 20, {64, 200'000, std::nullopt}};
+constexpr DocumentBounds manifestBounds{1u << 20, {64, 50'000, std::nullopt}};
+constexpr DocumentBounds messagesBounds{2u << 20, {64, 100'000, std::nullopt}};
+
 fs::path applicationSupport(const fs::path& home) { return home / "Library" / "Application Support"; }
 
-std::optional<json> readJsonObject(const fs::path& file) {
-    auto text = FileIO::read(file);
-    if (!text) return std::nullopt;
-    // A profile's files are anyone's to write: read them within the usual bounds.
+std::optional<json> readJsonObject(const fs::path& file, const DocumentBounds& bounds) {
+    // A plain file that states its size, a link followed only to one: the
+    // kernel's own files state none, however much they hold, and an empty
+    // file holds no document anyway.
+    struct stat st {};
+    const UniqueFd fd = FileIO::openPlain(file, &st);
+    if (fd.fd < 0 || st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > bounds.bytes) return std::nullopt;
+    const auto text = FileIO::read(fd.fd, bounds.bytes);
     json value;
-    if (!JsonFile::parse(*text, value) || !value.is_object()) return std::nullopt;
+    if (!text || !JsonFile::parse(*text, value, bounds.json) || !value.is_object()) return std::nullopt;
     return value;
 }
 
@@ -68,7 +87,7 @@ bool plainLocale(std::string_view locale) {
 std::optional<std::string> localizedMessage(const fs::path& versionFolder, const std::string& locale,
                                             const std::string& key) {
     if (!plainLocale(locale)) return std::nullopt;
-    auto messages = readJsonObject(versionFolder / "_locales" / locale / "messages.json");
+    auto messages = readJsonObject(versionFolder / "_locales" / locale / "messages.json", messagesBounds);
     if (!messages) return std::nullopt;
     const std::string wanted = Text::lowercased(key);
     for (const auto& [entryKey, entry] : messages->items()) {
@@ -119,7 +138,7 @@ std::vector<BackgroundItem> firefoxExtensions(const fs::path& home) {
     const fs::path profilesFolder = applicationSupport(home) / "Firefox" / "Profiles";
     for (const auto& profile : FileIO::names(profilesFolder).value_or(std::vector<std::string>{})) {
         const fs::path list = profilesFolder / profile / "extensions.json";
-        auto document = readJsonObject(list);
+        auto document = readJsonObject(list, addonListBounds);
         if (!document) continue;
         auto addons = document->find("addons");
         if (addons == document->end() || !addons->is_array()) continue;
@@ -179,7 +198,7 @@ std::vector<BackgroundItem> safariExtensions(const CommandRunner& runner, const 
 namespace BrowserExtensions {
 
 std::optional<std::string> chromiumName(const fs::path& versionFolder) {
-    auto manifest = readJsonObject(versionFolder / "manifest.json");
+    auto manifest = readJsonObject(versionFolder / "manifest.json", manifestBounds);
     if (!manifest) return std::nullopt;
     auto name = JsonFile::text(*manifest, "name");
     if (!name) return std::nullopt;
