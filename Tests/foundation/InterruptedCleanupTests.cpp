@@ -539,6 +539,90 @@ constexpr int folderSize = 200;
 
 std::string contentOf(int i) { return "file " + std::to_string(i); }
 
+// A clean ended once the copy of a folder on another file system was whole
+// in the Trash and recorded so, before its source went; the source holds
+// read-only folders, which its user cannot empty. The next start keeps each
+// file once: what stayed at its place leaves the Trash (all of the copy
+// when the source stayed whole, and the move is told as never made), and
+// what had gone stays in the Trash, in the batch, for Undo to join back.
+TEST_F(InterruptedCleanupTest, ACopyWholeInTheTrashBesideWhatStayedOfItsSourceIsKeptOnce) {
+    if (!permissionsApply() && ::geteuid() != 0) GTEST_SKIP() << "permissions do not apply here";
+    struct Case {
+        const char* name;
+        bool partGone;  // a file of the folder had gone before the end
+    };
+    const Case cases[] = {{"the source whole", false}, {"a part of the source gone", true}};
+    constexpr int folders = 3, files = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        std::error_code ec;
+        fs::remove(data / "activity.json", ec);
+        const fs::path project = home / "Documents/project";
+        const fs::path trashed = home / ".Trash/project";
+        std::vector<fs::path> lockedFolders;
+        for (const fs::path& root : {project, trashed}) {
+            for (int d = 0; d < folders; ++d) {
+                const fs::path folder = root / ("locked " + std::to_string(d));
+                for (int i = 0; i < files; ++i)
+                    fixture.text(fs::relative(folder / ("f" + std::to_string(i)), fixture.root()).string(),
+                                 contentOf(d * files + i));
+                lockedFolders.push_back(folder);
+            }
+        }
+        if (c.partGone) fixture.text(fs::relative(trashed / "notes.txt", fixture.root()).string(), "notes");
+        for (const fs::path& folder : lockedFolders) ::chmod(folder.c_str(), 0555);
+        const std::string entry = newUuid();
+        const json copied{{"op", "copied"},          {"original", project.string()}, {"trashed", trashed.string()},
+                          {"bytes", 4096},           {"copy", identityOf(trashed)},  {"source", identityOf(project)}};
+        ASSERT_TRUE(writeJournal(manifest, cleanHeader(entry), {copied}));
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+
+        EXPECT_EQ(runUnprivileged([&] { return manager.recover().told.has_value() == c.partGone; }), 0);
+        for (int d = 0; d < folders; ++d) {
+            const fs::path folder = project / ("locked " + std::to_string(d));
+            for (int i = 0; i < files; ++i)
+                EXPECT_EQ(FileIO::read(folder / ("f" + std::to_string(i))), contentOf(d * files + i));
+            struct stat st {};
+            EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0555u);
+        }
+        const std::vector<ActivityEntry> history = manager.history->load();
+        if (!c.partGone) {
+            EXPECT_FALSE(FileIO::entryExists(trashed));
+            EXPECT_TRUE(history.empty());
+            EXPECT_EQ(manager.lastBatch(), earlier);
+            expectUndoRestoresTheManifest();
+            for (const fs::path& folder : lockedFolders) ::chmod(folder.c_str(), 0755);
+            continue;
+        }
+        EXPECT_FALSE(FileIO::entryExists(project / "notes.txt"));
+        EXPECT_EQ(FileIO::names(trashed), std::vector<std::string>{"notes.txt"});
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].id, entry);
+        EXPECT_EQ(history[0].count, 1);
+        EXPECT_EQ(history[0].trashed, 1);
+        EXPECT_TRUE(history[0].stopped);
+        const std::optional<CleanupBatch> batch = manager.lastBatch();
+        ASSERT_TRUE(batch);
+        EXPECT_EQ(batch->records, (std::vector<TrashRecord>{{project.string(), trashed.string(), 4096}}));
+
+        EXPECT_EQ(runUnprivileged([&] {
+                      const UndoResult undo = manager.undoLast();
+                      return undo.restored == 1 && undo.failed.empty();
+                  }),
+                  0);
+        EXPECT_EQ(FileIO::read(project / "notes.txt"), "notes");
+        EXPECT_FALSE(FileIO::entryExists(trashed));
+        EXPECT_EQ(manager.lastBatch(), std::nullopt);
+        for (const fs::path& folder : lockedFolders)
+            if (fs::exists(folder)) ::chmod(folder.c_str(), 0755);
+    }
+}
+
+
+
 // All files of the moved folder, each with its content.
 bool whole(const fs::path& folder) {
     if (FileIO::names(folder).value_or(std::vector<std::string>{}).size() != static_cast<std::size_t>(folderSize))

@@ -368,11 +368,22 @@ json TrashManager::resolved(const json& record, bool act) const {
         const bool back = op == kCopiedBack;
         const std::string copy = back ? original : trashed;
         const std::string source = back ? trashed : original;
-        const auto copyNow = identityAt(copy);
+        auto copyNow = identityAt(copy);
         if (!sameObject(copyOf(), copyNow)) return {};
         auto sourceId = record.find("source");
-        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source)))
+        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source))) {
             removeTwinned(source, copy, false);
+            // What stayed at the item's place (a read-only folder keeps what
+            // it holds) is kept there alone: its second copy leaves the
+            // Trash, and a copy whose source stayed whole goes entirely, as
+            // a move that never happened.
+            if (!back && FileIO::entryExists(source)) {
+                removeTwinned(copy, source, true);
+                // Its change time, where the item is known by it, moved on.
+                copyNow = identityAt(copy);
+                if (!sameObject(copyOf(), copyNow)) return {};
+            }
+        }
         if (back) return with(record, "op", kRestored);
         const bool whole = !FileIO::entryExists(source);
         return with(with(record, "op", whole ? kMoved : kPartly), "item",
@@ -973,10 +984,9 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
             if (joinable) {
                 join(record.trashed, original);
                 // What is left in the Trash and stayed the same at its place
-                // is only a second copy.
-                SafeTree::Entry copy, place;
-                if (reach(record.trashed, copy) == 0 && reach(record.original, place) == 0)
-                    FileMove::removeTwinned(copy, place);
+                // is only a second copy, opened up first: it kept the modes
+                // of read-only folders.
+                removeTwinned(record.trashed, record.original, true);
             }
             if (joinable && !FileIO::entryExists(record.trashed)) {
                 journal->append(line(kRestored, record.original, record.trashed, record.bytes));
