@@ -39,10 +39,11 @@ namespace {
 
 constexpr int batchSize = 300;
 
-std::vector<std::string> keptAside(const fs::path& data) {
+// The names under which what stood at `file` of the data folder was kept aside.
+std::vector<std::string> keptAside(const fs::path& data, const std::string& file = "last-cleanup.journal") {
     std::vector<std::string> kept;
     for (const std::string& name : FileIO::names(data).value_or(std::vector<std::string>{}))
-        if (name.starts_with("last-cleanup.journal.unreadable-")) kept.push_back(name);
+        if (name.starts_with(file + ".unreadable-")) kept.push_back(name);
     return kept;
 }
 
@@ -421,6 +422,183 @@ TEST_F(InterruptedCleanupTest, AJournalThatCanNeverBeSettledIsKeptAsideAndCleani
     }
 }
 
+// A lock that is no plain file (a link, a folder, a pipe) was never this
+// program's: the first clean, undo or start that meets it keeps it aside
+// under another name, says so once, and goes on with a fresh lock; later
+// cleans and undos go on as ever.
+TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesOn) {
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        mode_t type;
+    };
+    const Kind kinds[] = {
+        {"a link to a file", [&](const fs::path& l) { fs::create_symlink(fixture.text("data/target", "kept"), l); },
+         S_IFLNK},
+        {"a dangling link", [](const fs::path& l) { fs::create_symlink("missing", l); }, S_IFLNK},
+        {"a link to itself", [](const fs::path& l) { fs::create_symlink(l.filename(), l); }, S_IFLNK},
+        {"a folder", [](const fs::path& l) { fs::create_directories(l / "inside"); }, S_IFDIR},
+        {"a pipe", [](const fs::path& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); }, S_IFIFO},
+    };
+    enum class First { clean, undo, start };
+    struct Run {
+        First first;
+        bool unprivileged;
+    };
+    const Run runs[] = {{First::clean, false}, {First::clean, true}, {First::undo, false}, {First::start, false}};
+    const fs::path lock = TrashJournal::lockOf(manifest);
+    for (const Kind& kind : kinds) {
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(kind.name) + ", first " +
+                         (run.first == First::clean ? "a clean" : run.first == First::undo ? "an undo" : "a start") +
+                         (run.unprivileged ? ", as a plain user" : ""));
+            prepare();
+            fs::remove(lock);
+            kind.make(lock);
+            std::vector<CleanItem> items(next.begin(), next.begin() + 5);
+            for (int i = 0; i < 2; ++i) {
+                CleanItem cache = CleanItem::file(fixture.file("Users/me/Library/Caches/app/" + std::to_string(i), 100));
+                cache.kind = LeftoverKind::cache;
+                items.push_back(cache);
+            }
+            const auto first = [&] {
+                std::optional<fs::path> aside;
+                bool done = false;
+                if (run.first == First::clean) {
+                    TrashManager::Clean clean = manager.begin(newUuid());
+                    TrashOutcome outcome;
+                    clean.trash(items, outcome);
+                    clean.end(false);
+                    aside = clean.keptAside();
+                    done = outcome.moved.size() == 5 && outcome.removed.size() == 2 && outcome.skipped.empty();
+                } else if (run.first == First::undo) {
+                    const UndoResult undo = manager.undoLast();
+                    aside = undo.keptAside;
+                    done = undo.restored == 3 && undo.failed.empty() && !undo.blocked;
+                } else {
+                    const Recovery recovery = manager.recover();
+                    aside = recovery.keptAside;
+                    done = !recovery.blocked;
+                }
+                const std::vector<std::string> kept = keptAside(data, "last-cleanup.lock");
+                // Said once: the next settling finds nothing to keep aside.
+                return done && kept.size() == 1 && aside == data / kept[0] && !manager.recover().keptAside;
+            };
+            if (run.unprivileged) {
+                handToUnprivileged(home);
+                handToUnprivileged(data);
+                EXPECT_EQ(runUnprivileged(first), 0);
+            } else {
+                EXPECT_TRUE(first());
+            }
+            const std::vector<std::string> kept = keptAside(data, "last-cleanup.lock");
+            ASSERT_EQ(kept.size(), 1u);
+            struct stat st {};
+            ASSERT_EQ(::lstat((data / kept[0]).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, kind.type);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+            if (fs::exists(data / "target")) {
+                EXPECT_EQ(FileIO::read(data / "target"), "kept");
+            }
+            if (run.first == First::clean) {
+                EXPECT_EQ(left(home / "Library/Caches/app"), 0u);
+            } else {
+                const TrashOutcome outcome = manager.trash(items);
+                EXPECT_EQ(outcome.moved.size(), 5u);
+                EXPECT_EQ(outcome.removed.size(), 2u);
+                EXPECT_FALSE(outcome.keptAside);
+            }
+            expectUndoRestoresTheManifest(5);
+            std::error_code ec;
+            fs::remove_all(data / kept[0], ec);
+        }
+    }
+}
+
+// A folder in the manifest's place, which no write replaces, would keep the
+// journal from ever being settled: the settling that writes the batch keeps
+// it aside, once, and the batch can be undone.
+TEST_F(InterruptedCleanupTest, AManifestThatIsAFolderIsKeptAsideAndTheBatchWritten) {
+    fs::remove(manifest);
+    fs::create_directories(manifest / "inside");
+    const std::vector<CleanItem> some(next.begin(), next.begin() + 5);
+    {
+        TrashManager::Clean clean = manager.begin(newUuid());
+        TrashOutcome outcome;
+        clean.trash(some, outcome);
+        clean.end(false);
+        EXPECT_EQ(outcome.moved.size(), some.size());
+    }
+    const Recovery recovery = manager.recover();
+    const std::vector<std::string> kept = keptAside(data, "last-cleanup.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(recovery.keptAside, data / kept[0]);
+    EXPECT_FALSE(recovery.blocked);
+    EXPECT_TRUE(fs::is_directory(data / kept[0] / "inside"));
+    EXPECT_FALSE(manager.recover().keptAside);
+    expectUndoRestoresTheManifest(some.size());
+}
+
+// A lock that truly cannot be had (another process holds it, or what stands
+// in its place cannot be kept aside) leaves every item where it is, caches
+// included: a clean that says it did not clean removed nothing.
+TEST_F(InterruptedCleanupTest, ALockThatCannotBeHadLeavesEveryItemInPlace) {
+    struct Case {
+        const char* name;
+        bool held;  // else a folder in its place, in a data folder its user may not change
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"held by another process", true,
+         "Not cleaned: another Kelvra Vima process is using the record of the last cleanup."},
+        {"a folder that cannot be kept aside", false,
+         "Not cleaned: the record of this cleanup could not be written (" + FileIO::describeError(EACCES) + ")."},
+    };
+    const fs::path lock = TrashJournal::lockOf(manifest);
+    manager.lockWait = std::chrono::milliseconds(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        std::vector<CleanItem> items(next.begin(), next.begin() + 5);
+        std::vector<fs::path> caches;
+        for (int i = 0; i < 3; ++i) {
+            caches.push_back(fixture.file("Users/me/Library/Caches/app/" + std::to_string(i), 100));
+            CleanItem cache = CleanItem::file(caches.back());
+            cache.kind = i == 2 ? LeftoverKind::log : LeftoverKind::cache;
+            items.insert(items.begin() + 2 * i, cache);
+        }
+        const auto cleans = [&] {
+            TrashManager::Clean clean = manager.begin(newUuid());
+            TrashOutcome outcome;
+            clean.trash(items, outcome);
+            clean.end(false);
+            bool said = outcome.skipped.size() == items.size();
+            for (const SkippedItem& skipped : outcome.skipped) said = said && skipped.reason == c.reason;
+            return said && outcome.moved.empty() && outcome.removed.empty() && !clean.summary();
+        };
+        std::optional<HeldLock> other;
+        if (c.held) {
+            other.emplace(lock);
+            ASSERT_TRUE(*other);
+            EXPECT_TRUE(cleans());
+        } else {
+            fs::remove(lock);
+            fs::create_directories(lock / "inside");
+            handToUnprivileged(home);
+            handToUnprivileged(data);
+            ::chmod(data.c_str(), 0555);
+            EXPECT_EQ(runUnprivileged(cleans), 0);
+            ::chmod(data.c_str(), 0755);
+            EXPECT_TRUE(fs::is_directory(lock / "inside"));
+            EXPECT_TRUE(keptAside(data, "last-cleanup.lock").empty());
+        }
+        for (const fs::path& cache : caches) EXPECT_TRUE(fs::exists(cache));
+        EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize));
+        other.reset();
+        EXPECT_EQ(manager.lastBatch(), earlier);
+    }
+}
+
 // Byte counts that add up past the largest number a count holds stop at it.
 TEST_F(InterruptedCleanupTest, ByteCountsBeyondTheLargestSumStopAtIt) {
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
@@ -538,6 +716,90 @@ TEST_F(InterruptedCleanupTest, ACopyWithReadOnlyFoldersLeftByAKillIsTakenBack) {
 constexpr int folderSize = 200;
 
 std::string contentOf(int i) { return "file " + std::to_string(i); }
+
+// A clean ended once the copy of a folder on another file system was whole
+// in the Trash and recorded so, before its source went; the source holds
+// read-only folders, which its user cannot empty. The next start keeps each
+// file once: what stayed at its place leaves the Trash (all of the copy
+// when the source stayed whole, and the move is told as never made), and
+// what had gone stays in the Trash, in the batch, for Undo to join back.
+TEST_F(InterruptedCleanupTest, ACopyWholeInTheTrashBesideWhatStayedOfItsSourceIsKeptOnce) {
+    if (!permissionsApply() && ::geteuid() != 0) GTEST_SKIP() << "permissions do not apply here";
+    struct Case {
+        const char* name;
+        bool partGone;  // a file of the folder had gone before the end
+    };
+    const Case cases[] = {{"the source whole", false}, {"a part of the source gone", true}};
+    constexpr int folders = 3, files = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        std::error_code ec;
+        fs::remove(data / "activity.json", ec);
+        const fs::path project = home / "Documents/project";
+        const fs::path trashed = home / ".Trash/project";
+        std::vector<fs::path> lockedFolders;
+        for (const fs::path& root : {project, trashed}) {
+            for (int d = 0; d < folders; ++d) {
+                const fs::path folder = root / ("locked " + std::to_string(d));
+                for (int i = 0; i < files; ++i)
+                    fixture.text(fs::relative(folder / ("f" + std::to_string(i)), fixture.root()).string(),
+                                 contentOf(d * files + i));
+                lockedFolders.push_back(folder);
+            }
+        }
+        if (c.partGone) fixture.text(fs::relative(trashed / "notes.txt", fixture.root()).string(), "notes");
+        for (const fs::path& folder : lockedFolders) ::chmod(folder.c_str(), 0555);
+        const std::string entry = newUuid();
+        const json copied{{"op", "copied"},          {"original", project.string()}, {"trashed", trashed.string()},
+                          {"bytes", 4096},           {"copy", identityOf(trashed)},  {"source", identityOf(project)}};
+        ASSERT_TRUE(writeJournal(manifest, cleanHeader(entry), {copied}));
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+
+        EXPECT_EQ(runUnprivileged([&] { return manager.recover().told.has_value() == c.partGone; }), 0);
+        for (int d = 0; d < folders; ++d) {
+            const fs::path folder = project / ("locked " + std::to_string(d));
+            for (int i = 0; i < files; ++i)
+                EXPECT_EQ(FileIO::read(folder / ("f" + std::to_string(i))), contentOf(d * files + i));
+            struct stat st {};
+            EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0555u);
+        }
+        const std::vector<ActivityEntry> history = manager.history->load();
+        if (!c.partGone) {
+            EXPECT_FALSE(FileIO::entryExists(trashed));
+            EXPECT_TRUE(history.empty());
+            EXPECT_EQ(manager.lastBatch(), earlier);
+            expectUndoRestoresTheManifest();
+            for (const fs::path& folder : lockedFolders) ::chmod(folder.c_str(), 0755);
+            continue;
+        }
+        EXPECT_FALSE(FileIO::entryExists(project / "notes.txt"));
+        EXPECT_EQ(FileIO::names(trashed), std::vector<std::string>{"notes.txt"});
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].id, entry);
+        EXPECT_EQ(history[0].count, 1);
+        EXPECT_EQ(history[0].trashed, 1);
+        EXPECT_TRUE(history[0].stopped);
+        const std::optional<CleanupBatch> batch = manager.lastBatch();
+        ASSERT_TRUE(batch);
+        EXPECT_EQ(batch->records, (std::vector<TrashRecord>{{project.string(), trashed.string(), 4096}}));
+
+        EXPECT_EQ(runUnprivileged([&] {
+                      const UndoResult undo = manager.undoLast();
+                      return undo.restored == 1 && undo.failed.empty();
+                  }),
+                  0);
+        EXPECT_EQ(FileIO::read(project / "notes.txt"), "notes");
+        EXPECT_FALSE(FileIO::entryExists(trashed));
+        EXPECT_EQ(manager.lastBatch(), std::nullopt);
+        for (const fs::path& folder : lockedFolders)
+            if (fs::exists(folder)) ::chmod(folder.c_str(), 0755);
+    }
+}
+
+
 
 // All files of the moved folder, each with its content.
 bool whole(const fs::path& folder) {

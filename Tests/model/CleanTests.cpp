@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -503,6 +504,53 @@ TEST(Clean, ARecordThatCanNeverBeSettledIsKeptAsideAndSaidOnce) {
     QCoro::waitFor(model->requestTrash({item(second, 1)}));
     EXPECT_EQ(model->result()->moved, 1);
     EXPECT_EQ(model->result()->note, std::nullopt);
+}
+
+// A lock of the record that is no plain file (a link, a folder) would keep
+// every clean from its record, yet caches went before: the clean now keeps
+// it aside, says so once on the card, and cleans everything it was asked to;
+// Undo and the next clean go on as ever.
+TEST(Clean, ALockThatIsNoPlainFileIsKeptAsideAndTheCleanGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a link to itself", [](const fs::path& l) { fs::create_symlink(l.filename(), l); }},
+        {"a folder", [](const fs::path& l) { fs::create_directories(l / "inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanFixture f;
+        const fs::path lock = TrashJournal::lockOf(f.support() / "last-cleanup.json");
+        fs::create_directories(lock.parent_path());
+        c.make(lock);
+        const fs::path document = f.home.text("Users/me/Documents/a.txt", "a");
+        const fs::path cache = f.home.file("Users/me/Library/Caches/com.a/blob", 4096).parent_path();
+        auto model = f.model();
+
+        QCoro::waitFor(model->requestTrash({item(document, 1), item(cache, 4096, LeftoverKind::cache)}));
+        std::vector<std::string> kept;
+        for (const std::string& name : FileIO::names(f.support()).value_or(std::vector<std::string>{}))
+            if (name.starts_with("last-cleanup.lock.unreadable-")) kept.push_back(name);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(model->result()->moved, 2);
+        EXPECT_TRUE(model->result()->skipped.empty());
+        EXPECT_EQ(model->result()->note, "An earlier record of a cleanup could never be read; it was kept aside as " +
+                                             kept[0] + " in the application data folder, and cleaning goes on.");
+        EXPECT_FALSE(fs::exists(cache));
+        EXPECT_FALSE(fs::exists(document));
+        EXPECT_TRUE(model->canUndo());
+
+        QCoro::waitFor(model->undo());
+        EXPECT_EQ(model->result()->restored, 1);
+        EXPECT_EQ(model->result()->note, std::nullopt);
+        EXPECT_EQ(FileIO::read(document), "a");
+
+        QCoro::waitFor(model->requestTrash({item(document, 1)}));
+        EXPECT_EQ(model->result()->moved, 1);
+        EXPECT_EQ(model->result()->note, std::nullopt);
+    }
 }
 
 // The Trash Bins category follows the Trash: what a clean moves there shows

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +11,30 @@
 
 namespace {
 
+// Why what stands at a lock's place is no lock file.
+int notPlain(mode_t mode) {
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISLNK(mode)) return ELOOP;
+    return ENXIO;
+}
+
 UniqueFd openLockFile(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return UniqueFd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Looked at before it is opened: a pipe or a device standing there is
+    // none of ours, and opening one may wait or act on it.
+    struct stat there {};
+    if (::lstat(file.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        errno = notPlain(there.st_mode);
+        return UniqueFd();
+    }
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    struct stat opened {};
+    if (fd.fd >= 0 && ::fstat(fd.fd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+        errno = notPlain(opened.st_mode);
+        return UniqueFd();
+    }
+    return fd;
 }
 
 }  // namespace

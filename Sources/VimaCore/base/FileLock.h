@@ -15,7 +15,9 @@ public:
 
     // Takes the lock on `file`, made (with its folder) when missing; with
     // Wait::no, nothing when another holds it. Nothing, and `error` set,
-    // when the file cannot be made or opened.
+    // when the file cannot be made or opened, or what stands there is no
+    // plain file (ELOOP for a link, EISDIR for a folder, ENXIO for any
+    // other), which is never opened.
     static std::optional<FileLock> take(const std::filesystem::path& file, Wait wait, int* error = nullptr);
     // The same, waiting at most `patience` for another to let it go; then
     // nothing, with `error` EWOULDBLOCK.

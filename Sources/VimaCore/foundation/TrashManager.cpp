@@ -368,11 +368,22 @@ json TrashManager::resolved(const json& record, bool act) const {
         const bool back = op == kCopiedBack;
         const std::string copy = back ? original : trashed;
         const std::string source = back ? trashed : original;
-        const auto copyNow = identityAt(copy);
+        auto copyNow = identityAt(copy);
         if (!sameObject(copyOf(), copyNow)) return {};
         auto sourceId = record.find("source");
-        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source)))
+        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source))) {
             removeTwinned(source, copy, false);
+            // What stayed at the item's place (a read-only folder keeps what
+            // it holds) is kept there alone: its second copy leaves the
+            // Trash, and a copy whose source stayed whole goes entirely, as
+            // a move that never happened.
+            if (!back && FileIO::entryExists(source)) {
+                removeTwinned(copy, source, true);
+                // Its change time, where the item is known by it, moved on.
+                copyNow = identityAt(copy);
+                if (!sameObject(copyOf(), copyNow)) return {};
+            }
+        }
         if (back) return with(record, "op", kRestored);
         const bool whole = !FileIO::entryExists(source);
         return with(with(record, "op", whole ? kMoved : kPartly), "item",
@@ -509,7 +520,7 @@ Recovery TrashManager::settle() const {
             json written{{"date", iso8601(lastWritten(journal))}, {"records", f.records}, {"batch", batch}};
             if (entry) written["entry"] = *entry;
             // Until the manifest holds it, the journal is the record.
-            if (!JsonFile::write(manifest, written)) {
+            if (!writeManifest(written, recovery.keptAside)) {
                 recovery.blocked = RecordBlock{RecordBlock::Kind::unwritable, errno != 0 ? errno : EIO};
                 return recovery;
             }
@@ -539,9 +550,43 @@ Recovery TrashManager::settle() const {
     return recovery;
 }
 
-std::optional<FileLock> TrashManager::lock(std::optional<RecordBlock>& blocked) const {
+bool TrashManager::writeManifest(const json& document, std::optional<fs::path>& keptAside) const {
+    if (JsonFile::write(manifest, document)) return true;
+    const int error = errno;
+    // A folder in its place, which no write replaces, would keep the journal
+    // from ever being settled: it is kept aside, once.
+    struct stat there {};
+    if (::lstat(manifest.c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+        errno = error;
+        return false;
+    }
+    int asideError = 0;
+    std::optional<fs::path> aside = TrashJournal::keepAside(manifest, asideError);
+    if (!aside) {
+        errno = asideError;
+        return false;
+    }
+    if (!keptAside) keptAside = std::move(aside);
+    return JsonFile::write(manifest, document);
+}
+
+std::optional<FileLock> TrashManager::lock(std::optional<RecordBlock>& blocked, std::optional<fs::path>& keptAside,
+                                           std::chrono::milliseconds patience) const {
+    const fs::path file = TrashJournal::lockOf(manifest);
     int error = 0;
-    std::optional<FileLock> taken = FileLock::take(TrashJournal::lockOf(manifest), lockWait, &error);
+    std::optional<FileLock> taken = FileLock::take(file, patience, &error);
+    struct stat there {};
+    if (!taken && error != EWOULDBLOCK && ::lstat(file.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        // No lock this program made (a link, a folder, a pipe): left there,
+        // it would keep every later clean, undo and start from its record.
+        int asideError = 0;
+        keptAside = TrashJournal::keepAside(file, asideError);
+        // Gone already: another set it aside meanwhile.
+        if (keptAside || asideError == ENOENT)
+            taken = FileLock::take(file, patience, &error);
+        else
+            error = asideError;
+    }
     if (!taken)
         blocked = RecordBlock{error == EWOULDBLOCK ? RecordBlock::Kind::busy : RecordBlock::Kind::unwritable, error};
     return taken;
@@ -549,15 +594,16 @@ std::optional<FileLock> TrashManager::lock(std::optional<RecordBlock>& blocked) 
 
 Recovery TrashManager::recover(FileLock::Wait wait) const {
     Recovery recovery;
-    std::optional<FileLock> taken;
-    if (wait == FileLock::Wait::no) {
-        taken = FileLock::take(TrashJournal::lockOf(manifest), FileLock::Wait::no);
-        if (!taken) recovery.blocked = RecordBlock{RecordBlock::Kind::busy, EWOULDBLOCK};
-    } else {
-        taken = lock(recovery.blocked);
+    std::optional<fs::path> lockAside;
+    const std::optional<FileLock> taken = lock(
+        recovery.blocked, lockAside, wait == FileLock::Wait::no ? std::chrono::milliseconds(0) : lockWait);
+    if (!taken) {
+        recovery.keptAside = std::move(lockAside);
+        return recovery;
     }
-    if (!taken) return recovery;
-    return settle();
+    recovery = settle();
+    if (!recovery.keptAside) recovery.keptAside = std::move(lockAside);
+    return recovery;
 }
 
 namespace {
@@ -583,13 +629,13 @@ TrashManager::Clean TrashManager::begin(std::optional<std::string> entry) const 
         clean.refused_ = refusalOf(blocked);
     };
     std::optional<RecordBlock> blocked;
-    clean.lock_ = lock(blocked);
+    clean.lock_ = lock(blocked, clean.keptAside_, lockWait);
     if (!clean.lock_) {
         block(*blocked);
         return clean;
     }
     Recovery settled = settle();
-    clean.keptAside_ = std::move(settled.keptAside);
+    if (settled.keptAside) clean.keptAside_ = std::move(settled.keptAside);
     // An earlier record that could not be settled is still the truth.
     if (settled.blocked) {
         block(*settled.blocked);
@@ -656,10 +702,11 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
     const TrashManager& manager = *manager_;
     const SafetyGuard& guardrail = manager.guardrail;
     std::size_t settled = 0;
-    // Another's record, or an earlier one that cannot be read yet, leaves
-    // this clean unstarted.
+    // Another's record, an earlier one that cannot be read yet, or a lock
+    // that cannot be had leaves this clean unstarted: without the lock,
+    // nothing may be removed either.
     std::optional<std::string> halted;
-    if (blocked_ && blocked_->kind != RecordBlock::Kind::unwritable) halted = refused_;
+    if (blocked_ && (blocked_->kind != RecordBlock::Kind::unwritable || !lock_)) halted = refused_;
     for (const CleanItem& item : items) {
         const Settled told{progress, ++settled, items.size(), item.path};
         // From the first item that cannot be recorded, or once stopped, the
@@ -862,10 +909,10 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
     UndoResult result;
     // Nothing is tried while another holds the record, or while an earlier
     // journal that cannot be read yet may tell of other moves.
-    const auto lock = this->lock(result.blocked);
+    const auto lock = this->lock(result.blocked, result.keptAside, lockWait);
     if (lock) {
         Recovery settled = settle();
-        result.keptAside = std::move(settled.keptAside);
+        if (settled.keptAside) result.keptAside = std::move(settled.keptAside);
         result.blocked = settled.blocked;
     }
     if (result.blocked && result.blocked->kind != RecordBlock::Kind::unwritable) return result;
@@ -973,10 +1020,9 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
             if (joinable) {
                 join(record.trashed, original);
                 // What is left in the Trash and stayed the same at its place
-                // is only a second copy.
-                SafeTree::Entry copy, place;
-                if (reach(record.trashed, copy) == 0 && reach(record.original, place) == 0)
-                    FileMove::removeTwinned(copy, place);
+                // is only a second copy, opened up first: it kept the modes
+                // of read-only folders.
+                removeTwinned(record.trashed, record.original, true);
             }
             if (joinable && !FileIO::entryExists(record.trashed)) {
                 journal->append(line(kRestored, record.original, record.trashed, record.bytes));

@@ -58,7 +58,8 @@ struct TrashOutcome {
     // whole: the copy is in the Trash and in the batch, so that Undo joins
     // it with what stayed (also listed in `skipped`, with that reason).
     std::vector<TrashRecord> partly;
-    // Where an earlier journal that could never be settled was kept aside.
+    // Where an earlier journal that could never be settled (or a lock that
+    // is no plain file, or a folder in the manifest's place) was kept aside.
     std::optional<std::filesystem::path> keptAside;
     // The space freed or made recoverable: moved and removed together.
     std::int64_t bytesMoved() const;
@@ -84,7 +85,8 @@ struct RecordBlock {
 struct Recovery {
     // The history entry it added.
     std::optional<ActivityEntry> told;
-    // Where a journal this program could never settle now lies, kept aside.
+    // Where a journal this program could never settle (or a lock that
+    // is no plain file, or a folder in the manifest's place) now lies, kept aside.
     std::optional<std::filesystem::path> keptAside;
     // Why a journal was left unsettled (none when none is left).
     std::optional<RecordBlock> blocked;
@@ -101,7 +103,8 @@ struct UndoResult {
     // earlier one that cannot be read yet, nothing was tried; with its own
     // record unwritable, every record is in `failed`.
     std::optional<RecordBlock> blocked;
-    // Where an earlier journal that could never be settled was kept aside.
+    // Where an earlier journal that could never be settled (or a lock that
+    // is no plain file, or a folder in the manifest's place) was kept aside.
     std::optional<std::filesystem::path> keptAside;
 };
 
@@ -116,7 +119,9 @@ struct UndoResult {
 // or recover() settles such a journal: a move under way is finished or taken
 // back whole, the manifest is written from it, and its history entry, where
 // it names one and the history lacks it, is added to `history`. A journal it
-// could never have written is kept aside under another name.
+// could never have written is kept aside under another name, and so are a
+// lock that is no plain file and a folder in the manifest's place: left
+// there, either would keep every later clean, undo and start from the record.
 struct TrashManager {
     SafetyGuard guardrail;
     std::filesystem::path manifest;
@@ -139,10 +144,12 @@ struct TrashManager {
         // Why nothing may be moved (the record could not be begun); none
         // once it was.
         const std::optional<std::string>& refused() const { return refused_; }
-        // Why the record could not be begun. Unless it cannot be written
-        // (when caches and logs still go), nothing at all is touched.
+        // Why the record could not be begun. Unless its lock is held and
+        // only the journal cannot be written (when caches and logs still
+        // go), nothing at all is touched.
         const std::optional<RecordBlock>& blocked() const { return blocked_; }
-        // Where an earlier journal that could never be settled was kept aside.
+        // Where an earlier journal that could never be settled (or a lock
+        // that is no plain file) was kept aside.
         const std::optional<std::filesystem::path>& keptAside() const { return keptAside_; }
         // Deletes or trashes the items as TrashManager::trash() tells, each
         // recorded as it goes; from the first item that cannot be recorded,
@@ -217,9 +224,14 @@ private:
     int openFolder(const std::filesystem::path& folder, UniqueFd& out, std::filesystem::path& opened) const;
     // Under the lock: what recover() does.
     Recovery settle() const;
-    // Takes the lock as a clean or undo does; nothing, with `blocked` set,
-    // when it cannot be had.
-    std::optional<FileLock> lock(std::optional<RecordBlock>& blocked) const;
+    // Takes the lock as a clean or undo does, waiting at most `patience`;
+    // nothing, with `blocked` set, when it cannot be had. What stands in the
+    // lock's place and is no plain file is kept aside first (`keptAside`).
+    std::optional<FileLock> lock(std::optional<RecordBlock>& blocked, std::optional<std::filesystem::path>& keptAside,
+                                 std::chrono::milliseconds patience) const;
+    // Writes `document` as the manifest; a folder in its place is kept
+    // aside first (`keptAside`). False, with errno set, when it cannot be.
+    bool writeManifest(const nlohmann::json& document, std::optional<std::filesystem::path>& keptAside) const;
     // What a journal line, or a record of the manifest, says was done once
     // what it left under way is finished or taken back (with `act`; without,
     // only read).
