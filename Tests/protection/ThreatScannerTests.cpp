@@ -376,8 +376,9 @@ TEST_F(Scanner, AFailedRunKeepsTheMatchesOfTheOthers) {
 constexpr auto kEventBound = std::chrono::minutes(2);
 
 // The walk keeps the scan's time limit: a folder whose listing never returns
-// leaves the scan incomplete at its limit, with what was read elsewhere; one
-// that cannot be listed is named.
+// leaves the scan incomplete at its limit, with what was read elsewhere, and
+// is named among what the scan did not finish; one that cannot be listed is
+// named unreadable.
 TEST_F(Scanner, TheWalkTellsWhatItCouldNotReach) {
     constexpr int never = -1;
     struct Case {
@@ -429,6 +430,7 @@ TEST_F(Scanner, TheWalkTellsWhatItCouldNotReach) {
         EXPECT_EQ(result.matches[0].path, bad);
         EXPECT_EQ(result.read, 2);
         EXPECT_EQ(result.unreadablePaths, c.named ? std::vector<std::string>{held} : std::vector<std::string>{});
+        EXPECT_EQ(result.unfinished, c.named ? std::vector<std::string>{} : std::vector<std::string>{held});
     }
 }
 

@@ -333,6 +333,7 @@ void conclude(ThreatScan& result, Tally& tally, ThreatFiles::Summary& walked, do
     ThreatFiles::Named unfinished(ThreatScan::mostUnfinished);
     unfinished.add(tally.unfinished);
     unfinished.add(walked.left);
+    unfinished.add(walked.unlisted);
     // The same files name the same ones, whatever order the walk met them in.
     result.unfinished = unfinished.paths();
 

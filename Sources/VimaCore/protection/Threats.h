@@ -111,8 +111,9 @@ struct ThreatScan {
     // The Downloads folder was among the places scanned.
     bool downloads = false;
     std::vector<ThreatMatch> matches;
-    // Files the matcher never finished because its time ran out, at most
-    // mostUnfinished of them: the scan is then timedOut, never ran.
+    // Files the matcher never finished and folders the walk never listed to
+    // their end because its time ran out, at most mostUnfinished of them:
+    // the scan is then timedOut, never ran.
     std::vector<std::string> unfinished{};
     static constexpr std::size_t mostUnfinished = 1000;
     // What is there and could not be read (folders, files, targets that are
