@@ -127,11 +127,15 @@ struct ThreatScan {
     bool operator==(const ThreatScan&) const = default;
 
     bool ran() const { return state == State::ran; }
+    // Failed after the matchers read some files or found something: what
+    // the rest of the scan found still stands.
+    bool failedInPart() const { return state == State::failed && (read > 0 || !matches.empty()); }
     // The matches by kind, test files aside; then the test files.
     std::vector<ThreatMatch> malware() const;
     std::vector<ThreatMatch> tools() const;
     std::vector<ThreatMatch> testFiles() const;
-    // Why the scan did not run to its end; nothing when it did.
+    // Why the scan did not run to its end; nothing when it did. A scan that
+    // failed in part says what failed, in `detail`'s words.
     std::optional<std::string> reason() const;
 
     // Nothing when a required key is missing, a value has the wrong type or

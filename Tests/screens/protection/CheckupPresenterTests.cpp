@@ -173,6 +173,7 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
                                                   match("mal", ThreatKind::malware, "/x/m", "com.bad.agent")});
     p.model->setReport(r);
     EXPECT_EQ(p.presenter.threatState(), "off");
+    EXPECT_EQ(p.presenter.threatSentence(), "Startup programs were not compared with known threats");
     // The main button would remove these matches, so the card shows them.
     RowList& rows = *p.presenter.threats();
     EXPECT_EQ(column(rows, "key"), (QStringList{"threat-mal:/x/m", "threat-tool:/x/t"}));
@@ -181,9 +182,20 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
     EXPECT_EQ(p.presenter.patternCount(), "120 public patterns");
     EXPECT_EQ(p.presenter.downloadsNote().isEmpty(), false);
 
+    // A scan that failed in part tells which part beside what the rest found.
+    r.threats->state = ThreatScan::State::failed;
+    r.threats->detail = "the pattern matcher failed: status 2";
+    p.model->setReport(r);
+    EXPECT_EQ(p.presenter.threatState(), "partial");
+    EXPECT_EQ(p.presenter.threatSentence(), "Part of the known-threat check failed");
+    EXPECT_EQ(p.presenter.threatReason(),
+              "Part of the scan failed: the pattern matcher failed: status 2. The threats below were found in the rest.");
+    EXPECT_EQ(rows.count(), 2);
+
     r.threats = scan(ThreatScan::State::ran);
     p.model->setReport(r);
     EXPECT_EQ(p.presenter.threatState(), "clean");
+    EXPECT_EQ(p.presenter.threatSentence(), "");
     EXPECT_EQ(rows.count(), 0);
 
     HomepageFinding finding;

@@ -160,8 +160,12 @@ QString CheckupPresenter::threatNote() const { return model_ ? q(model_->threatN
 QString CheckupPresenter::threatState() const {
     if (!hasThreats()) return {};
     const ThreatScan& scan = *model_->report()->threats;
+    if (scan.failedInPart()) return "partial";
     if (!scan.ran()) return "off";
     return scan.matches.empty() ? "clean" : "matches";
+}
+QString CheckupPresenter::threatSentence() const {
+    return hasThreats() ? q(CheckupText::unfinishedSentence(*model_->report()->threats)) : QString();
 }
 QString CheckupPresenter::threatReason() const {
     return hasThreats() ? q(model_->report()->threats->reason().value_or("")) : QString();

@@ -288,6 +288,12 @@ std::string patternCount(std::int64_t rules) {
     return Tn(rules, "1 public pattern", to_string(rules) + " public patterns", "공개 패턴 " + to_string(rules) + "개");
 }
 
+std::string unfinishedSentence(const ThreatScan& scan) {
+    if (scan.ran()) return {};
+    if (scan.failedInPart()) return T("Part of the known-threat check failed", "알려진 위협 검사의 일부가 실패했습니다");
+    return T("Startup programs were not compared with known threats", "시작 프로그램을 알려진 위협과 비교하지 못했습니다");
+}
+
 std::string scopeSentence(const ThreatScan& scan) {
     // `read` counts the files the matchers read, inside the programs,
     // extensions and folders that were the scan's places.

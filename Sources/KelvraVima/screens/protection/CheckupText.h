@@ -77,6 +77,10 @@ std::optional<std::chrono::system_clock::time_point> ignoreEnd(IgnoreFor choice,
 // still found what it found, so its matches count.
 std::vector<ThreatMatch> countedMatches(const ThreatScan& scan);
 std::string patternCount(std::int64_t rules);
+// The card's row on a scan that did not run to its end: that the startup
+// programs were not compared, or that part of the scan failed where the
+// rest still counts. Empty when it ran.
+std::string unfinishedSentence(const ThreatScan& scan);
 std::string scopeSentence(const ThreatScan& scan);
 // Where the loaded rules come from, each once, in alphabetical order: the
 // repository a rule's source opens with, or the whole source where it
