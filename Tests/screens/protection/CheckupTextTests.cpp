@@ -481,6 +481,7 @@ TEST(CheckupText, ThePatternTextsNameWhatTheScanUses) {
         bool system;
         Bilingual credit;
         Bilingual list;
+        bool refused = false;
     } const cases[] = {
         {sources, false, {"Patterns from 4 rule sources", "규칙 출처 4곳의 패턴"},
          {"This compares files with 97 open patterns of known Mac malware and password-reading tools (100DaysofYARA/2024, "
@@ -498,10 +499,20 @@ TEST(CheckupText, ThePatternTextsNameWhatTheScanUses) {
           "public list, not an antivirus.",
           "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다. 짧은 공개 목록이며 백신이 "
           "아닙니다."}},
+        // A stored update whose signature did not check: the sources named
+        // are the shipped rules', and the note says why.
+        {{"airbnb/binaryalert"}, false, {"Patterns from 1 rule source", "규칙 출처 1곳의 패턴"},
+         {"This compares files with 97 open patterns of known Mac malware and password-reading tools "
+          "(airbnb/binaryalert). It is a short public list, not an antivirus. The stored rule update was not used "
+          "because its signature did not check; these are the rules that came with Kelvra Vima.",
+          "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다(airbnb/binaryalert). 짧은 "
+          "공개 목록이며 백신이 아닙니다. 저장된 규칙 업데이트는 서명이 확인되지 않아 쓰지 않았습니다. Kelvra Vima와 "
+          "함께 온 규칙입니다."},
+         true},
     };
     for (const Case& c : cases) {
         expectBoth(c.credit, [&] { return patternCredit(c.sources, c.system); });
-        expectBoth(c.list, [&] { return patternList(97, c.sources, c.system); });
+        expectBoth(c.list, [&] { return patternList(97, c.sources, c.system, c.refused); });
     }
 }
 

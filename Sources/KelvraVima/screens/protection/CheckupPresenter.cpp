@@ -183,7 +183,7 @@ QString CheckupPresenter::patternList() const {
     const auto& scanner = model_->threatScanner();
     return q(CheckupText::patternList(model_->report()->threats->rules,
                                       scanner ? CheckupText::ruleSources(scanner->index) : std::vector<std::string>{},
-                                      scanner && scanner->system));
+                                      scanner && scanner->system, scanner && scanner->updateRefused));
 }
 QString CheckupPresenter::patternCredit() const {
     if (!model_ || !model_->threatScanner()) return {};

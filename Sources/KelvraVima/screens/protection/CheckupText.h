@@ -89,7 +89,10 @@ std::vector<std::string> ruleSources(const std::vector<ThreatRule>& index);
 // The intro's line on the patterns: how many sources, and Apple's rules
 // only where the scanner has them. Empty without rules.
 std::string patternCredit(const std::vector<std::string>& sources, bool systemRules);
-std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules);
+// The card's note on the patterns; it tells when a stored rule update was
+// refused, so that the sources it names are the shipped rules'.
+std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules,
+                        bool updateRefused);
 std::string matchSentence(const ThreatMatch& match);
 std::string matchAdvice(const ThreatMatch& match);
 // The name and explanation of what a match is: its threat type's, or the
