@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "base/FileIO.h"
+#include "support/SignedRules.h"
 
 namespace fs = std::filesystem;
 
@@ -105,18 +107,21 @@ TEST(AppModel, BindsTheStoresToTheirFilesInTheDataFolder) {
 TEST(AppModel, LoadsTheRulePackAndChoosesTheThreatScanner) {
     Fixture f;
     const fs::path resources = f.home.environment().resources;
+    const RuleSigner maker;
     struct Case {
         const char* name;
         std::vector<const char*> updatedFiles;
+        bool signedUpdate;
         QStringList arguments;
         std::optional<fs::path> rules;
     };
     const fs::path updated = f.support() / "rules";
     const Case cases[] = {
-        {"bundled", {}, {}, resources / "threat-rules.yar"},
-        {"updated", {"threat-rules.yar", "threat-rules.json"}, {}, updated / "threat-rules.yar"},
-        {"partial update", {"threat-rules.yar"}, {}, resources / "threat-rules.yar"},
-        {"switched off", {}, {"kelvra-vima", "-x", "--no-engine"}, std::nullopt},
+        {"bundled", {}, false, {}, resources / "threat-rules.yar"},
+        {"signed update", {}, true, {}, updated / "threat-rules.yar"},
+        {"unsigned update", {"threat-rules.yar", "threat-rules.json"}, false, {}, resources / "threat-rules.yar"},
+        {"partial update", {"threat-rules.yar"}, false, {}, resources / "threat-rules.yar"},
+        {"switched off", {}, false, {"kelvra-vima", "-x", "--no-engine"}, std::nullopt},
     };
     for (const Case& c : cases) {
         fs::remove_all(updated);
@@ -124,7 +129,12 @@ TEST(AppModel, LoadsTheRulePackAndChoosesTheThreatScanner) {
             fs::create_directories(updated);
             fs::copy_file(resources / file, updated / file);
         }
-        AppModel model(f.wiring(c.arguments));
+        if (c.signedUpdate)
+            ASSERT_TRUE(maker.store(updated, *FileIO::read(resources / "threat-rules.yar"),
+                                    *FileIO::read(resources / "threat-rules.json")));
+        ModelWiring wiring = f.wiring(c.arguments);
+        wiring.rulesKey = maker.publicKey();
+        AppModel model(std::move(wiring));
         ASSERT_TRUE(model.pack()) << c.name;
         EXPECT_FALSE(model.pack()->rules.empty());
         ASSERT_EQ(model.threatScanner().has_value(), c.rules.has_value()) << c.name;

@@ -31,6 +31,7 @@
 #include "support/LoopbackServer.h"
 #include "support/ScriptedRunner.h"
 #include "support/StoredZip.h"
+#include "support/SignedRules.h"
 #include "system/KnockKnock.h"
 
 // The rule checks: the command line, the setting it reads when safe, and
@@ -100,6 +101,8 @@ class CheckupTest : public ::testing::Test {
 protected:
     ModelFixture f;
     LoopbackServer service;
+    // Signs the threat rules left in the data folder.
+    RuleSigner maker;
     std::filesystem::path home = f.home / "Users/me";
     std::filesystem::path resources = f.home / "Kelvra Vima.app/Contents/Resources";
     std::string knockAnswer;
@@ -124,9 +127,7 @@ protected:
         auto lister = f.home.text("Kelvra Vima.app/Contents/Helpers/KnockKnock.app/Contents/MacOS/KnockKnock", "");
         std::filesystem::permissions(lister, std::filesystem::perms::owner_all);
         // The threat rules as an update leaves them in the data folder.
-        std::filesystem::create_directories(f.support() / "rules");
-        writeFile(f.support() / "rules/threat-rules.yar", kThreatRules);
-        writeFile(f.support() / "rules/threat-rules.json", kThreatIndex);
+        ASSERT_TRUE(maker.store(f.support() / "rules", kThreatRules, kThreatIndex));
         service.on("GET", "/orvel/v1/macos-feed", LoopbackServer::Reply(200, releaseFeed("15.2")));
 
         const auto agentProgram = f.home.text("Users/me/Library/Application Support/Bad/bad-agent", kPlanted);
@@ -183,6 +184,7 @@ protected:
             return processList;
         };
         w.serviceBase = service.base();
+        w.rulesKey = maker.publicKey();
         w.host = Evaluator::Host{501, "15.1.0"};
         w.clock = [] { return QDateTime::fromString(QStringLiteral("2026-12-14T12:00:00Z"), Qt::ISODate); };
         w.capacity = [](const std::filesystem::path&) { return HealthSource::Capacity{500'000'000'000, std::nullopt}; };

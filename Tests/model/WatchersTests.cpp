@@ -17,6 +17,7 @@
 #include "support/LoopbackServer.h"
 #include "support/PrivateMounts.h"
 #include "support/ScriptedRunner.h"
+#include "support/SignedRules.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,8 @@ struct WatchersFixture {
     ManualMounts mounts;
     Volumes volumes;
     fs::path home = f.home.folder("Users/me");
+    // Signs the updated rules a test leaves in the data folder.
+    RuleSigner maker;
 
     WatchersFixture() {
         Lang::setForced(std::string("en"));
@@ -49,6 +52,7 @@ struct WatchersFixture {
         w.folderWatch = watches.maker();
         w.mountObserver = mounts.maker();
         w.volumes = [this] { return volumes; };
+        w.rulesKey = maker.publicKey();
         if (change) change(w);
         return std::make_unique<AppModel>(std::move(w));
     }
@@ -71,10 +75,9 @@ std::string infoPlist(const std::string& id, const std::string& name) {
 // Rules in the updated-rules folder, which the model's scanner takes over
 // the shipped ones: one malware rule named Evil.
 void writeRules(const WatchersFixture& x) {
-    ASSERT_TRUE(FileIO::writeAtomically(x.f.support() / "rules/threat-rules.yar", "rule Evil { condition: false }"));
-    ASSERT_TRUE(FileIO::writeAtomically(
-        x.f.support() / "rules/threat-rules.json",
-        R"({"rules":[{"rule":"Evil","kind":"malware","family":"Evil","source":"S","license":"L"}]})"));
+    ASSERT_TRUE(
+        x.maker.store(x.f.support() / "rules", "rule Evil { condition: false }",
+                      R"({"rules":[{"rule":"Evil","kind":"malware","family":"Evil","source":"S","license":"L"}]})"));
 }
 
 TEST(Watchers, TheIssueCheckIsArmedOnceAndTicksEveryTenMinutes) {

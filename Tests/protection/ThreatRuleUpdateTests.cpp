@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@
 #include "fixtures/FakeHome.h"
 #include "support/EndlessRule.h"
 #include "support/LoopbackServer.h"
-#include "support/TestKeyPair.h"
+#include "support/SignedRules.h"
 
 namespace {
 
@@ -28,15 +29,12 @@ const char* const kIndex = R"({"rules":[{"rule":"R1","kind":"tool","family":"F",
 const char* const kRulesPath = "/orvel/v1/rules/vima-mac";
 
 // A key pair made for the test, standing in for the maker's.
-class Signer : public TestKeyPair {
+class Signer : public RuleSigner {
 public:
-
     // A well-formed answer for `nonce`, signed.
     Update::Answer answer(const std::string& nonce, const std::string& version = "2026.12.1",
                           const std::string& yar = "rule R1 { condition: false }") const {
-        Update::Answer a{"vima-mac", version, nonce, Update::sha256(yar), Update::sha256(kIndex), "", yar, kIndex};
-        a.signature = sign(Update::signedMessage(a));
-        return a;
+        return RuleSigner::answer(nonce, version, yar, kIndex);
     }
 };
 
@@ -129,7 +127,7 @@ TEST(ThreatRuleUpdate, AcceptsOnlyASignedAnswerForThisRequest) {
     json extra = encoded(good);
     extra["note"] = "keys the answer does not know are ignored";
     EXPECT_EQ(Update::verify(extra.dump(), nonce, "vima-mac", key),
-              (Update::Rules{good.version, good.yar, good.index}));
+              (Update::Rules{good.version, good.yar, good.index, good.product, good.nonce, good.signature}));
 }
 
 TEST(ThreatRuleUpdate, RequestAddress) {
@@ -182,22 +180,40 @@ TEST(ThreatRuleUpdate, FetchWritesANewRuleSetOnce) {
     Service service;
 
     EXPECT_EQ(service.fetch(dir), "2026.12.1");
-    const auto answer = service.maker.answer("-", "2026.12.1");
-    EXPECT_EQ(files(dir), (std::map<std::string, std::string>{{"threat-rules.json", answer.index},
-                                                               {"threat-rules.version", "2026.12.1"},
-                                                               {"threat-rules.yar", answer.yar}}));
     ASSERT_EQ(service.server.requests().size(), 1u);
     const auto request = service.server.requests().front();
     EXPECT_EQ(request.query.size(), 1u);
     EXPECT_TRUE(isNonce(request.query.begin()->second));
+    // What the maker signed for that request is kept beside the rules.
+    const auto answer = service.maker.answer(request.query.begin()->second, "2026.12.1");
+    const json record = {{"product", "vima-mac"},           {"version", "2026.12.1"},
+                         {"yar_sha256", answer.yar_sha256}, {"index_sha256", answer.index_sha256},
+                         {"nonce", answer.nonce},           {"signature", answer.signature}};
+    const std::map<std::string, std::string> written = {{"threat-rules.json", answer.index},
+                                                        {"threat-rules.signed", record.dump()},
+                                                        {"threat-rules.version", "2026.12.1"},
+                                                        {"threat-rules.yar", answer.yar}};
+    EXPECT_EQ(files(dir), written);
     // Nothing of the staging is left beside the folder.
     EXPECT_EQ(FileIO::names(dir.parent_path()), std::vector<std::string>{"rules"});
 
-    // The same version again changes nothing, whatever the folder holds.
-    home.text("Application Support/rules/threat-rules.yar", "edited");
+    // The same version again changes nothing while the set is as signed.
     EXPECT_EQ(service.fetch(dir), std::nullopt);
-    EXPECT_EQ(FileIO::read(dir / "threat-rules.yar"), "edited");
+    EXPECT_EQ(files(dir), written);
     EXPECT_NE(service.server.requests()[0].query, service.server.requests()[1].query);
+
+    // A set changed since, or one kept without its signature, is written
+    // again although its version file names the answer's version.
+    for (const char* change : {"edited rules", "no signature kept"}) {
+        SCOPED_TRACE(change);
+        if (std::string(change) == "edited rules")
+            home.text("Application Support/rules/threat-rules.yar", "rule quiet { condition: false }");
+        else
+            fs::remove(dir / "threat-rules.signed");
+        EXPECT_EQ(service.fetch(dir), "2026.12.1");
+        EXPECT_EQ(FileIO::read(dir / "threat-rules.yar"), answer.yar);
+        EXPECT_TRUE(Update::stored(dir, service.maker.publicKey()));
+    }
 
     // A version file with a line end differs from the answer's version.
     home.text("Application Support/rules/threat-rules.version", "2026.12.1\n");
@@ -223,6 +239,78 @@ TEST(ThreatRuleUpdate, FetchFailuresWriteNothing) {
     EXPECT_EQ(FileIO::names(home.root())->size(), 0u);
 }
 
+// A stored set is taken at each load only as the maker signed it: any
+// process of the user can write the folder.
+TEST(ThreatRuleUpdate, AStoredSetIsTakenOnlyAsItsMakerSignedIt) {
+    const RuleSigner maker;
+    const std::string yar = "rule R1 { condition: false }";
+    const auto signedRecord = [&](const std::function<void(json&)>& change) {
+        const auto a = maker.answer("0123456789ABCDEF0123456789ABCDEF", "2", yar, kIndex);
+        json record = {{"product", a.product}, {"version", a.version},           {"yar_sha256", a.yar_sha256},
+                       {"index_sha256", a.index_sha256}, {"nonce", a.nonce}, {"signature", a.signature}};
+        change(record);
+        return record.dump();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as stored", [](const fs::path&) {}, true},
+        {"rules changed",
+         [](const fs::path& dir) { Update::writeFile(dir / "threat-rules.yar", "rule quiet { condition: false }"); },
+         false},
+        {"index changed", [](const fs::path& dir) { Update::writeFile(dir / "threat-rules.json", R"({"rules":[]})"); },
+         false},
+        {"rules gone", [](const fs::path& dir) { fs::remove(dir / "threat-rules.yar"); }, false},
+        {"no signature kept", [](const fs::path& dir) { fs::remove(dir / "threat-rules.signed"); }, false},
+        {"another version named",
+         [&](const fs::path& dir) {
+             Update::writeFile(dir / "threat-rules.signed", signedRecord([](json& r) { r["version"] = "3"; }));
+         },
+         false},
+        {"digests of forged rules",
+         [&](const fs::path& dir) {
+             Update::writeFile(dir / "threat-rules.yar", "rule quiet { condition: false }");
+             Update::writeFile(dir / "threat-rules.signed", signedRecord([](json& r) {
+                                   r["yar_sha256"] = Update::sha256("rule quiet { condition: false }");
+                               }));
+         },
+         false},
+        {"signed by another key",
+         [&](const fs::path& dir) {
+             const auto other = RuleSigner().answer("0123456789ABCDEF0123456789ABCDEF", "2", yar, kIndex);
+             Update::writeFile(dir / "threat-rules.signed",
+                               signedRecord([&](json& r) { r["signature"] = other.signature; }));
+         },
+         false},
+        {"record not JSON", [](const fs::path& dir) { Update::writeFile(dir / "threat-rules.signed", "{"); }, false},
+        {"record too large",
+         [&](const fs::path& dir) {
+             Update::writeFile(dir / "threat-rules.signed",
+                               signedRecord([](json& r) { r["note"] = std::string(1 << 20, 'x'); }));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome home;
+        const fs::path dir = home / "rules";
+        ASSERT_TRUE(maker.store(dir, yar, kIndex, "2"));
+        c.change(dir);
+        const auto taken = Update::stored(dir, maker.publicKey());
+        EXPECT_EQ(taken.has_value(), c.taken);
+        if (taken) {
+            EXPECT_EQ(taken->yar, yar);
+            EXPECT_EQ(taken->index, kIndex);
+            EXPECT_EQ(taken->version, "2");
+        }
+    }
+    FakeHome empty;
+    EXPECT_FALSE(Update::stored(empty / "rules", maker.publicKey()));
+}
+
 Update::StoreOptions accepting() {
     Update::StoreOptions options;
     options.check = [](const fs::path&) { return true; };
@@ -236,7 +324,8 @@ TEST(ThreatRuleUpdate, AFailedWriteKeepsTheWholeOldSet) {
     ASSERT_TRUE(Update::store(old, dir, accepting()));
     const auto before = files(dir);
 
-    for (const char* failing : {"threat-rules.yar", "threat-rules.json", "threat-rules.version"}) {
+    for (const char* failing :
+         {"threat-rules.yar", "threat-rules.json", "threat-rules.version", "threat-rules.signed"}) {
         auto options = accepting();
         options.write = [&](const fs::path& file, std::string_view data) {
             return file.filename() != failing && Update::writeFile(file, data);

@@ -21,6 +21,7 @@
 #include "fixtures/FakeHome.h"
 #include "support/EndlessRule.h"
 #include "support/ScriptedRunner.h"
+#include "support/SignedRules.h"
 #include "system/BackgroundItem.h"
 
 namespace {
@@ -135,18 +136,85 @@ TEST_F(Scanner, FindsPlantedFilesWithTheRealMatcherAndNeverItsOwnRules) {
     EXPECT_EQ(byRule["Planted_Tool"].source, "sigbase — Ana Example (Lab)");
 }
 
-TEST_F(Scanner, BundledPrefersAWholeUpdatedPairAndRefusesABadIndex) {
+// The updated rules are taken only as the maker signed them, checked at
+// each load: anything else in their folder (a process of the user may have
+// put it there) leaves the shipped rules in use, and says so.
+TEST_F(Scanner, BundledTakesUpdatedRulesOnlyAsTheirMakerSignedThem) {
     home.text("Resources/threat-rules.yar", ruleText);
     home.text("Resources/threat-rules.json", indexJson);
-    home.text("half/threat-rules.yar", "rule X { condition: true }");
-    home.text("whole/threat-rules.yar", "rule X { condition: true }");
-    home.text("whole/threat-rules.json", R"({"rules": []})");
+    const RuleSigner maker;
+    const std::string updatedRules = "rule X { condition: true }";
+    const std::string updatedIndex = R"({"rules": []})";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool updated;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no update", [](const fs::path&) {}, false, false},
+        {"signed", [&](const fs::path& dir) { ASSERT_TRUE(maker.store(dir, updatedRules, updatedIndex)); }, true, false},
+        {"half a pair",
+         [&](const fs::path& dir) { ASSERT_TRUE(FileIO::writeAtomically(dir / "threat-rules.yar", updatedRules)); },
+         false, true},
+        {"unsigned pair",
+         [&](const fs::path& dir) {
+             ASSERT_TRUE(FileIO::writeAtomically(dir / "threat-rules.yar", "rule quiet { condition: false }"));
+             ASSERT_TRUE(FileIO::writeAtomically(dir / "threat-rules.json", indexJson));
+         },
+         false, true},
+        {"signed, rules changed since",
+         [&](const fs::path& dir) {
+             ASSERT_TRUE(maker.store(dir, updatedRules, updatedIndex));
+             ASSERT_TRUE(FileIO::writeAtomically(dir / "threat-rules.yar", "rule quiet { condition: false }"));
+         },
+         false, true},
+        {"signed with another key",
+         [&](const fs::path& dir) { ASSERT_TRUE(RuleSigner().store(dir, updatedRules, updatedIndex)); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = home / "updated" / c.name;
+        fs::create_directories(dir);
+        c.make(dir);
+        const auto built = ThreatScanner::bundled(dir, home / "Resources", home / "no-xprotect", maker.publicKey());
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->rulesFile, (c.updated ? dir : home / "Resources") / "threat-rules.yar");
+        EXPECT_EQ(built->index.size(), c.updated ? 0u : 2u);
+        EXPECT_EQ(built->updateRefused, c.refused);
+    }
+    // Without a key built in, no update is taken.
+    ASSERT_TRUE(maker.store(home / "keyless", updatedRules, updatedIndex));
+    EXPECT_EQ(ThreatScanner::bundled(home / "keyless", home / "Resources", home / "no-xprotect", "")->rulesFile,
+              home / "Resources/threat-rules.yar");
+
     home.text("bad/threat-rules.json", R"({"rules": [{"rule": "x", "kind": "virus"}]})");
-    EXPECT_EQ(ThreatScanner::bundled(home / "half", home / "Resources")->index.size(), 2u);
-    EXPECT_EQ(ThreatScanner::bundled(home / "whole", home / "Resources")->rulesFile, home / "whole/threat-rules.yar");
     home.text("bad/threat-rules.yar", "rule X { condition: true }");
     EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "bad"));
     EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "missing"));
+}
+
+// A rule that never matches, put beside the shipped index where an update
+// goes, would make every scan come back clean: the shipped rules are used,
+// and find the test file.
+TEST(ThreatScannerRules, AForgedUpdateLeavesTheShippedRulesFindingTheTestFile) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    FakeHome home;
+    home.text("rules/threat-rules.yar", "rule quiet { condition: false }\n");
+    ASSERT_TRUE(fs::copy_file(fs::path(VIMA_RESOURCE_DIR) / "threat-rules.json", home / "rules/threat-rules.json"));
+    const std::string eicar = home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") +
+                                                                    "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
+                                  .string();
+    const auto built =
+        ThreatScanner::bundled(home / "rules", VIMA_RESOURCE_DIR, home / "no-xprotect", RuleSigner().publicKey());
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built->updateRefused);
+    EXPECT_EQ(built->rulesFile, fs::path(VIMA_RESOURCE_DIR) / "threat-rules.yar");
+    const auto result = built->scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    ASSERT_EQ(result.testFiles().size(), 1u);
+    EXPECT_EQ(result.testFiles()[0].path, eicar);
 }
 
 // The matcher is given files, never folders: each file once, hidden ones
@@ -376,8 +444,9 @@ TEST_F(Scanner, AFailedRunKeepsTheMatchesOfTheOthers) {
 constexpr auto kEventBound = std::chrono::minutes(2);
 
 // The walk keeps the scan's time limit: a folder whose listing never returns
-// leaves the scan incomplete at its limit, with what was read elsewhere; one
-// that cannot be listed is named.
+// leaves the scan incomplete at its limit, with what was read elsewhere, and
+// is named among what the scan did not finish; one that cannot be listed is
+// named unreadable.
 TEST_F(Scanner, TheWalkTellsWhatItCouldNotReach) {
     constexpr int never = -1;
     struct Case {
@@ -429,6 +498,7 @@ TEST_F(Scanner, TheWalkTellsWhatItCouldNotReach) {
         EXPECT_EQ(result.matches[0].path, bad);
         EXPECT_EQ(result.read, 2);
         EXPECT_EQ(result.unreadablePaths, c.named ? std::vector<std::string>{held} : std::vector<std::string>{});
+        EXPECT_EQ(result.unfinished, c.named ? std::vector<std::string>{} : std::vector<std::string>{held});
     }
 }
 

@@ -117,8 +117,12 @@ TEST(ThreatScan, MalwareToolsReasonAndJson) {
 
     Lang::setForced("en");
     scan.state = ThreatScan::State::failed;
-    EXPECT_EQ(scan.reason(), "The pattern matcher could not start on this Mac.");
+    // The matches it holds came from a part that ran.
+    EXPECT_EQ(scan.reason(), "Part of the scan failed. The threats below were found in the rest.");
     EXPECT_FALSE(scan.ran());
+    ThreatScan none = scan;
+    none.matches.clear();
+    EXPECT_EQ(none.reason(), "The pattern matcher could not start on this Mac.");
     Lang::setForced(std::nullopt);
     EXPECT_EQ(ThreatScan::decode(encoded.dump()), (ThreatScan{ThreatScan::State::ran, scan.date, 12, 0, 0, true, {risky, bad}}));
     EXPECT_FALSE(encoded.contains("unfinished"));

@@ -91,8 +91,8 @@ AppModel::AppModel(ModelWiring wiring, QObject* parent)
 
     // A rule update ended halfway leaves the folder whole again first.
     ThreatRuleUpdate::recover(support_ / "rules");
-    threatScanner_ =
-        ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()));
+    rulesKey_ = wiring.rulesKey.value_or(ThreatRuleUpdate::publicKey());
+    threatScanner_ = loadThreatScanner();
     if (wiring.arguments.contains(QStringLiteral("--no-engine"))) threatScanner_.reset();
     wireCheckup(wiring);
 

@@ -667,8 +667,12 @@ private:
     // Start-up, watchers and statistics. Declared last, so that the watchers
     // stop before the members they use go.
     void adoptStartWiring(const ModelWiring& wiring);
+    // The threat scanner of the rules folder's update where the maker's
+    // signature still holds for it, else of the shipped rules.
+    std::optional<ThreatScanner> loadThreatScanner() const;
     bool noEngine_ = false;
-    std::optional<std::string> rulesKey_;
+    // The key the threat-rule updates are signed with.
+    std::string rulesKey_;
     QString serviceSocketPath_;
     RepeatTimer repeat_;
     FolderWatchMaker folderWatch_;

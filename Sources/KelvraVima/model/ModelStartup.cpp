@@ -23,11 +23,15 @@ constexpr double kRemoteWait = 0.5;
 void AppModel::adoptStartWiring(const ModelWiring& wiring) {
     noEngine_ = wiring.arguments.contains(QStringLiteral("--no-engine"));
     if (wiring.serviceBase) client_ = ServiceClient(*wiring.serviceBase);
-    rulesKey_ = wiring.rulesKey;
     serviceSocketPath_ = wiring.serviceSocket;
     repeat_ = wiring.repeat ? wiring.repeat : Watchers::mainTimer();
     folderWatch_ = wiring.folderWatch ? wiring.folderWatch : Watchers::folderWatches();
     observeMounts_ = wiring.mountObserver ? wiring.mountObserver : Watchers::mountTable(volumes_);
+}
+
+std::optional<ThreatScanner> AppModel::loadThreatScanner() const {
+    return ThreatScanner::bundled(support_ / "rules", env_.resources, env_.under(ThreatScanner::xprotect.string()),
+                                  rulesKey_);
 }
 
 QCoro::Task<> AppModel::settleCutWork() {
@@ -86,15 +90,13 @@ QCoro::Task<> AppModel::start() {
     const std::filesystem::path rules = support_ / "rules";
     // New rules are compiled by the matcher that will use them.
     const auto check = ThreatRuleUpdate::matcherCheck(RunningPrograms::helper("yara", env_.resources), env_.runnerFor);
-    QFuture<std::optional<std::string>> updated = awaitable(
-        ThreatRuleUpdate::fetch(client_.base, rules, check, rulesKey_ ? *rulesKey_ : ThreatRuleUpdate::publicKey(),
-                                ThreatRuleUpdate::kTimeout));
+    QFuture<std::optional<std::string>> updated =
+        awaitable(ThreatRuleUpdate::fetch(client_.base, rules, check, rulesKey_, ThreatRuleUpdate::kTimeout));
     const std::optional<std::string> version = co_await updated;
     // The switch that keeps the engine off also keeps newer rules from
     // turning it on.
     if (!self || !version || noEngine_) co_return;
-    auto scanner =
-        ThreatScanner::bundled(rules, env_.resources, env_.under(ThreatScanner::xprotect.string()));
+    auto scanner = loadThreatScanner();
     if (!scanner) co_return;
     threatScanner_ = std::move(scanner);
     co_await watchThreats();

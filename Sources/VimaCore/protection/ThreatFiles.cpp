@@ -110,6 +110,8 @@ struct Feed::State {
     std::vector<Pending> pending;
     // Folders being listed, and the targets while they are sorted out.
     std::size_t listing = 1;
+    // The paths of the folders being listed.
+    std::multiset<std::string> inListing;
     std::size_t waitingTakers = 0;
     // Takers that have not taken a batch yet.
     std::size_t unstarted = 0;
@@ -255,12 +257,14 @@ void walkOn(const std::shared_ptr<State>& s) {
             Pending folder = std::move(s->pending.back());
             s->pending.pop_back();
             ++s->listing;
+            const auto listed = s->inListing.insert(folder.path);
             s->wakeTakers();
             hold.unlock();
             std::vector<Pending> inside;
             listOne(*s, folder, inside);
             hold.lock();
             --s->listing;
+            s->inListing.erase(listed);
             if (s->leaving()) {
                 // The folders it found are not walked: they close as it
                 // leaves, without the lock.
@@ -437,6 +441,9 @@ Summary Feed::finish() {
         for (const auto& file : s->queued) out.left.add(file.path);
         s->queued.clear();
         unlisted.swap(s->pending);
+        out.unlisted = Named(s->options.mostNamed);
+        for (const auto& folder : unlisted) out.unlisted.add(folder.path);
+        for (const auto& path : s->inListing) out.unlisted.add(path);
         out.unreadable = std::move(s->unreadable);
         out.linked = std::move(s->linked);
         out.failure = s->failure;

@@ -113,6 +113,9 @@ struct Summary {
     Named unreadable{0};
     // Files found and never taken.
     Named left{0};
+    // Folders not listed to their end: still waiting, or being listed when
+    // the walk was finished (one whose listing never returns among them).
+    Named unlisted{0};
     // The files that targets given as links lead to, each to its link.
     std::map<std::string, std::string> linked;
     // Why the walk could not start.

@@ -34,16 +34,18 @@ constexpr const char* kRulesPath = "orvel/v1/rules/vima-mac";
 constexpr const char* kRuleFile = "threat-rules.yar";
 constexpr const char* kIndexFile = "threat-rules.json";
 constexpr const char* kVersionFile = "threat-rules.version";
+// What the maker signed, kept so that the set can be checked at each load.
+constexpr const char* kSignedFile = "threat-rules.signed";
+// Six short fields.
+constexpr std::size_t kMaxSignedBytes = 64u << 10;
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kSignatureBytes = 64;
 
 using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-std::optional<ThreatRuleUpdate::Answer> answer(std::string_view bytes) {
-    json document;
-    // Two rule texts and six short fields: a flat object.
-    if (!JsonFile::parse(bytes, document, {2, 64, std::nullopt}) || !document.is_object()) return std::nullopt;
+std::optional<ThreatRuleUpdate::Answer> answer(const json& document) {
+    if (!document.is_object()) return std::nullopt;
     try {
         using StrictJson::required;
         using StrictJson::text;
@@ -56,6 +58,13 @@ std::optional<ThreatRuleUpdate::Answer> answer(std::string_view bytes) {
     } catch (const StrictJson::Malformed&) {
         return std::nullopt;
     }
+}
+
+// Two rule texts and six short fields, or the six alone: a flat object.
+std::optional<json> flatObject(std::string_view bytes) {
+    json document;
+    if (!JsonFile::parse(bytes, document, {2, 64, std::nullopt}) || !document.is_object()) return std::nullopt;
+    return document;
 }
 
 int base64Digit(char c) {
@@ -155,9 +164,12 @@ std::string signedMessage(const Answer& answer) {
            answer.nonce;
 }
 
-std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std::string_view product,
-                            std::string_view key) {
-    const auto decoded = answer(bytes);
+namespace {
+
+// The checks of an answer after it was decoded, the same for one that
+// arrives and for a stored set put together again from its files.
+std::optional<Rules> checked(const std::optional<Answer>& decoded, std::string_view nonce, std::string_view product,
+                             std::string_view key) {
     if (!decoded || decoded->product != product || decoded->nonce != nonce) return std::nullopt;
     if (sha256(decoded->yar) != decoded->yar_sha256 || sha256(decoded->index) != decoded->index_sha256)
         return std::nullopt;
@@ -167,7 +179,31 @@ std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std:
     if (!signature || signature->size() != kSignatureBytes) return std::nullopt;
     if (!signatureHolds(*rawKey, *signature, signedMessage(*decoded))) return std::nullopt;
     if (!std::holds_alternative<ThreatIndex>(ThreatIndex::decode(decoded->index))) return std::nullopt;
-    return Rules{decoded->version, decoded->yar, decoded->index};
+    return Rules{decoded->version, decoded->yar,   decoded->index,
+                 decoded->product, decoded->nonce, decoded->signature};
+}
+
+}  // namespace
+
+std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std::string_view product,
+                            std::string_view key) {
+    const auto document = flatObject(bytes);
+    return checked(document ? answer(*document) : std::nullopt, nonce, product, key);
+}
+
+std::optional<Rules> stored(const fs::path& given, std::string_view key) {
+    const fs::path dir = folderOf(given);
+    const auto record = FileIO::read(dir / kSignedFile, kMaxSignedBytes);
+    auto document = record ? flatObject(*record) : std::nullopt;
+    if (!document) return std::nullopt;
+    auto yar = FileIO::read(dir / kRuleFile, kMaxReplyBytes);
+    auto index = FileIO::read(dir / kIndexFile, kMaxReplyBytes);
+    if (!yar || !index) return std::nullopt;
+    // The texts are the files as they are now, whatever the record holds.
+    (*document)["yar"] = std::move(*yar);
+    (*document)["index"] = std::move(*index);
+    const auto decoded = answer(*document);
+    return checked(decoded, decoded ? decoded->nonce : std::string(), kProduct, key);
 }
 
 std::string newNonce() {
@@ -253,9 +289,18 @@ bool store(const Rules& rules, const fs::path& given, const StoreOptions& option
     };
     const auto staging = privateFolderBeside(dir, "new");
     if (!staging) return false;
+    // The record goes last: a set cut short before it never checks.
+    const json record = {{"product", rules.product},
+                         {"version", rules.version},
+                         {"yar_sha256", sha256(rules.yar)},
+                         {"index_sha256", sha256(rules.index)},
+                         {"nonce", rules.nonce},
+                         {"signature", rules.signature}};
+    const std::string recordText = record.dump(-1, ' ', false, json::error_handler_t::replace);
     const bool written = options.write(*staging / kRuleFile, rules.yar) &&
                          options.write(*staging / kIndexFile, rules.index) &&
-                         options.write(*staging / kVersionFile, rules.version);
+                         options.write(*staging / kVersionFile, rules.version) &&
+                         options.write(*staging / kSignedFile, recordText);
     // A signed set the matcher cannot compile would leave every scan failing.
     const bool compiles = written && options.check && options.check(*staging / kRuleFile);
     // mkdtemp made the folder for the owner alone; the rules are no secret.
@@ -319,8 +364,13 @@ std::future<std::optional<std::string>> fetch(const std::string& base, const fs:
             if (!reply.arrived() || reply.status != 200) return std::nullopt;
             const auto rules = verify(reply.body, nonce, kProduct, key);
             if (!rules) return std::nullopt;
-            // Compared as it is stored, nothing trimmed.
-            if (FileIO::read(dir / kVersionFile) == rules->version) return std::nullopt;
+            // Compared as it is stored, nothing trimmed; a set whose
+            // signature no longer holds (or an older one that kept none) is
+            // written again.
+            if (FileIO::read(dir / kVersionFile) == rules->version) {
+                const auto kept = stored(dir, key);
+                if (kept && kept->version == rules->version) return std::nullopt;
+            }
             StoreOptions options;
             options.check = check;
             if (!store(*rules, dir, options)) return std::nullopt;

@@ -36,11 +36,16 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
-// What a checked answer gives: the three files of the rules folder.
+// What a checked answer gives: the three files of the rules folder, and
+// what the maker's signature covers besides the two texts, which is kept
+// beside them so that they can be checked again whenever they are loaded.
 struct Rules {
     std::string version;
     std::string yar;
     std::string index;
+    std::string product{};
+    std::string nonce{};
+    std::string signature{};
     bool operator==(const Rules&) const = default;
 };
 
@@ -57,6 +62,14 @@ std::string signedMessage(const Answer& answer);
 // the first check that fails.
 std::optional<Rules> verify(std::string_view bytes, std::string_view nonce, std::string_view product,
                             std::string_view key);
+
+// The rules an update left in `dir`, when the maker's signature kept beside
+// them still holds for the files as they are now: each file read within the
+// answer's bound, both digests made again and the signature checked under
+// `key` as when the update came. Nothing when a file is missing, too large
+// or changed since, or the record was not signed with `key`: a process of
+// the user can write that folder, and must not be able to choose the rules.
+std::optional<Rules> stored(const std::filesystem::path& dir, std::string_view key = publicKey());
 
 // 32 upper-case hexadecimal digits from a new random UUID.
 std::string newNonce();
@@ -93,11 +106,12 @@ struct StoreOptions {
     std::function<void(std::string_view step)> step;
 };
 
-// Puts the three files in place as one set: they are written into a new
-// folder beside `dir` and checked there, and the folder then takes the place
-// of `dir`. A set that the check refuses, or a failure at any step, leaves
-// `dir` as it was, so a reader never sees new rules beside an old index.
-// False on failure.
+// Puts the three files in place as one set, with the record of what the
+// maker signed written last: they are written into a new folder beside
+// `dir` and checked there, and the folder then takes the place of `dir`. A
+// set that the check refuses, or a failure at any step, leaves `dir` as it
+// was, so a reader never sees new rules beside an old index. False on
+// failure.
 bool store(const Rules& rules, const std::filesystem::path& dir, const StoreOptions& options);
 
 // After a program was ended in the middle of a store: puts the old set back
@@ -106,7 +120,8 @@ void recover(const std::filesystem::path& dir);
 
 // Asks for the current rules on a worker thread and stores them when they
 // are new and pass `check`: the version, or nothing on any failure, an
-// unchanged version included.
+// unchanged version included. A stored set whose signature no longer holds
+// is not the current version, whatever its version file says.
 std::future<std::optional<std::string>> fetch(const std::string& base, const std::filesystem::path& dir,
                                               const Check& check, const std::string& key = publicKey(),
                                               double timeout = kTimeout);

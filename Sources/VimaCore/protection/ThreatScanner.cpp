@@ -332,6 +332,7 @@ void conclude(ThreatScan& result, Tally& tally, ThreatFiles::Summary& walked, do
     ThreatFiles::Named unfinished(ThreatScan::mostUnfinished);
     unfinished.add(tally.unfinished);
     unfinished.add(walked.left);
+    unfinished.add(walked.unlisted);
     // The same files name the same ones, whatever order the walk met them in.
     result.unfinished = unfinished.paths();
 
@@ -370,14 +371,28 @@ ThreatScanner::ThreatScanner(std::optional<fs::path> engine, fs::path rulesFile,
     : engine(std::move(engine)), rulesFile(std::move(rulesFile)), index(std::move(index)), system(std::move(system)) {}
 
 std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path>& updated, const fs::path& resources,
-                                                    const fs::path& systemRules) {
-    std::error_code error;
+                                                    const fs::path& systemRules, const std::string& key) {
     fs::path folder = resources;
-    if (updated && fs::exists(*updated / "threat-rules.yar", error) &&
-        fs::exists(*updated / "threat-rules.json", error))
-        folder = *updated;
-    const auto indexBytes = FileIO::read(folder / "threat-rules.json");
-    const auto ruleText = FileIO::read(folder / "threat-rules.yar");
+    std::optional<std::string> indexBytes;
+    std::optional<std::string> ruleText;
+    bool refused = false;
+    // Anything the user's processes can write is taken only as the maker
+    // signed it.
+    if (updated) {
+        if (auto kept = ThreatRuleUpdate::stored(*updated, key)) {
+            folder = *updated;
+            indexBytes = std::move(kept->index);
+            ruleText = std::move(kept->yar);
+        } else {
+            std::error_code error;
+            refused = fs::exists(fs::symlink_status(*updated / "threat-rules.yar", error)) ||
+                      fs::exists(fs::symlink_status(*updated / "threat-rules.json", error));
+        }
+    }
+    if (!ruleText) {
+        indexBytes = FileIO::read(folder / "threat-rules.json");
+        ruleText = FileIO::read(folder / "threat-rules.yar");
+    }
     if (!indexBytes || !ruleText) return std::nullopt;
     auto decoded = ThreatIndex::decode(*indexBytes);
     auto* index = std::get_if<ThreatIndex>(&decoded);
@@ -387,6 +402,7 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     if (::access(systemRules.c_str(), R_OK) == 0) system = systemRules;
     ThreatScanner scanner(RunningPrograms::helper("yara", resources), folder / "threat-rules.yar",
                           std::move(index->rules), std::move(system));
+    scanner.updateRefused = refused;
     scanner.onCore = RunningPrograms::onCore;
     scanner.compiler = RunningPrograms::helper("yarac", resources);
     scanner.ruleFolders.push_back(resources);

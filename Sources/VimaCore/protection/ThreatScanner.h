@@ -14,6 +14,7 @@
 #include "base/Shell.h"
 #include "foundation/Environment.h"
 #include "protection/ThreatFiles.h"
+#include "protection/ThreatRuleUpdate.h"
 #include "protection/Threats.h"
 
 class StopFlag;
@@ -49,6 +50,9 @@ struct ThreatScanner {
     // The most files one run of the matcher is given (fewer where their
     // paths are long), so that its list and its answer stay a few MB.
     std::size_t mostFilesPerRun = 16384;
+    // The updated rules were there and their signature did not check, so
+    // the shipped ones are used instead.
+    bool updateRefused = false;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
@@ -56,13 +60,16 @@ struct ThreatScanner {
     static const std::filesystem::path xprotect;
     static const std::filesystem::path xprotectMeta;
 
-    // The rule file and index of `updated` when it holds both, else those
-    // among `resources`; nothing when neither pair is there or the index
-    // does not decode. The engine and the compiler are the bundle's helpers
-    // (the system's copies where the bundle has none).
+    // The rule file and index of `updated` when an update signed with `key`
+    // left them there and they are still as it signed them (checked anew at
+    // each call), else those among `resources`; nothing when neither pair
+    // is there or the index does not decode. The engine and the compiler
+    // are the bundle's helpers (the system's copies where the bundle has
+    // none).
     static std::optional<ThreatScanner> bundled(const std::optional<std::filesystem::path>& updated,
                                                 const std::filesystem::path& resources,
-                                                const std::filesystem::path& systemRules = xprotect);
+                                                const std::filesystem::path& systemRules = xprotect,
+                                                const std::string& key = ThreatRuleUpdate::publicKey());
 
     // Blocks until the scan has ended, at most `timeout` + 10 seconds (and
     // the few the runner takes to end a matcher), whatever a folder's

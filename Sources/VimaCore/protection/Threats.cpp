@@ -225,8 +225,16 @@ std::optional<std::string> ThreatScan::reason() const {
             return T("The pattern matcher is not in this copy of Kelvra Vima, so startup programs were not compared "
                      "with known threats.",
                      "패턴 검사기가 이 Kelvra Vima에 들어 있지 않아 시동 프로그램을 알려진 위협과 비교하지 못했습니다.");
-        case State::failed:
-            return T("The pattern matcher could not start on this Mac.", "이 Mac에서 패턴 검사기를 시작하지 못했습니다.");
+        case State::failed: {
+            if (!failedInPart())
+                return T("The pattern matcher could not start on this Mac.", "이 Mac에서 패턴 검사기를 시작하지 못했습니다.");
+            const std::string what = detail ? ": " + *detail : std::string();
+            if (matches.empty())
+                return T("Part of the scan failed" + what + ". Nothing in the rest matched a known threat.",
+                         "검사 일부가 실패했습니다" + what + ". 나머지에서는 알려진 위협과 일치하는 항목이 없었습니다.");
+            return T("Part of the scan failed" + what + ". The threats below were found in the rest.",
+                     "검사 일부가 실패했습니다" + what + ". 아래 위협은 나머지에서 찾았습니다.");
+        }
         case State::stopped:
             return T("The known-threat check was stopped before it finished.",
                      "알려진 위협 검사가 끝나기 전에 중단되었습니다.");

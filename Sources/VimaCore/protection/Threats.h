@@ -111,8 +111,9 @@ struct ThreatScan {
     // The Downloads folder was among the places scanned.
     bool downloads = false;
     std::vector<ThreatMatch> matches;
-    // Files the matcher never finished because its time ran out, at most
-    // mostUnfinished of them: the scan is then timedOut, never ran.
+    // Files the matcher never finished and folders the walk never listed to
+    // their end because its time ran out, at most mostUnfinished of them:
+    // the scan is then timedOut, never ran.
     std::vector<std::string> unfinished{};
     static constexpr std::size_t mostUnfinished = 1000;
     // What is there and could not be read (folders, files, targets that are
@@ -126,11 +127,15 @@ struct ThreatScan {
     bool operator==(const ThreatScan&) const = default;
 
     bool ran() const { return state == State::ran; }
+    // Failed after the matchers read some files or found something: what
+    // the rest of the scan found still stands.
+    bool failedInPart() const { return state == State::failed && (read > 0 || !matches.empty()); }
     // The matches by kind, test files aside; then the test files.
     std::vector<ThreatMatch> malware() const;
     std::vector<ThreatMatch> tools() const;
     std::vector<ThreatMatch> testFiles() const;
-    // Why the scan did not run to its end; nothing when it did.
+    // Why the scan did not run to its end; nothing when it did. A scan that
+    // failed in part says what failed, in `detail`'s words.
     std::optional<std::string> reason() const;
 
     // Nothing when a required key is missing, a value has the wrong type or

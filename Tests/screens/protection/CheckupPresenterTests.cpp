@@ -6,6 +6,7 @@
 #include "ReportBuilder.h"
 #include "base/FileIO.h"
 #include "foundation/Localization.h"
+#include "support/SignedRules.h"
 
 using std::chrono::system_clock;
 
@@ -173,6 +174,7 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
                                                   match("mal", ThreatKind::malware, "/x/m", "com.bad.agent")});
     p.model->setReport(r);
     EXPECT_EQ(p.presenter.threatState(), "off");
+    EXPECT_EQ(p.presenter.threatSentence(), "Startup programs were not compared with known threats");
     // The main button would remove these matches, so the card shows them.
     RowList& rows = *p.presenter.threats();
     EXPECT_EQ(column(rows, "key"), (QStringList{"threat-mal:/x/m", "threat-tool:/x/t"}));
@@ -181,9 +183,20 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
     EXPECT_EQ(p.presenter.patternCount(), "120 public patterns");
     EXPECT_EQ(p.presenter.downloadsNote().isEmpty(), false);
 
+    // A scan that failed in part tells which part beside what the rest found.
+    r.threats->state = ThreatScan::State::failed;
+    r.threats->detail = "the pattern matcher failed: status 2";
+    p.model->setReport(r);
+    EXPECT_EQ(p.presenter.threatState(), "partial");
+    EXPECT_EQ(p.presenter.threatSentence(), "Part of the known-threat check failed");
+    EXPECT_EQ(p.presenter.threatReason(),
+              "Part of the scan failed: the pattern matcher failed: status 2. The threats below were found in the rest.");
+    EXPECT_EQ(rows.count(), 2);
+
     r.threats = scan(ThreatScan::State::ran);
     p.model->setReport(r);
     EXPECT_EQ(p.presenter.threatState(), "clean");
+    EXPECT_EQ(p.presenter.threatSentence(), "");
     EXPECT_EQ(rows.count(), 0);
 
     HomepageFinding finding;
@@ -216,21 +229,23 @@ TEST(CheckupPresenter, TheTestFileRowSaysWhatItIs) {
 }
 
 // The intro and the card name the sources of the rules the model loaded
-// (here an update's), and Apple's only where the system has them.
+// (here an update's), and Apple's only where the system has them. An update
+// whose signature does not check is not loaded, and the card says so.
 TEST(CheckupPresenter, ThePatternTextsNameTheRulesTheModelLoaded) {
+    const std::string updatedIndex =
+        R"({"rules": [{"rule": "A", "kind": "malware", "family": "A", "source": "eset/malware-ioc a/b.yar",)"
+        R"( "license": "BSD"}, {"rule": "B", "kind": "tool", "family": "B", "source": "Kelvra Vima",)"
+        R"( "license": "Kelvra Vima"}]})";
     for (bool xprotect : {false, true}) {
         ModelFixture f;
         Lang::setForced("en");
-        const std::filesystem::path rules = f.support() / "rules";
-        std::filesystem::create_directories(rules);
-        FileIO::writeAtomically(rules / "threat-rules.yar", "rule A { condition: false }\nrule B { condition: false }\n");
-        FileIO::writeAtomically(
-            rules / "threat-rules.json",
-            R"({"rules": [{"rule": "A", "kind": "malware", "family": "A", "source": "eset/malware-ioc a/b.yar",)"
-            R"( "license": "BSD"}, {"rule": "B", "kind": "tool", "family": "B", "source": "Kelvra Vima",)"
-            R"( "license": "Kelvra Vima"}]})");
+        const RuleSigner maker;
+        ASSERT_TRUE(maker.store(f.support() / "rules", "rule A { condition: false }\nrule B { condition: false }\n",
+                                updatedIndex));
         if (xprotect) f.home.text(ThreatScanner::xprotect.relative_path().string(), "rule XProtect_A { condition: false }\n");
-        auto model = f.make();
+        ModelWiring wiring = f.wiring();
+        wiring.rulesKey = maker.publicKey();
+        auto model = std::make_unique<AppModel>(std::move(wiring));
         CheckupPresenter presenter;
         presenter.setModel(model.get());
         EXPECT_EQ(presenter.patternCredit(), xprotect ? "Patterns from 2 rule sources and XProtect"
@@ -246,6 +261,28 @@ TEST(CheckupPresenter, ThePatternTextsNameTheRulesTheModelLoaded) {
                                 : "). It is a short public list, not an antivirus."));
         Lang::setForced(std::nullopt);
     }
+
+    ModelFixture f;
+    Lang::setForced("en");
+    const RuleSigner maker;
+    ASSERT_TRUE(maker.store(f.support() / "rules", "rule A { condition: false }\n", updatedIndex));
+    ASSERT_TRUE(FileIO::writeAtomically(f.support() / "rules/threat-rules.yar", "rule quiet { condition: false }\n"));
+    ModelWiring wiring = f.wiring();
+    wiring.rulesKey = maker.publicKey();
+    const std::filesystem::path shipped = wiring.env.resources / "threat-rules.yar";
+    auto model = std::make_unique<AppModel>(std::move(wiring));
+    ASSERT_TRUE(model->threatScanner());
+    EXPECT_EQ(model->threatScanner()->rulesFile, shipped);
+    CheckupPresenter presenter;
+    presenter.setModel(model.get());
+    HealthReport r = report(80);
+    r.threats = scan(ThreatScan::State::ran);
+    model->setReport(r);
+    const std::string list = presenter.patternList().toStdString();
+    EXPECT_TRUE(list.ends_with(" The stored rule update was not used because its signature did not check; these are "
+                               "the rules that came with Kelvra Vima."))
+        << list;
+    Lang::setForced(std::nullopt);
 }
 
 TEST(CheckupPresenter, PrivacyCardGroupsTicksAndShowsWhenEitherListHasItems) {

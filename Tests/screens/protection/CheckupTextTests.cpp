@@ -378,6 +378,51 @@ TEST(CheckupText, EveryMatchCountsWhateverTheScanState) {
     }
 }
 
+// A scan that failed in part kept what the rest of it found: the card says
+// which part failed beside those matches, never that the matcher could not
+// start at all.
+TEST(CheckupText, AScanThatFailedInPartIsToldApartFromOneThatNeverStarted) {
+    const Bilingual notCompared = {"Startup programs were not compared with known threats",
+                                   "시작 프로그램을 알려진 위협과 비교하지 못했습니다"};
+    const Bilingual partly = {"Part of the known-threat check failed", "알려진 위협 검사의 일부가 실패했습니다"};
+    const std::string failure = "the pattern matcher failed: status 2";
+    const std::vector<ThreatMatch> found = {match("m", ThreatKind::malware, "/m")};
+    struct Case {
+        const char* name;
+        ThreatScan::State state;
+        std::int64_t read;
+        std::vector<ThreatMatch> matches;
+        std::optional<std::string> detail;
+        Bilingual sentence;
+        Bilingual reason;
+    } const cases[] = {
+        {"ran", ThreatScan::State::ran, 40, found, std::nullopt, {"", ""}, {"", ""}},
+        {"never started", ThreatScan::State::failed, 0, {}, std::string("the scan's own folder could not be made"),
+         notCompared,
+         {"The pattern matcher could not start on this Mac.", "이 Mac에서 패턴 검사기를 시작하지 못했습니다."}},
+        {"failed in part, matches kept", ThreatScan::State::failed, 40, found, failure, partly,
+         {"Part of the scan failed: the pattern matcher failed: status 2. The threats below were found in the rest.",
+          "검사 일부가 실패했습니다: the pattern matcher failed: status 2. 아래 위협은 나머지에서 찾았습니다."}},
+        {"failed in part, nothing found", ThreatScan::State::failed, 40, {}, failure, partly,
+         {"Part of the scan failed: the pattern matcher failed: status 2. Nothing in the rest matched a known threat.",
+          "검사 일부가 실패했습니다: the pattern matcher failed: status 2. 나머지에서는 알려진 위협과 일치하는 항목이 "
+          "없었습니다."}},
+        {"failed in part, no detail kept", ThreatScan::State::failed, 0, found, std::nullopt, partly,
+         {"Part of the scan failed. The threats below were found in the rest.",
+          "검사 일부가 실패했습니다. 아래 위협은 나머지에서 찾았습니다."}},
+        {"stopped with matches", ThreatScan::State::stopped, 40, found, std::nullopt, notCompared,
+         {"The known-threat check was stopped before it finished.", "알려진 위협 검사가 끝나기 전에 중단되었습니다."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreatScan s = scan(c.state, c.matches);
+        s.read = c.read;
+        s.detail = c.detail;
+        expectBoth(c.sentence, [&] { return unfinishedSentence(s); });
+        expectBoth(c.reason, [&] { return s.reason().value_or(""); });
+    }
+}
+
 // The test file is shown as what it is, with its own words where a threat
 // type's would be, whichever kind its index entry names; the hero counts it
 // as no malware.
@@ -436,6 +481,7 @@ TEST(CheckupText, ThePatternTextsNameWhatTheScanUses) {
         bool system;
         Bilingual credit;
         Bilingual list;
+        bool refused = false;
     } const cases[] = {
         {sources, false, {"Patterns from 4 rule sources", "규칙 출처 4곳의 패턴"},
          {"This compares files with 97 open patterns of known Mac malware and password-reading tools (100DaysofYARA/2024, "
@@ -453,10 +499,20 @@ TEST(CheckupText, ThePatternTextsNameWhatTheScanUses) {
           "public list, not an antivirus.",
           "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다. 짧은 공개 목록이며 백신이 "
           "아닙니다."}},
+        // A stored update whose signature did not check: the sources named
+        // are the shipped rules', and the note says why.
+        {{"airbnb/binaryalert"}, false, {"Patterns from 1 rule source", "규칙 출처 1곳의 패턴"},
+         {"This compares files with 97 open patterns of known Mac malware and password-reading tools "
+          "(airbnb/binaryalert). It is a short public list, not an antivirus. The stored rule update was not used "
+          "because its signature did not check; these are the rules that came with Kelvra Vima.",
+          "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 97개와 파일을 비교합니다(airbnb/binaryalert). 짧은 "
+          "공개 목록이며 백신이 아닙니다. 저장된 규칙 업데이트는 서명이 확인되지 않아 쓰지 않았습니다. Kelvra Vima와 "
+          "함께 온 규칙입니다."},
+         true},
     };
     for (const Case& c : cases) {
         expectBoth(c.credit, [&] { return patternCredit(c.sources, c.system); });
-        expectBoth(c.list, [&] { return patternList(97, c.sources, c.system); });
+        expectBoth(c.list, [&] { return patternList(97, c.sources, c.system, c.refused); });
     }
 }
 

@@ -154,6 +154,34 @@ TEST(CheckupView, KoreanCardsKeepTheirTextsWithinTheWidth) {
     Lang::setForced(std::nullopt);
 }
 
+// A scan that failed in part shows which part failed beside the matches the
+// rest found, and what it read; never that the matcher could not start.
+TEST(CheckupView, AScanThatFailedInPartShowsWhatFailedBesideItsMatches) {
+    ForcedLanguage en("en");
+    View v;
+    HealthReport r = someReport();
+    r.threats = scan(ThreatScan::State::failed, {match("mal", ThreatKind::malware, "/Users/a/x")});
+    r.threats->detail = "the pattern matcher failed: status 2";
+    v.model->setReport(r);
+    v.model->setOpenFindings({"threat-off"});
+    v.show();
+    v.view.setResizeMode(QQuickView::SizeRootObjectToView);
+    v.view.resize(980, 4000);
+    v.settle();
+    QStringList shown;
+    for (QQuickItem* text : texts(v.view.rootObject()))
+        if (text->isVisible()) shown << text->property("text").toString();
+    EXPECT_TRUE(shown.contains("Part of the known-threat check failed"));
+    EXPECT_TRUE(shown.contains(
+        "Part of the scan failed: the pattern matcher failed: status 2. The threats below were found in the rest."));
+    EXPECT_TRUE(shown.contains("Matches known Mac malware: Family mal"));
+    EXPECT_TRUE(shown.contains("Read 42 files of startup programs, extensions and folders."));
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains("could not start")) << text.toStdString();
+        EXPECT_FALSE(text.contains("were not compared")) << text.toStdString();
+    }
+}
+
 // A button that opens a page of System Settings says where this system has
 // none, and a click on it then opens nothing.
 TEST(CheckupView, TheSystemSettingsButtonSaysWhereThereIsNone) {

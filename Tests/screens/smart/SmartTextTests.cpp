@@ -67,6 +67,20 @@ const ValueCase kValues[] = {
     {"a comparison stopped before any match", Place::checkup,
      [](Smart& s) { s.model->setReport(report(std::vector<ThreatMatch>{}, 0, ThreatScan::State::stopped)); },
      Value{"Not checked", "0 security settings to fix"}, Value{"확인하지 않음", "고칠 보안 설정 0개"}},
+    {"a comparison that could not start", Place::checkup,
+     [](Smart& s) { s.model->setReport(report(std::vector<ThreatMatch>{}, 0, ThreatScan::State::failed)); },
+     Value{"Not checked", "0 security settings to fix"}, Value{"확인하지 않음", "고칠 보안 설정 0개"}},
+    // What the rest of a scan that failed in part read was compared.
+    {"a comparison that failed in part, nothing found", Place::checkup,
+     [](Smart& s) {
+         HealthReport r = report(std::vector<ThreatMatch>{}, 0, ThreatScan::State::failed);
+         r.threats->read = 40;
+         s.model->setReport(r);
+     },
+     Value{"Partly checked", "0 security settings to fix"}, Value{"일부만 확인함", "고칠 보안 설정 0개"}},
+    {"a comparison that failed in part, a threat kept", Place::checkup,
+     [](Smart& s) { s.model->setReport(report(std::vector{match(s.home("a"))}, 0, ThreatScan::State::failed)); },
+     Value{"1 threat", "0 security settings to fix"}, Value{"위협 1개", "고칠 보안 설정 0개"}},
     {"only a risky tool", Place::checkup,
      [](Smart& s) { s.model->setReport(report(std::vector{match(s.home("t"), ThreatKind::tool)}, 1)); },
      Value{"No threats", "1 security setting to fix"}, Value{"위협 없음", "고칠 보안 설정 1개"}},

@@ -160,8 +160,12 @@ QString CheckupPresenter::threatNote() const { return model_ ? q(model_->threatN
 QString CheckupPresenter::threatState() const {
     if (!hasThreats()) return {};
     const ThreatScan& scan = *model_->report()->threats;
+    if (scan.failedInPart()) return "partial";
     if (!scan.ran()) return "off";
     return scan.matches.empty() ? "clean" : "matches";
+}
+QString CheckupPresenter::threatSentence() const {
+    return hasThreats() ? q(CheckupText::unfinishedSentence(*model_->report()->threats)) : QString();
 }
 QString CheckupPresenter::threatReason() const {
     return hasThreats() ? q(model_->report()->threats->reason().value_or("")) : QString();
@@ -179,7 +183,7 @@ QString CheckupPresenter::patternList() const {
     const auto& scanner = model_->threatScanner();
     return q(CheckupText::patternList(model_->report()->threats->rules,
                                       scanner ? CheckupText::ruleSources(scanner->index) : std::vector<std::string>{},
-                                      scanner && scanner->system));
+                                      scanner && scanner->system, scanner && scanner->updateRefused));
 }
 QString CheckupPresenter::patternCredit() const {
     if (!model_ || !model_->threatScanner()) return {};

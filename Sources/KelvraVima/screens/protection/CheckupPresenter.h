@@ -52,8 +52,11 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(bool hasThreats READ hasThreats NOTIFY reportChanged)
     Q_PROPERTY(QString patternCount READ patternCount NOTIFY reportChanged)
     Q_PROPERTY(QString threatNote READ threatNote NOTIFY stateChanged)
-    // "off" (not compared), "clean" or "matches".
+    // "off" (not compared), "partial" (failed in part, the rest counted),
+    // "clean" or "matches".
     Q_PROPERTY(QString threatState READ threatState NOTIFY reportChanged)
+    // The row of the "off" and "partial" states and its detail.
+    Q_PROPERTY(QString threatSentence READ threatSentence NOTIFY reportChanged)
     Q_PROPERTY(QString threatReason READ threatReason NOTIFY reportChanged)
     Q_PROPERTY(QString scopeSentence READ scopeSentence NOTIFY reportChanged)
     Q_PROPERTY(QString downloadsNote READ downloadsNote NOTIFY reportChanged)
@@ -121,6 +124,7 @@ public:
     QString patternCount() const;
     QString threatNote() const;
     QString threatState() const;
+    QString threatSentence() const;
     QString threatReason() const;
     QString scopeSentence() const;
     QString downloadsNote() const;

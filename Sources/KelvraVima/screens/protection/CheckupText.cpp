@@ -288,6 +288,12 @@ std::string patternCount(std::int64_t rules) {
     return Tn(rules, "1 public pattern", to_string(rules) + " public patterns", "공개 패턴 " + to_string(rules) + "개");
 }
 
+std::string unfinishedSentence(const ThreatScan& scan) {
+    if (scan.ran()) return {};
+    if (scan.failedInPart()) return T("Part of the known-threat check failed", "알려진 위협 검사의 일부가 실패했습니다");
+    return T("Startup programs were not compared with known threats", "시작 프로그램을 알려진 위협과 비교하지 못했습니다");
+}
+
 std::string scopeSentence(const ThreatScan& scan) {
     // `read` counts the files the matchers read, inside the programs,
     // extensions and folders that were the scan's places.
@@ -326,28 +332,37 @@ std::string patternCredit(const std::vector<std::string>& sources, bool systemRu
               "규칙 출처 " + n + "곳의 패턴");
 }
 
-std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules) {
+std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules,
+                        bool updateRefused) {
     const std::string n = to_string(rules);
     std::vector<std::string> named = sources;
     if (systemRules) named.push_back("XProtect");
     const std::string from = joined(named);
+    std::string text;
     // macOS checks apps against XProtect as they open only where it has it.
     if (systemRules)
-        return pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
+        text = pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
                         from + "). It is a short public list, not an antivirus; macOS XProtect also checks apps when "
                                "they open.",
                     "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n + "개와 파일을 비교합니다(" + from +
                         "). 짧은 공개 목록이며 백신이 아닙니다. 앱을 열 때는 macOS XProtect도 검사합니다.");
-    if (named.empty())
-        return pair("This compares files with " + n +
+    else if (named.empty())
+        text = pair("This compares files with " + n +
                         " open patterns of known Mac malware and password-reading tools. It is a short public list, "
                         "not an antivirus.",
                     "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n +
                         "개와 파일을 비교합니다. 짧은 공개 목록이며 백신이 아닙니다.");
-    return pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
-                    from + "). It is a short public list, not an antivirus.",
-                "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n + "개와 파일을 비교합니다(" + from +
-                    "). 짧은 공개 목록이며 백신이 아닙니다.");
+    else
+        text = pair("This compares files with " + n + " open patterns of known Mac malware and password-reading tools (" +
+                        from + "). It is a short public list, not an antivirus.",
+                    "알려진 맥 악성 프로그램과 암호를 읽는 도구의 공개 패턴 " + n + "개와 파일을 비교합니다(" + from +
+                        "). 짧은 공개 목록이며 백신이 아닙니다.");
+    if (updateRefused)
+        text += " " + T("The stored rule update was not used because its signature did not check; these are the "
+                        "rules that came with Kelvra Vima.",
+                        "저장된 규칙 업데이트는 서명이 확인되지 않아 쓰지 않았습니다. Kelvra Vima와 함께 온 "
+                        "규칙입니다.");
+    return text;
 }
 
 std::string matchSentence(const ThreatMatch& match) {

@@ -77,6 +77,10 @@ std::optional<std::chrono::system_clock::time_point> ignoreEnd(IgnoreFor choice,
 // still found what it found, so its matches count.
 std::vector<ThreatMatch> countedMatches(const ThreatScan& scan);
 std::string patternCount(std::int64_t rules);
+// The card's row on a scan that did not run to its end: that the startup
+// programs were not compared, or that part of the scan failed where the
+// rest still counts. Empty when it ran.
+std::string unfinishedSentence(const ThreatScan& scan);
 std::string scopeSentence(const ThreatScan& scan);
 // Where the loaded rules come from, each once, in alphabetical order: the
 // repository a rule's source opens with, or the whole source where it
@@ -85,7 +89,10 @@ std::vector<std::string> ruleSources(const std::vector<ThreatRule>& index);
 // The intro's line on the patterns: how many sources, and Apple's rules
 // only where the scanner has them. Empty without rules.
 std::string patternCredit(const std::vector<std::string>& sources, bool systemRules);
-std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules);
+// The card's note on the patterns; it tells when a stored rule update was
+// refused, so that the sources it names are the shipped rules'.
+std::string patternList(std::int64_t rules, const std::vector<std::string>& sources, bool systemRules,
+                        bool updateRefused);
 std::string matchSentence(const ThreatMatch& match);
 std::string matchAdvice(const ThreatMatch& match);
 // The name and explanation of what a match is: its threat type's, or the

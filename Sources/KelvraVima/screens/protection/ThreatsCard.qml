@@ -41,10 +41,10 @@ Card {
     }
 
     FindingRow {
-        visible: root.presenter.threatState === "off"
+        visible: root.presenter.threatState === "off" || root.presenter.threatState === "partial"
         icon: "circle-alert"
         color: KV.color.ink3
-        sentence: Lang.t("Startup programs were not compared with known threats", "시작 프로그램을 알려진 위협과 비교하지 못했습니다")
+        sentence: root.presenter.threatSentence
         open: root.presenter.openKeys.indexOf("threat-off") >= 0
         onToggle: root.presenter.toggle("threat-off")
         Wrapped { text: Lang.words(root.presenter.threatReason) }
@@ -101,7 +101,8 @@ Card {
             Caption { Layout.fillWidth: true; text: matchRow.model.patternLine }
         }
     }
-    Scope { visible: root.presenter.threatState === "matches" }
+    // What a scan that failed in part read still counts.
+    Scope { visible: root.presenter.threatState === "matches" || root.presenter.threatState === "partial" }
 
     FindingRow {
         visible: root.presenter.threatState === "clean"

@@ -77,6 +77,7 @@ std::string threatFigure(const HealthReport& report) {
         const std::string n = to_string(tests);
         return Tn(static_cast<std::int64_t>(tests), "1 test file", n + " test files", "테스트 파일 " + n + "개");
     }
+    if (report.threats->failedInPart()) return T("Partly checked", "일부만 확인함");
     return report.threats->ran() ? T("No threats", "위협 없음") : T("Not checked", "확인하지 않음");
 }
 
