@@ -256,7 +256,11 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(permissions);
 }
 
-bool AppModel::canAskAdministrator() const { return env_.admin || AdminPrompt::available(env_.root); }
+// Without a closure of its own the model asks with the standard one, which
+// needs the prompt program.
+bool AppModel::canAskAdministrator() const {
+    return env_.admin ? env_.canAskAdministrator() : AdminPrompt::available(env_.root);
+}
 
 QCoro::Task<> AppModel::runMaintenance() {
     std::vector<MaintenanceTask> chosen;

@@ -16,14 +16,15 @@ Environment::RunnerFor Environment::shellRunners() {
     };
 }
 
-Environment Environment::standard() {
+Environment Environment::standard(const std::filesystem::path& root) {
     Environment env;
-    env.root = "/";
+    env.root = root;
     env.home = SystemPaths::home();
     env.darwinUserCache = SystemPaths::darwinUserCacheDir();
     env.resources = Bundle::resourceDirectory();
     env.runnerFor = shellRunners();
     env.admin = AdminTask::standard(env.runner(AdminPrompt::timeout), env.root);
+    env.adminPrompts = [root = env.root] { return AdminPrompt::available(root); };
     env.signer = [](const std::string& path) { return CodeSigner::signer(path); };
     env.running = [] { return RunningPrograms::executables(); };
     env.cloud = CloudFiles::system();

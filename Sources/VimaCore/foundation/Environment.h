@@ -40,6 +40,10 @@ struct Environment {
     RunnerFor runnerFor;
     // The administrator closure of the operations that take one.
     AdminRunner admin;
+    // Whether `admin` can ask for an administrator at all: the standard
+    // closure only where the system's prompt program is. Empty for a closure
+    // that needs no prompt, such as a test's own.
+    std::function<bool()> adminPrompts;
     // Who signed a program: "Apple", a team, or nothing.
     Signer signer;
     // What is running: RunningPrograms::executables() on this machine.
@@ -54,9 +58,14 @@ struct Environment {
     }
     // An absolute system path as found under `root`.
     std::filesystem::path under(std::string_view absolute) const;
+    // Whether an administrator can be asked for: there is a closure and it
+    // can prompt. A closure that cannot would only fail as if the password
+    // had been refused.
+    bool canAskAdministrator() const { return admin && (!adminPrompts || adminPrompts()); }
 
-    // The wiring for this machine: the real root, home, tools and services.
-    static Environment standard();
+    // The wiring for this machine: the real home, tools and services, with
+    // the system (its administrator prompt too) found under `root`.
+    static Environment standard(const std::filesystem::path& root = "/");
     // The runners of this machine: Shell::exec with the time-out and stop flag.
     static RunnerFor shellRunners();
 };
