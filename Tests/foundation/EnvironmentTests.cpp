@@ -40,7 +40,6 @@ TEST(Environment, TheStandardAdministratorCanBeAskedForOnlyWhereThePromptProgram
         EXPECT_EQ(env.root, root.root()) << c.name;
         EXPECT_EQ(env.canAskAdministrator(), c.canAsk) << c.name;
         env.admin = [](const std::string&) { return true; };
-        env.adminPrompts = {};
         EXPECT_TRUE(env.canAskAdministrator()) << c.name;
         env.admin = {};
         EXPECT_FALSE(env.canAskAdministrator()) << c.name;

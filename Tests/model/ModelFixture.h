@@ -89,11 +89,7 @@ public:
 
 // The administrator the program wires itself with, over the environment's
 // system root: it can be asked for only where the prompt program is there.
-inline void standardAdministrator(Environment& env) {
-    const Environment standard = Environment::standard(env.root);
-    env.admin = standard.admin;
-    env.adminPrompts = standard.adminPrompts;
-}
+inline void standardAdministrator(Environment& env) { env.admin = Environment::standard(env.root).admin; }
 
 struct ModelFixture {
     FakeHome home;

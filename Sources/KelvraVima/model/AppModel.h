@@ -411,7 +411,7 @@ public:
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
     // Whether an administrator can be asked for here at all: the closure
-    // given can prompt, or without one the system has its password prompt.
+    // admin() gives can prompt.
     bool canAskAdministrator() const;
 
     // An item a clean took out of a list on screen: the list (a category's id,

@@ -256,11 +256,7 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(permissions);
 }
 
-// Without a closure of its own the model asks with the standard one, which
-// needs the prompt program.
-bool AppModel::canAskAdministrator() const {
-    return env_.admin ? env_.canAskAdministrator() : AdminPrompt::available(env_.root);
-}
+bool AppModel::canAskAdministrator() const { return AdminTask::canAsk(admin()); }
 
 QCoro::Task<> AppModel::runMaintenance() {
     std::vector<MaintenanceTask> chosen;

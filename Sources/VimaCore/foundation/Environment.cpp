@@ -24,7 +24,6 @@ Environment Environment::standard(const std::filesystem::path& root) {
     env.resources = Bundle::resourceDirectory();
     env.runnerFor = shellRunners();
     env.admin = AdminTask::standard(env.runner(AdminPrompt::timeout), env.root);
-    env.adminPrompts = [root = env.root] { return AdminPrompt::available(root); };
     env.signer = [](const std::string& path) { return CodeSigner::signer(path); };
     env.running = [] { return RunningPrograms::executables(); };
     env.cloud = CloudFiles::system();

@@ -40,10 +40,6 @@ struct Environment {
     RunnerFor runnerFor;
     // The administrator closure of the operations that take one.
     AdminRunner admin;
-    // Whether `admin` can ask for an administrator at all: the standard
-    // closure only where the system's prompt program is. Empty for a closure
-    // that needs no prompt, such as a test's own.
-    std::function<bool()> adminPrompts;
     // Who signed a program: "Apple", a team, or nothing.
     Signer signer;
     // What is running: RunningPrograms::executables() on this machine.
@@ -58,10 +54,10 @@ struct Environment {
     }
     // An absolute system path as found under `root`.
     std::filesystem::path under(std::string_view absolute) const;
-    // Whether an administrator can be asked for: there is a closure and it
-    // can prompt. A closure that cannot would only fail as if the password
-    // had been refused.
-    bool canAskAdministrator() const { return admin && (!adminPrompts || adminPrompts()); }
+    // Whether the administrator closure can ask for an administrator at all
+    // (AdminTask::canAsk): one that cannot would only fail as if the
+    // password had been refused.
+    bool canAskAdministrator() const { return AdminTask::canAsk(admin); }
 
     // The wiring for this machine: the real home, tools and services, with
     // the system (its administrator prompt too) found under `root`.
