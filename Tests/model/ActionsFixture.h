@@ -20,8 +20,8 @@
 // is recorded and answers `adminAnswer`, and whose programs answer from
 // `programs` (not scripted: they fail). The home folder is the fixture's
 // root unless `homeAt` names one inside it. Without `prompt` the model has
-// the standard administrator, which finds no prompt program under the
-// fixture's system root.
+// the administrator the program wires itself with, which finds no prompt
+// program under the fixture's system root.
 struct Actions : ModelFixture {
     RecordingAdmin administrator;
     // Runs on the engine's thread before the administrator answers; a test
@@ -42,7 +42,7 @@ struct Actions : ModelFixture {
             if (beforeAdmin) beforeAdmin();
             return recorded(line);
         };
-        if (!prompt) w.env.admin = {};
+        if (!prompt) standardAdministrator(w.env);
         w.runningApps = apps;
         w.clock = [this] { return now; };
         model = std::make_unique<AppModel>(std::move(w));

@@ -27,7 +27,8 @@ struct CleaningFixture : ModelFixture {
     }();
 
     // Whether the system has an administrator prompt at all; without one
-    // the model gets no closure and the fixture's root has no prompt program.
+    // the model gets the administrator the program wires itself with, and
+    // the fixture's root has no prompt program.
     bool prompt = true;
 
     CleaningFixture() { home.folder("Users/me/.Trash"); }
@@ -35,7 +36,8 @@ struct CleaningFixture : ModelFixture {
     ModelWiring cleaningWiring() {
         ModelWiring w = wiring();
         w.env = home.environment("Users/me");
-        w.env.admin = prompt ? administrator.closure() : AdminRunner{};
+        w.env.admin = administrator.closure();
+        if (!prompt) standardAdministrator(w.env);
         w.runningApps = apps;
         w.quitWait = [this](double seconds) { pauses.push_back(seconds); };
         // Asked off the main thread, one folder at a time.

@@ -87,6 +87,10 @@ public:
     void quit(const RunningApp& app, bool force) override { quits.emplace_back(app.bundleID, force); }
 };
 
+// The administrator the program wires itself with, over the environment's
+// system root: it can be asked for only where the prompt program is there.
+inline void standardAdministrator(Environment& env) { env.admin = Environment::standard(env.root).admin; }
+
 struct ModelFixture {
     FakeHome home;
     ScratchFolder scratch{"model"};

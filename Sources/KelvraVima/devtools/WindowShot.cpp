@@ -95,6 +95,13 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
          m.go(Place::performance);
          m.setMaintBusy(true);
      }},
+    // The maintenance pane as this system's administrator prompt allows it.
+    {"performance-maintenance",
+     [](AppModel& m) {
+         m.go(Place::performance);
+         m.setBackground(BackgroundScan{});
+         m.setPerfOpen(std::string("maint"));
+     }},
     {"apps-no-button",
      [](AppModel& m) {
          m.go(Place::apps);

@@ -410,8 +410,8 @@ public:
     static QThreadPool& trashThread();
     // The administrator closure handed to every engine operation taking one.
     AdminRunner admin() const;
-    // Whether an administrator can be asked for here at all: a closure was
-    // given, or the system has its password prompt.
+    // Whether an administrator can be asked for here at all: the closure
+    // admin() gives can prompt.
     bool canAskAdministrator() const;
 
     // An item a clean took out of a list on screen: the list (a category's id,

@@ -256,7 +256,7 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(permissions);
 }
 
-bool AppModel::canAskAdministrator() const { return env_.admin || AdminPrompt::available(env_.root); }
+bool AppModel::canAskAdministrator() const { return AdminTask::canAsk(admin()); }
 
 QCoro::Task<> AppModel::runMaintenance() {
     std::vector<MaintenanceTask> chosen;

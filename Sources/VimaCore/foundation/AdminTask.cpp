@@ -99,10 +99,27 @@ std::string appleScript(const std::string& commandLine, const std::string& promp
            "\" with administrator privileges";
 }
 
-AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const fs::path& root) {
-    return [runner = std::move(runner), root](const std::string& commandLine) {
+namespace {
+
+// The standard closure has a type of its own, so that it can be told apart
+// from one a caller wires in, and its prompt program looked for.
+struct StandardAdmin {
+    std::shared_ptr<const CommandRunner> runner;
+    fs::path root;
+    bool operator()(const std::string& commandLine) const {
         return AdminPrompt::run(*runner, root, commandLine, standardPrompt());
-    };
+    }
+};
+
+}  // namespace
+
+AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const fs::path& root) {
+    return StandardAdmin{std::move(runner), root};
+}
+
+bool canAsk(const AdminRunner& admin) {
+    if (const auto* own = admin.target<StandardAdmin>()) return AdminPrompt::available(own->root);
+    return static_cast<bool>(admin);
 }
 
 namespace {

@@ -33,6 +33,10 @@ std::string appleScript(const std::string& commandLine, const std::string& promp
 // prompt (on a Mac the script above) with the standard prompt, its program
 // run through `runner` and found under `root`.
 AdminRunner standard(std::shared_ptr<const CommandRunner> runner, const std::filesystem::path& root);
+// Whether `admin` can ask for an administrator at all: the standard closure
+// only where its prompt program is under its root; any other closure given
+// can, and an empty one cannot.
+bool canAsk(const AdminRunner& admin);
 
 // Deletes entries of the admin roots (under the environment's root) in one
 // privileged command line through the environment's administrator closure;

@@ -16,9 +16,9 @@ Environment::RunnerFor Environment::shellRunners() {
     };
 }
 
-Environment Environment::standard() {
+Environment Environment::standard(const std::filesystem::path& root) {
     Environment env;
-    env.root = "/";
+    env.root = root;
     env.home = SystemPaths::home();
     env.darwinUserCache = SystemPaths::darwinUserCacheDir();
     env.resources = Bundle::resourceDirectory();

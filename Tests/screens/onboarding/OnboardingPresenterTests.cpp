@@ -62,12 +62,15 @@ struct Flow {
     ManualTimer timers;
     std::unique_ptr<OnboardingPresenter> presenter;
 
+    // With `standardAdmin` the model has the administrator the program
+    // wires itself with, over the fixture's system root.
     explicit Flow(std::optional<int> step, std::vector<fs::path> videoFolders = {"/nonexistent"},
-                  std::optional<std::string> service = std::nullopt) {
+                  std::optional<std::string> service = std::nullopt, bool standardAdmin = false) {
         // A Mac's Mail folder that the program may not read: Full Disk
         // Access is off until a test opens it.
         f.home.text("Library/Mail", "not a folder\n");
         ModelWiring w = f.wiring();
+        if (standardAdmin) standardAdministrator(w.env);
         w.serviceBase = service.value_or(refusingBase());
         model = std::make_unique<AppModel>(std::move(w));
         model->setOnboarding(step);
@@ -336,6 +339,32 @@ TEST_F(OnboardingFlow, TheConsentStartsAfreshAndNamesTheSiteInTheUpdaterRow) {
     EXPECT_EQ(flow.presenter->updaterDetail().toStdString(), "Checks " + site + " every 6 hours.");
     Lang::setForced("ko");
     EXPECT_EQ(flow.presenter->updaterDetail().toStdString(), "6시간마다 " + site + "를 확인합니다.");
+}
+
+// The setup page promises a password prompt only where the system has one,
+// and otherwise says why the administrator's tasks cannot run.
+TEST_F(OnboardingFlow, TheConsentSaysWhatTheAdministratorsTasksWillDoOnThisSystem) {
+    struct Case {
+        const char* lang;
+        bool prompt;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"en", true, "Tasks that need an administrator ask for your password when you run them."},
+        {"ko", true, "관리자 권한이 필요한 작업은 실행할 때 암호를 묻습니다."},
+        {"en", false,
+         "Tasks that need an administrator cannot run here: there is no administrator prompt on this system "
+         "(/usr/bin/pkexec is missing)."},
+        {"ko", false,
+         "관리자 권한이 필요한 작업은 여기서 실행할 수 없습니다. 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec "
+         "없음)."},
+    };
+    for (const Case& c : cases) {
+        Flow flow(4, {"/nonexistent"}, std::nullopt, true);
+        if (c.prompt) fs::permissions(flow.f.home.text("usr/bin/pkexec", "#!/bin/sh\n"), fs::perms::owner_all);
+        Lang::setForced(std::string(c.lang));
+        EXPECT_EQ(flow.presenter->adminNote().toStdString(), c.note) << c.lang << " " << c.prompt;
+    }
 }
 
 TEST_F(OnboardingFlow, TheTourGoesThroughItsSevenPagesAndBack) {

@@ -27,10 +27,14 @@ struct FlowView {
     QQuickView view;
     QQuickItem* root = nullptr;
 
-    explicit FlowView(int step, std::filesystem::path videoFolder = VIMA_RESOURCE_DIR) {
+    // With `standardAdmin` the model has the administrator the program
+    // wires itself with, over the fixture's root, which has no prompt program.
+    explicit FlowView(int step, std::filesystem::path videoFolder = VIMA_RESOURCE_DIR, bool standardAdmin = false) {
         // A Mail folder closed to the program: Full Disk Access is off.
         f.home.text("Library/Mail", "not a folder\n");
-        model = f.make();
+        ModelWiring w = f.wiring();
+        if (standardAdmin) standardAdministrator(w.env);
+        model = std::make_unique<AppModel>(std::move(w));
         model->setOnboarding(step);
         presenter = std::make_unique<OnboardingPresenter>(
             model.get(), OnboardingPresenter::Wiring{.timer = [](auto, auto) { return Running(); },
@@ -72,7 +76,7 @@ TEST(OnboardingView, EachPageDrawsItsPartsInsideTheCardInBothLanguages) {
     const Case cases[] = {
         {1, "terms", {"agree", "agreement", "quit", "next"}},
         {2, "accessRequest", {"caption", "skip", "allow"}},
-        {4, "consent", {"menuAtLogin", "reminder", "statistics", "continue"}},
+        {4, "consent", {"menuAtLogin", "reminder", "statistics", "adminNote", "continue"}},
         {5, "tour", {"dots", "skipTour", "tourNext"}},
         {6, "newsletter", {"email", "notNow", "subscribe"}},
     };
@@ -124,6 +128,21 @@ TEST(OnboardingView, NextFollowsTheBoxAndTheUpdaterRowIsHidden) {
     EXPECT_FALSE(shown(tour.named("back")));
     tour.presenter->tourNext();
     EXPECT_TRUE(shown(tour.named("back")));
+}
+
+// Where the system has no administrator prompt, the setup page does not
+// promise one.
+TEST(OnboardingView, TheConsentPromisesNoPasswordPromptWhereThereIsNone) {
+    Lang::setForced("en");
+    FlowView v(4, VIMA_RESOURCE_DIR, true);
+    v.draw();
+    QQuickItem* note = v.named("adminNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(shown(note));
+    EXPECT_EQ(note->property("text").toString().toStdString(),
+              "Tasks that need an administrator cannot run here: there is no administrator prompt on this system "
+              "(/usr/bin/pkexec is missing).");
+    Lang::setForced(std::nullopt);
 }
 
 TEST(OnboardingView, TheAgreementBoxSitsOnTheCentreOfTheSentencesFirstLine) {

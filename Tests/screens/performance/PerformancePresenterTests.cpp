@@ -118,6 +118,36 @@ TEST(PerformancePresenter, AdministratorsTasksCannotBeTickedWhereNoneCanBeAsked)
     EXPECT_EQ(p.presenter.tiles()->at(0, "title").toString(), "1 Maintenance Task Recommended");
 }
 
+// With the administrator the program wires itself with, the system's prompt
+// program decides whether the administrator's tasks can be ticked, what the
+// tile counts and what the line under the tasks promises.
+TEST(PerformancePresenter, TheProgramsAdministratorCountsOnlyWhereThePromptProgramIs) {
+    struct Case {
+        bool prompt;
+        QStringList ticked;
+        const char* tile;
+        const char* note;
+    } const cases[] = {
+        {true, {"true", "false", "true", "false", "false", "false", "true", "false"}, "3 Maintenance Tasks Recommended",
+         "Tasks marked Administrator ask for your password once, together."},
+        {false, {"false", "false", "false", "false", "false", "false", "false", "false"},
+         "0 Maintenance Tasks Recommended",
+         "Tasks marked Administrator cannot run here: there is no administrator prompt on this system "
+         "(/usr/bin/pkexec is missing)."},
+    };
+    for (const Case& c : cases) {
+        Page p(true, false);
+        if (c.prompt) fs::permissions(p.home.text("usr/bin/pkexec", "#!/bin/sh\n"), fs::perms::owner_all);
+        // The page is shown on the system as it now is.
+        p.presenter.setModel(nullptr);
+        p.presenter.setModel(p.model.get());
+        p.model->setBackground(scanOf({}));
+        EXPECT_EQ(column(*p.presenter.tasks(), "ticked"), c.ticked) << c.prompt;
+        EXPECT_EQ(p.presenter.tiles()->at(0, "title").toString().toStdString(), c.tile) << c.prompt;
+        EXPECT_EQ(p.presenter.maintNote().toStdString(), c.note) << c.prompt;
+    }
+}
+
 TEST(PerformancePresenter, TheStartupCardListsScopesRowsAndTheirStates) {
     Page p;
     BackgroundItem daemon = startupItem(Scope::systemDaemon, "com.d", "/usr/libexec/d", false, "Apple");

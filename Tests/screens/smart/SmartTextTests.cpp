@@ -1,5 +1,6 @@
 // What the Smart Vima cards and recommendations say, over a real model.
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,22 @@ HealthReport unread(int checks, std::vector<ThreatMatch> matches) {
     ThreatScan scan;
     scan.matches = std::move(matches);
     made.apply({}, scan);
+    return made;
+}
+
+// A checkup of `checks` failed settings, the first `ignored` of them
+// ignored, whose threat scan found nothing.
+HealthReport ignoring(int checks, int ignored) {
+    HealthReport made;
+    std::set<std::string> ids;
+    for (int i = 0; i < checks; ++i) {
+        RuleResult result;
+        result.rule.id = "rule" + std::to_string(i);
+        result.status = CheckStatus::fail;
+        made.results.push_back(result);
+        if (i < ignored) ids.insert(result.rule.id);
+    }
+    made.apply(ids, ThreatScan{});
     return made;
 }
 
@@ -98,6 +115,11 @@ const ValueCase kValues[] = {
     {"a threat beside the test file", Place::checkup,
      [](Smart& s) { s.model->setReport(unread(1, {testFile(s.home("t")), match(s.home("a"))})); },
      Value{"1 threat", "The check could not run"}, Value{"위협 1개", "점검 1개가 모두 실행되지 못했습니다"}},
+    // Every check ignored reads as the checkup's grade reads, not as none to fix.
+    {"every check ignored", Place::checkup, [](Smart& s) { s.model->setReport(ignoring(25, 25)); },
+     Value{"No threats", "All checks ignored"}, Value{"위협 없음", "점검을 모두 무시함"}},
+    {"some checks ignored", Place::checkup, [](Smart& s) { s.model->setReport(ignoring(25, 23)); },
+     Value{"No threats", "2 security settings to fix"}, Value{"위협 없음", "고칠 보안 설정 2개"}},
     {"no startup scan", Place::performance, [](Smart&) {}, std::nullopt, std::nullopt},
     {"one startup item", Place::performance,
      [](Smart& s) {

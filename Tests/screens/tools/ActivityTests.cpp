@@ -7,6 +7,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "base/FileIO.h"
 #include "foundation/Localization.h"
 #include "CleaningFixture.h"
 #include "model/ModelFixture.h"
@@ -214,6 +215,30 @@ TEST(ActivityPresenter, EmptyUntilTheModelHasHistory) {
     EXPECT_EQ(presenter.history()->rows()[0].sentence, "Checkup finished with a score of 87 (Good).");
     EXPECT_EQ(presenter.history()->rows()[0].icon, "shield-check");
     EXPECT_FALSE(presenter.history()->rows()[0].day.empty());
+}
+
+// A history file may claim counts whose sum passes the largest count: the
+// row and the totals stop there rather than wrap round.
+TEST(ActivityPresenter, AHistoryWhoseCountsAddPastTheLargestStopsThere) {
+    ForcedLanguage en("en");
+    ModelFixture m;
+    ASSERT_TRUE(FileIO::writeAtomically(m.support() / "activity.json",
+                        R"([{"id": "6F1C2A34-5B6D-4E7F-8A9B-0C1D2E3F4A5B", "date": "2026-03-01T10:00:00Z",
+                            "kind": "cleanup", "count": 3, "bytes": 9223372036854775807,
+                            "trashed": 9223372036854775807, "administrator": 1},
+                           {"id": "7A2B3C4D-5E6F-4A8B-9C0D-1E2F3A4B5C6D", "date": "2026-02-01T10:00:00Z",
+                            "kind": "cleanup", "count": 1, "bytes": 100}])"));
+    auto model = m.make();
+    // The history as the model reads it when it starts.
+    model->setActivity(model->activityLog().load());
+    ActivityPresenter presenter;
+    presenter.setModel(model.get());
+    ASSERT_EQ(presenter.history()->count(), 2);
+    EXPECT_EQ(presenter.history()->rows()[0].sentence,
+              "Moved 3 items (9223.4 PB) to the Trash. 1 of them went with the administrator's rights and cannot be "
+              "undone.");
+    EXPECT_EQ(presenter.tiles()->rows()[0], (TotalTile{"hard-drive", "9223.4 PB", "Cleaned on this Mac"}));
+    EXPECT_EQ(presenter.tiles()->rows()[3], (TotalTile{"clock", "20 min", "Time saved"}));
 }
 
 TEST(ActivityPresenter, ScanThisMacGoesToSmartVima) {

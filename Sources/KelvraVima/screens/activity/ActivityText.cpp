@@ -60,7 +60,7 @@ std::string sentence(const ActivityEntry& entry) {
         done.stopped = false;
         done.administrator.reset();
         done.partly.reset();
-        if (done.trashed) *done.trashed += byAdministrator;
+        if (done.trashed) *done.trashed = addSize(*done.trashed, byAdministrator);
         std::string text = sentence(done);
         if (byAdministrator > 0) {
             const std::string a = std::to_string(byAdministrator);

@@ -87,8 +87,8 @@ OnboardFrame {
         }
         Text {
             Layout.fillWidth: true
-            text: Lang.words(Lang.t("Tasks that need an administrator ask for your password when you run them.",
-                                    "관리자 권한이 필요한 작업은 실행할 때 암호를 묻습니다."))
+            objectName: "adminNote"
+            text: Lang.words(page.presenter.adminNote)
             font: KV.type.caption
             color: KV.color.ink3
             wrapMode: Text.Wrap

@@ -9,6 +9,7 @@
 
 #include "foundation/Localization.h"
 #include "model/EngineFuture.h"
+#include "model/Integrations.h"
 #include "platform/Bundle.h"
 
 namespace fs = std::filesystem;
@@ -308,6 +309,15 @@ bool OnboardingPresenter::updaterRow() const { return updater_ ? *updater_ : mod
 
 QString OnboardingPresenter::updaterDetail() const {
     return q(T("Checks " + siteName() + " every 6 hours.", "6시간마다 " + siteName() + "를 확인합니다."));
+}
+
+QString OnboardingPresenter::adminNote() const {
+    if (!model_ || model_->canAskAdministrator())
+        return q(T("Tasks that need an administrator ask for your password when you run them.",
+                   "관리자 권한이 필요한 작업은 실행할 때 암호를 묻습니다."));
+    const std::string why = noAdministratorPrompt();
+    return q(T("Tasks that need an administrator cannot run here: " + why + ".",
+               "관리자 권한이 필요한 작업은 여기서 실행할 수 없습니다. " + why + "."));
 }
 
 void OnboardingPresenter::setEmail(const QString& email) {

@@ -53,6 +53,8 @@ class OnboardingPresenter : public QObject {
     Q_PROPERTY(bool statistics READ statistics WRITE setStatistics NOTIFY changed)
     Q_PROPERTY(bool updaterRow READ updaterRow NOTIFY changed)
     Q_PROPERTY(QString updaterDetail READ updaterDetail NOTIFY changed)
+    // What the tasks that need an administrator will do on this system.
+    Q_PROPERTY(QString adminNote READ adminNote NOTIFY changed)
 
     Q_PROPERTY(int tourPage READ tourPage NOTIFY changed)
     Q_PROPERTY(int tourPages READ tourPages CONSTANT)
@@ -118,6 +120,7 @@ public:
     void setStatistics(bool on);
     bool updaterRow() const;
     QString updaterDetail() const;
+    QString adminNote() const;
 
     int tourPage() const { return tourPage_; }
     int tourPages() const { return int(tour().size()); }

@@ -81,10 +81,11 @@ std::string threatFigure(const HealthReport& report) {
     return report.threats->ran() ? T("No threats", "위협 없음") : T("Not checked", "확인하지 않음");
 }
 
-// A count of settings to fix means nothing where none could be read.
+// A count of settings to fix means nothing where none could be read, nor
+// where every check is ignored: the line then says what the grade says.
 std::string settingsLine(const HealthReport& report) {
-    if (report.passed + report.failed == 0 && report.needsAdmin + report.errors > 0)
-        return CheckupText::noneCouldRun(report);
+    if (report.ran() == 0 && report.onlyIgnored()) return report.noScoreWord();
+    if (report.ran() == 0 && report.needsAdmin + report.errors > 0) return CheckupText::noneCouldRun(report);
     const std::string failed = to_string(report.failed);
     return Tn(report.failed, "1 security setting to fix", failed + " security settings to fix",
               "고칠 보안 설정 " + failed + "개");
