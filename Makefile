@@ -30,8 +30,12 @@ build: deps $(BUILD)/test/build.ninja
 # Twice as many tests at once as jobs: most of a sanitized test's time is its
 # start and its waits for windows, servers and child programs, and the suite
 # is kept steady at that load (scripts/stress-tests).
+# clang 14's leak checker reads the thread-local blocks of libraries loaded at
+# run time (libcurl and its TLS library) with glibc 2.36's layout wrong and
+# can crash at the end of a test that passed, depending only on where things
+# landed in memory; the leak check runs as well without that interception.
 test: build
-	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(BUILD)/test && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $$((2 * $(JOBS)))
 
 # The component catalogue and the main window's states, light and dark, at
