@@ -213,6 +213,31 @@ TEST(MainButton, FollowsThePlaceAndTheModel) {
     }
 }
 
+// Where no administrator can be asked for, the tasks that need one show
+// unticked and greyed, and Run is offered only for a ticked task that can run.
+TEST(MainButton, PerformanceOffersRunOnlyForATickedTaskThatCanRunHere) {
+    using Task = MaintenanceTask;
+    struct Case {
+        const char* what;
+        MaintenanceSet ticked;
+        Shown expected;
+    } const cases[] = {
+        {"only administrator tasks ticked", {Task::freeRAM, Task::dns, Task::periodic}, scan},
+        {"Speed Up Mail ticked beside them", {Task::freeRAM, Task::mail}, titled("Run")},
+    };
+    for (const Case& c : cases) {
+        ShellFixture f;
+        ModelWiring w = f.wiring();
+        standardAdministrator(w.env);
+        AppModel model(std::move(w));
+        ASSERT_FALSE(model.canAskAdministrator()) << "the fixture's system root holds a prompt program";
+        model.go(Place::performance);
+        model.setBackground(BackgroundScan{});
+        model.setMaintTicked(c.ticked);
+        EXPECT_EQ(shown(model), std::optional<Shown>(c.expected)) << c.what;
+    }
+}
+
 // The ring was full once the rules were read, while the threat comparison
 // still ran: it grows through every step and is never full while one runs.
 TEST(MainButton, TheCheckupsRingGrowsThroughEveryStepAndIsFullOnlyAtTheEnd) {

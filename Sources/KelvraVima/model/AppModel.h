@@ -413,6 +413,9 @@ public:
     // Whether an administrator can be asked for here at all: the closure
     // admin() gives can prompt.
     bool canAskAdministrator() const;
+    // Whether `task` can run on this system: it needs no administrator, or
+    // one can be asked for.
+    bool canRunHere(MaintenanceTask task) const;
 
     // An item a clean took out of a list on screen: the list (a category's id,
     // or one of the Applications place's) and its place there.

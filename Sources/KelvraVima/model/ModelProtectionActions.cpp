@@ -258,6 +258,10 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
 
 bool AppModel::canAskAdministrator() const { return AdminTask::canAsk(admin()); }
 
+bool AppModel::canRunHere(MaintenanceTask task) const {
+    return !MaintenanceTasks::needsAdmin(task) || canAskAdministrator();
+}
+
 QCoro::Task<> AppModel::runMaintenance() {
     std::vector<MaintenanceTask> chosen;
     for (MaintenanceTask task : MaintenanceTasks::allCases)

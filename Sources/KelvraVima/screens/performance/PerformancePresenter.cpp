@@ -143,7 +143,7 @@ void PerformancePresenter::rebuildTiles() {
 }
 
 bool PerformancePresenter::canRun(MaintenanceTask task) const {
-    return !MaintenanceTasks::needsAdmin(task) || !model_ || model_->canAskAdministrator();
+    return !model_ || model_->canRunHere(task);
 }
 
 void PerformancePresenter::rebuildTasks() {
