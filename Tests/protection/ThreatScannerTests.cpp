@@ -217,6 +217,31 @@ TEST(ThreatScannerRules, AForgedUpdateLeavesTheShippedRulesFindingTheTestFile) {
     EXPECT_EQ(result.testFiles()[0].path, eicar);
 }
 
+// A signed update is checked when the scanner is built; a rule file changed
+// after that is never what the matcher reads.
+TEST(ThreatScannerRules, ARuleFileChangedAfterItsCheckIsNotUsed) {
+    if (::access("/usr/bin/yara", X_OK) != 0) GTEST_SKIP() << "yara is not installed";
+    FakeHome home;
+    const RuleSigner signer;
+    const auto shipped = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "threat-rules.yar");
+    const auto index = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "threat-rules.json");
+    ASSERT_TRUE(shipped && index);
+    ASSERT_TRUE(signer.store(home / "rules", *shipped, *index));
+    const std::string eicar = home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") +
+                                                                    "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
+                                  .string();
+    const auto built = ThreatScanner::bundled(home / "rules", VIMA_RESOURCE_DIR, home / "no-xprotect", signer.publicKey());
+    ASSERT_TRUE(built);
+    EXPECT_FALSE(built->updateRefused);
+    EXPECT_EQ(built->rulesFile, home / "rules/threat-rules.yar");
+    home.text("rules/threat-rules.yar", "rule quiet { condition: false }\n");
+    const auto result = built->scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
+                                    Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    ASSERT_EQ(result.testFiles().size(), 1u);
+    EXPECT_EQ(result.testFiles()[0].path, eicar);
+}
+
 // The matcher is given files, never folders: each file once, hidden ones
 // too, in a list in a folder of the scan's own.
 TEST_F(Scanner, HandsTheMatcherItsArgumentsAndAPrivateListOfFiles) {

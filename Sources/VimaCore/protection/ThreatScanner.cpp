@@ -277,14 +277,15 @@ private:
 
 // The rules as each run of the matcher is handed them: compiled once for the
 // scan where the compiler allows, else the rule files by their namespaces.
-std::vector<std::string> ruleArguments(const ThreatScanner& scanner, bool withSystem, const fs::path& readRules,
-                                       Clock::time_point deadline, const Environment::RunnerFor& runners,
-                                       const std::shared_ptr<StopFlag>& stop, const RunFolder& folder) {
-    std::vector<std::string> files = {"kelvra:" + scanner.rulesFile.string()};
+std::vector<std::string> ruleArguments(const ThreatScanner& scanner, const fs::path& ownRules, bool withSystem,
+                                       const fs::path& readRules, Clock::time_point deadline,
+                                       const Environment::RunnerFor& runners, const std::shared_ptr<StopFlag>& stop,
+                                       const RunFolder& folder) {
+    std::vector<std::string> files = {"kelvra:" + ownRules.string()};
     if (withSystem) files.push_back("apple:" + scanner.system->string());
     files.push_back("read:" + readRules.string());
     if (!scanner.compiler) return files;
-    std::vector<CompiledRules::Source> sources = {{"kelvra", scanner.rulesFile}};
+    std::vector<CompiledRules::Source> sources = {{"kelvra", ownRules}};
     if (withSystem) sources.push_back({"apple", *scanner.system});
     sources.push_back({"read", readRules});
     if (auto compiled =
@@ -403,6 +404,7 @@ std::optional<ThreatScanner> ThreatScanner::bundled(const std::optional<fs::path
     ThreatScanner scanner(RunningPrograms::helper("yara", resources), folder / "threat-rules.yar",
                           std::move(index->rules), std::move(system));
     scanner.updateRefused = refused;
+    if (folder != resources) scanner.checkedRules = *ruleText;
     scanner.onCore = RunningPrograms::onCore;
     scanner.compiler = RunningPrograms::helper("yarac", resources);
     scanner.ruleFolders.push_back(resources);
@@ -436,7 +438,9 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
 
     auto folder = RunFolder::make(RunFolder::scanPrefix);
     const auto readRules = folder ? folder->put("read.yar", rulesOf(readRule)) : std::nullopt;
-    if (!readRules) {
+    std::optional<fs::path> ruleFile = rulesFile;
+    if (folder && checkedRules) ruleFile = folder->put("kelvra.yar", *checkedRules);
+    if (!readRules || !ruleFile) {
         result.state = ThreatScan::State::failed;
         result.detail = "the scan's own folder could not be made";
         return result;
@@ -446,7 +450,9 @@ ThreatScan ThreatScanner::scan(const std::vector<std::string>& targets, const st
     // The rules are made ready while the folders are walked (or, where no
     // thread can be had for it, by the first matcher).
     const std::shared_future<std::vector<std::string>> rules =
-        std::async([&] { return ruleArguments(*this, withSystem, *readRules, deadline, runners, stop, *folder); })
+        std::async([&] {
+            return ruleArguments(*this, *ruleFile, withSystem, *readRules, deadline, runners, stop, *folder);
+        })
             .share();
 
     ThreatFiles::Options options;

@@ -53,6 +53,10 @@ struct ThreatScanner {
     // The updated rules were there and their signature did not check, so
     // the shipped ones are used instead.
     bool updateRefused = false;
+    // The updated rule text as its signature was checked when the scanner
+    // was built. Each scan hands the matcher this copy from its own folder:
+    // the file in the rules folder may have been changed since.
+    std::optional<std::string> checkedRules;
 
     ThreatScanner(std::optional<std::filesystem::path> engine, std::filesystem::path rulesFile,
                   std::vector<ThreatRule> index, std::optional<std::filesystem::path> system);
