@@ -194,6 +194,19 @@ TEST_F(Scanner, BundledTakesUpdatedRulesOnlyAsTheirMakerSignedThem) {
     EXPECT_FALSE(ThreatScanner::bundled(std::nullopt, home / "missing"));
 }
 
+// Puts the EICAR test file in Downloads and scans that folder with the
+// real matcher: the scan runs and finds it as the one test file.
+void expectTheTestFileFound(FakeHome& home, const ThreatScanner& scanner) {
+    const std::string eicar = home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") +
+                                                                    "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
+                                  .string();
+    const auto result = scanner.scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
+                                     Environment::shellRunners());
+    EXPECT_EQ(result.state, ThreatScan::State::ran);
+    ASSERT_EQ(result.testFiles().size(), 1u);
+    EXPECT_EQ(result.testFiles()[0].path, eicar);
+}
+
 // A rule that never matches, put beside the shipped index where an update
 // goes, would make every scan come back clean: the shipped rules are used,
 // and find the test file.
@@ -202,19 +215,12 @@ TEST(ThreatScannerRules, AForgedUpdateLeavesTheShippedRulesFindingTheTestFile) {
     FakeHome home;
     home.text("rules/threat-rules.yar", "rule quiet { condition: false }\n");
     ASSERT_TRUE(fs::copy_file(fs::path(VIMA_RESOURCE_DIR) / "threat-rules.json", home / "rules/threat-rules.json"));
-    const std::string eicar = home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") +
-                                                                    "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
-                                  .string();
     const auto built =
         ThreatScanner::bundled(home / "rules", VIMA_RESOURCE_DIR, home / "no-xprotect", RuleSigner().publicKey());
     ASSERT_TRUE(built);
     EXPECT_TRUE(built->updateRefused);
     EXPECT_EQ(built->rulesFile, fs::path(VIMA_RESOURCE_DIR) / "threat-rules.yar");
-    const auto result = built->scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
-                                    Environment::shellRunners());
-    EXPECT_EQ(result.state, ThreatScan::State::ran);
-    ASSERT_EQ(result.testFiles().size(), 1u);
-    EXPECT_EQ(result.testFiles()[0].path, eicar);
+    expectTheTestFileFound(home, *built);
 }
 
 // A signed update is checked when the scanner is built; a rule file changed
@@ -227,19 +233,12 @@ TEST(ThreatScannerRules, ARuleFileChangedAfterItsCheckIsNotUsed) {
     const auto index = FileIO::read(fs::path(VIMA_RESOURCE_DIR) / "threat-rules.json");
     ASSERT_TRUE(shipped && index);
     ASSERT_TRUE(signer.store(home / "rules", *shipped, *index));
-    const std::string eicar = home.text("Downloads/eicar.com", std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") +
-                                                                    "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
-                                  .string();
     const auto built = ThreatScanner::bundled(home / "rules", VIMA_RESOURCE_DIR, home / "no-xprotect", signer.publicKey());
     ASSERT_TRUE(built);
     EXPECT_FALSE(built->updateRefused);
     EXPECT_EQ(built->rulesFile, home / "rules/threat-rules.yar");
     home.text("rules/threat-rules.yar", "rule quiet { condition: false }\n");
-    const auto result = built->scan({home.path("Downloads")}, {}, true, nullptr, Clock::time_point{},
-                                    Environment::shellRunners());
-    EXPECT_EQ(result.state, ThreatScan::State::ran);
-    ASSERT_EQ(result.testFiles().size(), 1u);
-    EXPECT_EQ(result.testFiles()[0].path, eicar);
+    expectTheTestFileFound(home, *built);
 }
 
 // The matcher is given files, never folders: each file once, hidden ones
