@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/StopFlag.h"
+#include "foundation/AdminTask.h"
 #include "fixtures/FakeHome.h"
 
 namespace {
@@ -38,11 +39,11 @@ TEST(Environment, TheStandardAdministratorCanBeAskedForOnlyWhereThePromptProgram
         if (c.file) std::filesystem::permissions(root.text(c.file, "#!/bin/sh\n"), c.perms);
         Environment env = Environment::standard(root.root());
         EXPECT_EQ(env.root, root.root()) << c.name;
-        EXPECT_EQ(env.canAskAdministrator(), c.canAsk) << c.name;
+        EXPECT_EQ(AdminTask::canAsk(env.admin), c.canAsk) << c.name;
         env.admin = [](const std::string&) { return true; };
-        EXPECT_TRUE(env.canAskAdministrator()) << c.name;
+        EXPECT_TRUE(AdminTask::canAsk(env.admin)) << c.name;
         env.admin = {};
-        EXPECT_FALSE(env.canAskAdministrator()) << c.name;
+        EXPECT_FALSE(AdminTask::canAsk(env.admin)) << c.name;
     }
 }
 

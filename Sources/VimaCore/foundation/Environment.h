@@ -54,10 +54,6 @@ struct Environment {
     }
     // An absolute system path as found under `root`.
     std::filesystem::path under(std::string_view absolute) const;
-    // Whether the administrator closure can ask for an administrator at all
-    // (AdminTask::canAsk): one that cannot would only fail as if the
-    // password had been refused.
-    bool canAskAdministrator() const { return AdminTask::canAsk(admin); }
 
     // The wiring for this machine: the real home, tools and services, with
     // the system (its administrator prompt too) found under `root`.
