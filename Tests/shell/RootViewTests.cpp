@@ -409,29 +409,6 @@ TEST(RootView, CtrlCommaOpensSettingsAndTheWindowsMenuOffersEveryCommand) {
 
 namespace {
 
-// Scrolls every list and page under `item` to its end, as far as the user
-// can scroll it.
-void scrollToEnd(QQuickItem* item) {
-    for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible()) continue;
-        if (child->inherits("QQuickFlickable")) {
-            // A list makes its rows as they come into view: its end is known
-            // once the rows there are made.
-            for (int pass = 0; pass < 4; ++pass) {
-                if (child->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0) {
-                    QMetaObject::invokeMethod(child, "positionViewAtEnd");
-                } else {
-                    const qreal end = child->property("originY").toReal() + child->property("contentHeight").toReal() +
-                                      child->property("bottomMargin").toReal() - child->height();
-                    child->setProperty("contentY", std::max<qreal>(0, end));
-                }
-                QCoreApplication::processEvents();
-            }
-        }
-        scrollToEnd(child);
-    }
-}
-
 std::vector<CleanItem> manyItems(const std::string& folder, int count) {
     std::vector<CleanItem> items;
     for (int n = 0; n < count; ++n) items.push_back(item(folder + "/item " + std::to_string(n)));
