@@ -75,14 +75,16 @@ void expectTextFitsAcross(QQuickItem* root) {
 
 namespace {
 
-// The part of `item` that shows in the scene: its box cut by every clipping
-// item above it.
-QRectF shownBox(QQuickItem* item) {
-    QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+// The part of `box`, a rectangle of `item` in its own terms, that shows in
+// the scene: cut by every clipping item above it.
+QRectF shownPart(QQuickItem* item, const QRectF& box) {
+    QRectF part = item->mapRectToScene(box);
     for (QQuickItem* above = item->parentItem(); above; above = above->parentItem())
-        if (above->clip()) box &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
-    return box;
+        if (above->clip()) part &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    return part;
 }
+
+QRectF shownBox(QQuickItem* item) { return shownPart(item, QRectF(0, 0, item->width(), item->height())); }
 
 bool shown(QQuickItem* item) {
     for (QQuickItem* at = item; at; at = at->parentItem())
@@ -90,30 +92,71 @@ bool shown(QQuickItem* item) {
     return true;
 }
 
+// Every shown control under `root` that a click or a tick reaches.
+void controls(QQuickItem* root, std::vector<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickAbstractButton")) found.push_back(child);
+        controls(child, found);
+    }
+}
+
+// What of `item` shows in the scene: the lines a text fills, not the whole
+// width it may take, or a control's box.
+QRectF filledBox(QQuickItem* item) {
+    if (!item->inherits("QQuickText")) return shownBox(item);
+    const qreal width = std::min<qreal>(item->width(), item->property("contentWidth").toReal());
+    const qreal height = std::min<qreal>(item->height(), item->property("contentHeight").toReal());
+    const int align = item->property("horizontalAlignment").toInt();
+    const int valign = item->property("verticalAlignment").toInt();
+    const qreal x = align & Qt::AlignRight     ? item->width() - width
+                    : align & Qt::AlignHCenter ? (item->width() - width) / 2
+                                               : 0;
+    const qreal y = valign & Qt::AlignBottom     ? item->height() - height
+                    : valign & Qt::AlignVCenter ? (item->height() - height) / 2
+                                                : 0;
+    return shownPart(item, QRectF(x, y, width, height));
+}
+
 }  // namespace
 
 void expectNoChromeOver(QQuickItem* root, const std::vector<QQuickItem*>& chrome) {
+    std::vector<QQuickItem*> under;
+    for (QQuickItem* text : texts(root))
+        if (!text->property("text").toString().trimmed().isEmpty()) under.push_back(text);
+    controls(root, under);
     for (QQuickItem* over : chrome) {
         if (!over || !shown(over)) continue;
         const QRectF covered = shownBox(over);
-        for (QQuickItem* text : texts(root)) {
-            const QString said = text->property("text").toString();
-            if (said.trimmed().isEmpty() || !shown(text)) continue;
-            // Only the lines the text fills, not the whole width it may take.
-            const qreal width = std::min<qreal>(text->width(), text->property("contentWidth").toReal());
-            const qreal height = std::min<qreal>(text->height(), text->property("contentHeight").toReal());
-            const int align = text->property("horizontalAlignment").toInt();
-            const int valign = text->property("verticalAlignment").toInt();
-            const qreal x = align & Qt::AlignRight ? text->width() - width
-                            : align & Qt::AlignHCenter ? (text->width() - width) / 2 : 0;
-            const qreal y = valign & Qt::AlignBottom ? text->height() - height
-                            : valign & Qt::AlignVCenter ? (text->height() - height) / 2 : 0;
-            QRectF box = text->mapRectToScene(QRectF(x, y, width, height));
-            for (QQuickItem* above = text->parentItem(); above; above = above->parentItem())
-                if (above->clip()) box &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+        for (QQuickItem* each : under) {
+            if (!shown(each)) continue;
+            const QRectF box = filledBox(each);
             if (box.isEmpty()) continue;
-            EXPECT_FALSE(box.intersects(covered)) << said.toStdString() << " under " << over->objectName().toStdString();
+            const QString what = each->inherits("QQuickText") ? each->property("text").toString()
+                                                               : QStringLiteral("control ") + each->objectName();
+            EXPECT_FALSE(box.intersects(covered)) << what.toStdString() << " under " << over->objectName().toStdString();
         }
+    }
+}
+
+void scrollToEnd(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->inherits("QQuickFlickable")) {
+            // A list makes its rows as they come into view: its end is known
+            // once the rows there are made.
+            for (int pass = 0; pass < 4; ++pass) {
+                if (child->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0) {
+                    QMetaObject::invokeMethod(child, "positionViewAtEnd");
+                } else {
+                    const qreal end = child->property("originY").toReal() + child->property("contentHeight").toReal() +
+                                      child->property("bottomMargin").toReal() - child->height();
+                    child->setProperty("contentY", std::max<qreal>(0, end));
+                }
+                QCoreApplication::processEvents();
+            }
+        }
+        scrollToEnd(child);
     }
 }
 

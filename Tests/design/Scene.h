@@ -29,10 +29,14 @@ void expectTextFits(QQuickItem* root);
 // `elidable` (one line by design, its whole text in a tooltip) may be cut.
 void expectTextFitsAcross(QQuickItem* root);
 
-// No shown text of `root`, as far as it is not scrolled out of sight, lies
-// under one of the window's `chrome` items (Start Over, the signature...)
-// that is shown over it.
+// No shown text or control of `root`, as far as it is not scrolled out of
+// sight, lies under one of the window's `chrome` items (Start Over, the
+// signature, the main button...) that is shown over it.
 void expectNoChromeOver(QQuickItem* root, const std::vector<QQuickItem*>& chrome);
+
+// Scrolls every list and page under `item` to its end, as far as the user
+// can scroll it.
+void scrollToEnd(QQuickItem* item);
 
 // The page is more than its background.
 void expectDrawn(QQuickView& view);

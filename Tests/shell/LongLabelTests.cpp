@@ -165,6 +165,11 @@ TEST_P(LongLabels, EveryPageKeepsItsTextsInsideInGerman) {
     for (const char* name : {"startOver", "signature", "news", "windowMenuArea", "titleLine"})
         chrome.push_back(app.mainWindow()->findChild<QQuickItem*>(name));
     expectNoChromeOver(page, chrome);
+    // Nor at the page's end, the furthest its lines come down, the main
+    // button hanging over the card's foot.
+    scrollToEnd(page);
+    (void)app.mainWindow()->grabWindow();
+    expectNoChromeOver(page, {app.mainWindow()->findChild<QQuickItem*>("mainButton")});
     auto* sidebar = app.mainWindow()->findChild<QQuickItem*>("sidebar");
     ASSERT_NE(sidebar, nullptr);
     expectTextFitsAcross(sidebar);

@@ -13,6 +13,7 @@
 
 #include "Scene.h"
 #include "ShellFixture.h"
+#include "screens/performance/StartupFixtures.h"
 #include "screens/protection/ReportBuilder.h"
 #include "shell/KelvraVimaApp.h"
 #include "screens/RowList.h"
@@ -32,10 +33,20 @@ struct Window {
     ShellFixture f;
     std::unique_ptr<KelvraVimaApp> app;
     int startUps = 0;
+    // Whether the fixture's administrator answers; without one the model is
+    // wired with the program's own, over a system root with no prompt program.
+    bool prompt = true;
 
     Window() { open(); }
+    // In `lang`, built in it from the start.
+    Window(const char* lang, bool withPrompt) : prompt(withPrompt) {
+        Lang::setForced(std::string(lang));
+        open();
+    }
     void open() {
-        app = std::make_unique<KelvraVimaApp>(f.wiring(), [this](AppModel&) { ++startUps; });
+        ModelWiring wiring = f.wiring();
+        if (!prompt) standardAdministrator(wiring.env);
+        app = std::make_unique<KelvraVimaApp>(std::move(wiring), [this](AppModel&) { ++startUps; });
         EXPECT_TRUE(app->showMain());
     }
     AppModel& model() { return app->model(); }
@@ -409,29 +420,6 @@ TEST(RootView, CtrlCommaOpensSettingsAndTheWindowsMenuOffersEveryCommand) {
 
 namespace {
 
-// Scrolls every list and page under `item` to its end, as far as the user
-// can scroll it.
-void scrollToEnd(QQuickItem* item) {
-    for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible()) continue;
-        if (child->inherits("QQuickFlickable")) {
-            // A list makes its rows as they come into view: its end is known
-            // once the rows there are made.
-            for (int pass = 0; pass < 4; ++pass) {
-                if (child->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0) {
-                    QMetaObject::invokeMethod(child, "positionViewAtEnd");
-                } else {
-                    const qreal end = child->property("originY").toReal() + child->property("contentHeight").toReal() +
-                                      child->property("bottomMargin").toReal() - child->height();
-                    child->setProperty("contentY", std::max<qreal>(0, end));
-                }
-                QCoreApplication::processEvents();
-            }
-        }
-        scrollToEnd(child);
-    }
-}
-
 std::vector<CleanItem> manyItems(const std::string& folder, int count) {
     std::vector<CleanItem> items;
     for (int n = 0; n < count; ++n) items.push_back(item(folder + "/item " + std::to_string(n)));
@@ -510,6 +498,51 @@ TEST(RootView, ALongPageScrolledToItsEndEndsAboveTheMainButton) {
         scrollToEnd(page);
         (void)w.app->mainWindow()->grabWindow();
         SCOPED_TRACE(c.what);
+        expectNoChromeOver(page, {button});
+    }
+}
+
+// No line of the open Performance pane lies under the main button, as the
+// pane opens or scrolled to its end, in each language. Where this system has
+// no administrator prompt, the maintenance pane's last line says why: the
+// button hid the middle of it in Korean.
+TEST(RootView, NoLineOfAPerformancePaneLiesUnderTheMainButton) {
+    struct Case {
+        const char* lang;
+        const char* pane;
+        int items;
+    } const cases[] = {
+        {"en", "maint", 0},
+        {"ko", "maint", 0},
+        {"de", "maint", 0},
+        {"ko", "items", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.pane);
+        Window w(c.lang, false);
+        ASSERT_FALSE(w.model().canAskAdministrator()) << "the fixture's system root holds a prompt program";
+        w.model().go(Place::performance);
+        std::vector<BackgroundItem> many;
+        for (int n = 0; n < c.items; ++n)
+            many.push_back(startupItem(BackgroundItem::Scope::userAgent, "com.example.agent" + std::to_string(n),
+                                       "/Applications/Example.app/Contents/MacOS/agent" + std::to_string(n)));
+        w.model().setBackground(scanOf(many));
+        w.model().setOpenFindings({"scope-userAgent"});
+        w.model().setPerfOpen(std::string(c.pane));
+        QCoreApplication::processEvents();
+        QQuickItem* page = w.page();
+        ASSERT_NE(page, nullptr);
+        (void)w.app->mainWindow()->grabWindow();
+        QQuickItem* button = w.item("mainButton");
+        ASSERT_TRUE(button && button->isVisible());
+        if (std::string_view(c.pane) == "maint") {
+            QQuickItem* note = shownItem(page, QStringLiteral("maintNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->property("text").toString().remove(QChar(0x2060)).contains(QStringLiteral("pkexec")));
+        }
+        expectNoChromeOver(page, {button});
+        scrollToEnd(page);
+        (void)w.app->mainWindow()->grabWindow();
         expectNoChromeOver(page, {button});
     }
 }

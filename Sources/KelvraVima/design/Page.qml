@@ -13,15 +13,18 @@ ScrollView {
     // button hanging over it there. A page with something else below it, or
     // on a place without the button, needs less.
     property real bottomSpace: KV.size.buttonRoom
+    // The space above the first item: clear of the window's own controls
+    // over the card's top. A page placed below them needs none.
+    property real topSpace: KV.space.s16
 
     contentWidth: availableWidth
-    contentHeight: column.implicitHeight + 64 + bottomSpace
+    contentHeight: column.implicitHeight + topSpace + bottomSpace
     ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: column
         x: 32
-        y: 64
+        y: root.topSpace
         width: root.availableWidth - 64
         spacing: 20
     }

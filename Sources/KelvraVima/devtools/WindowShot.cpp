@@ -65,6 +65,12 @@ void longReport(AppModel& m) {
     m.setOpenFindings(open);
 }
 
+void maintenancePane(AppModel& m) {
+    m.go(Place::performance);
+    m.setBackground(BackgroundScan{});
+    m.setPerfOpen(std::string("maint"));
+}
+
 // Every state worth a look: the sidebar and its rail, each kind of main
 // button, Start Over in both sidebar modes and its question, and onboarding.
 // A state whose name ends in "-end" is drawn with its page scrolled to its
@@ -95,13 +101,11 @@ const std::map<QString, std::function<void(AppModel&)>> states = {
          m.go(Place::performance);
          m.setMaintBusy(true);
      }},
-    // The maintenance pane as this system's administrator prompt allows it.
-    {"performance-maintenance",
-     [](AppModel& m) {
-         m.go(Place::performance);
-         m.setBackground(BackgroundScan{});
-         m.setPerfOpen(std::string("maint"));
-     }},
+    // The maintenance pane as this system's administrator prompt allows it,
+    // as it opens and at its end, where the line under the tasks says why
+    // some cannot run.
+    {"performance-maintenance", maintenancePane},
+    {"performance-maintenance-end", maintenancePane},
     {"apps-no-button",
      [](AppModel& m) {
          m.go(Place::apps);

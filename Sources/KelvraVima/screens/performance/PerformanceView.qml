@@ -37,6 +37,7 @@ Item {
     component PanePage: Page {
         property PerformancePresenter presenter
         objectName: "panePage"
+        topSpace: 0
         bottomSpace: KV.space.s16 + KV.space.s2 + KV.space.s8
         StopNote {
             objectName: "paneStopNote"
@@ -52,9 +53,11 @@ Item {
         }
     }
 
-    // It sits clear of the window's title line above; it scrolls to the
-    // window's edge, its last line kept clear of the round button by the
-    // space below it.
+    // It sits clear of the window's title line above, its Back button at its
+    // top: the page's own space above would push the maintenance tasks' last
+    // line under the round button as the pane opens. It scrolls to the
+    // window's edge, its last line kept clear of the button by the space
+    // below it.
     Loader {
         objectName: "pane"
         anchors.fill: parent
