@@ -862,6 +862,78 @@ TEST_F(InterruptedCleanupTest, ACopyWholeInTheTrashBesideWhatStayedOfItsSourceIs
 }
 
 
+// A clean ended once the copy of a folder was whole in the Trash and
+// recorded so, before all of its source went; what stands at the item's
+// place since holds the copy's own files, not twins of them: a hard link of
+// each (the same file under another name), or the copy itself mounted over
+// the item's place or inside it. Neither the start nor Undo takes them for
+// what stayed of the item: every file of the copy is still in the Trash.
+TEST_F(InterruptedCleanupTest, ATwinThatIsTheTrashCopyItselfNeverCounts) {
+    enum class Twin { hardLinks, mountOverThePlace, mountInside };
+    struct Case {
+        const char* name;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {"a hard link of each file of the copy at the item's place", Twin::hardLinks},
+        {"the copy mounted over the item's place", Twin::mountOverThePlace},
+        {"the copy's folder mounted inside the item", Twin::mountInside},
+    };
+    constexpr int files = 40;
+    const fs::path project = home / "Documents/project";
+    const fs::path trashed = home / ".Trash/project";
+    const auto copyWhole = [&] {
+        for (int i = 0; i < files; ++i)
+            if (FileIO::read(trashed / "sub" / ("f" + std::to_string(i))) != contentOf(i)) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        for (int i = 0; i < files; ++i)
+            fixture.text(fs::relative(trashed / "sub" / ("f" + std::to_string(i)), fixture.root()).string(),
+                         contentOf(i));
+        fixture.text(fs::relative(trashed / "a.txt", fixture.root()).string(), "a");
+        // What stayed of the source: a file the copy holds the same, and the
+        // folder whose files had gone.
+        fixture.text(fs::relative(project / "a.txt", fixture.root()).string(), "a");
+        fs::create_directories(project / "sub");
+        const json copied{{"op", "copied"},          {"original", project.string()}, {"trashed", trashed.string()},
+                          {"bytes", 4096},           {"copy", identityOf(trashed)},  {"source", identityOf(project)}};
+        ASSERT_TRUE(writeJournal(manifest, cleanHeader(newUuid()), {copied}));
+        // The start, then Undo, which leaves the record: the copy stayed.
+        const auto startAndUndo = [&] {
+            manager.recover();
+            const UndoResult undo = manager.undoLast();
+            return undo.restored == 0 && undo.failed == std::vector<std::string>{project.string()} && copyWhole();
+        };
+        if (c.twin == Twin::hardLinks) {
+            for (int i = 0; i < files; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                ASSERT_EQ(::link((trashed / "sub" / name).c_str(), (project / "sub" / name).c_str()), 0);
+            }
+            handToUnprivileged(home);
+            handToUnprivileged(data);
+            // Read-only, as folders of the item that stay are.
+            ::chmod((project / "sub").c_str(), 0555);
+            EXPECT_EQ(runUnprivileged(startAndUndo), 0);
+            ::chmod((project / "sub").c_str(), 0755);
+            EXPECT_EQ(FileIO::names(project / "sub").value_or(std::vector<std::string>{}).size(),
+                      static_cast<std::size_t>(files));
+        } else {
+            const bool over = c.twin == Twin::mountOverThePlace;
+            const int status = privateMountsStatus([&] {
+                return bindMount(over ? trashed : trashed / "sub", over ? project : project / "sub") &&
+                       startAndUndo();
+            });
+            if (status == cannotMount) GTEST_SKIP() << "bind mounts cannot be made here: " << c.name;
+            EXPECT_EQ(status, 0);
+        }
+        EXPECT_TRUE(copyWhole());
+        EXPECT_TRUE(FileIO::read(project / "a.txt") == "a" || FileIO::read(trashed / "a.txt") == "a");
+    }
+}
+
 // All files of the moved folder, each with its content.
 bool whole(const fs::path& folder) {
     if (FileIO::names(folder).value_or(std::vector<std::string>{}).size() != static_cast<std::size_t>(folderSize))
