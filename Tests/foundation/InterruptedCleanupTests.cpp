@@ -152,8 +152,10 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndTol
             ::kill(child, SIGKILL);
             waitpid(child, &status, 0);
         }
-        // On a loaded machine the run may reach its end before the kill.
-        const bool finished = WIFEXITED(status);
+        // On a loaded machine the run may reach its end before the kill, or
+        // end its record and be killed on its way out.
+        const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manifest));
+        const bool finished = WIFEXITED(status) || (lines && lines->back().value("op", "") == "end");
         if (killAfter > batchSize) {
             EXPECT_TRUE(finished);
         }
