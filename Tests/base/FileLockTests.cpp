@@ -10,6 +10,8 @@
 #include "base/FileIO.h"
 #include "fixtures/FakeHome.h"
 #include "support/HeldLock.h"
+#include "support/HostileTree.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +70,34 @@ TEST(FileLock, APlainFileIsMadeAndTakenOnceAtATime) {
     EXPECT_EQ(error, EWOULDBLOCK);
     other.release();
     EXPECT_TRUE(FileLock::take(lock, FileLock::Wait::no));
+}
+
+// A lock file its user may not open (of mode 000 here) is refused with the
+// system's reason and left as it is; while another process holds a lock on
+// it, it counts as held, as any lock another holds.
+TEST(FileLock, AFileItsUserMayNotOpenIsRefusedUnlessAnotherHoldsIt) {
+    FakeHome home;
+    const fs::path lock = home / "app.lock";
+    ASSERT_TRUE(FileIO::writeAtomically(lock, ""));
+    handToUnprivileged(home.root());
+    ::chmod(lock.c_str(), 0);
+    const auto refused = [&](int expected) {
+        return runUnprivileged([&] {
+            int error = 0;
+            const bool taken = FileLock::take(lock, std::chrono::milliseconds(20), &error).has_value();
+            return !taken && error == expected;
+        });
+    };
+    EXPECT_EQ(refused(EACCES), 0);
+
+    HeldLock other(lock);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refused(EWOULDBLOCK), 0);
+    other.release();
+    EXPECT_EQ(refused(EACCES), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "foundation/ActivityLog.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -8,6 +12,8 @@
 #include "foundation/Iso8601.h"
 #include "fixtures/FakeHome.h"
 #include "support/HeldLock.h"
+#include "support/HostileTree.h"
+#include "support/Unprivileged.h"
 #include "support/EnumRoundTrip.h"
 
 namespace fs = std::filesystem;
@@ -162,22 +168,87 @@ TEST(ActivityLog, KeepsTheStoredOrderAndPutsTheNewEntryInFront) {
 // Another copy of the program that keeps the history does not hold up an
 // addition for good: after a while the file is left as it was, and the
 // caller still has the list to show.
+// The same when the process that holds it holds it in a file its user may
+// not open, as a run under sudo leaves it: the lock is still respected.
 TEST(ActivityLog, AHistoryHeldByAnotherProcessIsLeftAsItWas) {
-    FakeHome fixture;
-    ActivityLog log(fixture / "activity.json");
-    const ActivityEntry first(day(1), Kind::checkup, 0, 0), second(day(2), Kind::cleanup, 1, 100);
-    log.add(first);
-    const std::string before = *FileIO::read(log.file);
-    HeldLock other(fixture / "activity.lock");
-    ASSERT_TRUE(other);
-    log.lockWait = std::chrono::milliseconds(50);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "held in a root's file of mode 0600" : "held");
+        if (closed && ::geteuid() != 0) continue;
+        FakeHome fixture;
+        ActivityLog log(fixture / "activity.json");
+        const ActivityEntry first(day(1), Kind::checkup, 0, 0), second(day(2), Kind::cleanup, 1, 100);
+        log.add(first);
+        const std::string before = *FileIO::read(log.file);
+        handToUnprivileged(fixture.root());
+        HeldLock other(fixture / "activity.lock");
+        ASSERT_TRUE(other);
+        if (closed) {
+            ::lchown((fixture / "activity.lock").c_str(), 0, 0);
+            ::chmod((fixture / "activity.lock").c_str(), 0600);
+        }
+        log.lockWait = std::chrono::milliseconds(50);
 
-    EXPECT_EQ(log.add(second), (std::vector<ActivityEntry>{second, first}));
-    EXPECT_EQ(FileIO::read(log.file), before);
+        const auto adds = [&] { return log.add(second) == std::vector<ActivityEntry>{second, first}; };
+        EXPECT_EQ(closed ? runUnprivileged(adds) : adds() ? 0 : 1, 0);
+        EXPECT_EQ(FileIO::read(log.file), before);
+        EXPECT_EQ(FileIO::names(fixture.root()).value_or(std::vector<std::string>{}).size(), 2u);
 
-    other.release();
-    log.add(second);
-    EXPECT_EQ(log.load(), (std::vector<ActivityEntry>{second, first}));
+        other.release();
+        log.add(second);
+        EXPECT_EQ(log.load(), (std::vector<ActivityEntry>{second, first}));
+    }
+}
+
+// A lock that can never serve (no plain file, or one its user may not
+// open, left by a run under sudo) would leave every addition unguarded for
+// good: it is kept aside, and the history is written under a fresh lock.
+TEST(ActivityLog, ALockThatCanNeverServeIsKeptAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool byRoot;
+    };
+    // Made once the folder is the plain user's, as that user's own.
+    const auto plainFile = [](const fs::path& l) {
+        ASSERT_TRUE(FileIO::writeAtomically(l, ""));
+        handToUnprivileged(l);
+    };
+    const Case cases[] = {
+        {"a link to itself", [](const fs::path& l) { fs::create_symlink(l.filename(), l); }, false},
+        {"a folder", [](const fs::path& l) { fs::create_directories(l / "inside"); }, false},
+        {"a file of mode 000",
+         [&](const fs::path& l) {
+             plainFile(l);
+             ::chmod(l.c_str(), 0);
+         },
+         false},
+        {"a root's file of mode 0600",
+         [&](const fs::path& l) {
+             plainFile(l);
+             ::lchown(l.c_str(), 0, 0);
+             ::chmod(l.c_str(), 0600);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byRoot && ::geteuid() != 0) continue;
+        FakeHome fixture;
+        ActivityLog log(fixture / "activity.json");
+        const fs::path lock = fixture / "activity.lock";
+        const ActivityEntry first(day(1), Kind::checkup, 0, 0), second(day(2), Kind::cleanup, 1, 100);
+        log.add(first);
+        fs::remove(lock);
+        handToUnprivileged(fixture.root());
+        c.make(lock);
+        EXPECT_EQ(runUnprivileged([&] { return log.add(second) == std::vector<ActivityEntry>{second, first}; }), 0);
+        EXPECT_EQ(log.load(), (std::vector<ActivityEntry>{second, first}));
+        std::vector<std::string> kept;
+        for (const std::string& name : FileIO::names(fixture.root()).value_or(std::vector<std::string>{}))
+            if (name.starts_with("activity.lock.unreadable-")) kept.push_back(name);
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <span>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -151,8 +152,10 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndTol
             ::kill(child, SIGKILL);
             waitpid(child, &status, 0);
         }
-        // On a loaded machine the run may reach its end before the kill.
-        const bool finished = WIFEXITED(status);
+        // On a loaded machine the run may reach its end before the kill, or
+        // end its record and be killed on its way out.
+        const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manifest));
+        const bool finished = WIFEXITED(status) || (lines && lines->back().value("op", "") == "end");
         if (killAfter > batchSize) {
             EXPECT_TRUE(finished);
         }
@@ -422,16 +425,28 @@ TEST_F(InterruptedCleanupTest, AJournalThatCanNeverBeSettledIsKeptAsideAndCleani
     }
 }
 
-// A lock that is no plain file (a link, a folder, a pipe) was never this
-// program's: the first clean, undo or start that meets it keeps it aside
-// under another name, says so once, and goes on with a fresh lock; later
-// cleans and undos go on as ever.
+// A file made by the root of this system and left with `mode`, as a run
+// under sudo leaves the files it made in its user's folders.
+void leaveToRoot(const fs::path& file, mode_t mode) {
+    ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+// A lock that is no plain file (a link, a folder, a pipe), or a plain file
+// its user may not open (of mode 000, or left by a run under sudo), can
+// never serve as this program's lock: the first clean, undo or start that
+// meets it keeps it aside under another name, says so once, and goes on
+// with a fresh lock; later cleans and undos go on as ever.
 TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesOn) {
     struct Kind {
         const char* name;
         std::function<void(const fs::path&)> make;
         mode_t type;
+        // Made once the folders are the plain user's; met only by that user.
+        bool closedToUser = false;
+        bool byRoot = false;
     };
+    const auto plainFile = [](const fs::path& l) { ASSERT_TRUE(FileIO::writeAtomically(l, "")); };
     const Kind kinds[] = {
         {"a link to a file", [&](const fs::path& l) { fs::create_symlink(fixture.text("data/target", "kept"), l); },
          S_IFLNK},
@@ -439,6 +454,25 @@ TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesO
         {"a link to itself", [](const fs::path& l) { fs::create_symlink(l.filename(), l); }, S_IFLNK},
         {"a folder", [](const fs::path& l) { fs::create_directories(l / "inside"); }, S_IFDIR},
         {"a pipe", [](const fs::path& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); }, S_IFIFO},
+        {"a file of mode 000",
+         [&](const fs::path& l) {
+             plainFile(l);
+             handToUnprivileged(l);
+             ::chmod(l.c_str(), 0);
+         },
+         S_IFREG, true},
+        {"a root's file of mode 0644",
+         [&](const fs::path& l) {
+             plainFile(l);
+             leaveToRoot(l, 0644);
+         },
+         S_IFREG, true, true},
+        {"a root's file of mode 0600",
+         [&](const fs::path& l) {
+             plainFile(l);
+             leaveToRoot(l, 0600);
+         },
+         S_IFREG, true, true},
     };
     enum class First { clean, undo, start };
     struct Run {
@@ -446,15 +480,17 @@ TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesO
         bool unprivileged;
     };
     const Run runs[] = {{First::clean, false}, {First::clean, true}, {First::undo, false}, {First::start, false}};
+    const Run plainUserRuns[] = {{First::clean, true}, {First::undo, true}, {First::start, true}};
     const fs::path lock = TrashJournal::lockOf(manifest);
     for (const Kind& kind : kinds) {
-        for (const Run& run : runs) {
+        if (kind.byRoot && ::geteuid() != 0) continue;
+        for (const Run& run : kind.closedToUser ? std::span<const Run>(plainUserRuns) : std::span<const Run>(runs)) {
             SCOPED_TRACE(std::string(kind.name) + ", first " +
                          (run.first == First::clean ? "a clean" : run.first == First::undo ? "an undo" : "a start") +
                          (run.unprivileged ? ", as a plain user" : ""));
             prepare();
             fs::remove(lock);
-            kind.make(lock);
+            if (!kind.closedToUser) kind.make(lock);
             std::vector<CleanItem> items(next.begin(), next.begin() + 5);
             for (int i = 0; i < 2; ++i) {
                 CleanItem cache = CleanItem::file(fixture.file("Users/me/Library/Caches/app/" + std::to_string(i), 100));
@@ -487,6 +523,7 @@ TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesO
             if (run.unprivileged) {
                 handToUnprivileged(home);
                 handToUnprivileged(data);
+                if (kind.closedToUser) kind.make(lock);
                 EXPECT_EQ(runUnprivileged(first), 0);
             } else {
                 EXPECT_TRUE(first());
@@ -543,15 +580,23 @@ TEST_F(InterruptedCleanupTest, AManifestThatIsAFolderIsKeptAsideAndTheBatchWritt
 // in its place cannot be kept aside) leaves every item where it is, caches
 // included: a clean that says it did not clean removed nothing.
 TEST_F(InterruptedCleanupTest, ALockThatCannotBeHadLeavesEveryItemInPlace) {
+    enum class Lock {
+        held,
+        // Held by another process in a file its user may not open.
+        heldClosed,
+        // A folder in its place, in a data folder its user may not change.
+        folder,
+    };
     struct Case {
         const char* name;
-        bool held;  // else a folder in its place, in a data folder its user may not change
+        Lock lock;
         std::string reason;
     };
+    const std::string busy = "Not cleaned: another Kelvra Vima process is using the record of the last cleanup.";
     const Case cases[] = {
-        {"held by another process", true,
-         "Not cleaned: another Kelvra Vima process is using the record of the last cleanup."},
-        {"a folder that cannot be kept aside", false,
+        {"held by another process", Lock::held, busy},
+        {"held by a root's process in a file of mode 0600", Lock::heldClosed, busy},
+        {"a folder that cannot be kept aside", Lock::folder,
          "Not cleaned: the record of this cleanup could not be written (" + FileIO::describeError(EACCES) + ")."},
     };
     const fs::path lock = TrashJournal::lockOf(manifest);
@@ -577,10 +622,29 @@ TEST_F(InterruptedCleanupTest, ALockThatCannotBeHadLeavesEveryItemInPlace) {
             return said && outcome.moved.empty() && outcome.removed.empty() && !clean.summary();
         };
         std::optional<HeldLock> other;
-        if (c.held) {
+        if (c.lock == Lock::held) {
             other.emplace(lock);
             ASSERT_TRUE(*other);
             EXPECT_TRUE(cleans());
+        } else if (c.lock == Lock::heldClosed) {
+            if (::geteuid() != 0) continue;
+            handToUnprivileged(home);
+            handToUnprivileged(data);
+            fs::remove(lock);
+            other.emplace(lock);
+            ASSERT_TRUE(*other);
+            leaveToRoot(lock, 0600);
+            // Nor does an undo or a start take it from its holder.
+            EXPECT_EQ(runUnprivileged([&] {
+                          const RecordBlock busy{RecordBlock::Kind::busy, EWOULDBLOCK};
+                          const UndoResult undo = manager.undoLast();
+                          return cleans() && undo.blocked == busy && undo.restored == 0 &&
+                                 manager.recover().blocked == busy;
+                      }),
+                      0);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+            EXPECT_TRUE(keptAside(data, "last-cleanup.lock").empty());
+            EXPECT_EQ(left(home / ".Trash"), 3u);
         } else {
             fs::remove(lock);
             fs::create_directories(lock / "inside");
@@ -800,6 +864,77 @@ TEST_F(InterruptedCleanupTest, ACopyWholeInTheTrashBesideWhatStayedOfItsSourceIs
 }
 
 
+// A clean ended once the copy of a folder was whole in the Trash and
+// recorded so, before all of its source went; what stands at the item's
+// place since holds the copy's own files, not twins of them: a hard link of
+// each (the same file under another name), or the copy itself mounted over
+// the item's place or inside it. Neither the start nor Undo takes them for
+// what stayed of the item: every file of the copy is still in the Trash.
+TEST_F(InterruptedCleanupTest, ATwinThatIsTheTrashCopyItselfNeverCounts) {
+    enum class Twin { hardLinks, mountOverThePlace, mountInside };
+    struct Case {
+        const char* name;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {"a hard link of each file of the copy at the item's place", Twin::hardLinks},
+        {"the copy mounted over the item's place", Twin::mountOverThePlace},
+        {"the copy's folder mounted inside the item", Twin::mountInside},
+    };
+    constexpr int files = 40;
+    const fs::path project = home / "Documents/project";
+    const fs::path trashed = home / ".Trash/project";
+    const auto copyWhole = [&] {
+        for (int i = 0; i < files; ++i)
+            if (FileIO::read(trashed / "sub" / ("f" + std::to_string(i))) != contentOf(i)) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        for (int i = 0; i < files; ++i)
+            fixture.text(fs::relative(trashed / "sub" / ("f" + std::to_string(i)), fixture.root()).string(),
+                         contentOf(i));
+        fixture.text(fs::relative(trashed / "a.txt", fixture.root()).string(), "a");
+        // What stayed of the source: a file the copy holds the same, and the
+        // folder whose files had gone.
+        fixture.text(fs::relative(project / "a.txt", fixture.root()).string(), "a");
+        fs::create_directories(project / "sub");
+        const json copied{{"op", "copied"},          {"original", project.string()}, {"trashed", trashed.string()},
+                          {"bytes", 4096},           {"copy", identityOf(trashed)},  {"source", identityOf(project)}};
+        ASSERT_TRUE(writeJournal(manifest, cleanHeader(newUuid()), {copied}));
+        // The start, then Undo, which leaves the record: the copy stayed.
+        const auto startAndUndo = [&] {
+            manager.recover();
+            const UndoResult undo = manager.undoLast();
+            return undo.restored == 0 && undo.failed == std::vector<std::string>{project.string()} && copyWhole();
+        };
+        if (c.twin == Twin::hardLinks) {
+            for (int i = 0; i < files; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                ASSERT_EQ(::link((trashed / "sub" / name).c_str(), (project / "sub" / name).c_str()), 0);
+            }
+            handToUnprivileged(home);
+            handToUnprivileged(data);
+            // Read-only, as folders of the item that stay are.
+            ::chmod((project / "sub").c_str(), 0555);
+            EXPECT_EQ(runUnprivileged(startAndUndo), 0);
+            ::chmod((project / "sub").c_str(), 0755);
+            EXPECT_EQ(FileIO::names(project / "sub").value_or(std::vector<std::string>{}).size(),
+                      static_cast<std::size_t>(files));
+        } else {
+            const bool over = c.twin == Twin::mountOverThePlace;
+            const int status = privateMountsStatus([&] {
+                return bindMount(over ? trashed : trashed / "sub", over ? project : project / "sub") &&
+                       startAndUndo();
+            });
+            if (status == cannotMount) GTEST_SKIP() << "bind mounts cannot be made here: " << c.name;
+            EXPECT_EQ(status, 0);
+        }
+        EXPECT_TRUE(copyWhole());
+        EXPECT_TRUE(FileIO::read(project / "a.txt") == "a" || FileIO::read(trashed / "a.txt") == "a");
+    }
+}
 
 // All files of the moved folder, each with its content.
 bool whole(const fs::path& folder) {

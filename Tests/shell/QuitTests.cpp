@@ -8,8 +8,12 @@
 
 #include "ShellFixture.h"
 #include "base/FileIO.h"
+#include "base/FileLock.h"
 #include "fixtures/ScratchFolder.h"
 #include "model/ModelFixture.h"
+#include "model/ServiceSocket.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -79,6 +83,32 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheFirstAndEnds) {
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// What stands at the lock's place and can never serve as a lock (here a
+// link to itself) is kept aside: the window holds a fresh lock, so that a
+// start beside it can tell it is there.
+TEST(SingleInstance, ALockThatCanNeverServeIsKeptAsideAndTheWindowHoldsAFreshOne) {
+    ScratchFolder runtime("instance");
+    const QString socket = QString::fromStdString((runtime / "services").string());
+    const fs::path lock = ServiceSocket::instanceLock(socket).toStdString();
+    fs::create_symlink(lock.filename(), lock);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("instance"), socket});
+    QByteArray said;
+    // The bound only keeps a failing run from hanging.
+    while (!said.contains("listening") && window.waitForReadyRead(60000)) said += window.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("listening")) << window.readAllStandardError().toStdString();
+    int error = 0;
+    EXPECT_FALSE(FileLock::take(lock, FileLock::Wait::no, &error));
+    EXPECT_EQ(error, EWOULDBLOCK);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
 }
 
 // A start right after the one window quit, or was killed, while that one

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -336,7 +337,10 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
         // not begun, and a window opened now would only quit at once.
         if (quitAsked) return 1;
         int error = 0;
-        held = FileLock::take(lock.toStdString(), FileLock::Wait::no, &error);
+        // What can never serve as the lock (a link, a file left by a run
+        // under sudo) is kept aside: left there, no start would hold it.
+        std::optional<std::filesystem::path> keptAside;
+        held = FileLock::claim(lock.toStdString(), std::chrono::milliseconds(0), &error, keptAside);
         // Where no lock can be made at all, nothing can tell of another window.
         if (held || error != EWOULDBLOCK) return std::nullopt;
         if (deadline.hasExpired()) break;

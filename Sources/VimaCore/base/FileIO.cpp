@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -38,6 +41,36 @@ bool writeAll(int fd, std::string_view data) {
 }  // namespace
 
 namespace FileIO {
+
+std::optional<fs::path> keepAside(const fs::path& file, int& error) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = file.filename().string() + ".unreadable-" + stamp;
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path aside = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        int renamed = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        // A file system without a rename that never replaces: the name is
+        // looked at first.
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0) continue;
+            renamed = ::rename(file.c_str(), aside.c_str());
+        }
+        if (renamed == 0) {
+            error = 0;
+            return aside;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return std::nullopt;
+        }
+    }
+    error = EEXIST;
+    return std::nullopt;
+}
 
 bool entryExists(const std::filesystem::path& path) {
     struct stat st {};

@@ -67,6 +67,12 @@ inline constexpr int mostLinks = 40;
 // folder, ELOOP for links without end.
 int writeToNamed(const std::filesystem::path& path, std::string_view data);
 
+// Renames what stands at `file`, whatever it is, to a free name beside it
+// that tells it apart ("last-cleanup.journal.unreadable-20260105T102231Z"),
+// replacing nothing: a file this program can never use, kept for whoever
+// wants to look at it. Its new path, or nothing with `error` set.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, int& error);
+
 // Whether anything stands at `path`, a link that leads nowhere included.
 bool entryExists(const std::filesystem::path& path);
 

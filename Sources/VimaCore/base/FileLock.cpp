@@ -1,6 +1,7 @@
 #include "base/FileLock.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+
+#include "base/FileIO.h"
 
 namespace {
 
@@ -54,21 +57,60 @@ std::optional<FileLock> FileLock::takeWithin(const std::filesystem::path& file,
         if (error) *error = value;
         return std::nullopt;
     };
-    UniqueFd fd = openLockFile(file);
-    if (fd.fd < 0) return failed(errno);
     // The system's lock has no time limit of its own: a bounded wait asks
     // again, less often the longer it stays taken.
     const auto deadline = std::chrono::steady_clock::now() + patience.value_or(std::chrono::milliseconds(0));
     std::chrono::milliseconds pause{1};
+    const auto waitMore = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (patience && now >= deadline) return false;
+        std::this_thread::sleep_for(
+            patience ? std::min<std::chrono::steady_clock::duration>(pause, deadline - now) : pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        return true;
+    };
+    UniqueFd fd = openLockFile(file);
+    // A file its user may not open, left by another user's run, is still
+    // another's lock while a process holds one on it.
+    while (fd.fd < 0 && (errno == EACCES || errno == EPERM)) {
+        const int refused = errno;
+        if (!lockedByAny(file)) return failed(refused);
+        if (!waitMore()) return failed(EWOULDBLOCK);
+        fd = openLockFile(file);
+    }
+    if (fd.fd < 0) return failed(errno);
     while (::flock(fd.fd, LOCK_EX | (patience ? LOCK_NB : 0)) != 0) {
         if (errno == EINTR) continue;
         if (!patience || errno != EWOULDBLOCK) return failed(errno);
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return failed(EWOULDBLOCK);
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        if (!waitMore()) return failed(EWOULDBLOCK);
     }
     if (error) *error = 0;
     return FileLock(std::move(fd));
+}
+
+std::optional<FileLock> FileLock::claim(const std::filesystem::path& file, std::chrono::milliseconds patience,
+                                        int* error, std::optional<std::filesystem::path>& keptAside) {
+    int why = 0;
+    std::optional<FileLock> taken = take(file, patience, &why);
+    struct stat there {};
+    const bool misfit = !taken && why != EWOULDBLOCK && ::lstat(file.c_str(), &there) == 0 &&
+                        (!S_ISREG(there.st_mode) || why == EACCES || why == EPERM);
+    if (misfit) {
+        int asideError = 0;
+        std::optional<std::filesystem::path> aside = FileIO::keepAside(file, asideError);
+        // A holder that took it between the look and the rename keeps it,
+        // under its own name.
+        if (aside && S_ISREG(there.st_mode) && lockedByAny(*aside)) {
+            ::renameat2(AT_FDCWD, aside->c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+            why = EWOULDBLOCK;
+        } else if (aside || asideError == ENOENT) {
+            // Gone already: another set it aside meanwhile.
+            if (aside) keptAside = std::move(aside);
+            taken = take(file, patience, &why);
+        } else {
+            why = asideError;
+        }
+    }
+    if (error) *error = taken ? 0 : why;
+    return taken;
 }

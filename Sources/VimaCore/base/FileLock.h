@@ -17,17 +17,31 @@ public:
     // Wait::no, nothing when another holds it. Nothing, and `error` set,
     // when the file cannot be made or opened, or what stands there is no
     // plain file (ELOOP for a link, EISDIR for a folder, ENXIO for any
-    // other), which is never opened.
+    // other), which is never opened. A plain file its user may not open
+    // counts as held (EWOULDBLOCK) while another process holds a lock on it.
     static std::optional<FileLock> take(const std::filesystem::path& file, Wait wait, int* error = nullptr);
     // The same, waiting at most `patience` for another to let it go; then
     // nothing, with `error` EWOULDBLOCK.
     static std::optional<FileLock> take(const std::filesystem::path& file, std::chrono::milliseconds patience,
                                         int* error = nullptr);
 
+    // Takes the lock on a file of a folder that is its user's own, as take()
+    // does; what stands there and can never serve as a lock (no plain file,
+    // or one its user may not open that no process holds a lock on, as a run
+    // of another user may leave) is first renamed aside (FileIO::keepAside),
+    // its new path put in `keptAside`. Left in place, it would refuse every
+    // later try.
+    static std::optional<FileLock> claim(const std::filesystem::path& file, std::chrono::milliseconds patience,
+                                         int* error, std::optional<std::filesystem::path>& keptAside);
+
 private:
     // Without `patience`, waits for as long as another holds the lock.
     static std::optional<FileLock> takeWithin(const std::filesystem::path& file,
                                               std::optional<std::chrono::milliseconds> patience, int* error);
+    // Whether any process holds a lock on the file at `file`, told from the
+    // system's table of locks without opening it; true when that cannot be
+    // told, so that no lock is ever taken from a holder.
+    static bool lockedByAny(const std::filesystem::path& file);
 
     explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;

@@ -128,10 +128,12 @@ std::vector<ActivityEntry> ActivityLog::add(const ActivityEntry& entry) const {
     // The Trash manager tells the history of a clean cut short from its own
     // thread: one addition at a time, so that none is lost. Another copy of
     // the program that keeps the history longer than `lockWait` is stuck; the
-    // addition is then not written rather than holding up the window.
+    // addition is then not written rather than holding up the window. A
+    // lock that can never serve is kept aside, as the Trash manager's is.
     std::filesystem::path lockFile = file;
     int error = 0;
-    const auto lock = FileLock::take(lockFile.replace_extension(".lock"), lockWait, &error);
+    std::optional<std::filesystem::path> keptAside;
+    const auto lock = FileLock::claim(lockFile.replace_extension(".lock"), lockWait, &error, keptAside);
     std::vector<ActivityEntry> stored = load();
     // A clean told by its own end and by the settling of its record, which
     // may both come, is told once.

@@ -71,11 +71,6 @@ struct Found {
 // pipe, and reads it when it is a journal.
 Found find(const std::filesystem::path& file);
 
-// Renames what stands at `file` to a free name beside it that tells it
-// apart ("last-cleanup.journal.unreadable-20260105T102231Z"), replacing
-// nothing; its new path, or nothing with `error` set.
-std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, int& error);
-
 // The lines of a journal that read as JSON objects, in order, ending at the
 // first that does not (a line cut short by the end of the process); nothing
 // when find() finds no journal.

@@ -504,7 +504,7 @@ Recovery TrashManager::settle() const {
         // Never this program's: no later try settles it. It is kept, out
         // of the way, for whoever wants to look at it.
         int error = 0;
-        recovery.keptAside = TrashJournal::keepAside(journal, error);
+        recovery.keptAside = FileIO::keepAside(journal, error);
         if (!recovery.keptAside) recovery.blocked = RecordBlock{RecordBlock::Kind::unwritable, error};
         return recovery;
     }
@@ -561,7 +561,7 @@ bool TrashManager::writeManifest(const json& document, std::optional<fs::path>& 
         return false;
     }
     int asideError = 0;
-    std::optional<fs::path> aside = TrashJournal::keepAside(manifest, asideError);
+    std::optional<fs::path> aside = FileIO::keepAside(manifest, asideError);
     if (!aside) {
         errno = asideError;
         return false;
@@ -572,21 +572,11 @@ bool TrashManager::writeManifest(const json& document, std::optional<fs::path>& 
 
 std::optional<FileLock> TrashManager::lock(std::optional<RecordBlock>& blocked, std::optional<fs::path>& keptAside,
                                            std::chrono::milliseconds patience) const {
-    const fs::path file = TrashJournal::lockOf(manifest);
     int error = 0;
-    std::optional<FileLock> taken = FileLock::take(file, patience, &error);
-    struct stat there {};
-    if (!taken && error != EWOULDBLOCK && ::lstat(file.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-        // No lock this program made (a link, a folder, a pipe): left there,
-        // it would keep every later clean, undo and start from its record.
-        int asideError = 0;
-        keptAside = TrashJournal::keepAside(file, asideError);
-        // Gone already: another set it aside meanwhile.
-        if (keptAside || asideError == ENOENT)
-            taken = FileLock::take(file, patience, &error);
-        else
-            error = asideError;
-    }
+    // What can never serve as the lock (a link, a folder, a pipe, a file
+    // left by a run under sudo) would keep every later clean, undo and
+    // start from the record: it is kept aside.
+    std::optional<FileLock> taken = FileLock::claim(TrashJournal::lockOf(manifest), patience, &error, keptAside);
     if (!taken)
         blocked = RecordBlock{error == EWOULDBLOCK ? RecordBlock::Kind::busy : RecordBlock::Kind::unwritable, error};
     return taken;

@@ -59,7 +59,7 @@ struct TrashOutcome {
     // it with what stayed (also listed in `skipped`, with that reason).
     std::vector<TrashRecord> partly;
     // Where an earlier journal that could never be settled (or a lock that
-    // is no plain file, or a folder in the manifest's place) was kept aside.
+    // can never serve, or a folder in the manifest's place) was kept aside.
     std::optional<std::filesystem::path> keptAside;
     // The space freed or made recoverable: moved and removed together.
     std::int64_t bytesMoved() const;
@@ -86,7 +86,7 @@ struct Recovery {
     // The history entry it added.
     std::optional<ActivityEntry> told;
     // Where a journal this program could never settle (or a lock that
-    // is no plain file, or a folder in the manifest's place) now lies, kept aside.
+    // can never serve, or a folder in the manifest's place) now lies, kept aside.
     std::optional<std::filesystem::path> keptAside;
     // Why a journal was left unsettled (none when none is left).
     std::optional<RecordBlock> blocked;
@@ -104,7 +104,7 @@ struct UndoResult {
     // record unwritable, every record is in `failed`.
     std::optional<RecordBlock> blocked;
     // Where an earlier journal that could never be settled (or a lock that
-    // is no plain file, or a folder in the manifest's place) was kept aside.
+    // can never serve, or a folder in the manifest's place) was kept aside.
     std::optional<std::filesystem::path> keptAside;
 };
 
@@ -120,8 +120,9 @@ struct UndoResult {
 // back whole, the manifest is written from it, and its history entry, where
 // it names one and the history lacks it, is added to `history`. A journal it
 // could never have written is kept aside under another name, and so are a
-// lock that is no plain file and a folder in the manifest's place: left
-// there, either would keep every later clean, undo and start from the record.
+// lock that can never serve (no plain file, or one its user may not open and
+// no process holds) and a folder in the manifest's place: left there, either
+// would keep every later clean, undo and start from the record.
 struct TrashManager {
     SafetyGuard guardrail;
     std::filesystem::path manifest;
@@ -149,7 +150,7 @@ struct TrashManager {
         // go), nothing at all is touched.
         const std::optional<RecordBlock>& blocked() const { return blocked_; }
         // Where an earlier journal that could never be settled (or a lock
-        // that is no plain file) was kept aside.
+        // that can never serve) was kept aside.
         const std::optional<std::filesystem::path>& keptAside() const { return keptAside_; }
         // Deletes or trashes the items as TrashManager::trash() tells, each
         // recorded as it goes; from the first item that cannot be recorded,
@@ -226,7 +227,7 @@ private:
     Recovery settle() const;
     // Takes the lock as a clean or undo does, waiting at most `patience`;
     // nothing, with `blocked` set, when it cannot be had. What stands in the
-    // lock's place and is no plain file is kept aside first (`keptAside`).
+    // lock's place and can never serve is kept aside first (`keptAside`).
     std::optional<FileLock> lock(std::optional<RecordBlock>& blocked, std::optional<std::filesystem::path>& keptAside,
                                  std::chrono::milliseconds patience) const;
     // Writes `document` as the manifest; a folder in its place is kept

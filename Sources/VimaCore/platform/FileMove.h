@@ -59,8 +59,11 @@ int move(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes what of the reached entry has a twin at the same place under the
 // reached entry `twin`: a file of the same bytes, a link to the same target,
 // a folder once all in it went. What differs, or has no twin, stays (and so
-// do the folders holding it). 0 when the entry went whole, else the errno
-// value of the first failure (ENOTEMPTY or EBUSY where something stayed).
+// do the folders holding it); so does what is its own twin (the same file
+// under both, as a hard link or a mount shows it) or whose twin lies on
+// another file system than the folder holding `twin` (a mount point inside
+// it counts as another). 0 when the entry went whole, else the errno value of
+// the first failure (ENOTEMPTY or EBUSY where something stayed).
 int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin);
 
 // Gives the owner the right to empty every folder of the reached entry, a

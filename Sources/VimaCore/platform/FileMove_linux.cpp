@@ -441,12 +441,21 @@ int removeTwinned(const SafeTree::Entry& entry, const SafeTree::Entry& twin) {
     UniqueFd root(::openat(entry.folder.fd, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     UniqueFd twinRoot(::openat(twin.folder.fd, twin.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (root.fd < 0 || twinRoot.fd < 0) return errno;
+    SafeTree::Mount twinPlace;
+    if (int error = SafeTree::mountOf(twin.folder.fd, "", twinPlace)) return error;
     return SafeTree::remove(entry, [&](const std::string& relative, const struct stat& st) {
         UniqueFd mine = openBelow(entry.folder.fd, entry.name, root.fd, relative, O_PATH);
         UniqueFd other = openBelow(twin.folder.fd, twin.name, twinRoot.fd, relative, O_PATH);
         struct stat a {}, b {};
         if (mine.fd < 0 || other.fd < 0 || ::fstat(mine.fd, &a) != 0 || ::fstat(other.fd, &b) != 0) return false;
         if (!SafeTree::sameObject(a, st) || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) return false;
+        // The entry itself, seen a second time (a hard link of it, or its
+        // folder mounted at the twin's place or inside it), is no twin:
+        // removed, it would be gone from both.
+        SafeTree::Mount there;
+        if (SafeTree::sameObject(a, b) || SafeTree::mountOf(other.fd, "", there) != 0 ||
+            !SafeTree::sameMount(there, twinPlace))
+            return false;
         if (S_ISDIR(a.st_mode) || S_ISFIFO(a.st_mode)) return true;
         if (S_ISLNK(a.st_mode)) {
             const auto left = linkTarget(mine.fd), right = linkTarget(other.fd);
