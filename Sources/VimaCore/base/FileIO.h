@@ -55,17 +55,32 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view data, b
 // How many links a path a user named may lead through, as the kernel allows.
 inline constexpr int mostLinks = 40;
 
+// The descriptors this process has open, in ascending order. Taken before
+// the process opens any of its own, they are those it was started with: the
+// only ones a path such as /dev/fd/N may name for writeToNamed.
+std::vector<int> openDescriptors();
+
+// What writeToNamed did.
+struct NamedWrite {
+    // What the path led to, when that alone made it refuse.
+    enum class Refused { no, folder, disk, loop };
+    // 0 when written; else the errno value of the failure (EISDIR, EPERM and
+    // ELOOP for the refusals).
+    int error = 0;
+    Refused refused = Refused::no;
+};
+
 // Writes `data` where a path a user named leads, as a shell's redirection
 // reaches it: links are followed, never replaced, and at most mostLinks of
 // them. A plain file at their end, or nothing yet, is written as
-// writeAtomically does (no folder made); a descriptor of this process named
-// through the kernel's folder of them (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N) is written into at its own position, whatever it is, so
-// that what the process prints there follows rather than overwrites; a pipe,
-// a terminal or another character device is written into as it is. A disk
-// is never written to. 0, or the errno value of the failure: EISDIR for a
-// folder, ELOOP for links without end.
-int writeToNamed(const std::filesystem::path& path, std::string_view data);
+// writeAtomically does (no folder made). A descriptor named through the kernel's
+// folder of them (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written into
+// at its own position, whatever it is, so that what the process prints there
+// follows rather than overwrites; only one of `inherited` (openDescriptors()
+// at the start) counts, any other is EBADF. A pipe, a terminal or another
+// character device is written into as it is. A folder and a disk are
+// refused, as are links that lead round in a loop.
+NamedWrite writeToNamed(const std::filesystem::path& path, std::string_view data, const std::vector<int>& inherited);
 
 // Whether anything stands at `path`, a link that leads nowhere included.
 bool entryExists(const std::filesystem::path& path);
