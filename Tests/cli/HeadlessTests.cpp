@@ -35,6 +35,7 @@
 #include "support/EndlessRule.h"
 #include "support/PrivateMounts.h"
 #include "support/RunningCopy.h"
+#include "support/Unprivileged.h"
 #include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -680,16 +681,91 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
                                                "plain.json", "target.json"}));
 }
 
+// A report written over another one keeps its owner, group and mode, as a
+// shell's redirection leaves them. One that could not be put in place
+// without being taken from its owner, or whose folder takes no new file, is
+// written into as it is; one the user may not write into is refused with
+// the system's reason, as is a new one where the user may not make it.
+TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+    const UserIds plain = unprivilegedUser();
+    struct Case {
+        const char* what;
+        bool asPlainUser;
+        // The earlier report's owner and mode; none when there is no earlier report.
+        std::optional<UserIds> owner;
+        mode_t mode;
+        mode_t folderMode;
+        std::string err;
+    };
+    const std::string denied = "could not write t.json: Permission denied\n";
+    const Case cases[] = {
+        {"root over a plain user's report", false, plain, 0640, 0755, ""},
+        {"a plain user over root's report open to all, in a folder open to all", true, UserIds{0, 0}, 0666, 0777, ""},
+        {"a plain user over root's report open to all, in root's folder", true, UserIds{0, 0}, 0666, 0755, ""},
+        {"a plain user over root's report closed to others", true, UserIds{0, 0}, 0644, 0777, denied},
+        {"a plain user, a new report in root's folder", true, std::nullopt, 0, 0755, denied},
+    };
+    FakeHome home;
+    const std::string earlier = "{\"earlier\":true}\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = home.folder("case" + std::to_string(index++));
+        const fs::path file = folder / "t.json";
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        if (c.owner) {
+            ASSERT_TRUE(FileIO::writeAtomically(file, earlier));
+            ASSERT_EQ(::chown(file.c_str(), c.owner->uid, c.owner->gid), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        }
+        auto runs = [&] {
+            const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", "t.json"}, {}, 300, folder);
+            const bool ok = run.result.status == (c.err.empty() ? 0 : 1) && run.result.stderrText == c.err;
+            if (!ok) std::fprintf(stderr, "status %d: %s", run.result.status, run.result.stderrText.c_str());
+            return ok;
+        };
+        EXPECT_TRUE(c.asPlainUser ? runUnprivileged(runs) == 0 : runs());
+
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now) == 0, c.owner.has_value());
+        // Nothing left beside it.
+        EXPECT_EQ(FileIO::names(folder)->size(), c.owner ? 1u : 0u);
+        if (!c.owner) continue;
+        EXPECT_EQ(now.st_uid, c.owner->uid);
+        EXPECT_EQ(now.st_gid, c.owner->gid);
+        EXPECT_EQ(now.st_mode & 07777, c.mode);
+        const json written = json::parse(FileIO::read(file).value_or(""), nullptr, false);
+        if (c.err.empty()) {
+            EXPECT_TRUE(written.is_object() && written.contains("note")) << written.dump();
+        } else {
+            EXPECT_EQ(FileIO::read(file), earlier);
+        }
+    }
+}
+
 // On a full disk the report cannot be written whole: the earlier report at
 // that path stays as it was, nothing else is left there, and the run fails.
+// So too where it is written into as it is, for a plain user over root's.
 TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
     FakeHome home;
     const fs::path full = home.folder("full");
+    struct Case {
+        const char* flag;
+        const char* file;
+        bool asPlainUser;
+    };
+    const Case cases[] = {
+        {"--headless-report", "headless-report.json", false},
+        {"--clean-dry-run", "clean-dry-run.json", false},
+        {"--headless-report", "shared.json", true},
+    };
+    const std::string earlier = "{\"earlier\":true}\n";
     const int status = privateMountsStatus([&] {
         if (!mountMemory(full, "64k")) _exit(cannotMount);
-        const char* const flags[] = {"--headless-report", "--clean-dry-run"};
-        for (const char* flag : flags)
-            if (!FileIO::writeAtomically(full / (std::string(flag + 2) + ".json"), "{\"earlier\":true}\n")) return false;
+        for (const Case& c : cases)
+            if (!FileIO::writeAtomically(full / c.file, earlier) || ::chmod((full / c.file).c_str(), 0666) != 0)
+                return false;
         // Fill what is left of the file system.
         {
             std::ofstream filler(full / "filler", std::ios::binary);
@@ -698,19 +774,21 @@ TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
             }
         }
         bool ok = true;
-        for (const char* flag : flags) {
-            const fs::path path = full / (std::string(flag + 2) + ".json");
-            const auto run = ProgramRun::of(home.root(), {flag, path.string()});
-            const bool failed =
-                run.result.status == 1 &&
-                run.result.stderrText == "could not write " + path.string() + ": No space left on device\n";
-            const bool kept = FileIO::read(path) == "{\"earlier\":true}\n";
-            if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", flag, failed, kept);
+        for (const Case& c : cases) {
+            const fs::path path = full / c.file;
+            auto fails = [&] {
+                const auto run = ProgramRun::of(home.root(), {c.flag, path.string()});
+                return run.result.status == 1 &&
+                       run.result.stderrText == "could not write " + path.string() + ": No space left on device\n";
+            };
+            const bool failed = c.asPlainUser ? runUnprivileged(fails) == 0 : fails();
+            const bool kept = FileIO::read(path) == earlier;
+            if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", c.file, failed, kept);
             ok = ok && failed && kept;
         }
         const auto left = std::distance(fs::directory_iterator(full), fs::directory_iterator());
-        if (left != 3) std::fprintf(stderr, "%ld names left in the full folder\n", static_cast<long>(left));
-        return ok && left == 3;
+        if (left != 4) std::fprintf(stderr, "%ld names left in the full folder\n", static_cast<long>(left));
+        return ok && left == 4;
     });
     if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
     EXPECT_EQ(status, 0);

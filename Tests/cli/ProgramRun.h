@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -30,9 +32,11 @@ struct ProgramRun {
 
     static constexpr const char* unshare = "/usr/bin/unshare";
     static bool ownProcesses() {
+        // Asked again by a child that dropped root: what root could make, it may not.
+        static const uid_t askedAs = ::geteuid();
         static const bool possible =
             Shell::exec(unshare, {"--pid", "--fork", "--mount-proc", "/bin/true"}, 30, nullptr).status == 0;
-        return possible;
+        return possible && ::geteuid() == askedAs;
     }
 
 private:

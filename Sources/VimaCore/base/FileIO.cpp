@@ -205,8 +205,13 @@ std::optional<std::string> read(int fd, std::uint64_t maxBytes) {
 
 namespace {
 
-// writeAtomically, with the errno value of a failure.
-int replaced(const fs::path& file, std::string_view data, bool createParent) {
+// What replaced() answers when the file it would replace has an owner or a
+// group that the new one cannot be given.
+constexpr int kOwnerNotKept = -1;
+
+// writeAtomically, with the errno value of a failure; with `ownerRequired`,
+// kOwnerNotKept rather than replacing a file whose owner would change.
+int replaced(const fs::path& file, std::string_view data, bool createParent, bool ownerRequired) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     if (createParent) {
@@ -224,10 +229,16 @@ int replaced(const fs::path& file, std::string_view data, bool createParent) {
     }
     if (fd < 0) return EEXIST;
 
-    // Keep the permissions of the file being replaced.
+    // The file being replaced keeps its owner, group and permissions, as
+    // writing into it would; the owner first, as a change of owner drops
+    // the set-id bits.
     int error = 0;
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    struct stat old {}, made {};
+    if (::stat(file.c_str(), &old) == 0 && ::fstat(fd, &made) == 0) {
+        const bool sameOwner = old.st_uid == made.st_uid && old.st_gid == made.st_gid;
+        if (!sameOwner && ::fchown(fd, old.st_uid, old.st_gid) != 0 && ownerRequired) error = kOwnerNotKept;
+        if (error == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    }
     if (error == 0 && !(writeAll(fd, data) && ::fsync(fd) == 0)) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
@@ -244,7 +255,7 @@ int replaced(const fs::path& file, std::string_view data, bool createParent) {
 }  // namespace
 
 bool writeAtomically(const fs::path& file, std::string_view data, bool createParent) {
-    const int error = replaced(file, data, createParent);
+    const int error = replaced(file, data, createParent, false);
     if (error != 0) errno = error;
     return error == 0;
 }
@@ -331,6 +342,29 @@ NamedWrite writtenThroughKernel(const fs::path& link, std::string_view data) {
     return writtenInto(fd.fd, data);
 }
 
+// Into the plain file `named` looked at, as it is: its owner, group, mode
+// and other names stay. The room for all of it is taken first, so that a
+// full disk refuses the write before a byte of the earlier content goes.
+int writtenInPlace(const fs::path& file, const struct stat& named, std::string_view data) {
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0) return errno;
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return ESTALE;
+    const auto size = static_cast<off_t>(data.size());
+    if (size > 0 && ::fallocate(fd.fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
+    if (!writeAll(fd.fd, data) || ::ftruncate(fd.fd, size) != 0 || ::fsync(fd.fd) != 0) return errno;
+    return 0;
+}
+
+// A plain file looked at as `named`: replaced whole, keeping its owner, or
+// written into as a shell's redirection would write it when it could only
+// be replaced by taking it from its owner or its folder takes no new file.
+int writtenOver(const fs::path& file, const struct stat& named, std::string_view data) {
+    const int error = replaced(file, data, false, true);
+    if (error == kOwnerNotKept || error == EACCES) return writtenInPlace(file, named, data);
+    return error;
+}
+
 }  // namespace
 
 NamedWrite writeToNamed(const fs::path& path, std::string_view data, const std::vector<int>& inherited) {
@@ -341,7 +375,7 @@ NamedWrite writeToNamed(const fs::path& path, std::string_view data, const std::
     std::vector<std::pair<dev_t, ino_t>> passed;
     for (;;) {
         if (const int own = ownDescriptor(at); own >= 0) return writtenIntoOwn(own, inherited, data);
-        if (::lstat(at.c_str(), &entry) != 0) return {errno == ENOENT ? replaced(at, data, false) : errno};
+        if (::lstat(at.c_str(), &entry) != 0) return {errno == ENOENT ? replaced(at, data, false, false) : errno};
         if (!S_ISLNK(entry.st_mode)) break;
         if (keptByKernel(at)) return writtenThroughKernel(at, data);
         const std::pair link{entry.st_dev, entry.st_ino};
@@ -354,7 +388,7 @@ NamedWrite writeToNamed(const fs::path& path, std::string_view data, const std::
         // A relative link leads on from its own folder.
         at = at.parent_path() / target;
     }
-    if (S_ISREG(entry.st_mode)) return {replaced(at, data, false)};
+    if (S_ISREG(entry.st_mode)) return {writtenOver(at, entry, data)};
     if (const NamedWrite refused = refusal(entry); refused.error != 0) return refused;
     // A pipe, a terminal or a device: opened as it is, never made, and no
     // link that took its place meanwhile is followed.

@@ -48,7 +48,8 @@ std::optional<std::string> read(int fd, std::uint64_t maxBytes = wholeFileBytes)
 // Writes through a temporary file in the same folder, flushed to disk, that
 // then replaces `file`: a reader sees the old or the new content, never a
 // mix, and a failed write leaves the old file as it was. A new file gets
-// the permissions the user's umask leaves, a replaced one keeps its own.
+// the permissions the user's umask leaves, a replaced one keeps its own,
+// and its owner and group where this process may give them.
 // With `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
 
@@ -73,7 +74,10 @@ struct NamedWrite {
 // Writes `data` where a path a user named leads, as a shell's redirection
 // reaches it: links are followed, never replaced, and at most mostLinks of
 // them. A plain file at their end, or nothing yet, is written as
-// writeAtomically does (no folder made). A descriptor named through the kernel's
+// writeAtomically does (no folder made), keeping an existing file's owner,
+// group and mode; one that could only be replaced by taking it from its
+// owner, or whose folder takes no new file, is written into as it is, once
+// there is room for all of it. A descriptor named through the kernel's
 // folder of them (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written into
 // at its own position, whatever it is, so that what the process prints there
 // follows rather than overwrites; only one of `inherited` (openDescriptors()
