@@ -681,6 +681,41 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
                                                "plain.json", "target.json"}));
 }
 
+// Wherever standard output goes, a report written there comes first and the
+// whole summary after it: a terminal shows each line as it comes, a pipe or a
+// file only when the run ends.
+TEST(Headless, TheReportComesBeforeItsSummaryWhereverStandardOutputGoes) {
+    FakeHome home;
+    const fs::path printed = home / "printed.txt";
+    struct Case {
+        const char* what;
+        std::function<ProgramRun()> run;
+        // What standard output received.
+        std::function<std::string(const ProgramRun&)> text = [](const ProgramRun& run) {
+            return run.result.stdoutText;
+        };
+    };
+    const Case cases[] = {
+        {"a terminal", [&] { return ProgramRun::onTerminal(home.root(), {"--headless-report", "/dev/stdout"}); }},
+        {"a pipe", [&] { return ProgramRun::of(home.root(), {"--headless-report", "/dev/stdout"}); }},
+        // Not /dev/stdout with a file: see above.
+        {"a file",
+         [&] { return ProgramRun::of(home.root(), {"--headless-report", "/proc/self/fd/1"}, {}, 300, {}, printed); },
+         [&](const ProgramRun&) { return FileIO::read(printed).value_or(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = c.run();
+        EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+        const auto [file, summary] = splitReport(c.text(run));
+        EXPECT_TRUE(file.is_object() && file.contains("findings")) << summary;
+        EXPECT_TRUE(startsWith(summary, "malware scan: mode=quick targets=")) << summary;
+        EXPECT_TRUE(summary.find("\nscore=") != std::string::npos &&
+                    summary.find("\napp permissions: ") != std::string::npos && endsWith(summary, "\n"))
+            << summary;
+    }
+}
+
 // A report written over another one keeps its owner, group and mode, as a
 // shell's redirection leaves them. One that could not be put in place
 // without being taken from its owner, or whose folder takes no new file, is

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -28,6 +32,39 @@ struct ProgramRun {
                          int outputAt = 1) {
         const auto [program, command] = commandLine(home, args, variables, folder, output, outputAt);
         return ProgramRun::with(Shell::exec(program, command, timeout, nullptr));
+    }
+
+    // The same with standard output and error on a terminal (a
+    // pseudo-terminal in raw mode, so that the text arrives as written):
+    // what the terminal was sent is the output.
+    static ProgramRun onTerminal(const std::filesystem::path& home, const std::vector<std::string>& args) {
+        const auto [program, command] = commandLine(home, args, {}, {}, {}, 1);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        struct termios raw {};
+        ::cfmakeraw(&raw);
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, &raw, nullptr);
+        if (child < 0) return with({{}, {}, ShellResult::couldNotStart});
+        if (child == 0) {
+            // Nothing of the test's own but the terminal.
+            ::close_range(3, ~0U, 0);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ShellResult result;
+        // The terminal reads as ended (EIO) once the last process holding it has.
+        for (char buffer[4096];;) {
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got > 0) result.stdoutText.append(buffer, static_cast<std::size_t>(got));
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return with(std::move(result));
     }
 
     static constexpr const char* unshare = "/usr/bin/unshare";

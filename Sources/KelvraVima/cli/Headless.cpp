@@ -133,8 +133,12 @@ int report(const std::string& path, const std::vector<int>& inherited, const Env
     if (stopped(stop)) return 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    out << "malware scan: mode=" << name(mode) << " targets=" << targets.size() << " seconds=" << seconds
-        << " system rules=" << yesNo(scanner && scanner->system.has_value()) << "\n";
+    // Held until the file is written: on a terminal each line shows at
+    // once, and a report bound for standard output must come first there
+    // as it does in a file or a pipe.
+    const std::string scanLine = "malware scan: mode=" + std::string(name(mode)) +
+                                 " targets=" + std::to_string(targets.size()) + " seconds=" + std::to_string(seconds) +
+                                 " system rules=" + yesNo(scanner && scanner->system.has_value()) + "\n";
 
     // No factors are set here: the score stands on the rules, the macOS
     // update and the threat scan alone.
@@ -155,6 +159,7 @@ int report(const std::string& path, const std::vector<int>& inherited, const Env
     const auto failed = notWritten(path, inherited, encode(file));
     if (failed) err << *failed;
 
+    out << scanLine;
     out << "score=" << (report.score ? std::to_string(*report.score) : "n/a")
         << " grade=" << (report.grade() ? word(*report.grade()) : "n/a") << " passed=" << report.passed
         << " failed=" << report.failed << " needsAdmin=" << report.needsAdmin << " errors=" << report.errors

@@ -31,7 +31,7 @@ struct ReportSettings {
 
 // Both runs write their file where `path` leads (FileIO::writeToNamed), a
 // descriptor named there counting only when it is among `inherited`, those
-// the process was started with.
+// the process was started with; the summary lines follow the file.
 
 // The security checkup, the startup items, the known-threat scan and the
 // privacy permissions into `path`. 0 when all went well; 1 when the checkup
