@@ -139,6 +139,21 @@ TEST(FileIO, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
     EXPECT_EQ(FileIO::read(kept), "x");
 }
 
+// Root rewriting a user's file leaves it the user's.
+TEST(FileIO, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing a file to another user needs root";
+    FakeHome home;
+    const fs::path file = home.text("store.json", "old");
+    const UserIds user = unprivilegedUser();
+    ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
+    ASSERT_TRUE(FileIO::writeAtomically(file, "new"));
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, user.uid);
+    EXPECT_EQ(now.st_gid, user.gid);
+    EXPECT_EQ(FileIO::read(file), "new");
+}
+
 TEST(FileIO, FailedWriteKeepsThePreviousFile) {
     FakeHome home;
     const fs::path folder = home.folder("data");

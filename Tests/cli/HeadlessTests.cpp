@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "support/EndlessRule.h"
 #include "support/PrivateMounts.h"
 #include "support/RunningCopy.h"
+#include "support/Unprivileged.h"
 #include "support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,13 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 long numberAfter(const std::string& line, const std::string& key) {
     const auto at = line.find(" " + key + "=");
     return at == std::string::npos ? -1 : std::stol(line.substr(at + key.size() + 2));
+}
+
+// The report at the start of a stream, and what follows it there.
+std::pair<json, std::string> splitReport(const std::string& text) {
+    const auto end = text.find("\n}\n");
+    if (end == std::string::npos) return {json(), text};
+    return {json::parse(text.substr(0, end + 3), nullptr, false), text.substr(end + 3)};
 }
 
 std::vector<std::string> keys(const json& object) {
@@ -246,7 +255,7 @@ TEST(Headless, ReadsTheProgramsThatRun) {
     };
     std::ostringstream out, err;
     Lang::setForced("en");
-    Headless::report((home / "report.json").string(), env, {}, out, err);
+    Headless::report((home / "report.json").string(), {}, env, {}, out, err);
     Lang::setForced(std::nullopt);
     EXPECT_NE(out.str().find(" malware=1 "), std::string::npos) << out.str() << err.str();
     const json threats = readJson(home / "report.json")["report"]["threats"];
@@ -285,7 +294,7 @@ TEST(Headless, TheThreatLineCountsTheFilesReadAndOnlyWhatIsThere) {
         Environment env = home.environment("home");
         env.runnerFor = Environment::shellRunners();
         std::ostringstream out, err;
-        Headless::report((home / "report.json").string(), env, {}, out, err);
+        Headless::report((home / "report.json").string(), {}, env, {}, out, err);
         EXPECT_NE(out.str().find("known threats: state=ran "), std::string::npos) << out.str();
         EXPECT_NE(out.str().find(c.counts), std::string::npos) << out.str();
     }
@@ -364,7 +373,7 @@ TEST(HeadlessStop, ARunEndedDuringTheThreatScanLeavesNothingRunning) {
             env.runnerFor = Environment::shellRunners();
             SignalStop signals;
             std::ostringstream out, err;
-            const int status = Headless::report(report.string(), env, {}, out, err, signals.stop());
+            const int status = Headless::report(report.string(), {}, env, {}, out, err, signals.stop());
             signals.endByIt();
             ::_exit(status == 0 ? 0 : 10 + status);
         }
@@ -545,15 +554,16 @@ TEST(Headless, AnOutputThatCannotBeWrittenStillPrintsButFails) {
         const std::string path = (home / "missing/out.json").string();
         const auto run = ProgramRun::of(home.root(), {flag, path});
         EXPECT_EQ(run.result.status, 1) << flag;
-        EXPECT_EQ(run.result.stderrText, "could not write " + path + "\n");
+        EXPECT_EQ(run.result.stderrText, "could not write " + path + ": No such file or directory\n");
         EXPECT_GE(run.lines.size(), atLeast) << flag;
         EXPECT_FALSE(fs::exists(path));
     }
 }
 
 // The report goes where its path leads, as a shell's redirection would take
-// it: a link is followed and stays, a descriptor of the program is written
-// into whatever it is, and a folder is refused with nothing lost.
+// it: a link is followed and stays, a descriptor the program was started with
+// is written into whatever it is, and whatever cannot take the report is
+// refused with its reason and nothing lost.
 TEST(Headless, TheReportGoesWhereItsPathLeads) {
     FakeHome home;
     const fs::path out = home.folder("out");
@@ -567,13 +577,15 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
     fs::create_symlink("loop-a", out / "loop-b");
     home.text("out/folder/kept.txt", "kept");
     const fs::path printed = out / "printed.txt";
+    // 41 links in a row, one more than the kernel follows, to a report not there yet.
+    const fs::path chain = home.folder("chain");
+    for (int i = 0; i < 41; ++i)
+        fs::create_symlink(i == 40 ? "end.json" : "l" + std::to_string(i + 1), chain / ("l" + std::to_string(i)));
+    auto chainKept = [chain] { return FileIO::names(chain).value_or(std::vector<std::string>()).size() == 41; };
+    // A disk of no driver: even a writer that opened it would reach nothing.
+    const fs::path disk = home / "disk";
+    const bool diskMade = ::mknod(disk.c_str(), S_IFBLK | 0600, makedev(0, 0)) == 0;
 
-    // The report's own text, and what follows it in the same stream.
-    auto split = [](const std::string& text) -> std::pair<json, std::string> {
-        const auto end = text.find("\n}\n");
-        if (end == std::string::npos) return {json(), text};
-        return {json::parse(text.substr(0, end + 3), nullptr, false), text.substr(end + 3)};
-    };
     auto isLink = [](const fs::path& path, const fs::path& to) {
         std::error_code error;
         return fs::is_symlink(fs::symlink_status(path)) && fs::read_symlink(path, error) == to;
@@ -583,7 +595,8 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
         const char* what;
         std::string flag;
         std::string path;
-        bool printsIntoFile;
+        // The descriptor the program is started with on `printed`, if any.
+        int printsAt;
         std::string err;
         // Where the report is now, and whatever else must hold.
         std::function<json(const ProgramRun&)> written;
@@ -595,41 +608,59 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
     // A stream that holds the report and then the summary, which follows it
     // rather than overwriting it.
     auto followed = [&](const std::string& text) {
-        const auto [file, rest] = split(text);
+        const auto [file, rest] = splitReport(text);
         const bool summary = file.is_object() && !file["categories"].empty() &&
                              startsWith(rest, file["categories"][0]["id"].get<std::string>() + ": ") &&
                              rest.find("\napps: ") != std::string::npos && endsWith(rest, "\n");
         return summary ? file : json();
     };
     auto printedFile = [&](const ProgramRun&) { return followed(FileIO::read(printed).value_or("")); };
-    const Case cases[] = {
-        {"a plain file", dryRun, (out / "plain.json").string(), false, "", fileAt(out / "plain.json")},
-        {"a link to a file", dryRun, (out / "link.json").string(), false, "", fileAt(out / "target.json"),
+    auto none = [](const ProgramRun&) { return json(); };
+    std::vector<Case> cases = {
+        {"a plain file", dryRun, (out / "plain.json").string(), 0, "", fileAt(out / "plain.json")},
+        {"a link to a file", dryRun, (out / "link.json").string(), 0, "", fileAt(out / "target.json"),
          [&] { return isLink(out / "link.json", "target.json"); }},
-        {"the health report through a link", report, (out / "health-link.json").string(), false, "",
+        {"the health report through a link", report, (out / "health-link.json").string(), 0, "",
          fileAt(out / "health.json"), [&] { return isLink(out / "health-link.json", "health.json"); }},
-        {"links to a file not there yet", dryRun, (out / "ahead-again.json").string(), false, "",
+        {"links to a file not there yet", dryRun, (out / "ahead-again.json").string(), 0, "",
          fileAt(out / "later.json"),
          [&] { return isLink(out / "ahead-again.json", "ahead.json") && isLink(out / "ahead.json", out / "later.json"); }},
-        {"its own descriptor with a file", dryRun, "/proc/self/fd/1", true, "", printedFile},
+        {"its own descriptor with a file", dryRun, "/proc/self/fd/1", 1, "", printedFile},
         // Not /dev/stdout with a file: run as root, a program that replaced
         // links would put its report in place of the machine's own.
-        {"its descriptors' folder with a file", dryRun, "/dev/fd/1", true, "", printedFile,
+        {"its descriptors' folder with a file", dryRun, "/dev/fd/1", 1, "", printedFile,
          [] { return fs::is_symlink(fs::symlink_status("/dev/fd")); }},
-        {"standard output into a pipe", dryRun, "/dev/stdout", false, "",
+        {"standard output into a pipe", dryRun, "/dev/stdout", 0, "",
          [&](const ProgramRun& run) { return followed(run.result.stdoutText); },
          [] { return fs::is_symlink(fs::symlink_status("/dev/stdout")); }},
-        {"a folder", dryRun, (out / "folder").string(), false,
-         "could not write " + (out / "folder").string() + ": it is a folder\n", [](const ProgramRun&) { return json(); },
+        {"a descriptor it was started with", dryRun, "/dev/fd/4", 4, "", fileAt(printed)},
+        // Whatever the program opened there itself is no place for the report.
+        {"a descriptor it was not started with", dryRun, "/proc/self/fd/4", 0,
+         "could not write /proc/self/fd/4: Bad file descriptor\n", none},
+        {"its descriptors' folder with nothing given at 4", report, "/dev/fd/4", 0,
+         "could not write /dev/fd/4: Bad file descriptor\n", none},
+        {"a device that is always full", dryRun, "/dev/full", 0,
+         "could not write /dev/full: No space left on device\n", none},
+        {"a folder", dryRun, (out / "folder").string(), 0,
+         "could not write " + (out / "folder").string() + ": it is a folder\n", none,
          [&] { return FileIO::names(out / "folder") == std::vector<std::string>{"kept.txt"}; }},
-        {"links that lead round in a loop", dryRun, (out / "loop-a").string(), false,
-         "could not write " + (out / "loop-a").string() + ": its links lead round in a loop\n",
-         [](const ProgramRun&) { return json(); },
+        {"links that lead round in a loop", dryRun, (out / "loop-a").string(), 0,
+         "could not write " + (out / "loop-a").string() + ": its links lead round in a loop\n", none,
          [&] { return isLink(out / "loop-a", "loop-b") && isLink(out / "loop-b", "loop-a"); }},
+        {"more links in a row than the kernel follows", dryRun, (chain / "l0").string(), 0,
+         "could not write " + (chain / "l0").string() + ": Too many levels of symbolic links\n", none, chainKept},
+        {"as many links in a row as the kernel follows", dryRun, (chain / "l1").string(), 0, "",
+         fileAt(chain / "end.json"), [&] { return isLink(chain / "l40", "end.json"); }},
     };
+    if (diskMade)
+        cases.push_back({"a disk", dryRun, disk.string(), 0,
+                         "could not write " + disk.string() + ": it is a disk, and writing there would destroy what "
+                         "it holds\n",
+                         none, [&] { return fs::is_block_file(fs::symlink_status(disk)); }});
     for (const Case& c : cases) {
         fs::remove(printed);
-        const auto run = ProgramRun::of(home.root(), {c.flag, c.path}, {}, 300, {}, c.printsIntoFile ? printed : fs::path());
+        const auto run = ProgramRun::of(home.root(), {c.flag, c.path}, {}, 300, {}, c.printsAt ? printed : fs::path(),
+                                        c.printsAt ? c.printsAt : 1);
         EXPECT_EQ(run.result.status, c.err.empty() ? 0 : 1) << c.what;
         EXPECT_EQ(run.result.stderrText, c.err) << c.what;
         const json file = c.written(run);
@@ -650,16 +681,126 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
                                                "plain.json", "target.json"}));
 }
 
+// Wherever standard output goes, a report written there comes first and the
+// whole summary after it: a terminal shows each line as it comes, a pipe or a
+// file only when the run ends.
+TEST(Headless, TheReportComesBeforeItsSummaryWhereverStandardOutputGoes) {
+    FakeHome home;
+    const fs::path printed = home / "printed.txt";
+    struct Case {
+        const char* what;
+        std::function<ProgramRun()> run;
+        // What standard output received.
+        std::function<std::string(const ProgramRun&)> text = [](const ProgramRun& run) {
+            return run.result.stdoutText;
+        };
+    };
+    const Case cases[] = {
+        {"a terminal", [&] { return ProgramRun::onTerminal(home.root(), {"--headless-report", "/dev/stdout"}); }},
+        {"a pipe", [&] { return ProgramRun::of(home.root(), {"--headless-report", "/dev/stdout"}); }},
+        // Not /dev/stdout with a file: see above.
+        {"a file",
+         [&] { return ProgramRun::of(home.root(), {"--headless-report", "/proc/self/fd/1"}, {}, 300, {}, printed); },
+         [&](const ProgramRun&) { return FileIO::read(printed).value_or(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = c.run();
+        EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+        const auto [file, summary] = splitReport(c.text(run));
+        EXPECT_TRUE(file.is_object() && file.contains("findings")) << summary;
+        EXPECT_TRUE(startsWith(summary, "malware scan: mode=quick targets=")) << summary;
+        EXPECT_TRUE(summary.find("\nscore=") != std::string::npos &&
+                    summary.find("\napp permissions: ") != std::string::npos && endsWith(summary, "\n"))
+            << summary;
+    }
+}
+
+// A report written over another one keeps its owner, group and mode, as a
+// shell's redirection leaves them. One that could not be put in place
+// without being taken from its owner, or whose folder takes no new file, is
+// written into as it is; one the user may not write into is refused with
+// the system's reason, as is a new one where the user may not make it.
+TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+    const UserIds plain = unprivilegedUser();
+    struct Case {
+        const char* what;
+        bool asPlainUser;
+        // The earlier report's owner and mode; none when there is no earlier report.
+        std::optional<UserIds> owner;
+        mode_t mode;
+        mode_t folderMode;
+        std::string err;
+    };
+    const std::string denied = "could not write t.json: Permission denied\n";
+    const Case cases[] = {
+        {"root over a plain user's report", false, plain, 0640, 0755, ""},
+        {"a plain user over root's report open to all, in a folder open to all", true, UserIds{0, 0}, 0666, 0777, ""},
+        {"a plain user over root's report open to all, in root's folder", true, UserIds{0, 0}, 0666, 0755, ""},
+        {"a plain user over root's report closed to others", true, UserIds{0, 0}, 0644, 0777, denied},
+        {"a plain user, a new report in root's folder", true, std::nullopt, 0, 0755, denied},
+    };
+    FakeHome home;
+    const std::string earlier = "{\"earlier\":true}\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = home.folder("case" + std::to_string(index++));
+        const fs::path file = folder / "t.json";
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        if (c.owner) {
+            ASSERT_TRUE(FileIO::writeAtomically(file, earlier));
+            ASSERT_EQ(::chown(file.c_str(), c.owner->uid, c.owner->gid), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        }
+        auto runs = [&] {
+            const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", "t.json"}, {}, 300, folder);
+            const bool ok = run.result.status == (c.err.empty() ? 0 : 1) && run.result.stderrText == c.err;
+            if (!ok) std::fprintf(stderr, "status %d: %s", run.result.status, run.result.stderrText.c_str());
+            return ok;
+        };
+        EXPECT_TRUE(c.asPlainUser ? runUnprivileged(runs) == 0 : runs());
+
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now) == 0, c.owner.has_value());
+        // Nothing left beside it.
+        EXPECT_EQ(FileIO::names(folder)->size(), c.owner ? 1u : 0u);
+        if (!c.owner) continue;
+        EXPECT_EQ(now.st_uid, c.owner->uid);
+        EXPECT_EQ(now.st_gid, c.owner->gid);
+        EXPECT_EQ(now.st_mode & 07777, c.mode);
+        const json written = json::parse(FileIO::read(file).value_or(""), nullptr, false);
+        if (c.err.empty()) {
+            EXPECT_TRUE(written.is_object() && written.contains("note")) << written.dump();
+        } else {
+            EXPECT_EQ(FileIO::read(file), earlier);
+        }
+    }
+}
+
 // On a full disk the report cannot be written whole: the earlier report at
 // that path stays as it was, nothing else is left there, and the run fails.
+// So too where it is written into as it is, for a plain user over root's.
 TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
     FakeHome home;
     const fs::path full = home.folder("full");
+    struct Case {
+        const char* flag;
+        const char* file;
+        bool asPlainUser;
+    };
+    const Case cases[] = {
+        {"--headless-report", "headless-report.json", false},
+        {"--clean-dry-run", "clean-dry-run.json", false},
+        {"--headless-report", "shared.json", true},
+    };
+    const std::string earlier = "{\"earlier\":true}\n";
     const int status = privateMountsStatus([&] {
         if (!mountMemory(full, "64k")) _exit(cannotMount);
-        const char* const flags[] = {"--headless-report", "--clean-dry-run"};
-        for (const char* flag : flags)
-            if (!FileIO::writeAtomically(full / (std::string(flag + 2) + ".json"), "{\"earlier\":true}\n")) return false;
+        for (const Case& c : cases)
+            if (!FileIO::writeAtomically(full / c.file, earlier) || ::chmod((full / c.file).c_str(), 0666) != 0)
+                return false;
         // Fill what is left of the file system.
         {
             std::ofstream filler(full / "filler", std::ios::binary);
@@ -668,18 +809,21 @@ TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
             }
         }
         bool ok = true;
-        for (const char* flag : flags) {
-            const fs::path path = full / (std::string(flag + 2) + ".json");
-            const auto run = ProgramRun::of(home.root(), {flag, path.string()});
-            const bool failed =
-                run.result.status == 1 && run.result.stderrText == "could not write " + path.string() + "\n";
-            const bool kept = FileIO::read(path) == "{\"earlier\":true}\n";
-            if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", flag, failed, kept);
+        for (const Case& c : cases) {
+            const fs::path path = full / c.file;
+            auto fails = [&] {
+                const auto run = ProgramRun::of(home.root(), {c.flag, path.string()});
+                return run.result.status == 1 &&
+                       run.result.stderrText == "could not write " + path.string() + ": No space left on device\n";
+            };
+            const bool failed = c.asPlainUser ? runUnprivileged(fails) == 0 : fails();
+            const bool kept = FileIO::read(path) == earlier;
+            if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", c.file, failed, kept);
             ok = ok && failed && kept;
         }
         const auto left = std::distance(fs::directory_iterator(full), fs::directory_iterator());
-        if (left != 3) std::fprintf(stderr, "%ld names left in the full folder\n", static_cast<long>(left));
-        return ok && left == 3;
+        if (left != 4) std::fprintf(stderr, "%ld names left in the full folder\n", static_cast<long>(left));
+        return ok && left == 4;
     });
     if (status == cannotMount) GTEST_SKIP() << "no private mount namespace can be made here";
     EXPECT_EQ(status, 0);

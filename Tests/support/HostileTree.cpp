@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include "base/FileIO.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -138,9 +138,7 @@ int onSmallStack(const std::function<bool()>& body) {
 }
 
 void handToUnprivileged(const fs::path& tree) {
-    const struct passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const auto [uid, gid] = unprivilegedUser();
     if (::geteuid() != 0) return;
     ::lchown(tree.c_str(), uid, gid);
     std::error_code ec;

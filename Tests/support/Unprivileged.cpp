@@ -5,15 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+UserIds unprivilegedUser() {
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody ? UserIds{nobody->pw_uid, nobody->pw_gid} : UserIds{65534, 65534};
+}
+
 int runUnprivileged(const std::function<bool()>& body) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         if (geteuid() == 0) {
-            const struct passwd* nobody = getpwnam("nobody");
-            uid_t uid = nobody ? nobody->pw_uid : 65534;
-            gid_t gid = nobody ? nobody->pw_gid : 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+            const UserIds user = unprivilegedUser();
+            if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(3);
         }
         _exit(body() ? 0 : 1);
     }

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+
+// The user and group a test hands files to or drops privileges to: nobody's.
+struct UserIds {
+    uid_t uid;
+    gid_t gid;
+};
+UserIds unprivilegedUser();
 
 // Runs `body` in a child process that has dropped root to an unprivileged
 // user (nobody), so permission bits apply even when the tests run as root.

@@ -48,14 +48,17 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 // then put in its place, so that a full disk leaves the earlier one as it
 // was; a terminal, a pipe or the process's own standard output holds no
 // earlier report and is written into as it is. What standard error says
-// when it was not written; nothing when it was.
-std::optional<std::string> notWritten(const std::string& path, const std::optional<std::string>& encoded) {
-    const int error = encoded ? FileIO::writeToNamed(path, *encoded) : EIO;
-    if (error == 0) return std::nullopt;
-    std::string why;
-    if (error == EISDIR) why = ": it is a folder";
-    if (error == ELOOP) why = ": its links lead round in a loop";
-    return "could not write " + path + why + "\n";
+// when it was not written, with the reason; nothing when it was.
+std::optional<std::string> notWritten(const std::string& path, const std::vector<int>& inherited,
+                                      const std::optional<std::string>& encoded) {
+    using Refused = FileIO::NamedWrite::Refused;
+    const auto written = encoded ? FileIO::writeToNamed(path, *encoded, inherited) : FileIO::NamedWrite{EIO};
+    if (written.error == 0) return std::nullopt;
+    std::string why = FileIO::describeError(written.error);
+    if (written.refused == Refused::folder) why = "it is a folder";
+    if (written.refused == Refused::disk) why = "it is a disk, and writing there would destroy what it holds";
+    if (written.refused == Refused::loop) why = "its links lead round in a loop";
+    return "could not write " + path + ": " + why + "\n";
 }
 
 ScanMode modeOf(const std::optional<std::string>& raw) {
@@ -80,8 +83,9 @@ std::optional<std::string> encode(const nlohmann::json& value) {
     return text;
 }
 
-int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
-           std::ostream& err, const std::shared_ptr<StopFlag>& stop) {
+int report(const std::string& path, const std::vector<int>& inherited, const Environment& env,
+           const ReportSettings& settings, std::ostream& out, std::ostream& err,
+           const std::shared_ptr<StopFlag>& stop) {
     // The checkup: release status first, then the pack, then every rule.
     auto host = Evaluator::Host::current();
     host.macOSVersion = settings.macOSVersion;
@@ -129,8 +133,12 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     if (stopped(stop)) return 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    out << "malware scan: mode=" << name(mode) << " targets=" << targets.size() << " seconds=" << seconds
-        << " system rules=" << yesNo(scanner && scanner->system.has_value()) << "\n";
+    // Held until the file is written: on a terminal each line shows at
+    // once, and a report bound for standard output must come first there
+    // as it does in a file or a pipe.
+    const std::string scanLine = "malware scan: mode=" + std::string(name(mode)) +
+                                 " targets=" + std::to_string(targets.size()) + " seconds=" + std::to_string(seconds) +
+                                 " system rules=" + yesNo(scanner && scanner->system.has_value()) + "\n";
 
     // No factors are set here: the score stands on the rules, the macOS
     // update and the threat scan alone.
@@ -148,9 +156,10 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     if (auto grade = report.grade()) file["grade"] = std::string(name(*grade));
     file["permissions"] = permissions;
     file["report"] = report;
-    const auto failed = notWritten(path, encode(file));
+    const auto failed = notWritten(path, inherited, encode(file));
     if (failed) err << *failed;
 
+    out << scanLine;
     out << "score=" << (report.score ? std::to_string(*report.score) : "n/a")
         << " grade=" << (report.grade() ? word(*report.grade()) : "n/a") << " passed=" << report.passed
         << " failed=" << report.failed << " needsAdmin=" << report.needsAdmin << " errors=" << report.errors
@@ -190,8 +199,8 @@ int report(const std::string& path, const Environment& env, const ReportSettings
     return failed ? 1 : 0;
 }
 
-int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err,
-                const std::shared_ptr<StopFlag>& stop) {
+int cleanDryRun(const std::string& path, const std::vector<int>& inherited, const Environment& env, std::string& out,
+                std::string& err, const std::shared_ptr<StopFlag>& stop) {
     CacheScanner scanner(env, {});
     scanner.stop = stop;
     const auto categories = scanner.scan(kLargeFilesFrom);
@@ -222,7 +231,7 @@ int cleanDryRun(const std::string& path, const Environment& env, std::string& ou
     if (stopped(stop)) return 1;
 
     const nlohmann::json summary{{"categories", std::move(cats)}, {"apps", apps.size()}, {"note", kDryRunNote}};
-    const auto failed = notWritten(path, encode(summary));
+    const auto failed = notWritten(path, inherited, encode(summary));
     if (failed) err += *failed;
 
     for (const auto& category : categories) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -28,21 +29,26 @@ struct ReportSettings {
     std::optional<std::string> macOSVersion;
 };
 
+// Both runs write their file where `path` leads (FileIO::writeToNamed), a
+// descriptor named there counting only when it is among `inherited`, those
+// the process was started with; the summary lines follow the file.
+
 // The security checkup, the startup items, the known-threat scan and the
 // privacy permissions into `path`. 0 when all went well; 1 when the checkup
 // had no report (nothing written, nothing printed) or the file could not be
 // written (the summary is printed all the same). A raised `stop` cuts the
 // steps short, and then nothing is written or printed: 1.
-int report(const std::string& path, const Environment& env, const ReportSettings& settings, std::ostream& out,
-           std::ostream& err, const std::shared_ptr<StopFlag>& stop = nullptr);
+int report(const std::string& path, const std::vector<int>& inherited, const Environment& env,
+           const ReportSettings& settings, std::ostream& out, std::ostream& err,
+           const std::shared_ptr<StopFlag>& stop = nullptr);
 
 // The sizes the cleanup would find and the number of applications, into
 // `path`; moves nothing. 0, or 1 when the file could not be written. Its
 // lines are added to `out` and `err` as text: a run that prints no stream
 // starts without setting up the C++ streams and their locale. A raised
 // `stop` cuts the scan short, and then nothing is written or added: 1.
-int cleanDryRun(const std::string& path, const Environment& env, std::string& out, std::string& err,
-                const std::shared_ptr<StopFlag>& stop = nullptr);
+int cleanDryRun(const std::string& path, const std::vector<int>& inherited, const Environment& env, std::string& out,
+                std::string& err, const std::shared_ptr<StopFlag>& stop = nullptr);
 
 // The text both runs write: pretty printed, keys sorted at every level
 // (dates are already ISO-8601 text in the records' JSON), a name that is not

@@ -193,7 +193,7 @@ std::optional<std::string> processVariable(std::string_view name) {
     return std::string(value);
 }
 
-int run(const std::vector<std::string>& args, const Variables& variables) {
+int run(const std::vector<std::string>& args, const Variables& variables, const std::vector<int>& inherited) {
     const Command command = parse(args);
     if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + usage());
     if (command.kind == Command::Kind::help) return printed(0, usage(), {});
@@ -217,14 +217,16 @@ int run(const std::vector<std::string>& args, const Variables& variables) {
         CStreamBuffer outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
         SignalStop signals;
-        const int status = Headless::report(command.path, Environment::standard(), settings, out, err, signals.stop());
+        const int status = Headless::report(command.path, inherited, Environment::standard(), settings, out, err,
+                                            signals.stop());
         signals.endByIt();
         return status;
     }
     if (command.kind == Command::Kind::dryRun) {
         std::string out, err;
         SignalStop signals;
-        const int status = Headless::cleanDryRun(command.path, Environment::standard(), out, err, signals.stop());
+        const int status =
+            Headless::cleanDryRun(command.path, inherited, Environment::standard(), out, err, signals.stop());
         signals.endByIt();
         return printed(status, out, err);
     }

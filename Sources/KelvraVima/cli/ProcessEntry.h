@@ -63,7 +63,9 @@ std::optional<std::string> processVariable(std::string_view name);
 // "--help", sets the language (saying on standard error when the code given
 // names none, and English is used), runs a headless switch, else hands over
 // to the windows when there is a display to open them on; the exit status (2
-// for a command line it cannot read).
-int run(const std::vector<std::string>& args, const Variables& variables = processVariable);
+// for a command line it cannot read). `inherited`: the descriptors the
+// process was started with, which a headless run's path may name.
+int run(const std::vector<std::string>& args, const Variables& variables = processVariable,
+        const std::vector<int>& inherited = {});
 
 }  // namespace ProcessEntry

@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/SafeTree.h"
@@ -235,7 +236,15 @@ std::optional<std::string> read(int fd, std::uint64_t maxBytes) {
     return readOpen(fd, st, maxBytes);
 }
 
-bool writeAtomically(const fs::path& file, std::string_view data, bool createParent) {
+namespace {
+
+// What replaced() answers when the file it would replace has an owner or a
+// group that the new one cannot be given.
+constexpr int kOwnerNotKept = -1;
+
+// writeAtomically, with the errno value of a failure; with `ownerRequired`,
+// kOwnerNotKept rather than replacing a file whose owner would change.
+int replaced(const fs::path& file, std::string_view data, bool createParent, bool ownerRequired) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     if (createParent) {
@@ -249,28 +258,59 @@ bool writeAtomically(const fs::path& file, std::string_view data, bool createPar
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = (folder / ("." + file.filename().string() + "." + newUuid().substr(0, 8))).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return errno;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return EEXIST;
 
-    // Keep the permissions of the file being replaced.
-    struct stat old {};
-    bool ok = true;
-    if (::stat(file.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
+    // The file being replaced keeps its owner, group and permissions, as
+    // writing into it would; the owner first, as a change of owner drops
+    // the set-id bits.
+    int error = 0;
+    struct stat old {}, made {};
+    if (::stat(file.c_str(), &old) == 0 && ::fstat(fd, &made) == 0) {
+        const bool sameOwner = old.st_uid == made.st_uid && old.st_gid == made.st_gid;
+        if (!sameOwner && ::fchown(fd, old.st_uid, old.st_gid) != 0 && ownerRequired) error = kOwnerNotKept;
+        if (error == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    }
+    if (error == 0 && !(writeAll(fd, data) && ::fsync(fd) == 0)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return error;
     }
     // The rename itself reaches the disk only with its folder.
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+bool writeAtomically(const fs::path& file, std::string_view data, bool createParent) {
+    const int error = replaced(file, data, createParent, false);
+    if (error != 0) errno = error;
+    return error == 0;
+}
+
+std::vector<int> openDescriptors() {
+    std::vector<int> open;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), ::closedir);
+    if (!dir) return open;
+    // The listing's own descriptor is no descriptor of the process.
+    const int listing = ::dirfd(dir.get());
+    for (const std::string& name : namesIn(dir.get()).value_or(std::vector<std::string>())) {
+        int fd = -1;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (error == std::errc() && end == name.data() + name.size() && fd != listing) open.push_back(fd);
+    }
+    std::sort(open.begin(), open.end());
+    return open;
 }
 
 namespace {
+
+using Refused = NamedWrite::Refused;
 
 // Whether the link `link` is one the kernel keeps for an open file or a
 // process (its folder of descriptors, a process's own folder): its text is
@@ -282,81 +322,111 @@ bool keptByKernel(const fs::path& link) {
     return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
-// The descriptor of this process that `link` stands for, or -1 when it
-// stands for none of them.
-int ownDescriptor(const fs::path& link) {
-    struct stat folder {}, own {};
-    if (::stat(link.parent_path().c_str(), &folder) != 0 || ::stat("/proc/self/fd", &own) != 0) return -1;
-    if (folder.st_dev != own.st_dev || folder.st_ino != own.st_ino) return -1;
-    const std::string name = link.filename().string();
+// The descriptor of this process that `path` names, whether or not it is
+// open, or -1 when it names none of them.
+int ownDescriptor(const fs::path& path) {
+    const std::string name = path.filename().string();
     int number = -1;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
-    return error == std::errc() && end == name.data() + name.size() ? number : -1;
+    if (error != std::errc() || end != name.data() + name.size()) return -1;
+    fs::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    struct stat folder {}, own {};
+    if (::stat(parent.c_str(), &folder) != 0 || ::stat("/proc/self/fd", &own) != 0) return -1;
+    return folder.st_dev == own.st_dev && folder.st_ino == own.st_ino ? number : -1;
 }
 
-// 0 when a file of this kind takes the bytes as they are; a folder cannot,
-// and a disk would lose what it holds.
-int refusal(const struct stat& file) {
-    if (S_ISDIR(file.st_mode)) return EISDIR;
-    if (S_ISBLK(file.st_mode)) return EPERM;
-    return 0;
+// Nothing refused when a file of this kind takes the bytes as they are; a
+// folder cannot, and a disk would lose what it holds.
+NamedWrite refusal(const struct stat& file) {
+    if (S_ISDIR(file.st_mode)) return {EISDIR, Refused::folder};
+    if (S_ISBLK(file.st_mode)) return {EPERM, Refused::disk};
+    return {};
 }
 
-int writtenInto(int fd, std::string_view data) {
+NamedWrite writtenInto(int fd, std::string_view data) {
     struct stat file {};
-    if (::fstat(fd, &file) != 0) return errno;
-    if (const int refused = refusal(file)) return refused;
-    return writeAll(fd, data) ? 0 : errno;
+    if (::fstat(fd, &file) != 0) return {errno};
+    if (const NamedWrite refused = refusal(file); refused.error != 0) return refused;
+    return {writeAll(fd, data) ? 0 : errno};
 }
 
-// Through a link the kernel keeps: a descriptor of this process is written
-// at its own position; anything else is opened as the link reaches it,
-// never made, and a plain file there is emptied first.
-int writtenThroughKernel(const fs::path& link, std::string_view data) {
-    if (const int own = ownDescriptor(link); own >= 0) {
-        const int flags = ::fcntl(own, F_GETFL);
-        if (flags < 0) return errno;
-        if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
-        return writtenInto(own, data);
-    }
+// Into descriptor `own` at its own position, when it is one the process was
+// started with and it takes writing.
+NamedWrite writtenIntoOwn(int own, const std::vector<int>& inherited, std::string_view data) {
+    if (!std::binary_search(inherited.begin(), inherited.end(), own)) return {EBADF};
+    const int flags = ::fcntl(own, F_GETFL);
+    if (flags < 0) return {errno};
+    if ((flags & O_ACCMODE) == O_RDONLY) return {EBADF};
+    return writtenInto(own, data);
+}
+
+// Through a link the kernel keeps for something other than a descriptor of
+// this process: opened as the link reaches it, never made, and a plain file
+// there is emptied first.
+NamedWrite writtenThroughKernel(const fs::path& link, std::string_view data) {
     UniqueFd place(::open(link.c_str(), O_PATH | O_CLOEXEC));
     struct stat file {};
-    if (place.fd < 0 || ::fstat(place.fd, &file) != 0) return errno;
-    if (const int refused = refusal(file)) return refused;
+    if (place.fd < 0 || ::fstat(place.fd, &file) != 0) return {errno};
+    if (const NamedWrite refused = refusal(file); refused.error != 0) return refused;
     const std::string same = "/proc/self/fd/" + std::to_string(place.fd);
     UniqueFd fd(::open(same.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(file.st_mode) ? O_TRUNC : 0)));
-    if (fd.fd < 0) return errno;
+    if (fd.fd < 0) return {errno};
     return writtenInto(fd.fd, data);
 }
 
-int writtenAtomically(const fs::path& file, std::string_view data) {
-    errno = 0;
-    if (writeAtomically(file, data, false)) return 0;
-    return errno != 0 ? errno : EIO;
+// Into the plain file `named` looked at, as it is: its owner, group, mode
+// and other names stay. The room for all of it is taken first, so that a
+// full disk refuses the write before a byte of the earlier content goes.
+int writtenInPlace(const fs::path& file, const struct stat& named, std::string_view data) {
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0) return errno;
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return ESTALE;
+    const auto size = static_cast<off_t>(data.size());
+    if (size > 0 && ::fallocate(fd.fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
+    if (!writeAll(fd.fd, data) || ::ftruncate(fd.fd, size) != 0 || ::fsync(fd.fd) != 0) return errno;
+    return 0;
+}
+
+// A plain file looked at as `named`: replaced whole, keeping its owner, or
+// written into as a shell's redirection would write it when it could only
+// be replaced by taking it from its owner or its folder takes no new file.
+int writtenOver(const fs::path& file, const struct stat& named, std::string_view data) {
+    const int error = replaced(file, data, false, true);
+    if (error == kOwnerNotKept || error == EACCES) return writtenInPlace(file, named, data);
+    return error;
 }
 
 }  // namespace
 
-int writeToNamed(const fs::path& path, std::string_view data) {
+NamedWrite writeToNamed(const fs::path& path, std::string_view data, const std::vector<int>& inherited) {
     fs::path at = path;
     struct stat entry {};
-    for (int links = 0;; ++links) {
-        if (::lstat(at.c_str(), &entry) != 0) return errno == ENOENT ? writtenAtomically(at, data) : errno;
+    // The links passed, by what they are, so that one met again is a loop
+    // however its path was spelt.
+    std::vector<std::pair<dev_t, ino_t>> passed;
+    for (;;) {
+        if (const int own = ownDescriptor(at); own >= 0) return writtenIntoOwn(own, inherited, data);
+        if (::lstat(at.c_str(), &entry) != 0) return {errno == ENOENT ? replaced(at, data, false, false) : errno};
         if (!S_ISLNK(entry.st_mode)) break;
         if (keptByKernel(at)) return writtenThroughKernel(at, data);
-        if (links == mostLinks) return ELOOP;
+        const std::pair link{entry.st_dev, entry.st_ino};
+        if (std::find(passed.begin(), passed.end(), link) != passed.end()) return {ELOOP, Refused::loop};
+        if (passed.size() == mostLinks) return {ELOOP};
+        passed.push_back(link);
         std::error_code error;
         const fs::path target = fs::read_symlink(at, error);
-        if (error) return error.value();
+        if (error) return {error.value()};
         // A relative link leads on from its own folder.
         at = at.parent_path() / target;
     }
-    if (S_ISREG(entry.st_mode)) return writtenAtomically(at, data);
-    if (const int refused = refusal(entry)) return refused;
+    if (S_ISREG(entry.st_mode)) return {writtenOver(at, entry, data)};
+    if (const NamedWrite refused = refusal(entry); refused.error != 0) return refused;
     // A pipe, a terminal or a device: opened as it is, never made, and no
     // link that took its place meanwhile is followed.
     UniqueFd fd(::open(at.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.fd < 0) return errno;
+    if (fd.fd < 0) return {errno};
     return writtenInto(fd.fd, data);
 }
 

@@ -48,24 +48,43 @@ std::optional<std::string> read(int fd, std::uint64_t maxBytes = wholeFileBytes)
 // Writes through a temporary file in the same folder, flushed to disk, that
 // then replaces `file`: a reader sees the old or the new content, never a
 // mix, and a failed write leaves the old file as it was. A new file gets
-// the permissions the user's umask leaves, a replaced one keeps its own.
+// the permissions the user's umask leaves, a replaced one keeps its own,
+// and its owner and group where this process may give them.
 // With `createParent`, missing parent folders are made first.
 bool writeAtomically(const std::filesystem::path& file, std::string_view data, bool createParent = true);
 
 // How many links a path a user named may lead through, as the kernel allows.
 inline constexpr int mostLinks = 40;
 
+// The descriptors this process has open, in ascending order. Taken before
+// the process opens any of its own, they are those it was started with: the
+// only ones a path such as /dev/fd/N may name for writeToNamed.
+std::vector<int> openDescriptors();
+
+// What writeToNamed did.
+struct NamedWrite {
+    // What the path led to, when that alone made it refuse.
+    enum class Refused { no, folder, disk, loop };
+    // 0 when written; else the errno value of the failure (EISDIR, EPERM and
+    // ELOOP for the refusals).
+    int error = 0;
+    Refused refused = Refused::no;
+};
+
 // Writes `data` where a path a user named leads, as a shell's redirection
 // reaches it: links are followed, never replaced, and at most mostLinks of
 // them. A plain file at their end, or nothing yet, is written as
-// writeAtomically does (no folder made); a descriptor of this process named
-// through the kernel's folder of them (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N) is written into at its own position, whatever it is, so
-// that what the process prints there follows rather than overwrites; a pipe,
-// a terminal or another character device is written into as it is. A disk
-// is never written to. 0, or the errno value of the failure: EISDIR for a
-// folder, ELOOP for links without end.
-int writeToNamed(const std::filesystem::path& path, std::string_view data);
+// writeAtomically does (no folder made), keeping an existing file's owner,
+// group and mode; one that could only be replaced by taking it from its
+// owner, or whose folder takes no new file, is written into as it is, once
+// there is room for all of it. A descriptor named through the kernel's
+// folder of them (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written into
+// at its own position, whatever it is, so that what the process prints there
+// follows rather than overwrites; only one of `inherited` (openDescriptors()
+// at the start) counts, any other is EBADF. A pipe, a terminal or another
+// character device is written into as it is. A folder and a disk are
+// refused, as are links that lead round in a loop.
+NamedWrite writeToNamed(const std::filesystem::path& path, std::string_view data, const std::vector<int>& inherited);
 
 // Renames what stands at `file`, whatever it is, to a free name beside it
 // that tells it apart ("last-cleanup.journal.unreadable-20260105T102231Z"),
