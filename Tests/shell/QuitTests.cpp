@@ -9,6 +9,7 @@
 #include "ShellFixture.h"
 #include "base/FileIO.h"
 #include "base/FileLock.h"
+#include "cli/SignalStop.h"
 #include "fixtures/ScratchFolder.h"
 #include "model/ModelFixture.h"
 #include "model/ServiceSocket.h"
@@ -39,6 +40,26 @@ TEST(Quit, QuittingDuringAScanEndsTheProcessAtOnce) {
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     }
+}
+
+// A window whose main thread waits where no handled signal reaches (a read
+// of a network volume that went away) still ends on a signal: by that
+// signal, once quitting has had its grace.
+TEST(Quit, AWindowStuckWhereNoHandledSignalReachesStillEndsByTheSignal) {
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QStringLiteral("stuck-main")});
+    QByteArray said;
+    // The bounds only keep a failing run from hanging.
+    while (!said.contains("stuck \1") && probe.waitForReadyRead(60000)) said += probe.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("stuck \1")) << probe.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
+    const auto bound = SignalStop::kGrace + std::chrono::seconds(30);
+    ASSERT_TRUE(probe.waitForFinished(int(bound.count())));
+    EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(probe.exitCode(), SIGTERM);
 }
 
 // A second start of the window for the same user does not open a second

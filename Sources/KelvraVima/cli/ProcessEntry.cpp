@@ -216,6 +216,8 @@ int run(const std::vector<std::string>& args, const Variables& variables, const 
                                                        SystemIdentity::macOSVersion())};
         CStreamBuffer outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
+        // Made before the run starts any thread, so that every thread it
+        // starts leaves the signals to the watcher.
         SignalStop signals;
         const int status = Headless::report(command.path, inherited, Environment::standard(), settings, out, err,
                                             signals.stop());

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@
 #include <QThreadPool>
 
 #include "base/ProcessLaunch.h"
+#include "cli/SignalStop.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "base/FileLock.h"
@@ -48,21 +49,9 @@
 namespace {
 
 int quitPipe[2] = {-1, -1};
-volatile sig_atomic_t quitAsked = 0;
-
-// Only tells the main thread: quitting itself happens there, as from the
-// menu. A second signal, should the first not be heard, ends the process as
-// the signal would have.
-extern "C" void askToQuit(int signal) {
-    if (quitAsked) {
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-        return;
-    }
-    quitAsked = 1;
-    const char byte = 1;
-    (void)!::write(quitPipe[1], &byte, 1);
-}
+std::atomic<bool> quitAsked{false};
+// For the life of the process.
+const SignalStop* signalWatch = nullptr;
 
 QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
 
@@ -369,11 +358,21 @@ void KelvraVimaApp::quitOnSignals() {
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = askToQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // Heard on a thread of its own, whatever the main thread waits for; the
+    // main thread only learns of it and quits as from the menu. A second
+    // signal, or quitting still under way after the grace (a main thread
+    // stuck where nothing reaches it), ends the process as the signal would
+    // have. The threads keep their masks: the toolkit starts programs of its
+    // own, which would inherit them.
+    signalWatch = new SignalStop({.grace = SignalStop::kGrace,
+                                  .blockHere = false,
+                                  .heard =
+                                      [] {
+                                          quitAsked = true;
+                                          const char byte = 1;
+                                          (void)!::write(quitPipe[1], &byte, 1);
+                                      },
+                                  .secondEnds = true});
 }
 
 int KelvraVimaApp::run(const std::vector<std::string>& args) {

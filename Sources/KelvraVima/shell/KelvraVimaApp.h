@@ -71,7 +71,9 @@ public:
     static void nameApplication();
 
     // SIGTERM, SIGINT and SIGHUP quit the application as its Quit command
-    // does (a second one ends it at once). Needs the application object.
+    // does; a second one ends it at once, and so does the first when
+    // quitting has not ended the process within SignalStop's grace. Needs
+    // the application object.
     static void quitOnSignals();
 
     // Runs the event loop until the application quits, then closes `shell`:

@@ -7,7 +7,11 @@
 // fixture's folders stay for the test to look at. With "hold-lock", it holds
 // the lock of the one window of the user, as a window that is ending does,
 // and lets it go 300 ms later by ending; with "until-ended" after the socket,
-// as a window that hangs does, until it is ended.
+// as a window that hangs does, until it is ended. With "stuck-main", after the
+// handling of signals is set up as the program sets it up, its main thread
+// waits where no handled signal reaches, and says "stuck" and a byte 1 then.
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -27,6 +31,7 @@
 #include "model/FinderService.h"
 #include "model/ServiceSocket.h"
 #include "shell/KelvraVimaApp.h"
+#include "support/KillableWait.h"
 
 namespace {
 
@@ -102,6 +107,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "stuck-main") {
+        KelvraVimaApp::quitOnSignals();
+        std::cout << "stuck " << std::flush;
+        waitKillably(STDOUT_FILENO);
+        return 3;
+    }
     if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
     if (mode == "hold-lock" && argc > 2)
         return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 && std::string_view(argv[3]) == "until-ended");
