@@ -73,49 +73,44 @@ TEST(Maintenance, ARunPublishesWhatFailedAndRecordsWhatSucceeded) {
     }
 }
 
-// Where the system has no prompt to ask for an administrator, the run does
-// not try those tasks, says why in their rows, shows them, and the history
-// tells it; nothing speaks of a password nobody was asked for.
-TEST(Maintenance, WhereNoAdministratorCanBeAskedForTheRunSaysSo) {
+// Where the system has no prompt to ask for an administrator, a run takes
+// only the ticked tasks that can run here, as the pane shows them: the
+// administrator's are neither tried nor told in the history, and stay ticked
+// for a system that has a prompt.
+TEST(Maintenance, WhereNoAdministratorCanBeAskedForOnlyTheTasksThatCanRunAreRun) {
     struct Case {
-        const char* lang;
+        const char* name;
         MaintenanceSet ticked;
+        MaintenanceSet ran;
         MaintenanceFailures failed;
-        std::int64_t ran;
-        std::int64_t notHere;
+        std::vector<std::string> sounds;
     };
-    const std::string en = "Not run: there is no administrator prompt on this system (/usr/bin/pkexec is missing).";
-    const std::string ko = "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음).";
     const Case cases[] = {
-        {"en", {Task::freeRAM, Task::dns, Task::periodic}, {{Task::freeRAM, en}, {Task::dns, en}, {Task::periodic, en}}, 0, 3},
-        {"ko", {Task::dns}, {{Task::dns, ko}}, 0, 1},
-        {"en",
-         {Task::mail, Task::dns},
-         {{Task::mail, "Mail is open. Quit Mail and run it again."}, {Task::dns, en}},
-         0,
-         1},
+        {"only the administrator's tasks", {Task::freeRAM, Task::dns, Task::periodic}, {}, {}, {}},
+        {"Speed Up Mail beside them while Mail is open",
+         {Task::freeRAM, Task::mail, Task::dns},
+         {Task::mail},
+         {{Task::mail, "Mail is open. Quit Mail and run it again."}},
+         {"basso"}},
     };
     for (const Case& c : cases) {
         Actions f(true, {}, false);
-        Lang::setForced(std::string(c.lang));
-        if (c.ticked.contains(Task::mail)) {
-            RunningApp mail;
-            mail.bundleID = "com.apple.mail";
-            f.apps->running.push_back(mail);
-        }
+        RunningApp mail;
+        mail.bundleID = "com.apple.mail";
+        f.apps->running.push_back(mail);
         f.model->setMaintTicked(c.ticked);
+        int busyChanges = 0;
+        QObject::connect(f.model.get(), &AppModel::maintBusyChanged, [&] { ++busyChanges; });
 
         QCoro::waitFor(f.model->runMaintenance());
 
-        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.lang;
-        EXPECT_EQ(f.model->maintRan(), c.ticked);
-        EXPECT_EQ(f.model->perfOpen(), std::optional<std::string>("maint"));
-        EXPECT_TRUE(f.programs.calls().empty());
-        ASSERT_EQ(f.model->activity().size(), 1u);
-        EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::maintenance);
-        EXPECT_EQ(f.model->activity()[0].count, c.ran);
-        EXPECT_EQ(f.model->activity()[0].notRunHere, c.notHere);
-        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"basso"});
+        EXPECT_EQ(f.model->maintRan(), c.ran) << c.name;
+        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.name;
+        EXPECT_EQ(busyChanges, c.ran.empty() ? 0 : 2) << c.name;
+        EXPECT_TRUE(f.programs.calls().empty()) << c.name;
+        EXPECT_TRUE(f.model->activity().empty()) << c.name;
+        EXPECT_EQ(f.model->maintTicked(), c.ticked) << c.name;
+        EXPECT_EQ(f.sounds->played, c.sounds) << c.name;
     }
 }
 

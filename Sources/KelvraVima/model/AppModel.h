@@ -416,6 +416,10 @@ public:
     // Whether `task` can run on this system: it needs no administrator, or
     // one can be asked for.
     bool canRunHere(MaintenanceTask task) const;
+    // The ticked tasks that can run here: what the pane shows ticked, what
+    // Run runs and the maintenance tile counts. The ticks themselves stay,
+    // so that they hold again where an administrator can be asked for.
+    MaintenanceSet maintRunnable() const;
 
     // An item a clean took out of a list on screen: the list (a category's id,
     // or one of the Applications place's) and its place there.

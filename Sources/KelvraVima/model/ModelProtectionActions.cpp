@@ -1,6 +1,7 @@
 // Protection and Performance actions.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,11 +47,6 @@ std::string notMovedNote(const Explanation& why) {
                  ". Finder에서 보기를 눌러 휴지통으로 끌어 놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
 }
 
-// What needs an administrator where the system has no prompt to ask for one.
-std::string noPromptTask() {
-    const std::string why = noAdministratorPrompt();
-    return T("Not run: " + why + ".", "실행 안 됨: " + why + ".");
-}
 // A sentence of its own: the clause starts it with a capital in English.
 std::string noPromptSwitch() {
     const std::string program(AdminPrompt::program());
@@ -262,24 +258,22 @@ bool AppModel::canRunHere(MaintenanceTask task) const {
     return !MaintenanceTasks::needsAdmin(task) || canAskAdministrator();
 }
 
+MaintenanceSet AppModel::maintRunnable() const {
+    MaintenanceSet runnable;
+    std::copy_if(maintTicked_.begin(), maintTicked_.end(), std::inserter(runnable, runnable.end()),
+                 [this](MaintenanceTask task) { return canRunHere(task); });
+    return runnable;
+}
+
 QCoro::Task<> AppModel::runMaintenance() {
+    const MaintenanceSet runnable = maintRunnable();
     std::vector<MaintenanceTask> chosen;
     for (MaintenanceTask task : MaintenanceTasks::allCases)
-        if (maintTicked_.contains(task)) chosen.push_back(task);
+        if (runnable.contains(task)) chosen.push_back(task);
     if (chosen.empty() || maintBusy_) co_return;
     setMaintBusy(true);
     // The run and how each task went are told in the tasks' own pane.
     setPerfOpen(std::string("maint"));
-
-    // Without a prompt the administrator's tasks are not tried: the prompt's
-    // failure would read as a password refused that nobody was asked for.
-    MaintenanceFailures notHere;
-    std::vector<MaintenanceTask> tried = chosen;
-    if (!canAskAdministrator()) {
-        for (MaintenanceTask task : chosen)
-            if (MaintenanceTasks::needsAdmin(task)) notHere[task] = noPromptTask();
-        std::erase_if(tried, MaintenanceTasks::needsAdmin);
-    }
 
     bool mailRunning = false;
     for (const RunningApp& app : runningApps_->list()) mailRunning = mailRunning || app.bundleID == mailBundle;
@@ -287,20 +281,15 @@ QCoro::Task<> AppModel::runMaintenance() {
     Environment env = env_;
     env.admin = admin();
     QFuture<MaintenanceFailures> work =
-        runGated(workGate_, [tried, mailRunning, env] { return Maintenance::run(tried, mailRunning, env); });
-    MaintenanceFailures failed = co_await work;
+        runGated(workGate_, [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
+    const MaintenanceFailures failed = co_await work;
     if (!self) co_return;
-    failed.insert(notHere.begin(), notHere.end());
 
     setMaintFailed(failed);
     setMaintRan(MaintenanceSet(chosen.begin(), chosen.end()));
     setMaintBusy(false);
     const auto succeeded = static_cast<std::int64_t>(chosen.size() - failed.size());
-    if (succeeded > 0 || !notHere.empty()) {
-        ActivityEntry entry({}, ActivityEntry::Kind::maintenance, succeeded, 0);
-        if (!notHere.empty()) entry.notRunHere = static_cast<std::int64_t>(notHere.size());
-        recordEntry(entry);
-    }
+    if (succeeded > 0) recordActivity(ActivityEntry::Kind::maintenance, succeeded, 0);
     sounds_.play(failed.empty() ? Sound::purr : Sound::basso);
 }
 
