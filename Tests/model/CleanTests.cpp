@@ -234,6 +234,38 @@ TEST(Clean, WithoutAnAdministratorPromptTheSystemItemsStayAndSayWhy) {
     }
 }
 
+// A prompt program that cannot show its prompt asks nobody: the system
+// folders' entries stay, and their reason says that the prompt could not be
+// shown; a prompt the user dismissed keeps the words about the password.
+TEST(Clean, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    struct Case {
+        const char* lang;
+        int status;
+        const char* said;
+        const char* why;
+    } const cases[] = {
+        {"en", 127, noAuthority, "the administrator prompt could not be shown"},
+        {"ko", 127, noAuthority, "관리자 확인 창을 띄우지 못했습니다"},
+        {"en", 126, promptDismissed, "the administrator password was not given"},
+    };
+    for (const Case& c : cases) {
+        CleaningFixture f;
+        f.prompt = false;
+        ForcedLanguage language(c.lang);
+        unansweredPrompt(f.home, c.status, c.said);
+        const fs::path systemCache = f.home.file("Library/Caches/com.system/blob", 4096).parent_path();
+        const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
+        auto model = f.model();
+        QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
+        ASSERT_TRUE(model->result());
+        EXPECT_EQ(model->result()->skipped,
+                  (std::vector<CleanSkip>{{systemCache.string(), c.why}, {preference.string(), c.why}}))
+            << c.lang << " " << c.status;
+        EXPECT_TRUE(FileIO::entryExists(systemCache));
+        EXPECT_EQ(FileIO::read(preference), "p");
+    }
+}
+
 // A prompt that ran counts only what really left: the rest stays listed.
 TEST(Clean, WhatTheAdministratorDidNotRemoveStaysListed) {
     CleanFixture f;

@@ -114,6 +114,45 @@ TEST(Maintenance, WhereNoAdministratorCanBeAskedForOnlyTheTasksThatCanRunAreRun)
     }
 }
 
+namespace {
+
+// How the prompt program ended, what it said, and the words that follow.
+struct PromptCase {
+    const char* lang;
+    int status;
+    const char* said;
+    const char* failure;
+};
+
+}  // namespace
+
+// The prompt program that cannot show its prompt (nothing answers it for the
+// system) makes each administrator task say so; a prompt the user dismissed
+// or was refused keeps the words about the password.
+TEST(Maintenance, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    const PromptCase cases[] = {
+        {"en", 127, noAuthority, "Not run: the administrator prompt could not be shown."},
+        {"ko", 127, noAuthority, "실행 안 됨: 관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 127, noAgent, "Not run: the administrator prompt could not be shown."},
+        {"en", 126, promptDismissed, "Not run: the administrator password was not given."},
+        {"ko", 127, "Error executing command as another user: Not authorized", "실행 안 됨: 관리자 암호를 받지 못했습니다."},
+    };
+    for (const PromptCase& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        unansweredPrompt(f.home, c.status, c.said);
+        f.model->setMaintTicked({Task::freeRAM, Task::dns});
+
+        QCoro::waitFor(f.model->runMaintenance());
+
+        EXPECT_EQ(f.model->maintFailed(), (MaintenanceFailures{{Task::freeRAM, c.failure}, {Task::dns, c.failure}}))
+            << c.lang << " " << c.said;
+        EXPECT_EQ(f.model->maintRan(), (MaintenanceSet{Task::freeRAM, Task::dns}));
+        EXPECT_TRUE(f.model->activity().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"basso"});
+    }
+}
+
 TEST(Maintenance, ARunUnderWayIsNeitherRepeatedNorStopped) {
     Actions f;
     std::promise<void> release;
@@ -234,6 +273,26 @@ TEST(StartupSwitching, WhereNoAdministratorCanBeAskedForASystemItemSaysSo) {
         EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), c.failure}})) << c.lang;
         EXPECT_EQ(f.model->background(), listing({c.item}));
         EXPECT_TRUE(f.programs.calls().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+    }
+}
+
+// A system item's switch through a prompt program that could not show its
+// prompt says so; one the user dismissed keeps its words.
+TEST(StartupSwitching, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    const PromptCase cases[] = {
+        {"en", 127, noAuthority, "The administrator prompt could not be shown."},
+        {"ko", 127, noAgent, "관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 126, promptDismissed, "The administrator's approval was not given, or launchctl refused the change."},
+    };
+    for (const PromptCase& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        unansweredPrompt(f.home, c.status, c.said);
+        f.model->setBackground(listing({systemDaemon}));
+        QCoro::waitFor(f.model->switchStartup(systemDaemon, true));
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{systemDaemon.id(), c.failure}})) << c.lang;
+        EXPECT_EQ(f.model->background(), listing({systemDaemon}));
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
 }

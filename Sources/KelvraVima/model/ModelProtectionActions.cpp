@@ -337,9 +337,9 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
     // one thread that writes the undo record. The others are the
     // administrator's move, which the guard would refuse.
     QFuture<std::pair<bool, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
-        const bool removed = StartupSwitch::remove(item, env, [&mover](const std::string& path) {
+        const bool removed = static_cast<bool>(StartupSwitch::remove(item, env, [&mover](const std::string& path) {
             return !mover.trash({CleanItem::file(path)}).moved.empty();
-        });
+        }));
         return std::pair{removed, mover.lastBatch().has_value()};
     });
     const auto [removed, undoable] = co_await work;
