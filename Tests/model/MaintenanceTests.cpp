@@ -270,7 +270,7 @@ TEST(StartupSwitching, WhereNoAdministratorCanBeAskedForASystemItemSaysSo) {
         Lang::setForced(std::string(c.lang));
         f.model->setBackground(listing({c.item}));
         QCoro::waitFor(f.model->switchStartup(c.item, true));
-        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), c.failure}})) << c.lang;
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), {StartupFailure::Action::toggle, c.failure}}})) << c.lang;
         EXPECT_EQ(f.model->background(), listing({c.item}));
         EXPECT_TRUE(f.programs.calls().empty());
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
@@ -291,7 +291,7 @@ TEST(StartupSwitching, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
         unansweredPrompt(f.home, c.status, c.said);
         f.model->setBackground(listing({systemDaemon}));
         QCoro::waitFor(f.model->switchStartup(systemDaemon, true));
-        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{systemDaemon.id(), c.failure}})) << c.lang;
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{systemDaemon.id(), {StartupFailure::Action::toggle, c.failure}}})) << c.lang;
         EXPECT_EQ(f.model->background(), listing({systemDaemon}));
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
@@ -364,5 +364,44 @@ TEST(StartupRemoval, ASystemItemNeedsTheAdministrator) {
         ASSERT_EQ(f.model->activity().size(), 1u);
         EXPECT_EQ(f.model->activity()[0].count, 1);
         EXPECT_TRUE(f.sounds->played.empty());
+    }
+}
+
+// A system item's removal where nobody can be asked for an administrator
+// (no prompt program, or one that could not show its prompt) tells why on
+// the row, as its switch does, and the file stays; a prompt the user
+// dismissed says nothing.
+TEST(StartupRemoval, WhereNobodyCouldBeAskedASystemItemSaysSo) {
+    struct Case {
+        const char* lang;
+        std::optional<int> status;  // of the prompt program, when there is one
+        const char* said;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {"en", std::nullopt, "", "There is no administrator prompt on this system (/usr/bin/pkexec is missing)."},
+        {"ko", std::nullopt, "", "이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)."},
+        {"en", 127, noAuthority, "The administrator prompt could not be shown."},
+        {"ko", 127, noAgent, "관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 126, promptDismissed, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        if (c.status) unansweredPrompt(f.home, *c.status, c.said);
+        const fs::path plist = f.home.text("Library/LaunchDaemons/com.example.daemon.plist", "<plist/>");
+        BackgroundItem daemon = systemDaemon;
+        daemon.path = plist.string();
+        f.model->setBackground(listing({daemon}));
+
+        QCoro::waitFor(f.model->removeStartup(daemon));
+
+        StartupFailures failed;
+        if (c.failure) failed[daemon.id()] = {StartupFailure::Action::remove, *c.failure};
+        EXPECT_EQ(f.model->startupFailed(), failed) << c.lang << " " << c.said;
+        EXPECT_EQ(FileIO::read(plist), "<plist/>");
+        EXPECT_EQ(f.model->background(), listing({daemon}));
+        EXPECT_TRUE(f.model->activity().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
 }

@@ -54,6 +54,23 @@ std::string noPromptSwitch() {
              "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음).");
 }
 
+// Of what can be switched or removed, only a user agent needs no
+// administrator.
+bool needsAdministrator(const BackgroundItem& item) {
+    return StartupSwitch::canSwitch(item) && item.scope != BackgroundItem::Scope::userAgent;
+}
+
+// The row says why its last switch or removal did not take effect, until the
+// next one.
+StartupFailures noted(StartupFailures failed, const std::string& id, StartupFailure::Action action,
+                      const std::optional<std::string>& why) {
+    if (why)
+        failed[id] = {action, *why};
+    else
+        failed.erase(id);
+    return failed;
+}
+
 constexpr const char* mailBundle = "com.apple.mail";
 // The Wi-Fi interface whose remembered networks the privacy card lists.
 constexpr const char* wifiDevice = "en0";
@@ -297,10 +314,8 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    // Of what can be switched, only a user agent needs no administrator.
-    const bool asks = StartupSwitch::canSwitch(item) && item.scope != BackgroundItem::Scope::userAgent;
     std::optional<std::string> failure;
-    if (asks && !canAskAdministrator()) {
+    if (needsAdministrator(item) && !canAskAdministrator()) {
         failure = noPromptSwitch();
     } else {
         QFuture<std::optional<std::string>> work =
@@ -308,13 +323,7 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
         failure = co_await work;
         if (!self) co_return;
     }
-    // The row says why a switch did not take effect, until the next one.
-    StartupFailures failed = startupFailed_;
-    if (failure)
-        failed[item.id()] = *failure;
-    else
-        failed.erase(item.id());
-    setStartupFailed(failed);
+    setStartupFailed(noted(startupFailed_, item.id(), StartupFailure::Action::toggle, failure));
     if (failure) {
         sounds_.play(Sound::funk);
         co_return;
@@ -332,19 +341,30 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    // A user agent's property list is the user's own file: it goes through
-    // the guard and becomes the last batch, like every other removal, on the
-    // one thread that writes the undo record. The others are the
-    // administrator's move, which the guard would refuse.
-    QFuture<std::pair<bool, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
-        const bool removed = static_cast<bool>(StartupSwitch::remove(item, env, [&mover](const std::string& path) {
-            return !mover.trash({CleanItem::file(path)}).moved.empty();
-        }));
-        return std::pair{removed, mover.lastBatch().has_value()};
-    });
-    const auto [removed, undoable] = co_await work;
-    if (!self) co_return;
-    setCanUndo(undoable);
+    // Where nobody can be asked the row says so, as the switch's does; a
+    // prompt that was refused says nothing.
+    std::optional<std::string> failure;
+    AdminAnswer removed;
+    if (needsAdministrator(item) && !canAskAdministrator()) {
+        failure = noPromptSwitch();
+    } else {
+        // A user agent's property list is the user's own file: it goes
+        // through the guard and becomes the last batch, like every other
+        // removal, on the one thread that writes the undo record. The others
+        // are the administrator's move, which the guard would refuse.
+        QFuture<std::pair<AdminAnswer, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
+            const AdminAnswer answer = StartupSwitch::remove(item, env, [&mover](const std::string& path) {
+                return !mover.trash({CleanItem::file(path)}).moved.empty();
+            });
+            return std::pair{answer, mover.lastBatch().has_value()};
+        });
+        const auto [answer, undoable] = co_await work;
+        if (!self) co_return;
+        setCanUndo(undoable);
+        removed = answer;
+        if (answer.kind == AdminAnswer::Kind::notShown) failure = StartupSwitch::promptNotShown();
+    }
+    setStartupFailed(noted(startupFailed_, item.id(), StartupFailure::Action::remove, failure));
     if (!removed) {
         sounds_.play(Sound::funk);
         co_return;

@@ -14,6 +14,7 @@
 #include "ActionsFixture.h"
 #include "Scene.h"
 #include "StartupFixtures.h"
+#include "base/FileIO.h"
 #include "screens/RevealCases.h"
 
 using Scope = BackgroundItem::Scope;
@@ -264,6 +265,43 @@ TEST(PerformanceView, ARefusedSwitchSaysOnItsRowWhatFailedAndWhy) {
     while (!v.model->startupFailed().empty() && !again.hasExpired()) v.settle();
     v.settle();
     EXPECT_FALSE(v.find("failure", v.find(rowName))->isVisible());
+}
+
+// Remove on a system item where no administrator can be asked for: the row
+// says so, as its switch would, and the property list stays.
+TEST(PerformanceView, RemoveWhereNoAdministratorCanBeAskedForSaysSoOnItsRow) {
+    struct Case {
+        const char* lang;
+        const char* failure;
+    } const cases[] = {
+        {"en", "Could not remove it: There is no administrator prompt on this system (/usr/bin/pkexec is missing)."},
+        {"ko", "제거하지 못했습니다: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)."},
+    };
+    for (const Case& c : cases) {
+        View v(false);
+        Lang::setForced(std::string(c.lang));
+        const std::filesystem::path plist = v.home.text("Library/LaunchAgents/com.example.agent.plist", "<plist/>");
+        BackgroundItem agent = startupItem(Scope::systemAgent, "com.example.agent", "/usr/libexec/agent");
+        agent.path = plist.string();
+        v.model->setBackground(scanOf({agent}));
+        v.model->setPerfOpen("items");
+        v.model->setOpenFindings({"scope-systemAgent"});
+        v.show();
+        const QString rowName = "item-" + QString::fromStdString(agent.id());
+        QQuickItem* remove = v.find("remove", v.find(rowName));
+        ASSERT_NE(remove, nullptr) << c.lang;
+        QMetaObject::invokeMethod(remove, "clicked");
+        const QDeadlineTimer deadline(30000);
+        while (v.sounds->played.empty() && !deadline.hasExpired()) v.settle();
+        v.settle();
+
+        QQuickItem* failure = v.find("failure", v.find(rowName));
+        ASSERT_NE(failure, nullptr) << c.lang;
+        EXPECT_TRUE(failure->isVisible()) << c.lang;
+        EXPECT_EQ(failure->property("text").toString().remove(QChar(0x2060)).toStdString(), c.failure);
+        EXPECT_EQ(FileIO::read(plist), "<plist/>");
+        EXPECT_EQ(v.model->background(), scanOf({agent}));
+    }
 }
 
 // Run pressed where this system has no administrator prompt: the tasks'

@@ -196,7 +196,7 @@ void PerformancePresenter::rebuildList() {
                     {"canReveal", offered.reveal},
                     {"programLine", q(item.program.value_or(item.path))},
                     {"switchLabel", q(PerformanceText::switchLabel(item.label))},
-                    {"failure", q(PerformanceText::switchFailure(item, model_->startupFailed()))},
+                    {"failure", q(PerformanceText::rowFailure(item, model_->startupFailed()))},
                 });
                 items_[item.id()] = item;
             }
