@@ -226,7 +226,8 @@ TEST(Clean, WithoutAnAdministratorPromptTheSystemItemsStayAndSayWhy) {
         QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
         ASSERT_TRUE(model->result());
         EXPECT_EQ(model->result()->skipped,
-                  (std::vector<CleanSkip>{{systemCache.string(), c.why}, {preference.string(), c.why}}));
+                  (std::vector<CleanSkip>{{systemCache.string(), c.why, CleanSkip::Cause::noPrompt},
+                                          {preference.string(), c.why, CleanSkip::Cause::noPrompt}}));
         EXPECT_EQ(model->result()->moved, 0);
         EXPECT_TRUE(f.administrator.lines.empty());
         EXPECT_TRUE(FileIO::entryExists(systemCache));
@@ -243,10 +244,11 @@ TEST(Clean, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
         int status;
         const char* said;
         const char* why;
+        CleanSkip::Cause cause;
     } const cases[] = {
-        {"en", 127, noAuthority, "the administrator prompt could not be shown"},
-        {"ko", 127, noAuthority, "관리자 확인 창을 띄우지 못했습니다"},
-        {"en", 126, promptDismissed, "the administrator password was not given"},
+        {"en", 127, noAuthority, "the administrator prompt could not be shown", CleanSkip::Cause::promptNotShown},
+        {"ko", 127, noAuthority, "관리자 확인 창을 띄우지 못했습니다", CleanSkip::Cause::promptNotShown},
+        {"en", 126, promptDismissed, "the administrator password was not given", CleanSkip::Cause::other},
     };
     for (const Case& c : cases) {
         CleaningFixture f;
@@ -258,8 +260,8 @@ TEST(Clean, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
         auto model = f.model();
         QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
         ASSERT_TRUE(model->result());
-        EXPECT_EQ(model->result()->skipped,
-                  (std::vector<CleanSkip>{{systemCache.string(), c.why}, {preference.string(), c.why}}))
+        EXPECT_EQ(model->result()->skipped, (std::vector<CleanSkip>{{systemCache.string(), c.why, c.cause},
+                                                                    {preference.string(), c.why, c.cause}}))
             << c.lang << " " << c.status;
         EXPECT_TRUE(FileIO::entryExists(systemCache));
         EXPECT_EQ(FileIO::read(preference), "p");

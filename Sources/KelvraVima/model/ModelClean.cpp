@@ -39,6 +39,7 @@ struct Skip {
     std::string path;
     std::string reason;
     std::optional<Refusal> refusal;
+    CleanSkip::Cause cause = CleanSkip::Cause::other;
 };
 
 struct RefusalWords {
@@ -64,16 +65,23 @@ std::string shown(const Skip& skip) {
 
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
 
-// Why what only the administrator may touch stayed. Nobody could be asked:
-// this system has no prompt (so the administrator's part of a clean is not
-// tried), or the prompt could not be shown. Else the prompt was not answered
-// with a password, or the administrator tried and `failed` says why it
-// stayed.
-std::string leftBehind(bool promptHere, const AdminAnswer& answer, bool tried, std::string failed) {
-    if (!promptHere) return noAdministratorPrompt();
-    if (answer.kind == AdminAnswer::Kind::notShown) return administratorPromptNotShown();
-    if (!tried) return passwordNotGiven();
-    return failed;
+// Why what only the administrator may touch stayed, with what the advice
+// under the clean goes by.
+struct Left {
+    std::string reason;
+    CleanSkip::Cause cause = CleanSkip::Cause::other;
+};
+
+// Either nobody could be asked (this system has no prompt, so the
+// administrator's part of a clean is not tried, or the prompt could not be
+// shown), or the prompt was not answered with a password, or the
+// administrator tried and `failed` says why it stayed.
+Left leftBehind(bool promptHere, const AdminAnswer& answer, bool tried, std::string failed) {
+    if (!promptHere) return {noAdministratorPrompt(), CleanSkip::Cause::noPrompt};
+    if (answer.kind == AdminAnswer::Kind::notShown)
+        return {administratorPromptNotShown(), CleanSkip::Cause::promptNotShown};
+    if (!tried) return {passwordNotGiven()};
+    return {std::move(failed)};
 }
 
 // Why a clean or undo did not begin, as the result card says it.
@@ -96,13 +104,14 @@ std::string blockedSentence(const RecordBlock& blocked, bool undo) {
 }
 
 // Gives every skip refused for `refusal` that is not in `done` the reason
-// `reason`, and takes the ones in `done` out.
-void settle(std::vector<Skip>& skips, Refusal refusal, const std::set<std::string>& done, const std::string& reason) {
+// it was left for, and takes the ones in `done` out.
+void settle(std::vector<Skip>& skips, Refusal refusal, const std::set<std::string>& done, const Left& left) {
     std::erase_if(skips, [&](const Skip& s) { return s.refusal == refusal && done.contains(s.path); });
     for (Skip& skip : skips) {
         if (skip.refusal != refusal) continue;
         skip.refusal.reset();
-        skip.reason = reason;
+        skip.reason = left.reason;
+        skip.cause = left.cause;
     }
 }
 
@@ -439,7 +448,7 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
         result.note = blockedSentence(*work.blocked, false);
     else if (work.keptAside)
         result.note = keptAsideNote(*work.keptAside);
-    for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
+    for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip), skip.cause});
 
     std::set<std::string> cleaned;
     for (const TrashRecord& record : outcome.moved) cleaned.insert(record.original);
