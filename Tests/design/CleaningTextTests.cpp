@@ -63,6 +63,51 @@ TEST(ResultCardTextTest, CleanOutcomes) {
               "There is now more room for the files that matter.");
 }
 
+// The advice under a clean that left items fits why they stayed: quitting
+// the apps that use an item frees it, but not one that needed an
+// administrator nobody could be asked for.
+TEST(ResultCardTextTest, TheAdviceFitsWhyTheItemsStayed) {
+    using Cause = CleanSkip::Cause;
+    struct Case {
+        const char* what;
+        std::vector<Cause> causes;
+        const char* english;
+        const char* korean;
+    };
+    const Case cases[] = {
+        {"in use", {Cause::other, Cause::other},
+         "Some items were not removed. Quit the apps that use them and try again.",
+         "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요."},
+        {"only system items, no prompt here", {Cause::noPrompt, Cause::noPrompt},
+         "Some items were not removed: there is no administrator prompt on this system.",
+         "일부 항목은 지우지 못했습니다. 이 시스템에는 관리자 확인 창이 없습니다."},
+        {"only system items, the prompt not shown", {Cause::promptNotShown},
+         "Some items were not removed: the administrator prompt could not be shown.",
+         "일부 항목은 지우지 못했습니다. 관리자 확인 창을 띄우지 못했습니다."},
+        {"in use beside system items, no prompt here", {Cause::noPrompt, Cause::other},
+         "Some items were not removed. Quit the apps that use them and try again. Items that need an administrator "
+         "cannot be removed here: there is no administrator prompt on this system.",
+         "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요. 관리자 권한이 필요한 항목은 이 "
+         "시스템에 관리자 확인 창이 없어 여기서 지울 수 없습니다."},
+        {"in use beside system items, the prompt not shown", {Cause::other, Cause::promptNotShown},
+         "Some items were not removed. Quit the apps that use them and try again. Items that need an administrator "
+         "were not removed: the administrator prompt could not be shown.",
+         "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요. 관리자 권한이 필요한 항목은 관리자 "
+         "확인 창을 띄우지 못해 지우지 못했습니다."},
+    };
+    for (const Case& c : cases) {
+        CleanResult result = clean(1, 100, 0);
+        for (const Cause cause : c.causes)
+            result.skipped.push_back({"/Library/Caches/com.app" + std::to_string(result.skipped.size()), "why", cause});
+        {
+            ForcedLanguage english("en");
+            EXPECT_EQ(resultCardText(result, false, false).sentence, c.english) << c.what;
+        }
+        ForcedLanguage korean("ko");
+        EXPECT_EQ(resultCardText(result, false, false).sentence, c.korean) << c.what;
+    }
+}
+
 // The sentence under a clean says what is true of the room on the disk:
 // what was removed at once made room, what went to the Trash makes none
 // until the Trash is emptied, and a clean that took nothing made none.

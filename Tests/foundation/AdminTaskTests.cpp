@@ -109,12 +109,11 @@ TEST_F(AdminTrashTest, MovesIntoTheHomeTrashUnderANameWithFourHexDigits) {
     const auto daemon = fixture.text("Library/LaunchDaemons/it's.plist", "d");
     RecordingAdmin admin;
     admin.execute = true;
-    auto moved = AdminTask::trash({plist.string(), daemon.string(), "/etc/hosts"}, with(admin));
+    const auto moved = AdminTask::trash({plist.string(), daemon.string(), "/etc/hosts"}, with(admin)).arrived;
 
-    ASSERT_TRUE(moved);
-    ASSERT_EQ(moved->size(), 2u);
-    const std::string plistDestination = moved->at(plist.string());
-    const std::string daemonDestination = moved->at(daemon.string());
+    ASSERT_EQ(moved.size(), 2u);
+    const std::string plistDestination = moved.at(plist.string());
+    const std::string daemonDestination = moved.at(daemon.string());
     const std::string trash = (home / ".Trash").string() + "/";
     // Each directly in the Trash, under its name and a fresh suffix.
     EXPECT_TRUE(namedInTrash(plistDestination, trash + "com.foo.plist ")) << plistDestination;
@@ -139,29 +138,26 @@ TEST_F(AdminTrashTest, ReportsOnlyTheMovesThatArrived) {
     // The failing last move ends the line with an error although the first arrived.
     RecordingAdmin failingLast;
     failingLast.execute = true;
-    auto moved = AdminTask::trash({first.string(), gone}, with(failingLast));
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->size(), 1u);
-    EXPECT_TRUE(moved->contains(first.string()));
+    auto moved = AdminTask::trash({first.string(), gone}, with(failingLast)).arrived;
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(moved.contains(first.string()));
 
     // A failing earlier move is hidden by the last one's success.
     RecordingAdmin failingFirst;
     failingFirst.execute = true;
-    moved = AdminTask::trash({gone, last.string()}, with(failingFirst));
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->size(), 1u);
-    EXPECT_TRUE(moved->contains(last.string()));
-    EXPECT_EQ(FileIO::read(moved->at(last.string())), "b");
+    moved = AdminTask::trash({gone, last.string()}, with(failingFirst)).arrived;
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(moved.contains(last.string()));
+    EXPECT_EQ(FileIO::read(moved.at(last.string())), "b");
 }
 
 TEST_F(AdminTrashTest, APathGivenTwiceMovesOnce) {
     const std::string plist = fixture.text("Library/Preferences/a.plist", "a").string();
     RecordingAdmin admin;
     admin.execute = true;
-    const auto moved = AdminTask::trash({plist, plist}, with(admin));
-    ASSERT_TRUE(moved);
-    ASSERT_EQ(moved->size(), 1u);
-    EXPECT_EQ(FileIO::read(moved->at(plist)), "a");
+    const auto moved = AdminTask::trash({plist, plist}, with(admin)).arrived;
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(FileIO::read(moved.at(plist)), "a");
     ASSERT_EQ(admin.lines.size(), 1u);
     EXPECT_EQ(admin.lines[0].find("/usr/bin/perl "), admin.lines[0].rfind("/usr/bin/perl "));
 }
@@ -170,14 +166,13 @@ TEST_F(AdminTrashTest, GivesNothingWhenNothingMovedOrNothingQualified) {
     const auto plist = fixture.text("Library/Preferences/a.plist", "a");
     RecordingAdmin cancelled;
     cancelled.result = false;
-    EXPECT_EQ(AdminTask::trash({plist.string()}, with(cancelled)), std::nullopt);
+    EXPECT_TRUE(AdminTask::trash({plist.string()}, with(cancelled)).arrived.empty());
     EXPECT_EQ(cancelled.lines.size(), 1u);
     EXPECT_TRUE(fs::exists(plist));
 
     RecordingAdmin untouched;
     const std::string deep = (fixture / "Library/Preferences/sub/../a.plist").string();
-    EXPECT_EQ(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, with(untouched)),
-              std::nullopt);
+    EXPECT_TRUE(AdminTask::trash({"/etc/hosts", (home / "file").string(), deep}, with(untouched)).arrived.empty());
     EXPECT_TRUE(untouched.lines.empty());
 }
 
@@ -210,7 +205,7 @@ TEST_F(AdminTrashTest, AFolderSwappedForALinkWhileThePromptWaitsLeadsNowhere) {
         env.admin = swapping;
         const std::string item = (folder / "sub").string();
         if (c.trash)
-            EXPECT_EQ(AdminTask::trash({item}, env), std::nullopt);
+            EXPECT_TRUE(AdminTask::trash({item}, env).arrived.empty());
         else
             AdminTask::remove({item}, env);
         EXPECT_EQ(FileIO::read(home / "Documents/sub/report.txt"), "precious");
@@ -256,8 +251,8 @@ TEST_F(AdminTrashTest, PrivilegedLinesNeverEnterAnotherFileSystem) {
         for (const Case& c : cases) (c.trash ? trashed : removed).push_back(fixture.path(c.item));
         RecordingAdmin admin;
         admin.execute = true;
-        const bool ran = AdminTask::remove(removed, with(admin));
-        const auto moved = AdminTask::trash(trashed, with(admin));
+        const bool ran = static_cast<bool>(AdminTask::remove(removed, with(admin)));
+        const auto moved = AdminTask::trash(trashed, with(admin)).arrived;
 
         bool ok = true;
         auto expect = [&](bool holds, const std::string& what) {
@@ -266,7 +261,7 @@ TEST_F(AdminTrashTest, PrivilegedLinesNeverEnterAnotherFileSystem) {
         };
         expect(ran, "the delete ran");
         expect(!fs::exists(plain), "an item without a mount is deleted");
-        expect(moved && moved->size() == 1 && moved->contains(near.string()), "only the item without a mount moved");
+        expect(moved.size() == 1 && moved.contains(near.string()), "only the item without a mount moved");
         expect(FileIO::read(documents / "report.txt") == "precious", "Documents kept its report");
         for (const Case& c : cases) {
             if (c.kept) expect(FileIO::read(fixture / c.kept) == "junk", std::string("stays whole: ") + c.kept);

@@ -226,9 +226,43 @@ TEST(Clean, WithoutAnAdministratorPromptTheSystemItemsStayAndSayWhy) {
         QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
         ASSERT_TRUE(model->result());
         EXPECT_EQ(model->result()->skipped,
-                  (std::vector<CleanSkip>{{systemCache.string(), c.why}, {preference.string(), c.why}}));
+                  (std::vector<CleanSkip>{{systemCache.string(), c.why, CleanSkip::Cause::noPrompt},
+                                          {preference.string(), c.why, CleanSkip::Cause::noPrompt}}));
         EXPECT_EQ(model->result()->moved, 0);
         EXPECT_TRUE(f.administrator.lines.empty());
+        EXPECT_TRUE(FileIO::entryExists(systemCache));
+        EXPECT_EQ(FileIO::read(preference), "p");
+    }
+}
+
+// A prompt program that cannot show its prompt asks nobody: the system
+// folders' entries stay, and their reason says that the prompt could not be
+// shown; a prompt the user dismissed keeps the words about the password.
+TEST(Clean, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    struct Case {
+        const char* lang;
+        int status;
+        const char* said;
+        const char* why;
+        CleanSkip::Cause cause;
+    } const cases[] = {
+        {"en", 127, noAuthority, "the administrator prompt could not be shown", CleanSkip::Cause::promptNotShown},
+        {"ko", 127, noAuthority, "관리자 확인 창을 띄우지 못했습니다", CleanSkip::Cause::promptNotShown},
+        {"en", 126, promptDismissed, "the administrator password was not given", CleanSkip::Cause::other},
+    };
+    for (const Case& c : cases) {
+        CleaningFixture f;
+        f.prompt = false;
+        ForcedLanguage language(c.lang);
+        unansweredPrompt(f.home, c.status, c.said);
+        const fs::path systemCache = f.home.file("Library/Caches/com.system/blob", 4096).parent_path();
+        const fs::path preference = f.home.text("Library/Preferences/com.vendor.plist", "p");
+        auto model = f.model();
+        QCoro::waitFor(model->requestTrash({item(systemCache, 4096, LeftoverKind::cache), item(preference, 512)}));
+        ASSERT_TRUE(model->result());
+        EXPECT_EQ(model->result()->skipped, (std::vector<CleanSkip>{{systemCache.string(), c.why, c.cause},
+                                                                    {preference.string(), c.why, c.cause}}))
+            << c.lang << " " << c.status;
         EXPECT_TRUE(FileIO::entryExists(systemCache));
         EXPECT_EQ(FileIO::read(preference), "p");
     }

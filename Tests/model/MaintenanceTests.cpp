@@ -73,48 +73,82 @@ TEST(Maintenance, ARunPublishesWhatFailedAndRecordsWhatSucceeded) {
     }
 }
 
-// Where the system has no prompt to ask for an administrator, the run does
-// not try those tasks, says why in their rows, shows them, and the history
-// tells it; nothing speaks of a password nobody was asked for.
-TEST(Maintenance, WhereNoAdministratorCanBeAskedForTheRunSaysSo) {
+// Where the system has no prompt to ask for an administrator, a run takes
+// only the ticked tasks that can run here, as the pane shows them: the
+// administrator's are neither tried nor told in the history, and stay ticked
+// for a system that has a prompt.
+TEST(Maintenance, WhereNoAdministratorCanBeAskedForOnlyTheTasksThatCanRunAreRun) {
     struct Case {
-        const char* lang;
+        const char* name;
         MaintenanceSet ticked;
+        MaintenanceSet ran;
         MaintenanceFailures failed;
-        std::int64_t ran;
-        std::int64_t notHere;
+        std::vector<std::string> sounds;
     };
-    const std::string en = "Not run: there is no administrator prompt on this system (/usr/bin/pkexec is missing).";
-    const std::string ko = "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음).";
     const Case cases[] = {
-        {"en", {Task::freeRAM, Task::dns, Task::periodic}, {{Task::freeRAM, en}, {Task::dns, en}, {Task::periodic, en}}, 0, 3},
-        {"ko", {Task::dns}, {{Task::dns, ko}}, 0, 1},
-        {"en",
-         {Task::mail, Task::dns},
-         {{Task::mail, "Mail is open. Quit Mail and run it again."}, {Task::dns, en}},
-         0,
-         1},
+        {"only the administrator's tasks", {Task::freeRAM, Task::dns, Task::periodic}, {}, {}, {}},
+        {"Speed Up Mail beside them while Mail is open",
+         {Task::freeRAM, Task::mail, Task::dns},
+         {Task::mail},
+         {{Task::mail, "Mail is open. Quit Mail and run it again."}},
+         {"basso"}},
     };
     for (const Case& c : cases) {
         Actions f(true, {}, false);
-        Lang::setForced(std::string(c.lang));
-        if (c.ticked.contains(Task::mail)) {
-            RunningApp mail;
-            mail.bundleID = "com.apple.mail";
-            f.apps->running.push_back(mail);
-        }
+        RunningApp mail;
+        mail.bundleID = "com.apple.mail";
+        f.apps->running.push_back(mail);
         f.model->setMaintTicked(c.ticked);
+        int busyChanges = 0;
+        QObject::connect(f.model.get(), &AppModel::maintBusyChanged, [&] { ++busyChanges; });
 
         QCoro::waitFor(f.model->runMaintenance());
 
-        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.lang;
-        EXPECT_EQ(f.model->maintRan(), c.ticked);
-        EXPECT_EQ(f.model->perfOpen(), std::optional<std::string>("maint"));
-        EXPECT_TRUE(f.programs.calls().empty());
-        ASSERT_EQ(f.model->activity().size(), 1u);
-        EXPECT_EQ(f.model->activity()[0].kind, ActivityEntry::Kind::maintenance);
-        EXPECT_EQ(f.model->activity()[0].count, c.ran);
-        EXPECT_EQ(f.model->activity()[0].notRunHere, c.notHere);
+        EXPECT_EQ(f.model->maintRan(), c.ran) << c.name;
+        EXPECT_EQ(f.model->maintFailed(), c.failed) << c.name;
+        EXPECT_EQ(busyChanges, c.ran.empty() ? 0 : 2) << c.name;
+        EXPECT_TRUE(f.programs.calls().empty()) << c.name;
+        EXPECT_TRUE(f.model->activity().empty()) << c.name;
+        EXPECT_EQ(f.model->maintTicked(), c.ticked) << c.name;
+        EXPECT_EQ(f.sounds->played, c.sounds) << c.name;
+    }
+}
+
+namespace {
+
+// How the prompt program ended, what it said, and the words that follow.
+struct PromptCase {
+    const char* lang;
+    int status;
+    const char* said;
+    const char* failure;
+};
+
+}  // namespace
+
+// The prompt program that cannot show its prompt (nothing answers it for the
+// system) makes each administrator task say so; a prompt the user dismissed
+// or was refused keeps the words about the password.
+TEST(Maintenance, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    const PromptCase cases[] = {
+        {"en", 127, noAuthority, "Not run: the administrator prompt could not be shown."},
+        {"ko", 127, noAuthority, "실행 안 됨: 관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 127, noAgent, "Not run: the administrator prompt could not be shown."},
+        {"en", 126, promptDismissed, "Not run: the administrator password was not given."},
+        {"ko", 127, "Error executing command as another user: Not authorized", "실행 안 됨: 관리자 암호를 받지 못했습니다."},
+    };
+    for (const PromptCase& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        unansweredPrompt(f.home, c.status, c.said);
+        f.model->setMaintTicked({Task::freeRAM, Task::dns});
+
+        QCoro::waitFor(f.model->runMaintenance());
+
+        EXPECT_EQ(f.model->maintFailed(), (MaintenanceFailures{{Task::freeRAM, c.failure}, {Task::dns, c.failure}}))
+            << c.lang << " " << c.said;
+        EXPECT_EQ(f.model->maintRan(), (MaintenanceSet{Task::freeRAM, Task::dns}));
+        EXPECT_TRUE(f.model->activity().empty());
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"basso"});
     }
 }
@@ -236,9 +270,29 @@ TEST(StartupSwitching, WhereNoAdministratorCanBeAskedForASystemItemSaysSo) {
         Lang::setForced(std::string(c.lang));
         f.model->setBackground(listing({c.item}));
         QCoro::waitFor(f.model->switchStartup(c.item, true));
-        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), c.failure}})) << c.lang;
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{c.item.id(), {StartupFailure::Action::toggle, c.failure}}})) << c.lang;
         EXPECT_EQ(f.model->background(), listing({c.item}));
         EXPECT_TRUE(f.programs.calls().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
+    }
+}
+
+// A system item's switch through a prompt program that could not show its
+// prompt says so; one the user dismissed keeps its words.
+TEST(StartupSwitching, APromptThatCouldNotBeShownIsToldApartFromOneDismissed) {
+    const PromptCase cases[] = {
+        {"en", 127, noAuthority, "The administrator prompt could not be shown."},
+        {"ko", 127, noAgent, "관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 126, promptDismissed, "The administrator's approval was not given, or launchctl refused the change."},
+    };
+    for (const PromptCase& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        unansweredPrompt(f.home, c.status, c.said);
+        f.model->setBackground(listing({systemDaemon}));
+        QCoro::waitFor(f.model->switchStartup(systemDaemon, true));
+        EXPECT_EQ(f.model->startupFailed(), (StartupFailures{{systemDaemon.id(), {StartupFailure::Action::toggle, c.failure}}})) << c.lang;
+        EXPECT_EQ(f.model->background(), listing({systemDaemon}));
         EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
 }
@@ -310,5 +364,44 @@ TEST(StartupRemoval, ASystemItemNeedsTheAdministrator) {
         ASSERT_EQ(f.model->activity().size(), 1u);
         EXPECT_EQ(f.model->activity()[0].count, 1);
         EXPECT_TRUE(f.sounds->played.empty());
+    }
+}
+
+// A system item's removal where nobody can be asked for an administrator
+// (no prompt program, or one that could not show its prompt) tells why on
+// the row, as its switch does, and the file stays; a prompt the user
+// dismissed says nothing.
+TEST(StartupRemoval, WhereNobodyCouldBeAskedASystemItemSaysSo) {
+    struct Case {
+        const char* lang;
+        std::optional<int> status;  // of the prompt program, when there is one
+        const char* said;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {"en", std::nullopt, "", "There is no administrator prompt on this system (/usr/bin/pkexec is missing)."},
+        {"ko", std::nullopt, "", "이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)."},
+        {"en", 127, noAuthority, "The administrator prompt could not be shown."},
+        {"ko", 127, noAgent, "관리자 확인 창을 띄우지 못했습니다."},
+        {"en", 126, promptDismissed, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Actions f(true, {}, false);
+        Lang::setForced(std::string(c.lang));
+        if (c.status) unansweredPrompt(f.home, *c.status, c.said);
+        const fs::path plist = f.home.text("Library/LaunchDaemons/com.example.daemon.plist", "<plist/>");
+        BackgroundItem daemon = systemDaemon;
+        daemon.path = plist.string();
+        f.model->setBackground(listing({daemon}));
+
+        QCoro::waitFor(f.model->removeStartup(daemon));
+
+        StartupFailures failed;
+        if (c.failure) failed[daemon.id()] = {StartupFailure::Action::remove, *c.failure};
+        EXPECT_EQ(f.model->startupFailed(), failed) << c.lang << " " << c.said;
+        EXPECT_EQ(FileIO::read(plist), "<plist/>");
+        EXPECT_EQ(f.model->background(), listing({daemon}));
+        EXPECT_TRUE(f.model->activity().empty());
+        EXPECT_EQ(f.sounds->played, std::vector<std::string>{"funk"});
     }
 }

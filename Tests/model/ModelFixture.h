@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QStringList>
@@ -90,6 +91,21 @@ public:
 // The administrator the program wires itself with, over the environment's
 // system root: it can be asked for only where the prompt program is there.
 inline void standardAdministrator(Environment& env) { env.admin = Environment::standard(env.root).admin; }
+
+// A prompt program in the fixture's system root that shows no prompt and
+// ends as pkexec does when it asks nobody: with `status`, having said `said`
+// on standard error (what it says when it reaches no authority, no agent, or
+// a user who dismisses it). With the standard administrator, every line goes
+// there.
+inline constexpr const char* noAuthority =
+    "Error getting authority: Error initializing authority: Could not connect: No such file or directory";
+inline constexpr const char* noAgent = "Error executing command as another user: No authentication agent found.";
+inline constexpr const char* promptDismissed = "Error executing command as another user: Request dismissed";
+inline void unansweredPrompt(FakeHome& root, int status, std::string_view said) {
+    const std::filesystem::path program =
+        root.text("usr/bin/pkexec", "#!/bin/sh\necho '" + std::string(said) + "' >&2\nexit " + std::to_string(status) + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
 
 struct ModelFixture {
     FakeHome home;

@@ -8,7 +8,9 @@
 
 #include "ShellFixture.h"
 #include "Waiting.h"
+#include "screens/activity/ActivityText.h"
 #include "shell/MainButton.h"
+#include "support/ScriptedRunner.h"
 
 namespace {
 
@@ -236,6 +238,40 @@ TEST(MainButton, PerformanceOffersRunOnlyForATickedTaskThatCanRunHere) {
         model.setMaintTicked(c.ticked);
         EXPECT_EQ(shown(model), std::optional<Shown>(c.expected)) << c.what;
     }
+}
+
+// Run runs what the pane shows ticked, and the history counts only that: the
+// administrator's tasks ticked by default, greyed and unticked where none can
+// be asked for, are neither tried nor told, and stay ticked for a system that
+// has a prompt.
+TEST(MainButton, RunRunsOnlyTheTasksThePaneShowsTicked) {
+    using Task = MaintenanceTask;
+    ShellFixture f;
+    ScriptedRunner programs;
+    programs.on("/usr/bin/sqlite3", "");
+    f.home.file("Library/Mail/V10/MailData/Envelope Index", 10);
+    ModelWiring w = f.wiring();
+    w.env.runnerFor = programs.maker();
+    standardAdministrator(w.env);
+    AppModel model(std::move(w));
+    ASSERT_FALSE(model.canAskAdministrator()) << "the fixture's system root holds a prompt program";
+    model.go(Place::performance);
+    model.setBackground(BackgroundScan{});
+    MaintenanceSet ticked = model.maintTicked();
+    ASSERT_EQ(ticked, (MaintenanceSet{Task::freeRAM, Task::dns, Task::periodic}));
+    ticked.insert(Task::mail);
+    model.setMaintTicked(ticked);
+
+    ASSERT_EQ(shown(model), std::optional<Shown>(titled("Run")));
+    mainButton(model)->action();
+    ASSERT_TRUE(waitForModel(model, &AppModel::maintBusyChanged,
+                             [&] { return !model.maintBusy() && !model.maintRan().empty(); }));
+
+    EXPECT_EQ(model.maintRan(), MaintenanceSet{Task::mail});
+    EXPECT_EQ(model.maintFailed(), MaintenanceFailures{});
+    ASSERT_EQ(model.activity().size(), 1u);
+    EXPECT_EQ(ActivityText::sentence(model.activity()[0]), "Ran 1 maintenance task.");
+    EXPECT_EQ(model.maintTicked(), ticked);
 }
 
 // The ring was full once the rules were read, while the threat comparison

@@ -173,14 +173,13 @@ TEST_F(AdminCommandLineTest, TrashQuotesEachPathAndTheShellMovesOnlyThose) {
         paths.push_back(system("/Library/Preferences/" + name));
     }
     ShellAdmin admin(fixture.root());
-    const auto moved = AdminTask::trash(paths, with(admin.closure()));
+    const auto moved = AdminTask::trash(paths, with(admin.closure())).arrived;
 
-    ASSERT_TRUE(moved);
-    ASSERT_EQ(moved->size(), paths.size());
+    ASSERT_EQ(moved.size(), paths.size());
     ASSERT_EQ(admin.lines.size(), 1u);
     for (const std::string& path : paths) {
         const std::string name = fs::path(path).filename().string();
-        const fs::path destination = moved->at(path);
+        const fs::path destination = moved.at(path);
         EXPECT_EQ(destination.parent_path(), home / ".Trash");
         EXPECT_TRUE(destination.filename().string().starts_with(name + " ")) << destination;
         EXPECT_EQ(FileIO::read(destination), name);
@@ -207,7 +206,7 @@ TEST_F(AdminCommandLineTest, PathsThatNameAFolderRatherThanAnEntryNeverReachALin
     admin.execute = true;
     for (const std::string& path : caches) EXPECT_FALSE(AdminTask::remove({path}, with(admin.closure()))) << path;
     for (const std::string& path : preferences)
-        EXPECT_EQ(AdminTask::trash({path}, with(admin.closure())), std::nullopt) << path;
+        EXPECT_TRUE(AdminTask::trash({path}, with(admin.closure())).arrived.empty()) << path;
     EXPECT_TRUE(admin.lines.empty());
     EXPECT_EQ(treeSnapshot(home), documents);
     EXPECT_TRUE(fs::exists(root / "Library/Caches/com.app/data"));
@@ -225,7 +224,7 @@ TEST_F(AdminCommandLineTest, ATrashThatIsALinkReceivesNothing) {
 
     RecordingAdmin admin;
     admin.execute = true;
-    EXPECT_EQ(AdminTask::trash({plist}, with(admin.closure())), std::nullopt);
+    EXPECT_TRUE(AdminTask::trash({plist}, with(admin.closure())).arrived.empty());
     EXPECT_FALSE(StartupSwitch::remove(agent, with(admin.closure())));
     EXPECT_TRUE(admin.lines.empty());
     EXPECT_EQ(FileIO::read(plist), "agent");
@@ -263,7 +262,7 @@ TEST_F(AdminCommandLineTest, ATrashSwappedWhileThePromptWaitsReceivesNothing) {
             fs::remove_all(trash);
             c.swap();
         };
-        EXPECT_EQ(AdminTask::trash({plist}, with(meddling(swapping, admin.closure()))), std::nullopt);
+        EXPECT_TRUE(AdminTask::trash({plist}, with(meddling(swapping, admin.closure()))).arrived.empty());
         EXPECT_FALSE(StartupSwitch::remove(agent, with(meddling(swapping, admin.closure()))));
         EXPECT_EQ(FileIO::read(plist), "agent");
         expectOnlyDecoysIn("/Library/LaunchDaemons");
@@ -304,7 +303,7 @@ TEST_F(AdminCommandLineTest, APrivilegedMoveNeverReplacesANameInTheTrash) {
         };
         // With the plist's own name taken too.
         plant(trash / "com.app.d.plist");
-        EXPECT_EQ(AdminTask::trash({plist}, with(meddling(planting, admin.closure()))), std::nullopt);
+        EXPECT_TRUE(AdminTask::trash({plist}, with(meddling(planting, admin.closure()))).arrived.empty());
         EXPECT_FALSE(StartupSwitch::remove(item, with(meddling(planting, admin.closure()))));
         ASSERT_GE(planted.size(), 3u);
         for (const fs::path& path : planted) {

@@ -64,6 +64,35 @@ std::optional<std::string> roomSentence(const CleanResult& result) {
     return std::nullopt;
 }
 
+// The advice under a clean that left items, fitted to why they stayed: an
+// item in use comes along once its applications quit, but one that needed
+// an administrator nobody could be asked for stays whoever quits. One clean
+// either has no prompt to ask with or tried the one it has, never both.
+std::string skippedAdvice(const std::vector<CleanSkip>& skipped) {
+    using Cause = CleanSkip::Cause;
+    const auto noPrompt = std::ranges::count(skipped, Cause::noPrompt, &CleanSkip::cause);
+    const auto notShown = std::ranges::count(skipped, Cause::promptNotShown, &CleanSkip::cause);
+    if (noPrompt + notShown == 0)
+        return T("Some items were not removed. Quit the apps that use them and try again.",
+                 "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요.");
+    const bool everyOne = noPrompt + notShown == static_cast<std::ptrdiff_t>(skipped.size());
+    if (noPrompt > 0 && everyOne)
+        return T("Some items were not removed: there is no administrator prompt on this system.",
+                 "일부 항목은 지우지 못했습니다. 이 시스템에는 관리자 확인 창이 없습니다.");
+    if (everyOne)
+        return T("Some items were not removed: the administrator prompt could not be shown.",
+                 "일부 항목은 지우지 못했습니다. 관리자 확인 창을 띄우지 못했습니다.");
+    if (noPrompt > 0)
+        return T("Some items were not removed. Quit the apps that use them and try again. Items that need an "
+                 "administrator cannot be removed here: there is no administrator prompt on this system.",
+                 "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요. 관리자 권한이 필요한 항목은 "
+                 "이 시스템에 관리자 확인 창이 없어 여기서 지울 수 없습니다.");
+    return T("Some items were not removed. Quit the apps that use them and try again. Items that need an "
+             "administrator were not removed: the administrator prompt could not be shown.",
+             "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요. 관리자 권한이 필요한 항목은 "
+             "관리자 확인 창을 띄우지 못해 지우지 못했습니다.");
+}
+
 void cleanLines(const CleanResult& result, ResultCardText& text) {
     text.fate = fate(result);
     const std::string size = fileSize(result.bytes);
@@ -84,8 +113,7 @@ void cleanLines(const CleanResult& result, ResultCardText& text) {
         text.title = Tn(result.moved, "Cleaned " + size + " in 1 item.", "Cleaned " + size + " in " + moved + " items.",
                         moved + "개 항목, " + size + "를 청소했습니다.");
     }
-    text.sentence = T("Some items were not removed. Quit the apps that use them and try again.",
-                      "일부 항목은 지우지 못했습니다. 사용 중인 앱을 종료하고 다시 시도하세요.");
+    text.sentence = skippedAdvice(result.skipped);
     for (std::size_t i = 0; i < result.skipped.size() && i < kShownSkips; ++i) {
         const std::string name = lastComponent(result.skipped[i].path);
         const std::string& reason = result.skipped[i].reason;

@@ -46,7 +46,9 @@ QVariantList placeEntries(const Place (&places)[N]) {
 QVariantMap resultRecord(const CleanResult& result) {
     QVariantList skipped;
     for (const auto& skip : result.skipped)
-        skipped.push_back(QVariantMap{{QStringLiteral("path"), q(skip.path)}, {QStringLiteral("reason"), q(skip.reason)}});
+        skipped.push_back(QVariantMap{{QStringLiteral("path"), q(skip.path)},
+                                      {QStringLiteral("reason"), q(skip.reason)},
+                                      {QStringLiteral("cause"), static_cast<int>(skip.cause)}});
     QVariantMap record{{QStringLiteral("moved"), result.moved},
                        {QStringLiteral("bytes"), double(result.bytes)},
                        {QStringLiteral("skipped"), skipped},
@@ -65,8 +67,12 @@ CleanResult cleanResult(const QVariantMap& record) {
     result.bytes = static_cast<std::int64_t>(record.value(QStringLiteral("bytes")).toDouble());
     for (const QVariant& entry : record.value(QStringLiteral("skipped")).toList()) {
         const QVariantMap skip = entry.toMap();
+        // A record made in QML may name no cause, or one this build does not know.
+        const int cause = skip.value(QStringLiteral("cause")).toInt();
+        const bool known = cause >= 0 && cause <= static_cast<int>(CleanSkip::Cause::promptNotShown);
         result.skipped.push_back({skip.value(QStringLiteral("path")).toString().toStdString(),
-                                  skip.value(QStringLiteral("reason")).toString().toStdString()});
+                                  skip.value(QStringLiteral("reason")).toString().toStdString(),
+                                  known ? static_cast<CleanSkip::Cause>(cause) : CleanSkip::Cause::other});
     }
     // QML writes an absent field as undefined or null.
     const QVariant restored = record.value(QStringLiteral("restored"));

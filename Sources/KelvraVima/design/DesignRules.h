@@ -10,8 +10,8 @@
 #include "model/CleanResult.h"
 
 // A clean result as the result card takes it: "moved", "bytes", "skipped"
-// (a list of "path" and "reason"), "restored" (only for an undo),
-// "notRestored" and "note" (only when there is one).
+// (a list of "path", "reason" and "cause", the cause's number), "restored"
+// (only for an undo), "notRestored" and "note" (only when there is one).
 QVariantMap resultRecord(const CleanResult& result);
 CleanResult cleanResult(const QVariantMap& record);
 

@@ -42,6 +42,7 @@
 #include "model/Place.h"
 #include "model/RunningApps.h"
 #include "model/RunningWork.h"
+#include "model/StartupFailure.h"
 #include "model/Watchers.h"
 #include "platform/HealthSource.h"
 #include "protection/Evaluator.h"
@@ -150,8 +151,6 @@ using TextSet = std::set<std::string>;
 using TextList = std::vector<std::string>;
 using MaintenanceSet = std::set<MaintenanceTask>;
 using MaintenanceFailures = std::map<MaintenanceTask, std::string>;
-// A startup item's id and why its last switch did not take effect.
-using StartupFailures = std::map<std::string, std::string>;
 using OptionalText = std::optional<std::string>;
 using OptionalStep = std::optional<int>;
 using OptionalRun = std::optional<SmartRun>;
@@ -416,6 +415,10 @@ public:
     // Whether `task` can run on this system: it needs no administrator, or
     // one can be asked for.
     bool canRunHere(MaintenanceTask task) const;
+    // The ticked tasks that can run here: what the pane shows ticked, what
+    // Run runs and the maintenance tile counts. The ticks themselves stay,
+    // so that they hold again where an administrator can be asked for.
+    MaintenanceSet maintRunnable() const;
 
     // An item a clean took out of a list on screen: the list (a category's id,
     // or one of the Applications place's) and its place there.

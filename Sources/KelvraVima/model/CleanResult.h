@@ -7,8 +7,13 @@
 
 // One item that a clean left in place, with the reason shown beside it.
 struct CleanSkip {
+    // What the advice under a clean goes by: the item needed an
+    // administrator and nobody could be asked, as this system has no prompt
+    // or as its prompt could not be shown; or any other reason.
+    enum class Cause { other, noPrompt, promptNotShown };
     std::string path;
     std::string reason;
+    Cause cause = Cause::other;
     bool operator==(const CleanSkip&) const = default;
 };
 

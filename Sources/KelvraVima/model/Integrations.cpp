@@ -111,6 +111,10 @@ std::string noAdministratorPrompt() {
              "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음)");
 }
 
+std::string administratorPromptNotShown() {
+    return T("the administrator prompt could not be shown", "관리자 확인 창을 띄우지 못했습니다");
+}
+
 void restartHowTo(Alerts& alerts) {
     howTo(alerts, T("Your Mac has been on for over a week", "맥이 일주일 넘게 켜져 있습니다"),
           T("Choose Restart from the Apple menu to clear memory and temporary files.",

@@ -67,6 +67,9 @@ std::string noSettingsPanes();
 // prompt to ask for one, as a clause that the sentences saying so are built
 // around.
 std::string noAdministratorPrompt();
+// Why what needs an administrator was not done where the prompt program is
+// there but could not show its prompt, as such a clause.
+std::string administratorPromptNotShown();
 
 void restartHowTo(Alerts& alerts);
 void smartDriveHowTo(Alerts& alerts);

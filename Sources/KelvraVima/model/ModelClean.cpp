@@ -39,6 +39,7 @@ struct Skip {
     std::string path;
     std::string reason;
     std::optional<Refusal> refusal;
+    CleanSkip::Cause cause = CleanSkip::Cause::other;
 };
 
 struct RefusalWords {
@@ -63,9 +64,25 @@ std::string shown(const Skip& skip) {
 }
 
 std::string passwordNotGiven() { return T("the administrator password was not given", "관리자 암호를 입력하지 않았습니다"); }
-// Where the system has no prompt, nobody is asked for a password: the
-// administrator's part of a clean is not tried.
-std::string noPromptHere() { return noAdministratorPrompt(); }
+
+// Why what only the administrator may touch stayed, with what the advice
+// under the clean goes by.
+struct Left {
+    std::string reason;
+    CleanSkip::Cause cause = CleanSkip::Cause::other;
+};
+
+// Either nobody could be asked (this system has no prompt, so the
+// administrator's part of a clean is not tried, or the prompt could not be
+// shown), or the prompt was not answered with a password, or the
+// administrator tried and `failed` says why it stayed.
+Left leftBehind(bool promptHere, const AdminAnswer& answer, bool tried, std::string failed) {
+    if (!promptHere) return {noAdministratorPrompt(), CleanSkip::Cause::noPrompt};
+    if (answer.kind == AdminAnswer::Kind::notShown)
+        return {administratorPromptNotShown(), CleanSkip::Cause::promptNotShown};
+    if (!tried) return {passwordNotGiven()};
+    return {std::move(failed)};
+}
 
 // Why a clean or undo did not begin, as the result card says it.
 std::string blockedSentence(const RecordBlock& blocked, bool undo) {
@@ -87,13 +104,14 @@ std::string blockedSentence(const RecordBlock& blocked, bool undo) {
 }
 
 // Gives every skip refused for `refusal` that is not in `done` the reason
-// `reason`, and takes the ones in `done` out.
-void settle(std::vector<Skip>& skips, Refusal refusal, const std::set<std::string>& done, const std::string& reason) {
+// it was left for, and takes the ones in `done` out.
+void settle(std::vector<Skip>& skips, Refusal refusal, const std::set<std::string>& done, const Left& left) {
     std::erase_if(skips, [&](const Skip& s) { return s.refusal == refusal && done.contains(s.path); });
     for (Skip& skip : skips) {
         if (skip.refusal != refusal) continue;
         skip.refusal.reset();
-        skip.reason = reason;
+        skip.reason = left.reason;
+        skip.cause = left.cause;
     }
 }
 
@@ -239,8 +257,8 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
             [&](const std::string& path) { return !promptHere || clean.removing(path, sizeOf(path)); });
         !paths.empty()) {
         std::set<std::string> gone;
-        const bool ran = promptHere && AdminTask::remove(paths, privileged);
-        if (ran) {
+        const AdminAnswer answer = promptHere ? AdminTask::remove(paths, privileged) : AdminAnswer(false);
+        if (answer) {
             for (const std::string& path : paths) {
                 if (FileIO::entryExists(path) || !gone.insert(path).second) continue;
                 outcome.removed.push_back({path, "", sizeOf(path)});
@@ -248,9 +266,8 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
             }
         }
         settle(skips, Refusal::needsAdministrator, gone,
-               !promptHere ? noPromptHere()
-               : !ran      ? passwordNotGiven()
-                           : T("the administrator could not delete it", "관리자 권한으로도 지우지 못했습니다"));
+               leftBehind(promptHere, answer, static_cast<bool>(answer),
+                          T("the administrator could not delete it", "관리자 권한으로도 지우지 못했습니다")));
     }
     // Entries of the system's preference and support folders, moved to the
     // Trash in one prompt; only the moves that arrived count.
@@ -261,18 +278,16 @@ CleanWork cleanWork(const TrashManager& trash, const std::string& entry, const E
                   });
         !paths.empty()) {
         std::set<std::string> arrived;
-        if (const auto moved = promptHere ? AdminTask::trash(paths, privileged) : std::nullopt) {
-            for (const auto& [original, trashed] : *moved) {
-                work.administrator.push_back({original, trashed, sizeOf(original)});
-                clean.administratorMoved(original, trashed, sizeOf(original));
-                arrived.insert(original);
-            }
+        const AdminTask::Trashed moved = promptHere ? AdminTask::trash(paths, privileged) : AdminTask::Trashed{};
+        for (const auto& [original, trashed] : moved.arrived) {
+            work.administrator.push_back({original, trashed, sizeOf(original)});
+            clean.administratorMoved(original, trashed, sizeOf(original));
+            arrived.insert(original);
         }
         settle(skips, Refusal::needsAdministratorToTrash, arrived,
-               !promptHere       ? noPromptHere()
-               : arrived.empty() ? passwordNotGiven()
-                                 : T("the administrator could not move it to the Trash",
-                                     "관리자 권한으로도 휴지통으로 옮기지 못했습니다"));
+               leftBehind(promptHere, moved.answer, !arrived.empty(),
+                          T("the administrator could not move it to the Trash",
+                            "관리자 권한으로도 휴지통으로 옮기지 못했습니다")));
     }
     clean.end(stop->stopped());
     work.entry = clean.summary();
@@ -433,7 +448,7 @@ QCoro::Task<> AppModel::trashNow(std::vector<CleanItem> items) {
         result.note = blockedSentence(*work.blocked, false);
     else if (work.keptAside)
         result.note = keptAsideNote(*work.keptAside);
-    for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip)});
+    for (const Skip& skip : skips) result.skipped.push_back({skip.path, shown(skip), skip.cause});
 
     std::set<std::string> cleaned;
     for (const TrashRecord& record : outcome.moved) cleaned.insert(record.original);

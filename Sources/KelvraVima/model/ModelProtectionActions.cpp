@@ -1,6 +1,7 @@
 // Protection and Performance actions.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,16 +47,28 @@ std::string notMovedNote(const Explanation& why) {
                  ". Finder에서 보기를 눌러 휴지통으로 끌어 놓으세요. 필요하면 Finder가 관리자 암호를 묻습니다.");
 }
 
-// What needs an administrator where the system has no prompt to ask for one.
-std::string noPromptTask() {
-    const std::string why = noAdministratorPrompt();
-    return T("Not run: " + why + ".", "실행 안 됨: " + why + ".");
-}
 // A sentence of its own: the clause starts it with a capital in English.
 std::string noPromptSwitch() {
     const std::string program(AdminPrompt::program());
     return T("There is no administrator prompt on this system (" + program + " is missing).",
              "이 시스템에는 관리자 확인 창이 없습니다(" + program + " 없음).");
+}
+
+// Of what can be switched or removed, only a user agent needs no
+// administrator.
+bool needsAdministrator(const BackgroundItem& item) {
+    return StartupSwitch::canSwitch(item) && item.scope != BackgroundItem::Scope::userAgent;
+}
+
+// The row says why its last switch or removal did not take effect, until the
+// next one.
+StartupFailures noted(StartupFailures failed, const std::string& id, StartupFailure::Action action,
+                      const std::optional<std::string>& why) {
+    if (why)
+        failed[id] = {action, *why};
+    else
+        failed.erase(id);
+    return failed;
 }
 
 constexpr const char* mailBundle = "com.apple.mail";
@@ -262,24 +275,22 @@ bool AppModel::canRunHere(MaintenanceTask task) const {
     return !MaintenanceTasks::needsAdmin(task) || canAskAdministrator();
 }
 
+MaintenanceSet AppModel::maintRunnable() const {
+    MaintenanceSet runnable;
+    std::copy_if(maintTicked_.begin(), maintTicked_.end(), std::inserter(runnable, runnable.end()),
+                 [this](MaintenanceTask task) { return canRunHere(task); });
+    return runnable;
+}
+
 QCoro::Task<> AppModel::runMaintenance() {
+    const MaintenanceSet runnable = maintRunnable();
     std::vector<MaintenanceTask> chosen;
     for (MaintenanceTask task : MaintenanceTasks::allCases)
-        if (maintTicked_.contains(task)) chosen.push_back(task);
+        if (runnable.contains(task)) chosen.push_back(task);
     if (chosen.empty() || maintBusy_) co_return;
     setMaintBusy(true);
     // The run and how each task went are told in the tasks' own pane.
     setPerfOpen(std::string("maint"));
-
-    // Without a prompt the administrator's tasks are not tried: the prompt's
-    // failure would read as a password refused that nobody was asked for.
-    MaintenanceFailures notHere;
-    std::vector<MaintenanceTask> tried = chosen;
-    if (!canAskAdministrator()) {
-        for (MaintenanceTask task : chosen)
-            if (MaintenanceTasks::needsAdmin(task)) notHere[task] = noPromptTask();
-        std::erase_if(tried, MaintenanceTasks::needsAdmin);
-    }
 
     bool mailRunning = false;
     for (const RunningApp& app : runningApps_->list()) mailRunning = mailRunning || app.bundleID == mailBundle;
@@ -287,20 +298,15 @@ QCoro::Task<> AppModel::runMaintenance() {
     Environment env = env_;
     env.admin = admin();
     QFuture<MaintenanceFailures> work =
-        runGated(workGate_, [tried, mailRunning, env] { return Maintenance::run(tried, mailRunning, env); });
-    MaintenanceFailures failed = co_await work;
+        runGated(workGate_, [chosen, mailRunning, env] { return Maintenance::run(chosen, mailRunning, env); });
+    const MaintenanceFailures failed = co_await work;
     if (!self) co_return;
-    failed.insert(notHere.begin(), notHere.end());
 
     setMaintFailed(failed);
     setMaintRan(MaintenanceSet(chosen.begin(), chosen.end()));
     setMaintBusy(false);
     const auto succeeded = static_cast<std::int64_t>(chosen.size() - failed.size());
-    if (succeeded > 0 || !notHere.empty()) {
-        ActivityEntry entry({}, ActivityEntry::Kind::maintenance, succeeded, 0);
-        if (!notHere.empty()) entry.notRunHere = static_cast<std::int64_t>(notHere.size());
-        recordEntry(entry);
-    }
+    if (succeeded > 0) recordActivity(ActivityEntry::Kind::maintenance, succeeded, 0);
     sounds_.play(failed.empty() ? Sound::purr : Sound::basso);
 }
 
@@ -308,10 +314,8 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    // Of what can be switched, only a user agent needs no administrator.
-    const bool asks = StartupSwitch::canSwitch(item) && item.scope != BackgroundItem::Scope::userAgent;
     std::optional<std::string> failure;
-    if (asks && !canAskAdministrator()) {
+    if (needsAdministrator(item) && !canAskAdministrator()) {
         failure = noPromptSwitch();
     } else {
         QFuture<std::optional<std::string>> work =
@@ -319,13 +323,7 @@ QCoro::Task<> AppModel::switchStartup(BackgroundItem item, bool on) {
         failure = co_await work;
         if (!self) co_return;
     }
-    // The row says why a switch did not take effect, until the next one.
-    StartupFailures failed = startupFailed_;
-    if (failure)
-        failed[item.id()] = *failure;
-    else
-        failed.erase(item.id());
-    setStartupFailed(failed);
+    setStartupFailed(noted(startupFailed_, item.id(), StartupFailure::Action::toggle, failure));
     if (failure) {
         sounds_.play(Sound::funk);
         co_return;
@@ -343,19 +341,30 @@ QCoro::Task<> AppModel::removeStartup(BackgroundItem item) {
     QPointer<AppModel> self = this;
     Environment env = env_;
     env.admin = admin();
-    // A user agent's property list is the user's own file: it goes through
-    // the guard and becomes the last batch, like every other removal, on the
-    // one thread that writes the undo record. The others are the
-    // administrator's move, which the guard would refuse.
-    QFuture<std::pair<bool, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
-        const bool removed = StartupSwitch::remove(item, env, [&mover](const std::string& path) {
-            return !mover.trash({CleanItem::file(path)}).moved.empty();
+    // Where nobody can be asked the row says so, as the switch's does; a
+    // prompt that was refused says nothing.
+    std::optional<std::string> failure;
+    AdminAnswer removed;
+    if (needsAdministrator(item) && !canAskAdministrator()) {
+        failure = noPromptSwitch();
+    } else {
+        // A user agent's property list is the user's own file: it goes
+        // through the guard and becomes the last batch, like every other
+        // removal, on the one thread that writes the undo record. The others
+        // are the administrator's move, which the guard would refuse.
+        QFuture<std::pair<AdminAnswer, bool>> work = QtConcurrent::run(&trashThread(), [item, env, mover = trash_] {
+            const AdminAnswer answer = StartupSwitch::remove(item, env, [&mover](const std::string& path) {
+                return !mover.trash({CleanItem::file(path)}).moved.empty();
+            });
+            return std::pair{answer, mover.lastBatch().has_value()};
         });
-        return std::pair{removed, mover.lastBatch().has_value()};
-    });
-    const auto [removed, undoable] = co_await work;
-    if (!self) co_return;
-    setCanUndo(undoable);
+        const auto [answer, undoable] = co_await work;
+        if (!self) co_return;
+        setCanUndo(undoable);
+        removed = answer;
+        if (answer.kind == AdminAnswer::Kind::notShown) failure = StartupSwitch::promptNotShown();
+    }
+    setStartupFailed(noted(startupFailed_, item.id(), StartupFailure::Action::remove, failure));
     if (!removed) {
         sounds_.play(Sound::funk);
         co_return;

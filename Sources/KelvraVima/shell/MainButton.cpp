@@ -108,10 +108,9 @@ std::optional<MainButton> checkup(AppModel& model) {
 std::optional<MainButton> performance(AppModel& model) {
     if (model.startupScanning()) return stopButton(model, std::nullopt, true);
     if (model.maintBusy()) return MainButton{T("Running", "실행 중"), std::nullopt, false, false, [] {}, {}};
-    // Run only where a task it would run is ticked and can run here: one
-    // greyed for want of an administrator prompt shows unticked.
-    const bool runnable = std::ranges::any_of(model.maintTicked(), [&](MaintenanceTask t) { return model.canRunHere(t); });
-    if (model.background() && runnable)
+    // Run only where a task it would run shows ticked: one greyed for want
+    // of an administrator prompt shows unticked.
+    if (model.background() && !model.maintRunnable().empty())
         return button(T("Run", "실행"), on(model, [](AppModel& m) { (void)m.runMaintenance(); }));
     return scanButton(model, [](AppModel& m) { (void)m.scanStartup(); });
 }

@@ -106,7 +106,7 @@ namespace {
 struct StandardAdmin {
     std::shared_ptr<const CommandRunner> runner;
     fs::path root;
-    bool operator()(const std::string& commandLine) const {
+    AdminAnswer operator()(const std::string& commandLine) const {
         return AdminPrompt::run(*runner, root, commandLine, standardPrompt());
     }
 };
@@ -140,7 +140,7 @@ std::string removeLine(const std::string& path, const fs::path& folder) {
 
 }  // namespace
 
-bool remove(const std::vector<std::string>& paths, const Environment& env) {
+AdminAnswer remove(const std::vector<std::string>& paths, const Environment& env) {
     const AdminRunner& run = env.admin;
     const std::vector<std::string> kept = qualifying(paths, SystemFolders::adminRoots, env.root);
     if (kept.empty()) return false;
@@ -199,17 +199,15 @@ TrashMove trashMove(const std::string& path, const fs::path& home, const fs::pat
     return {line, (trash / fresh).string()};
 }
 
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
-                                                        const Environment& env) {
+Trashed trash(const std::vector<std::string>& paths, const Environment& env) {
     const fs::path& home = env.home;
     const AdminRunner& run = env.admin;
     std::vector<std::string> kept = qualifying(paths, trashRoots, env.root);
     // A path given twice is one item: a second move would only fail.
     for (auto it = kept.begin(); it != kept.end();)
         it = std::find(kept.begin(), it, *it) != it ? kept.erase(it) : it + 1;
-    if (kept.empty()) return std::nullopt;
     // No prompt for a Trash that is already not the user's folder.
-    if (Trash::obstructed(home)) return std::nullopt;
+    if (kept.empty() || Trash::obstructed(home)) return {};
 
     std::map<std::string, std::string> destinations;
     std::string line;
@@ -230,15 +228,16 @@ std::optional<std::map<std::string, std::string>> trash(const std::vector<std::s
     // last one; what left its place and arrived in the Trash is the answer for
     // each (a name the user took meanwhile stands there too, but the item
     // stayed where it was).
-    run(line);
+    Trashed done;
+    done.answer = run(line);
     for (auto it = destinations.begin(); it != destinations.end();) {
         if (!FileIO::entryExists(it->first) && FileIO::entryExists(it->second))
             ++it;
         else
             it = destinations.erase(it);
     }
-    if (destinations.empty()) return std::nullopt;
-    return destinations;
+    done.arrived = std::move(destinations);
+    return done;
 }
 
 }  // namespace AdminTask

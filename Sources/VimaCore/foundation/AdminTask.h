@@ -4,17 +4,18 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/AdminPrompt.h"
+
 class CommandRunner;
 struct Environment;
 
-// Runs one shell command line with administrator rights; true when it ran and
-// ended without error.
-using AdminRunner = std::function<bool(const std::string& commandLine)>;
+// Runs one shell command line with administrator rights and tells how it
+// went; done when it ran and ended without error.
+using AdminRunner = std::function<AdminAnswer(const std::string& commandLine)>;
 
 namespace AdminTask {
 // Where direct entries may only be moved to the Trash by an administrator.
@@ -40,11 +41,12 @@ bool canAsk(const AdminRunner& admin);
 
 // Deletes entries of the admin roots (under the environment's root) in one
 // privileged command line through the environment's administrator closure;
-// false without a prompt when no given path qualifies, else whether the line
-// ran. Each item is deleted only from inside its folder as the engine found
-// it physically, never beyond its own file system, and not at all when a
-// file system is mounted in it: what is gone afterwards is what was deleted.
-bool remove(const std::vector<std::string>& paths, const Environment& env);
+// not done, without a prompt, when no given path qualifies, else how the
+// line went. Each item is deleted only from inside its folder as the engine
+// found it physically, never beyond its own file system, and not at all
+// when a file system is mounted in it: what is gone afterwards is what was
+// deleted.
+AdminAnswer remove(const std::vector<std::string>& paths, const Environment& env);
 
 // True when `path` is absolute and each of its components is a name (none
 // empty, "." or ".."; so no trailing slash either): only such a path may be
@@ -68,11 +70,18 @@ TrashMove trashMove(const std::string& path, const std::filesystem::path& home);
 // `folder` (else it moves nothing).
 TrashMove trashMove(const std::string& path, const std::filesystem::path& home, const std::filesystem::path& folder);
 
+// What one privileged move of items into the Trash did.
+struct Trashed {
+    // Each given path whose move arrived, and where it went.
+    std::map<std::string, std::string> arrived;
+    // How the prompt's line went; not done, without a prompt, when no given
+    // path qualified or the Trash is not the user's own folder. Done or not,
+    // `arrived` tells what moved.
+    AdminAnswer answer;
+};
+
 // Moves direct entries of the trash roots (under the environment's root) into
 // <home>/.Trash of the environment, each as trashMove does, in one privileged
-// command line through the environment's administrator closure; the map from
-// each given path to where it went, holding only the moves that arrived, or
-// nothing when none did.
-std::optional<std::map<std::string, std::string>> trash(const std::vector<std::string>& paths,
-                                                        const Environment& env);
+// command line through the environment's administrator closure.
+Trashed trash(const std::vector<std::string>& paths, const Environment& env);
 }  // namespace AdminTask

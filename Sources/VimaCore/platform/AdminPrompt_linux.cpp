@@ -10,6 +10,17 @@ namespace {
 // The polkit prompt shows its own text, so the prompt given is not used.
 constexpr std::string_view promptProgram = "/usr/bin/pkexec";
 
+// pkexec ends with 126 when the user dismissed its prompt, and with 127 both
+// when the administrator was refused and when it could not ask at all; only
+// what it said tells these apart.
+constexpr int notAuthorized = 127;
+constexpr std::string_view askedNobody[] = {
+    // No polkit authority on the system bus, or no bus.
+    "Error getting authority",
+    // No agent in this session to show the prompt.
+    "No authentication agent found",
+};
+
 // A path as the mount table writes it: space, tab, line feed and backslash
 // as octal escapes.
 std::string mountTableForm(const std::string& path) {
@@ -36,10 +47,16 @@ bool available(const std::filesystem::path& root) {
     return ::access(SystemPaths::under(root, promptProgram).c_str(), X_OK) == 0;
 }
 
-bool run(const CommandRunner& runner, const std::filesystem::path& root, const std::string& commandLine,
-         const std::string& /*prompt*/) {
-    if (!available(root)) return false;
-    return runner.run(SystemPaths::under(root, promptProgram).string(), {"/bin/sh", "-c", commandLine}).status == 0;
+AdminAnswer run(const CommandRunner& runner, const std::filesystem::path& root, const std::string& commandLine,
+                const std::string& /*prompt*/) {
+    if (!available(root)) return AdminAnswer::Kind::notShown;
+    const ShellResult r =
+        runner.run(SystemPaths::under(root, promptProgram).string(), {"/bin/sh", "-c", commandLine});
+    if (r.status == 0) return AdminAnswer::Kind::done;
+    if (r.status == notAuthorized)
+        for (std::string_view said : askedNobody)
+            if (r.stderrText.find(said) != std::string::npos) return AdminAnswer::Kind::notShown;
+    return AdminAnswer::Kind::notDone;
 }
 
 std::string nothingMountedTest(const std::filesystem::path& path) {

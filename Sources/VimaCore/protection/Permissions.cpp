@@ -387,7 +387,7 @@ bool revoke(const std::string& service, const std::string& client, const Environ
     if (!knownService(service) || client.starts_with('/') || !plainClient(client)) return false;
     const std::string tool = service.starts_with(servicePrefix) ? service.substr(servicePrefix.size()) : service;
     if (env.runner(resetTimeout)->run(resetTool, {"reset", tool, client}).status == 0) return true;
-    return env.admin(std::string(resetTool) + " reset " + shellQuote(tool) + " " + shellQuote(client));
+    return static_cast<bool>(env.admin(std::string(resetTool) + " reset " + shellQuote(tool) + " " + shellQuote(client)));
 }
 
 std::string settingsURL(const Service& service) { return std::string(settingsPrefix) + service.pane; }

@@ -96,6 +96,9 @@ std::string noIndexText() {
 std::string notRunText() {
     return T("Not run: the administrator password was not given.", "실행 안 됨: 관리자 암호를 받지 못했습니다.");
 }
+std::string notAskedText() {
+    return T("Not run: the administrator prompt could not be shown.", "실행 안 됨: 관리자 확인 창을 띄우지 못했습니다.");
+}
 std::string commandFailedText() {
     return T("Failed: the command ended with an error.", "실패: 명령이 오류로 끝났습니다.");
 }
@@ -230,13 +233,14 @@ std::map<MaintenanceTask, std::string> run(const std::vector<MaintenanceTask>& t
         line += "; { " + MaintenanceTasks::command(adminTasks[i], user, uid) + "; } && " + marks.leave(i);
     line += "; " + marks.close();
 
-    const bool ran = admin(line);
+    const AdminAnswer answer = admin(line);
     if (marks.found()) {
         for (std::size_t i = 0; i < adminTasks.size(); ++i) {
             if (!marks.left(i)) failures[adminTasks[i]] = commandFailedText();
         }
-    } else if (!ran) {
-        for (MaintenanceTask task : adminTasks) failures[task] = notRunText();
+    } else if (!answer) {
+        const std::string why = answer.kind == AdminAnswer::Kind::notShown ? notAskedText() : notRunText();
+        for (MaintenanceTask task : adminTasks) failures[task] = why;
     }
     return failures;
 }

@@ -78,12 +78,18 @@ std::optional<std::string> trySet(const BackgroundItem& item, bool on, const Env
         const std::string status = std::to_string(r.status);
         return T("launchctl ended with status " + status + ".", "launchctl이 상태 " + status + "로 끝났습니다.");
     }
-    if (admin(line)) return std::nullopt;
+    const AdminAnswer answer = admin(line);
+    if (answer) return std::nullopt;
+    if (answer.kind == AdminAnswer::Kind::notShown) return promptNotShown();
     return T("The administrator's approval was not given, or launchctl refused the change.",
              "관리자 승인을 받지 못했거나 launchctl이 변경을 거부했습니다.");
 }
 
-bool remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash) {
+std::string promptNotShown() {
+    return T("The administrator prompt could not be shown.", "관리자 확인 창을 띄우지 못했습니다.");
+}
+
+AdminAnswer remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash) {
     const fs::path& home = env.home;
     const AdminRunner& admin = env.admin;
     if (!canSwitch(item)) return false;

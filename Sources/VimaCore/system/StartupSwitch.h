@@ -41,7 +41,12 @@ using UserTrash = std::function<bool(const std::string& path)>;
 
 // The property list goes to the environment's home folder's Trash: a user
 // agent's through `trash` (straight into the Trash when not given), the
-// others' through the administrator closure.
-bool remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash = {});
+// others' through the administrator closure. Done when it went; not shown
+// when the administrator's prompt could not be shown.
+AdminAnswer remove(const BackgroundItem& item, const Environment& env, const UserTrash& trash = {});
+
+// Why a switch or removal did not take effect when the administrator's
+// prompt could not be shown, as a sentence for the user.
+std::string promptNotShown();
 
 }  // namespace StartupSwitch

@@ -8,6 +8,7 @@
 #include <QQuickView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "ModelFixture.h"
 #include "Scene.h"
@@ -281,6 +282,41 @@ TEST_F(Page, AResultArrivingFarDownTheListIsScrolledIntoView) {
     const QPointF at = outcome->mapToScene(QPointF(0, 0));
     EXPECT_GE(at.y(), top.y());
     EXPECT_LE(at.y() + outcome->height(), top.y() + cards->height());
+}
+
+// Finds the shown text that reads `text`, word joiners aside.
+QQuickItem* findText(QQuickItem* root, const QString& text) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->isVisible() && child->property("text").toString().remove(QChar(0x2060)) == text) return child;
+        if (QQuickItem* found = findText(child, text)) return found;
+    }
+    return nullptr;
+}
+
+// A clean whose only items left behind needed an administrator this system
+// has no prompt for says so under its outcome, rather than to quit the apps
+// that use them.
+TEST_F(Page, ACleanThatLeftOnlySystemItemsWithoutAPromptSaysWhy) {
+    ModelWiring w = f.wiring();
+    w.env = f.home.environment("Users/me");
+    standardAdministrator(w.env);
+    model = std::make_unique<AppModel>(std::move(w));
+    f.home.folder("Users/me/.Trash");
+    CleanItem systemCache = viewItem(f.home.file("Library/Caches/com.system/blob", 4096).parent_path().string(), 4096);
+    systemCache.kind = LeftoverKind::cache;
+    model->setCategories({viewCategory("caches", {systemCache})});
+    model->setReviewing(true);
+    show(false);
+
+    QCoro::waitFor(model->requestTrash({systemCache}));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(model->result());
+    ASSERT_EQ(model->result()->skipped.size(), 1u);
+    EXPECT_NE(findText(page, "Some items were not removed: there is no administrator prompt on this system."), nullptr);
+    EXPECT_EQ(findText(page, "Some items were not removed. Quit the apps that use them and try again."), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(systemCache.path));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ActionsFixture.h"
 #include "Scene.h"
 #include "StartupFixtures.h"
+#include "base/FileIO.h"
 #include "screens/RevealCases.h"
 
 using Scope = BackgroundItem::Scope;
@@ -266,20 +267,57 @@ TEST(PerformanceView, ARefusedSwitchSaysOnItsRowWhatFailedAndWhy) {
     EXPECT_FALSE(v.find("failure", v.find(rowName))->isVisible());
 }
 
-// Run pressed on the overview where this system has no administrator prompt:
-// the tasks' pane opens and each task says it could not run here and why,
-// as does the line under them; no password is spoken of.
-TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
+// Remove on a system item where no administrator can be asked for: the row
+// says so, as its switch would, and the property list stays.
+TEST(PerformanceView, RemoveWhereNoAdministratorCanBeAskedForSaysSoOnItsRow) {
+    struct Case {
+        const char* lang;
+        const char* failure;
+    } const cases[] = {
+        {"en", "Could not remove it: There is no administrator prompt on this system (/usr/bin/pkexec is missing)."},
+        {"ko", "제거하지 못했습니다: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음)."},
+    };
+    for (const Case& c : cases) {
+        View v(false);
+        Lang::setForced(std::string(c.lang));
+        const std::filesystem::path plist = v.home.text("Library/LaunchAgents/com.example.agent.plist", "<plist/>");
+        BackgroundItem agent = startupItem(Scope::systemAgent, "com.example.agent", "/usr/libexec/agent");
+        agent.path = plist.string();
+        v.model->setBackground(scanOf({agent}));
+        v.model->setPerfOpen("items");
+        v.model->setOpenFindings({"scope-systemAgent"});
+        v.show();
+        const QString rowName = "item-" + QString::fromStdString(agent.id());
+        QQuickItem* remove = v.find("remove", v.find(rowName));
+        ASSERT_NE(remove, nullptr) << c.lang;
+        QMetaObject::invokeMethod(remove, "clicked");
+        const QDeadlineTimer deadline(30000);
+        while (v.sounds->played.empty() && !deadline.hasExpired()) v.settle();
+        v.settle();
+
+        QQuickItem* failure = v.find("failure", v.find(rowName));
+        ASSERT_NE(failure, nullptr) << c.lang;
+        EXPECT_TRUE(failure->isVisible()) << c.lang;
+        EXPECT_EQ(failure->property("text").toString().remove(QChar(0x2060)).toStdString(), c.failure);
+        EXPECT_EQ(FileIO::read(plist), "<plist/>");
+        EXPECT_EQ(v.model->background(), scanOf({agent}));
+    }
+}
+
+// Run pressed where this system has no administrator prompt: the tasks'
+// pane opens and tells how the tasks that ran went; the administrator's,
+// greyed and unticked, did not run and keep their own detail, and the line
+// under them says why they cannot run here. No password is spoken of.
+TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForRunsOnlyWhatShowsTicked) {
     struct Case {
         const char* lang;
         const char* tag;
-        const char* detail;
         const char* note;
     } const cases[] = {
-        {"en", "Not done", "Not run: there is no administrator prompt on this system (/usr/bin/pkexec is missing).",
+        {"en", "Not done",
          "Tasks marked Administrator cannot run here: there is no administrator prompt on this system "
          "(/usr/bin/pkexec is missing)."},
-        {"ko", "안 됨", "실행 안 됨: 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec 없음).",
+        {"ko", "안 됨",
          "관리자 표시가 있는 작업은 여기서 실행할 수 없습니다. 이 시스템에는 관리자 확인 창이 없습니다(/usr/bin/pkexec "
          "없음)."},
     };
@@ -287,6 +325,8 @@ TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
         View v(false);
         Lang::setForced(std::string(c.lang));
         v.model->setBackground(scanOf({}));
+        v.model->setMaintTicked({MaintenanceTask::freeRAM, MaintenanceTask::dns, MaintenanceTask::periodic,
+                                 MaintenanceTask::mail});
         v.show();
         ASSERT_TRUE(v.shown("overview")) << c.lang;
 
@@ -294,13 +334,16 @@ TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForShowsEachTaskAndWhy) {
         v.settle();
 
         ASSERT_TRUE(v.shown("maintenance")) << c.lang;
-        for (const char* task : {"freeRAM", "dns", "periodic"}) {
-            QQuickItem* row = v.find(QStringLiteral("task-") + QString::fromUtf8(task));
-            ASSERT_NE(row, nullptr) << task;
-            EXPECT_EQ(v.find("runTag", row)->property("text").toString().toStdString(), c.tag) << task;
-            EXPECT_EQ(v.find("detail", row)->property("text").toString().remove(QChar(0x2060)).toStdString(), c.detail);
+        for (const MaintenanceTask task : {MaintenanceTask::freeRAM, MaintenanceTask::dns, MaintenanceTask::periodic}) {
+            const QString key = QString::fromStdString(std::string(name(task)));
+            QQuickItem* row = v.find("task-" + key);
+            ASSERT_NE(row, nullptr) << name(task);
+            EXPECT_FALSE(v.find("runTag", row)->isVisible()) << name(task);
+            EXPECT_FALSE(v.find("tick-" + key, row)->property("checked").toBool()) << name(task);
+            EXPECT_EQ(v.find("detail", row)->property("text").toString().remove(QChar(0x2060)).toStdString(),
+                      MaintenanceTasks::detail(task));
         }
-        EXPECT_FALSE(v.find("runTag", v.find("task-mail"))->isVisible());
+        EXPECT_EQ(v.find("runTag", v.find("task-mail"))->property("text").toString().toStdString(), c.tag);
         EXPECT_EQ(v.find("maintNote")->property("text").toString().remove(QChar(0x2060)).toStdString(), c.note);
     }
 }

@@ -1,7 +1,5 @@
 #include "screens/performance/PerformancePresenter.h"
 
-#include <algorithm>
-
 #include "foundation/Localization.h"
 #include "model/AppModel.h"
 #include "screens/performance/PerformanceText.h"
@@ -134,8 +132,7 @@ QStringList PerformancePresenter::openKeys() const {
 void PerformancePresenter::rebuildTiles() {
     std::vector<QVariantMap> rows;
     if (model_ && model_->background()) {
-        const auto ticked = static_cast<std::size_t>(
-            std::ranges::count_if(model_->maintTicked(), [this](MaintenanceTask task) { return canRun(task); }));
+        const std::size_t ticked = model_->maintRunnable().size();
         for (const PerformanceText::Tile& tile : PerformanceText::tiles(ticked, *model_->background()))
             rows.push_back({{"key", q(tile.key)}, {"icon", q(tile.icon)}, {"title", q(tile.title)}, {"line", q(tile.line)}});
     }
@@ -199,7 +196,7 @@ void PerformancePresenter::rebuildList() {
                     {"canReveal", offered.reveal},
                     {"programLine", q(item.program.value_or(item.path))},
                     {"switchLabel", q(PerformanceText::switchLabel(item.label))},
-                    {"failure", q(PerformanceText::switchFailure(item, model_->startupFailed()))},
+                    {"failure", q(PerformanceText::rowFailure(item, model_->startupFailed()))},
                 });
                 items_[item.id()] = item;
             }

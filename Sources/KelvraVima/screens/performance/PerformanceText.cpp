@@ -196,10 +196,12 @@ Actions actions(const BackgroundItem& item) {
 
 bool shownOn(const BackgroundItem& item) { return item.enabled.value_or(true); }
 
-std::string switchFailure(const BackgroundItem& item, const std::map<std::string, std::string>& failures) {
+std::string rowFailure(const BackgroundItem& item, const StartupFailures& failures) {
     const auto found = failures.find(item.id());
     if (found == failures.end()) return {};
-    const std::string& why = found->second;
+    const std::string& why = found->second.why;
+    if (found->second.action == StartupFailure::Action::remove)
+        return T("Could not remove it: " + why, "제거하지 못했습니다: " + why);
     // The switch shows the state before the try: it was meant to turn over.
     return shownOn(item) ? T("Could not turn it off: " + why, "끄지 못했습니다: " + why)
                          : T("Could not turn it on: " + why, "켜지 못했습니다: " + why);

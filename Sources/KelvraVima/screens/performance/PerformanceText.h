@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/StartupFailure.h"
 #include "system/BackgroundItem.h"
 #include "system/Maintenance.h"
 
@@ -66,9 +67,9 @@ std::optional<Tag> startTag(const BackgroundItem& item);
 std::string otherPlacesReason(KnockKnock::State state);
 std::string unreadableLine(std::size_t count);
 std::string switchLabel(const std::string& label);
-// Why the item's last switch did not take effect, from `failures` (item id
-// to reason); empty when it did or was never tried.
-std::string switchFailure(const BackgroundItem& item, const std::map<std::string, std::string>& failures);
+// Why the item's last switch or removal did not take effect, from
+// `failures`; empty when it did or was never tried.
+std::string rowFailure(const BackgroundItem& item, const StartupFailures& failures);
 
 // The buttons of one item row.
 struct Actions {

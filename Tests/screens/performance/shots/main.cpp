@@ -13,7 +13,6 @@
 #include <QQuickView>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <qcoro/qcorotask.h>
 
 #include "ModelFixture.h"
 #include "ModelShot.h"
@@ -136,12 +135,12 @@ const std::map<std::string, std::function<void(AppModel&)>> kStates = {
          m.setMaintFailed({{MaintenanceTask::mail, T("Mail is open. Quit Mail and run it again.",
                                                      "Mail이 열려 있습니다. Mail을 종료하고 다시 실행하세요.")}});
      }},
-    // Run pressed on the overview where this system has no administrator
-    // prompt.
+    // The tasks where this system has no administrator prompt: the
+    // administrator's greyed and unticked, so the round button offers Scan.
     {"maint-noprompt",
      [](AppModel& m) {
          m.setBackground(listing(everyKind()));
-         QCoro::waitFor(m.runMaintenance());
+         m.setPerfOpen("maint");
      }},
     {"items-empty",
      [](AppModel& m) {
