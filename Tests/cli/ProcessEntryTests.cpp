@@ -123,9 +123,12 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
     ProcessEntry::setWindowed(&windowedStandIn);
     const FakeDisplay x(FakeDisplay::Kind::x), wayland(FakeDisplay::Kind::wayland);
     const FakeDisplay gone(FakeDisplay::Kind::xHangsUp), stale(FakeDisplay::Kind::waylandStale);
+    // A live X server that dropped this start's first connection, as one
+    // with many clients coming and going may.
+    const FakeDisplay busy(FakeDisplay::Kind::xDropsOne);
     const std::vector<std::string> line = {"kelvra-vima", "--uninstall", "/Applications/Editor.app", "-style", "x"};
     for (const auto& display : {session({{"DISPLAY", x.name()}}), session({{"WAYLAND_DISPLAY", wayland.name()}}),
-                                session({{"QT_QPA_PLATFORM", "offscreen"}})}) {
+                                session({{"QT_QPA_PLATFORM", "offscreen"}}), session({{"DISPLAY", busy.name()}})}) {
         handedOver.clear();
         EXPECT_EQ(ProcessEntry::run(line, display), 7);
         EXPECT_EQ(handedOver, line);

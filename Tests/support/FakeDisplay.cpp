@@ -63,6 +63,7 @@ std::vector<std::uint8_t> welcome() {
 
 struct FakeDisplay::Impl {
     Kind kind;
+    int dropped = 0;
     std::unique_ptr<ScratchFolder> folder;
     std::string name;
     int listening = -1;
@@ -76,17 +77,20 @@ struct FakeDisplay::Impl {
 
     void serve() {
         const std::vector<std::uint8_t> greeting = welcome();
+        int accepted = 0;
         while (true) {
             pollfd waiting[2] = {{listening, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(waiting, 2, -1) < 0 || waiting[1].revents != 0) return;
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            const bool drops = kind == Kind::xDropsOne && accepted++ == dropped;
             // Like a real server, it answers only once the client has said
             // who it is; then it waits until the client has gone, so that
             // the client never meets a connection reset.
             // A mute one hears the client out and answers nothing, until it
             // has gone or the display ends.
-            const bool greets = (kind == Kind::x || kind == Kind::xHeld) && setupRead(client) && allowed();
+            const bool greets = (kind == Kind::x || kind == Kind::xHeld || (kind == Kind::xDropsOne && !drops)) &&
+                                setupRead(client) && allowed();
             const bool greeted =
                 greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
             if (greeted || kind == Kind::xMute) {
@@ -140,8 +144,9 @@ struct FakeDisplay::Impl {
     }
 };
 
-FakeDisplay::FakeDisplay(Kind kind) : impl_(std::make_unique<Impl>()) {
+FakeDisplay::FakeDisplay(Kind kind, int dropped) : impl_(std::make_unique<Impl>()) {
     impl_->kind = kind;
+    impl_->dropped = dropped;
     const bool wayland = kind == Kind::wayland || kind == Kind::waylandStale;
     if (wayland) {
         impl_->folder = std::make_unique<ScratchFolder>("display");

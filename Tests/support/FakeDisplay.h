@@ -14,6 +14,10 @@ public:
         // An X display whose other end is gone: each connection is taken and
         // dropped at once, as a display forwarded over SSH does then.
         xHangsUp,
+        // An X server that drops one connection at once and greets every
+        // other, as a server with many clients coming and going may drop
+        // one of them.
+        xDropsOne,
         // An X display at which nothing listens.
         xSilent,
         // An X display that takes each connection and never says a word, as
@@ -28,7 +32,8 @@ public:
         waylandStale,
     };
 
-    explicit FakeDisplay(Kind kind);
+    // For xDropsOne, `dropped` numbers the connection it drops, from 0.
+    explicit FakeDisplay(Kind kind, int dropped = 0);
     ~FakeDisplay();
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;
