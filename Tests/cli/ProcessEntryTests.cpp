@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/RunFolder.h"
+#include "base/StopFlag.h"
 #include "cli/ProgramRun.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/ServiceClient.h"
@@ -119,6 +121,30 @@ ProcessEntry::Variables session(std::map<std::string, std::string, std::less<>> 
     };
 }
 
+// The window program beside the real kelvra-vima, when it was built.
+bool windowProgramBuilt() {
+    return std::filesystem::exists(std::filesystem::path(VIMA_CLI_PROGRAM).parent_path() / "kelvra-vima-window");
+}
+
+// What the real window program needs to open its window on `display` for
+// the fixture home and no one else: per-user folders in the home, a runtime
+// folder of its own (where the one window of the user is found), no service.
+std::map<std::string, std::string> windowSession(FakeHome& home, const std::string& display) {
+    const std::filesystem::path runtime = home.folder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The X and D-Bus client libraries keep allocations to the end of the
+    // process; those are not ours to find.
+    return {{"DISPLAY", display},
+            {"XDG_RUNTIME_DIR", runtime.string()},
+            {"XDG_CONFIG_HOME", home.folder("config").string()},
+            {"XDG_DATA_HOME", home.folder("data").string()},
+            {"XDG_CACHE_HOME", home.folder("cache").string()},
+            {"KELVRA_VIMA_SERVICE_BASE", "http://127.0.0.1:9"},
+            {"KELVRA_VIMA_REDUCE_MOTION", "1"},
+            {"ASAN_OPTIONS", (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0"}};
+}
+
 TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithADisplay) {
     ProcessEntry::setWindowed(&windowedStandIn);
     const FakeDisplay x(FakeDisplay::Kind::x), wayland(FakeDisplay::Kind::wayland);
@@ -133,8 +159,12 @@ TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithA
         EXPECT_EQ(ProcessEntry::run(line, display), 7);
         EXPECT_EQ(handedOver, line);
     }
+    // A note that a display was found, inherited from another session, is
+    // not believed.
+    const auto foundElsewhere = session({{"DISPLAY", gone.name()}, {"KELVRA_VIMA_DISPLAY_FOUND", "DISPLAY=:5\n"}});
     for (const auto& none : {session({}), session({{"DISPLAY", ""}}), session({{"QT_QPA_PLATFORM", "xcb"}}),
-                             session({{"DISPLAY", gone.name()}}), session({{"WAYLAND_DISPLAY", stale.name()}})}) {
+                             session({{"DISPLAY", gone.name()}}), session({{"WAYLAND_DISPLAY", stale.name()}}),
+                             foundElsewhere}) {
         handedOver.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(ProcessEntry::run(line, none), 1);
@@ -168,6 +198,34 @@ TEST(ProcessEntry, AnXServerThatGreetsLateStillGetsTheWindow) {
     EXPECT_EQ(status.get(), 7);
     EXPECT_EQ(handedOver, line);
     ProcessEntry::setWindowed(nullptr);
+}
+
+// Starts the real program for the window on `display`, and ends it once
+// the window toolkit has connected and sent its first request there, which
+// this display never answers, or when it ends by itself first. Whether the
+// toolkit got so far, and the run.
+std::pair<bool, ProgramRun> startUntilTheToolkitAsks(FakeHome& home, const FakeDisplay& display) {
+    const auto stop = std::make_shared<StopFlag>();
+    auto run = std::async(std::launch::async, [&] {
+        return ProgramRun::of(home.root(), {}, windowSession(home, display.name()), 300, {}, {}, stop);
+    });
+    bool asked = false;
+    while (!(asked = display.waitForRequest(std::chrono::milliseconds(100))) &&
+           run.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    }
+    stop->stop();
+    return {asked, run.get()};
+}
+
+// The real program asks the display once: the window program it starts
+// does not ask again, and only the window toolkit's own connection follows.
+TEST(ProcessEntry, TheDisplayIsAskedOncePerStart) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    FakeHome home;
+    const FakeDisplay x(FakeDisplay::Kind::x);
+    const auto [toolkit, run] = startUntilTheToolkitAsks(home, x);
+    ASSERT_TRUE(toolkit) << run.result.stderrText;
+    EXPECT_EQ(x.greetedOnly(), 1) << run.result.stderrText;
 }
 
 // The real program: a mistake is answered before anything else runs, and
@@ -257,6 +315,15 @@ TEST(ProcessEntry, EveryRunStartsByRemovingTheFoldersOfRunsThatAreGone) {
     const auto dryRun = ProgramRun::of(home.root(), {"--clean-dry-run", (home / "dry.json").string()},
                                        {{"TMPDIR", temporary.string()}});
     EXPECT_EQ(dryRun.result.status, 0) << dryRun.result.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+
+    // A start of the window that ends for want of a display.
+    left = leaveCopy();
+    const auto windowless = ProgramRun::of(home.root(), {}, {{"TMPDIR", temporary.string()}});
+    EXPECT_EQ(windowless.result.status, 1) << windowless.result.stderrText;
+    EXPECT_TRUE(windowless.result.stderrText.starts_with("kelvra-vima: the window needs a display"))
+        << windowless.result.stderrText;
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(live));
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,14 +15,15 @@
 // the file its standard output goes to (else a pipe). Where a
 // process-id namespace can be made, it runs in one of its own, so that the
 // programs its threat scan finds running are its own, not the whole
-// machine's.
+// machine's. Raising `stop` ends it.
 struct ProgramRun {
     ShellResult result;
     std::vector<std::string> lines;  // standard output, one entry per line
 
     static ProgramRun of(const std::filesystem::path& home, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& variables = {}, double timeout = 300,
-                         const std::filesystem::path& folder = {}, const std::filesystem::path& output = {}) {
+                         const std::filesystem::path& folder = {}, const std::filesystem::path& output = {},
+                         const std::shared_ptr<StopFlag>& stop = nullptr) {
         std::vector<std::string> command = {"-u", "KELVRA_SCAN_MODE", "-u", "KELVRA_VIMA_SERVICE_BASE",
                                             "-u", "KELVRA_VIMA_MACOS_VERSION", "-u", "LC_ALL", "-u", "LC_MESSAGES",
                                             "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
@@ -37,7 +39,7 @@ struct ProgramRun {
             command.insert(command.begin(), {"--pid", "--fork", "--mount-proc", program});
             program = unshare;
         }
-        ProgramRun run{Shell::exec(program, command, timeout, nullptr), {}};
+        ProgramRun run{Shell::exec(program, command, timeout, stop), {}};
         std::istringstream out(run.result.stdoutText);
         for (std::string line; std::getline(out, line);) run.lines.push_back(line);
         return run;

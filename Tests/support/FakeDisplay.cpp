@@ -73,6 +73,10 @@ struct FakeDisplay::Impl {
     std::mutex mutex;
     std::condition_variable changed;
     bool heard = false;
+    // Whether a greeted client has sent a request, and how many went away
+    // without one.
+    bool requested = false;
+    int greetedOnly = 0;
     std::thread serving;
 
     void serve() {
@@ -95,7 +99,20 @@ struct FakeDisplay::Impl {
                 greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
             if (greeted || kind == Kind::xMute) {
                 char sink[256];
+                bool talked = false;
                 while (receive(client, sink, sizeof sink) > 0) {
+                    if (!talked && greeted) {
+                        talked = true;
+                        {
+                            const std::lock_guard lock(mutex);
+                            requested = true;
+                        }
+                        changed.notify_all();
+                    }
+                }
+                if (greeted && !talked) {
+                    const std::lock_guard lock(mutex);
+                    ++greetedOnly;
                 }
             }
             ::close(client);
@@ -209,4 +226,14 @@ void FakeDisplay::waitForClient() const {
 void FakeDisplay::greet() const {
     const char go = 0;
     (void)!::write(impl_->let[1], &go, 1);
+}
+
+bool FakeDisplay::waitForRequest(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [&] { return impl_->requested; });
+}
+
+int FakeDisplay::greetedOnly() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->greetedOnly;
 }

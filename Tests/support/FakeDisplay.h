@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,14 @@ public:
     void waitForClient() const;
     // For xHeld: lets it greet the client it holds, and any later one.
     void greet() const;
+
+    // For an X server that greets: true once a greeted client has gone on
+    // to send a request, as a window toolkit does; false when none has
+    // within `limit`.
+    bool waitForRequest(std::chrono::milliseconds limit) const;
+    // For an X server that greets: how many greeted clients went away
+    // without a request, as a check whether a window can open does.
+    int greetedOnly() const;
 
 private:
     struct Impl;

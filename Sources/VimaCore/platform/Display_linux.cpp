@@ -103,6 +103,9 @@ bool compositorAnswers(const std::string& name, const std::optional<std::string>
     return answered;
 }
 
+// Every variable `find` reads.
+constexpr std::string_view kSessionVariables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY"};
+
 }  // namespace
 
 namespace Display {
@@ -133,6 +136,15 @@ Found find(const std::function<std::optional<std::string>(std::string_view name)
         }
     }
     return {Found::Answer::none, {}};
+}
+
+std::string session(const std::function<std::optional<std::string>(std::string_view name)>& variable) {
+    std::string text;
+    for (std::string_view name : kSessionVariables) {
+        const auto value = variable(name);
+        text.append(name).append(value ? "=" + *value : std::string()).append("\n");
+    }
+    return text;
 }
 
 }  // namespace Display
