@@ -1,5 +1,6 @@
 #include "cli/ProcessEntry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "foundation/ServiceClient.h"
 #include "support/FakeDisplay.h"
 #include "support/HeldLock.h"
+#include "support/PrivateXServer.h"
 
 namespace {
 
@@ -228,6 +230,19 @@ TEST(ProcessEntry, TheDisplayIsAskedOncePerStart) {
     EXPECT_EQ(x.greetedOnly(), 1) << run.result.stderrText;
 }
 
+// The window toolkit's own connection may be dropped as well, and the
+// toolkit then gives up: the window program starts again, without a word
+// of the start that failed.
+TEST(ProcessEntry, AWindowWhoseToolkitConnectionIsDroppedStartsAgain) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    FakeHome home;
+    // The program's question is greeted, the toolkit's connection dropped.
+    const FakeDisplay x(FakeDisplay::Kind::xDropsOne, 1);
+    const auto [toolkit, run] = startUntilTheToolkitAsks(home, x);
+    EXPECT_TRUE(toolkit) << run.result.stderrText;
+    EXPECT_EQ(run.result.stderrText.find("connect"), std::string::npos) << run.result.stderrText;
+}
+
 // The real program: a mistake is answered before anything else runs, and
 // never by a file written under a switch's name.
 TEST(ProcessEntry, TheProgramAnswersMistakesHelpAndAMissingDisplayByItsStatus) {
@@ -338,6 +353,44 @@ TEST(ProcessEntry, EveryRunStartsByRemovingTheFoldersOfRunsThatAreGone) {
     kept ? ::setenv("TMPDIR", before.c_str(), 1) : ::unsetenv("TMPDIR");
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+// Many starts at once on a live X server, as a user double-clicking a few
+// times: one window, and every other start hands its line over to it and
+// ends with status 0 rather than finding no display.
+TEST(ManyStarts, OnALiveXServerOpenOneWindowAndTheOthersHandOverToIt) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    const PrivateXServer server;
+    if (!server) GTEST_SKIP() << "no Xvfb on this machine";
+    FakeHome home;
+    const auto variables = windowSession(home, server.name());
+    constexpr std::size_t kStarts = 12;
+    std::vector<std::shared_ptr<StopFlag>> stops;
+    std::vector<std::future<ProgramRun>> starts;
+    for (std::size_t i = 0; i < kStarts; ++i) {
+        stops.push_back(std::make_shared<StopFlag>());
+        starts.push_back(std::async(std::launch::async, [&, stop = stops.back()] {
+            return ProgramRun::of(home.root(), {}, variables, 300, {}, {}, stop);
+        }));
+    }
+    // Each start that is not the window ends: handed over, or not.
+    const auto ended = [](std::future<ProgramRun>& start) {
+        return start.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    };
+    while (std::count_if(starts.begin(), starts.end(), ended) < std::ptrdiff_t(kStarts - 1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::size_t windows = 0;
+    for (std::size_t i = 0; i < kStarts; ++i) {
+        if (!ended(starts[i])) {
+            ++windows;
+            stops[i]->stop();
+        }
+        const ProgramRun run = starts[i].get();
+        if (stops[i]->stopped()) continue;
+        EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+        EXPECT_EQ(run.result.stderrText, "");
+    }
+    EXPECT_EQ(windows, 1u);
 }
 
 }  // namespace
