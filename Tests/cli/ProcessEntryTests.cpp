@@ -1,20 +1,24 @@
 #include "cli/ProcessEntry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/RunFolder.h"
+#include "base/StopFlag.h"
 #include "cli/ProgramRun.h"
 #include "fixtures/FakeHome.h"
 #include "foundation/ServiceClient.h"
 #include "support/FakeDisplay.h"
 #include "support/HeldLock.h"
+#include "support/PrivateXServer.h"
 
 namespace {
 
@@ -119,19 +123,50 @@ ProcessEntry::Variables session(std::map<std::string, std::string, std::less<>> 
     };
 }
 
+// The window program beside the real kelvra-vima, when it was built.
+bool windowProgramBuilt() {
+    return std::filesystem::exists(std::filesystem::path(VIMA_CLI_PROGRAM).parent_path() / "kelvra-vima-window");
+}
+
+// What the real window program needs to open its window on `display` for
+// the fixture home and no one else: per-user folders in the home, a runtime
+// folder of its own (where the one window of the user is found), no service.
+std::map<std::string, std::string> windowSession(FakeHome& home, const std::string& display) {
+    const std::filesystem::path runtime = home.folder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The X and D-Bus client libraries keep allocations to the end of the
+    // process; those are not ours to find.
+    return {{"DISPLAY", display},
+            {"XDG_RUNTIME_DIR", runtime.string()},
+            {"XDG_CONFIG_HOME", home.folder("config").string()},
+            {"XDG_DATA_HOME", home.folder("data").string()},
+            {"XDG_CACHE_HOME", home.folder("cache").string()},
+            {"KELVRA_VIMA_SERVICE_BASE", "http://127.0.0.1:9"},
+            {"KELVRA_VIMA_REDUCE_MOTION", "1"},
+            {"ASAN_OPTIONS", (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0"}};
+}
+
 TEST(ProcessEntry, OnlyALineWithoutSwitchesOfItsOwnReachesTheWindowsAndOnlyWithADisplay) {
     ProcessEntry::setWindowed(&windowedStandIn);
     const FakeDisplay x(FakeDisplay::Kind::x), wayland(FakeDisplay::Kind::wayland);
     const FakeDisplay gone(FakeDisplay::Kind::xHangsUp), stale(FakeDisplay::Kind::waylandStale);
+    // A live X server that dropped this start's first connection, as one
+    // with many clients coming and going may.
+    const FakeDisplay busy(FakeDisplay::Kind::xDropsOne);
     const std::vector<std::string> line = {"kelvra-vima", "--uninstall", "/Applications/Editor.app", "-style", "x"};
     for (const auto& display : {session({{"DISPLAY", x.name()}}), session({{"WAYLAND_DISPLAY", wayland.name()}}),
-                                session({{"QT_QPA_PLATFORM", "offscreen"}})}) {
+                                session({{"QT_QPA_PLATFORM", "offscreen"}}), session({{"DISPLAY", busy.name()}})}) {
         handedOver.clear();
         EXPECT_EQ(ProcessEntry::run(line, display), 7);
         EXPECT_EQ(handedOver, line);
     }
+    // A note that a display was found, inherited from another session, is
+    // not believed.
+    const auto foundElsewhere = session({{"DISPLAY", gone.name()}, {"KELVRA_VIMA_DISPLAY_FOUND", "DISPLAY=:5\n"}});
     for (const auto& none : {session({}), session({{"DISPLAY", ""}}), session({{"QT_QPA_PLATFORM", "xcb"}}),
-                             session({{"DISPLAY", gone.name()}}), session({{"WAYLAND_DISPLAY", stale.name()}})}) {
+                             session({{"DISPLAY", gone.name()}}), session({{"WAYLAND_DISPLAY", stale.name()}}),
+                             foundElsewhere}) {
         handedOver.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(ProcessEntry::run(line, none), 1);
@@ -165,6 +200,47 @@ TEST(ProcessEntry, AnXServerThatGreetsLateStillGetsTheWindow) {
     EXPECT_EQ(status.get(), 7);
     EXPECT_EQ(handedOver, line);
     ProcessEntry::setWindowed(nullptr);
+}
+
+// Starts the real program for the window on `display`, and ends it once
+// the window toolkit has connected and sent its first request there, which
+// this display never answers, or when it ends by itself first. Whether the
+// toolkit got so far, and the run.
+std::pair<bool, ProgramRun> startUntilTheToolkitAsks(FakeHome& home, const FakeDisplay& display) {
+    const auto stop = std::make_shared<StopFlag>();
+    auto run = std::async(std::launch::async, [&] {
+        return ProgramRun::of(home.root(), {}, windowSession(home, display.name()), 300, {}, {}, 1, stop);
+    });
+    bool asked = false;
+    while (!(asked = display.waitForRequest(std::chrono::milliseconds(100))) &&
+           run.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    }
+    stop->stop();
+    return {asked, run.get()};
+}
+
+// The real program asks the display once: the window program it starts
+// does not ask again, and only the window toolkit's own connection follows.
+TEST(ProcessEntry, TheDisplayIsAskedOncePerStart) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    FakeHome home;
+    const FakeDisplay x(FakeDisplay::Kind::x);
+    const auto [toolkit, run] = startUntilTheToolkitAsks(home, x);
+    ASSERT_TRUE(toolkit) << run.result.stderrText;
+    EXPECT_EQ(x.greetedOnly(), 1) << run.result.stderrText;
+}
+
+// The window toolkit's own connection may be dropped as well, and the
+// toolkit then gives up: the window program starts again, without a word
+// of the start that failed.
+TEST(ProcessEntry, AWindowWhoseToolkitConnectionIsDroppedStartsAgain) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    FakeHome home;
+    // The program's question is greeted, the toolkit's connection dropped.
+    const FakeDisplay x(FakeDisplay::Kind::xDropsOne, 1);
+    const auto [toolkit, run] = startUntilTheToolkitAsks(home, x);
+    EXPECT_TRUE(toolkit) << run.result.stderrText;
+    EXPECT_EQ(run.result.stderrText.find("connect"), std::string::npos) << run.result.stderrText;
 }
 
 // The real program: a mistake is answered before anything else runs, and
@@ -257,6 +333,15 @@ TEST(ProcessEntry, EveryRunStartsByRemovingTheFoldersOfRunsThatAreGone) {
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(live));
 
+    // A start of the window that ends for want of a display.
+    left = leaveCopy();
+    const auto windowless = ProgramRun::of(home.root(), {}, {{"TMPDIR", temporary.string()}});
+    EXPECT_EQ(windowless.result.status, 1) << windowless.result.stderrText;
+    EXPECT_TRUE(windowless.result.stderrText.starts_with("kelvra-vima: the window needs a display"))
+        << windowless.result.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+
     // The window program's start, here with a stand-in for the windows.
     left = leaveCopy();
     const char* kept = std::getenv("TMPDIR");
@@ -268,6 +353,44 @@ TEST(ProcessEntry, EveryRunStartsByRemovingTheFoldersOfRunsThatAreGone) {
     kept ? ::setenv("TMPDIR", before.c_str(), 1) : ::unsetenv("TMPDIR");
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+// Many starts at once on a live X server, as a user double-clicking a few
+// times: one window, and every other start hands its line over to it and
+// ends with status 0 rather than finding no display.
+TEST(ManyStarts, OnALiveXServerOpenOneWindowAndTheOthersHandOverToIt) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    const PrivateXServer server;
+    if (!server) GTEST_SKIP() << "no Xvfb on this machine";
+    FakeHome home;
+    const auto variables = windowSession(home, server.name());
+    constexpr std::size_t kStarts = 12;
+    std::vector<std::shared_ptr<StopFlag>> stops;
+    std::vector<std::future<ProgramRun>> starts;
+    for (std::size_t i = 0; i < kStarts; ++i) {
+        stops.push_back(std::make_shared<StopFlag>());
+        starts.push_back(std::async(std::launch::async, [&, stop = stops.back()] {
+            return ProgramRun::of(home.root(), {}, variables, 300, {}, {}, 1, stop);
+        }));
+    }
+    // Each start that is not the window ends: handed over, or not.
+    const auto ended = [](std::future<ProgramRun>& start) {
+        return start.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    };
+    while (std::count_if(starts.begin(), starts.end(), ended) < std::ptrdiff_t(kStarts - 1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::size_t windows = 0;
+    for (std::size_t i = 0; i < kStarts; ++i) {
+        if (!ended(starts[i])) {
+            ++windows;
+            stops[i]->stop();
+        }
+        const ProgramRun run = starts[i].get();
+        if (stops[i]->stopped()) continue;
+        EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+        EXPECT_EQ(run.result.stderrText, "");
+    }
+    EXPECT_EQ(windows, 1u);
 }
 
 }  // namespace

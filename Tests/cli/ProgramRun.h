@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,7 +22,8 @@
 // the file its descriptor `outputAt` is opened on (standard output by
 // default; else standard output is a pipe). Where a process-id namespace
 // can be made, it runs in one of its own, so that the programs its threat
-// scan finds running are its own, not the whole machine's.
+// scan finds running are its own, not the whole machine's. Raising `stop`
+// ends it.
 struct ProgramRun {
     ShellResult result;
     std::vector<std::string> lines;  // standard output, one entry per line
@@ -29,9 +31,9 @@ struct ProgramRun {
     static ProgramRun of(const std::filesystem::path& home, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& variables = {}, double timeout = 300,
                          const std::filesystem::path& folder = {}, const std::filesystem::path& output = {},
-                         int outputAt = 1) {
+                         int outputAt = 1, const std::shared_ptr<StopFlag>& stop = nullptr) {
         const auto [program, command] = commandLine(home, args, variables, folder, output, outputAt);
-        return ProgramRun::with(Shell::exec(program, command, timeout, nullptr));
+        return ProgramRun::with(Shell::exec(program, command, timeout, stop));
     }
 
     // The same with standard output and error on a terminal (a

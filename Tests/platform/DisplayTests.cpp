@@ -2,10 +2,12 @@
 
 #include <future>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/FakeDisplay.h"
+#include "support/PrivateXServer.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ Display::Found foundIn(const Variables& session, std::chrono::milliseconds wait 
 // and a greeting, not only a connection, tells one that is there.
 TEST(Display, AWindowNeedsADisplayServerThatAnswers) {
     const FakeDisplay x(Kind::x), hangsUp(Kind::xHangsUp), silent(Kind::xSilent), mute(Kind::xMute);
+    const FakeDisplay dropsOne(Kind::xDropsOne);
     const FakeDisplay wayland(Kind::wayland), stale(Kind::waylandStale);
     struct Case {
         const char* what;
@@ -40,6 +43,9 @@ TEST(Display, AWindowNeedsADisplayServerThatAnswers) {
         {"nothing set", {}, none},
         {"an X server", {{"DISPLAY", x.name()}}, shown},
         {"a forwarded display whose other end is gone", {{"DISPLAY", hangsUp.name()}}, none},
+        // One connection dropped among many is not a display that is gone:
+        // it is asked again.
+        {"an X server that drops one connection and greets the next", {{"DISPLAY", dropsOne.name()}}, shown},
         {"no X server at all", {{"DISPLAY", silent.name()}}, none},
         // Counted out after the wait, rather than waited for without end,
         // and told apart from a display that is not there.
@@ -79,6 +85,20 @@ TEST(Display, AnXServerIsADisplayWhenItGreetsWithinTheWait) {
 
     EXPECT_EQ(foundIn({{"DISPLAY", late.name()}}, 50ms), (Display::Found{Answer::silent, late.name()}));
     late.greet();
+}
+
+// A live X server drops a client now and then while many come and go at
+// once, as when the program is started several times together; every one
+// of them still finds it.
+TEST(Display, ManyAsksAtOnceAllFindALiveXServer) {
+    const PrivateXServer server;
+    if (!server) GTEST_SKIP() << "no Xvfb on this machine";
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::future<Display::Found>> asks;
+        for (int ask = 0; ask < 24; ++ask)
+            asks.push_back(std::async(std::launch::async, [&] { return foundIn({{"DISPLAY", server.name()}}); }));
+        for (auto& ask : asks) EXPECT_EQ(ask.get(), (Display::Found{Answer::shown, ""})) << "round " << round;
+    }
 }
 
 }  // namespace

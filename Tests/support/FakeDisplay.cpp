@@ -63,6 +63,7 @@ std::vector<std::uint8_t> welcome() {
 
 struct FakeDisplay::Impl {
     Kind kind;
+    int dropped = 0;
     std::unique_ptr<ScratchFolder> folder;
     std::string name;
     int listening = -1;
@@ -72,26 +73,46 @@ struct FakeDisplay::Impl {
     std::mutex mutex;
     std::condition_variable changed;
     bool heard = false;
+    // Whether a greeted client has sent a request, and how many went away
+    // without one.
+    bool requested = false;
+    int greetedOnly = 0;
     std::thread serving;
 
     void serve() {
         const std::vector<std::uint8_t> greeting = welcome();
+        int accepted = 0;
         while (true) {
             pollfd waiting[2] = {{listening, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(waiting, 2, -1) < 0 || waiting[1].revents != 0) return;
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            const bool drops = kind == Kind::xDropsOne && accepted++ == dropped;
             // Like a real server, it answers only once the client has said
             // who it is; then it waits until the client has gone, so that
             // the client never meets a connection reset.
             // A mute one hears the client out and answers nothing, until it
             // has gone or the display ends.
-            const bool greets = (kind == Kind::x || kind == Kind::xHeld) && setupRead(client) && allowed();
+            const bool greets = (kind == Kind::x || kind == Kind::xHeld || (kind == Kind::xDropsOne && !drops)) &&
+                                setupRead(client) && allowed();
             const bool greeted =
                 greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
             if (greeted || kind == Kind::xMute) {
                 char sink[256];
+                bool talked = false;
                 while (receive(client, sink, sizeof sink) > 0) {
+                    if (!talked && greeted) {
+                        talked = true;
+                        {
+                            const std::lock_guard lock(mutex);
+                            requested = true;
+                        }
+                        changed.notify_all();
+                    }
+                }
+                if (greeted && !talked) {
+                    const std::lock_guard lock(mutex);
+                    ++greetedOnly;
                 }
             }
             ::close(client);
@@ -140,8 +161,9 @@ struct FakeDisplay::Impl {
     }
 };
 
-FakeDisplay::FakeDisplay(Kind kind) : impl_(std::make_unique<Impl>()) {
+FakeDisplay::FakeDisplay(Kind kind, int dropped) : impl_(std::make_unique<Impl>()) {
     impl_->kind = kind;
+    impl_->dropped = dropped;
     const bool wayland = kind == Kind::wayland || kind == Kind::waylandStale;
     if (wayland) {
         impl_->folder = std::make_unique<ScratchFolder>("display");
@@ -204,4 +226,14 @@ void FakeDisplay::waitForClient() const {
 void FakeDisplay::greet() const {
     const char go = 0;
     (void)!::write(impl_->let[1], &go, 1);
+}
+
+bool FakeDisplay::waitForRequest(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [&] { return impl_->requested; });
+}
+
+int FakeDisplay::greetedOnly() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->greetedOnly;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@ public:
         // An X display whose other end is gone: each connection is taken and
         // dropped at once, as a display forwarded over SSH does then.
         xHangsUp,
+        // An X server that drops one connection at once and greets every
+        // other, as a server with many clients coming and going may drop
+        // one of them.
+        xDropsOne,
         // An X display at which nothing listens.
         xSilent,
         // An X display that takes each connection and never says a word, as
@@ -28,7 +33,8 @@ public:
         waylandStale,
     };
 
-    explicit FakeDisplay(Kind kind);
+    // For xDropsOne, `dropped` numbers the connection it drops, from 0.
+    explicit FakeDisplay(Kind kind, int dropped = 0);
     ~FakeDisplay();
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;
@@ -45,6 +51,14 @@ public:
     void waitForClient() const;
     // For xHeld: lets it greet the client it holds, and any later one.
     void greet() const;
+
+    // For an X server that greets: true once a greeted client has gone on
+    // to send a request, as a window toolkit does; false when none has
+    // within `limit`.
+    bool waitForRequest(std::chrono::milliseconds limit) const;
+    // For an X server that greets: how many greeted clients went away
+    // without a request, as a check whether a window can open does.
+    int greetedOnly() const;
 
 private:
     struct Impl;

@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
 constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
 constexpr std::string_view kMacOSVersionVariable = "KELVRA_VIMA_MACOS_VERSION";
+// Set for the window program by the program that found a display for it.
+constexpr const char* kDisplayFoundVariable = "KELVRA_VIMA_DISPLAY_FOUND";
 
 struct Switch {
     std::string_view name;
@@ -197,7 +199,16 @@ int run(const std::vector<std::string>& args, const Variables& variables, const 
     const Command command = parse(args);
     if (command.kind == Command::Kind::mistake) return printed(2, {}, "kelvra-vima: " + command.mistake + "\n" + usage());
     if (command.kind == Command::Kind::help) return printed(0, usage(), {});
-    if (command.kind != Command::Kind::windows || !handsOver()) RunFolder::sweepEarlierRuns();
+    // The display is asked once per start, since a slow one makes each
+    // asking wait: the window program is told that it answered, for the
+    // session it answered in, and then neither asks again nor clears away
+    // earlier runs, which the program that started it did. What it starts
+    // in turn is told nothing.
+    const std::string session = Display::session(variables);
+    const bool handedDown =
+        command.kind == Command::Kind::windows && !handsOver() && variables(kDisplayFoundVariable) == session;
+    ::unsetenv(kDisplayFoundVariable);
+    if (!handedDown) RunFolder::sweepEarlierRuns();
     if (command.lang) {
         const std::string forced = forcedLanguage(*command.lang);
         Lang::setForced(forced);
@@ -233,10 +244,14 @@ int run(const std::vector<std::string>& args, const Variables& variables, const 
         return printed(status, out, err);
     }
 
-    const Display::Found display = Display::find(variables);
-    if (display.answer == Display::Found::Answer::none) return printed(1, {}, kNoDisplay + std::string(kHeadlessRuns));
-    if (display.answer == Display::Found::Answer::silent)
-        return printed(1, {}, silentDisplay(display.display) + kHeadlessRuns);
+    if (!handedDown) {
+        const Display::Found display = Display::find(variables);
+        if (display.answer == Display::Found::Answer::none)
+            return printed(1, {}, kNoDisplay + std::string(kHeadlessRuns));
+        if (display.answer == Display::Found::Answer::silent)
+            return printed(1, {}, silentDisplay(display.display) + kHeadlessRuns);
+    }
+    if (handsOver()) ::setenv(kDisplayFoundVariable, session.c_str(), 1);
     if (windowed) return windowed(args);
     return printed(1, {},
                    "The windowed application is not built yet; run with --headless-report FILE or --clean-dry-run "

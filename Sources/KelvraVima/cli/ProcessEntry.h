@@ -62,9 +62,11 @@ std::optional<std::string> processVariable(std::string_view name);
 // The whole process after the arguments were taken: answers a mistake or
 // "--help", sets the language (saying on standard error when the code given
 // names none, and English is used), runs a headless switch, else hands over
-// to the windows when there is a display to open them on; the exit status (2
-// for a command line it cannot read). `inherited`: the descriptors the
-// process was started with, which a headless run's path may name.
+// to the windows when there is a display to open them on (asked by the
+// program that hands over, and by the window program only when it was
+// started on its own); the exit status (2 for a command line it cannot
+// read). `inherited`: the descriptors the process was started with, which
+// a headless run's path may name.
 int run(const std::vector<std::string>& args, const Variables& variables = processVariable,
         const std::vector<int>& inherited = {});
 

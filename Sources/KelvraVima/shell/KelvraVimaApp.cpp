@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <random>
+#include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QCursor>
@@ -33,6 +36,7 @@
 
 #include "base/ProcessLaunch.h"
 #include "cli/SignalStop.h"
+#include "cli/WindowProgram.h"
 #include "design/Fonts.h"
 #include "foundation/Localization.h"
 #include "base/FileLock.h"
@@ -66,6 +70,49 @@ constexpr std::chrono::milliseconds kQuitWait{400};
 constexpr std::chrono::seconds kHandOverWait{20};
 // How often a start that finds the lock held tries it again.
 constexpr std::chrono::milliseconds kLockRetry{100};
+
+// How many times the window program starts when the window toolkit cannot
+// connect to the display, and the pause before the second start, doubled
+// for each next one. The starts so far travel in the environment.
+constexpr int kToolkitStarts = 4;
+constexpr std::chrono::milliseconds kToolkitFirstPause{100};
+constexpr const char* kToolkitStartsVariable = "KELVRA_VIMA_WINDOW_STARTS";
+
+// While the application object is made: this start's arguments and number,
+// and the toolkit's messages, held back.
+struct ToolkitStart {
+    const std::vector<std::string>& args;
+    int number;
+    QStringList held;
+};
+ToolkitStart* toolkitStart = nullptr;
+
+int toolkitStarts() {
+    const char* text = std::getenv(kToolkitStartsVariable);
+    return text ? std::max(1, std::atoi(text)) : 1;
+}
+
+// Replaces this process with a new start of the window program after a
+// pause; returns only when that cannot be done.
+void startAgain(const ToolkitStart& start) {
+    // Spread, so that starts that failed together do not come back together.
+    const auto pause = kToolkitFirstPause * (1 << (start.number - 1));
+    std::this_thread::sleep_for(pause / 2 + std::chrono::milliseconds(std::random_device()() % (pause.count() + 1)));
+    ::setenv(kToolkitStartsVariable, std::to_string(start.number + 1).c_str(), 1);
+    (void)WindowProgram::exec(start.args);
+}
+
+// The toolkit ends the process when it cannot connect to the display, which
+// an X server with many clients coming and going may refuse one of them
+// (several starts of the program at once): the window program then starts
+// again from its beginning, a few times, and says nothing of the start that
+// failed. Its lock goes with it, so another start may be the window by then.
+void holdToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    toolkitStart->held << qFormatLogMessage(type, context, message);
+    if (type != QtFatalMsg) return;
+    if (toolkitStart->number < kToolkitStarts && !quitAsked) startAgain(*toolkitStart);
+    for (const QString& line : toolkitStart->held) std::fprintf(stderr, "%s\n", qPrintable(line));
+}
 
 }  // namespace
 
@@ -350,47 +397,69 @@ void KelvraVimaApp::nameApplication() {
 }
 
 void KelvraVimaApp::quitOnSignals() {
-    if (quitPipe[0] >= 0 || !ProcessLaunch::makePipe(quitPipe)) return;
-    // A handler never waits on a full pipe.
-    ::fcntl(quitPipe[1], F_SETFL, O_NONBLOCK);
+    if (quitPipe[0] < 0) {
+        if (!ProcessLaunch::makePipe(quitPipe)) return;
+        // A handler never waits on a full pipe.
+        ::fcntl(quitPipe[1], F_SETFL, O_NONBLOCK);
+        // Heard on a thread of its own, whatever the main thread waits for;
+        // the main thread only learns of it and quits as from the menu. A
+        // second signal, or quitting still under way after the grace (a main
+        // thread stuck where nothing reaches it), ends the process as the
+        // signal would have. The threads keep their masks: the toolkit starts
+        // programs of its own, which would inherit them.
+        signalWatch = new SignalStop({.grace = SignalStop::kGrace,
+                                      .blockHere = false,
+                                      .heard =
+                                          [] {
+                                              quitAsked = true;
+                                              const char byte = 1;
+                                              (void)!::write(quitPipe[1], &byte, 1);
+                                          },
+                                      .secondEnds = true});
+    }
+    // A signal heard before the application object is kept in the pipe,
+    // and quits the application as soon as its loop runs.
+    static bool heard = false;
+    if (heard || !qApp) return;
+    heard = true;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });
-    // Heard on a thread of its own, whatever the main thread waits for; the
-    // main thread only learns of it and quits as from the menu. A second
-    // signal, or quitting still under way after the grace (a main thread
-    // stuck where nothing reaches it), ends the process as the signal would
-    // have. The threads keep their masks: the toolkit starts programs of its
-    // own, which would inherit them.
-    signalWatch = new SignalStop({.grace = SignalStop::kGrace,
-                                  .blockHere = false,
-                                  .heard =
-                                      [] {
-                                          quitAsked = true;
-                                          const char byte = 1;
-                                          (void)!::write(quitPipe[1], &byte, 1);
-                                      },
-                                  .secondEnds = true});
 }
 
 int KelvraVimaApp::run(const std::vector<std::string>& args) {
+    // Asked to end by the system or the terminal, the program quits as from
+    // its menu: a clean under way stops at its next item and is recorded;
+    // a start still waiting for the one window ends.
+    quitOnSignals();
+    // A later start hands over before it connects to the display: many
+    // starts at once would each take a connection and drop it, and an X
+    // server with many clients coming and going may drop another's with
+    // them, the one window's among them. Made absolute here: the running
+    // instance has a working folder of its own.
+    QStringList arguments;
+    for (const std::string& arg : args) arguments << QString::fromLocal8Bit(arg);
+    const std::optional<std::string> uninstall = UninstallEntry::target(arguments);
+    if (const std::optional<int> handedOver = claimInstance(ServiceSocket::standardPath(), uninstall))
+        return *handedOver;
+
     // Qt keeps pointers into these for the life of the application.
     static std::vector<std::string> kept = args;
     static std::vector<char*> argv;
     for (std::string& each : kept) argv.push_back(each.data());
     static int argc = int(argv.size());
+    ToolkitStart start{args, toolkitStarts(), {}};
+    toolkitStart = &start;
+    const QtMessageHandler previous = qInstallMessageHandler(holdToolkitMessage);
     QApplication app(argc, argv.data());
+    qInstallMessageHandler(previous);
+    toolkitStart = nullptr;
+    ::unsetenv(kToolkitStartsVariable);
+    for (const QString& line : start.held) std::fprintf(stderr, "%s\n", qPrintable(line));
     nameApplication();
-    // Asked to end by the system or the terminal, the program quits as from
-    // its menu: a clean under way stops at its next item and is recorded.
     quitOnSignals();
-
-    // Made absolute here: the running instance has a working folder of its own.
-    const std::optional<std::string> uninstall = UninstallEntry::target(QApplication::arguments());
-    if (const std::optional<int> handedOver = claimInstance(ServiceSocket::standardPath(), uninstall))
-        return *handedOver;
 
     loadBundledFonts();
     ModelWiring wiring = ModelWiring::standard(QApplication::arguments());

@@ -63,7 +63,8 @@ public:
 
     // Makes this process the one window of the user, whose lock it holds
     // from then on (nothing is returned), or hands its arguments to the one
-    // already running at `socket` and returns the status to end with.
+    // already running at `socket` and returns the status to end with. Needs
+    // no application object.
     static std::optional<int> claimInstance(const QString& socket, const std::optional<std::string>& uninstall);
 
     // Gives the application object its name, and the version and build
@@ -72,8 +73,10 @@ public:
 
     // SIGTERM, SIGINT and SIGHUP quit the application as its Quit command
     // does; a second one ends it at once, and so does the first when
-    // quitting has not ended the process within SignalStop's grace. Needs
-    // the application object.
+    // quitting has not ended the process within SignalStop's grace.
+    // Called before the application object exists, it sets the flag that a
+    // start waiting for the lock reads; called again with it, the
+    // application quits on a signal heard since.
     static void quitOnSignals();
 
     // Runs the event loop until the application quits, then closes `shell`:

@@ -36,4 +36,8 @@ struct Found {
 Found find(const std::function<std::optional<std::string>(std::string_view name)>& variable,
            std::chrono::milliseconds wait = greetingWait);
 
+// The variables `find` reads, with their values, as one text: where the
+// text is the same, `find` asks the same display servers.
+std::string session(const std::function<std::optional<std::string>(std::string_view name)>& variable);
+
 }  // namespace Display

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -35,32 +36,51 @@ const XcbCalls* xcbCalls() {
 
 enum class XAnswer { greeted, none, silent };
 
+// How many times in all a display that does not greet is asked, and the
+// pause before the second time, doubled for each next one.
+constexpr int kXTries = 5;
+constexpr std::chrono::milliseconds kXFirstPause{50};
+
 // Whether an X server takes a client at `display`: the whole greeting, not
 // only the connection, since a forwarded display whose other end is gone
 // still takes the connection and then hangs up, and within a bound, since
 // one that never answers (a display forwarded to a machine that has stopped,
 // a stuck server) would hold the client library's wait for ever. Without
 // the X library no window can open on X anyway.
+// A live X server may still drop a client while many come and go at once
+// (several starts of this program asking together): it is asked again a few
+// times, after pauses that differ from one process to the next so that the
+// starts do not all come back together, before it counts as none.
 XAnswer xServerAnswers(const std::string& display, std::chrono::milliseconds wait) {
     const XcbCalls* xcb = xcbCalls();
     if (!xcb) return XAnswer::none;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     // The library waits without a bound, so the greeting is awaited on a
     // thread of its own; one that is never answered is left to end with the
     // process, which then has no window to open.
     auto answered = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = answered->get_future();
     try {
-        std::thread([xcb, display, answered] {
-            int screen = 0;
-            xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
-            const bool greeted = xcb->hasError(connection) == 0;
-            xcb->disconnect(connection);
-            answered->set_value(greeted);
+        std::thread([xcb, display, answered, deadline, seed = std::random_device()()] {
+            std::minstd_rand spread(seed);
+            auto pause = kXFirstPause;
+            for (int tries = 1;; ++tries) {
+                int screen = 0;
+                xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
+                const bool greeted = xcb->hasError(connection) == 0;
+                xcb->disconnect(connection);
+                // Half to one and a half times the pause.
+                const auto spreadPause = pause / 2 + std::chrono::milliseconds(spread() % (pause.count() + 1));
+                if (greeted || tries == kXTries || std::chrono::steady_clock::now() + spreadPause >= deadline)
+                    return answered->set_value(greeted);
+                std::this_thread::sleep_for(spreadPause);
+                pause *= 2;
+            }
         }).detach();
     } catch (const std::system_error&) {
         return XAnswer::none;
     }
-    if (answer.wait_for(wait) != std::future_status::ready) return XAnswer::silent;
+    if (answer.wait_until(deadline) != std::future_status::ready) return XAnswer::silent;
     return answer.get() ? XAnswer::greeted : XAnswer::none;
 }
 
@@ -82,6 +102,9 @@ bool compositorAnswers(const std::string& name, const std::optional<std::string>
     ::close(socket);
     return answered;
 }
+
+// Every variable `find` reads.
+constexpr std::string_view kSessionVariables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY"};
 
 }  // namespace
 
@@ -113,6 +136,15 @@ Found find(const std::function<std::optional<std::string>(std::string_view name)
         }
     }
     return {Found::Answer::none, {}};
+}
+
+std::string session(const std::function<std::optional<std::string>(std::string_view name)>& variable) {
+    std::string text;
+    for (std::string_view name : kSessionVariables) {
+        const auto value = variable(name);
+        text.append(name).append(value ? "=" + *value : std::string()).append("\n");
+    }
+    return text;
 }
 
 }  // namespace Display
