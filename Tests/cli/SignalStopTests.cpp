@@ -207,11 +207,25 @@ std::string programSignals(bool fromAnotherThread) {
     return said;
 }
 
+// The first of the signals the C library keeps for itself, set as the
+// system takes it (the library refuses): a process may be started with it
+// ignored by whatever started it.
+void setKeptSignal(void (*handler)(int)) {
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } action{handler, 0, nullptr, 0};
+    ASSERT_EQ(::syscall(SYS_rt_sigaction, SIGRTMIN - 2, &action, nullptr, sizeof action.mask), 0);
+}
+
 // A program the run starts begins with nothing blocked and nothing ignored,
-// whichever of its threads starts it; and once the SignalStop goes, the
-// thread that made it takes the signals again with the handling it had,
-// each time one is made.
+// whichever of its threads starts it, even what this process was started
+// with ignored; and once the SignalStop goes, the thread that made it takes
+// the signals again with the handling it had, each time one is made.
 TEST(SignalStop, ProgramsStartWithNothingBlockedAndTheEarlierHandlingComesBack) {
+    setKeptSignal(SIG_IGN);
     struct sigaction mine {}, kept {};
     mine.sa_handler = earlierHandler;
     ASSERT_EQ(::sigaction(SIGHUP, &mine, &kept), 0);
@@ -232,6 +246,7 @@ TEST(SignalStop, ProgramsStartWithNothingBlockedAndTheEarlierHandlingComesBack) 
         EXPECT_EQ(now.sa_handler, &earlierHandler);
     }
     ::sigaction(SIGHUP, &kept, nullptr);
+    setKeptSignal(SIG_DFL);
 }
 
 // Starts the real program on the fixture home with nothing of the machine's

@@ -28,6 +28,20 @@ namespace {
     ::_exit(127);
 }
 
+// The system's own form of a signal's handling, which the C library's
+// sigaction takes apart: the default handling, no flags, nothing blocked.
+struct SystemSignalAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+};
+
+void resetReserved(int signal) {
+    const SystemSignalAction plain{SIG_DFL, 0, nullptr, 0};
+    ::syscall(SYS_rt_sigaction, signal, &plain, nullptr, sizeof plain.mask);
+}
+
 [[noreturn]] void becomeProgram(const Start& program, pid_t parent, int report) {
     const auto fail = [report] { failTo(report); };
     // The parent death signal is tied to the thread that started it, which waits
@@ -38,8 +52,13 @@ namespace {
     if (::setpgid(0, 0) != 0) fail();
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &plain, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP) continue;
+        // The C library keeps a few signals for itself and refuses to set
+        // them; one that this process was started with ignored would stay
+        // ignored in every program it starts, so the system sets them.
+        if (::sigaction(signal, &plain, nullptr) != 0) resetReserved(signal);
+    }
     // Descriptors the standard ones are to become must not be overwritten on
     // the way; moved above them first where they lie among them.
     int out = program.out, err = program.err;
