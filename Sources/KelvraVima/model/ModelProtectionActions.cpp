@@ -289,8 +289,6 @@ QCoro::Task<> AppModel::runMaintenance() {
         if (runnable.contains(task)) chosen.push_back(task);
     if (chosen.empty() || maintBusy_) co_return;
     setMaintBusy(true);
-    // The run and how each task went are told in the tasks' own pane.
-    setPerfOpen(std::string("maint"));
 
     bool mailRunning = false;
     for (const RunningApp& app : runningApps_->list()) mailRunning = mailRunning || app.bundleID == mailBundle;

@@ -304,8 +304,9 @@ TEST(PerformanceView, RemoveWhereNoAdministratorCanBeAskedForSaysSoOnItsRow) {
     }
 }
 
-// Run pressed where this system has no administrator prompt: the tasks'
-// pane opens and tells how the tasks that ran went; the administrator's,
+// Run pressed on the overview where this system has no administrator
+// prompt: the overview stays, and the tasks' pane, once opened, tells how
+// the tasks that ran went; the administrator's,
 // greyed and unticked, did not run and keep their own detail, and the line
 // under them says why they cannot run here. No password is spoken of.
 TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForRunsOnlyWhatShowsTicked) {
@@ -332,7 +333,10 @@ TEST(PerformanceView, RunWhereNoAdministratorCanBeAskedForRunsOnlyWhatShowsTicke
 
         QCoro::waitFor(v.model->runMaintenance());
         v.settle();
+        ASSERT_TRUE(v.shown("overview")) << c.lang;
 
+        v.model->setPerfOpen("maint");
+        v.settle();
         ASSERT_TRUE(v.shown("maintenance")) << c.lang;
         for (const MaintenanceTask task : {MaintenanceTask::freeRAM, MaintenanceTask::dns, MaintenanceTask::periodic}) {
             const QString key = QString::fromStdString(std::string(name(task)));

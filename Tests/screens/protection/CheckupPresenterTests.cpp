@@ -181,7 +181,13 @@ TEST(CheckupPresenter, ThreatCardListsEveryCountedMatchEvenWhenTheScanStopped) {
     EXPECT_EQ(column(rows, "icon"), (QStringList{"shield-alert", "circle-alert"}));
     EXPECT_EQ(column(rows, "startsFrom"), (QStringList{"Starts from: com.bad.agent", ""}));
     EXPECT_EQ(p.presenter.patternCount(), "120 public patterns");
-    EXPECT_EQ(p.presenter.downloadsNote().isEmpty(), false);
+    EXPECT_EQ(p.presenter.downloadsNote().toStdString(),
+              "Downloads was left out: reading it without a macOS prompt needs Full Disk Access.");
+    // With the access granted, Downloads left out was no folder to read, and
+    // no access is asked for.
+    p.model->setFda({.granted = true});
+    EXPECT_EQ(p.presenter.downloadsNote().toStdString(), "");
+    p.model->setFda({.granted = false, .unreadable = 1});
 
     // A scan that failed in part tells which part beside what the rest found.
     r.threats->state = ThreatScan::State::failed;

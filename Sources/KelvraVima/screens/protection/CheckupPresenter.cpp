@@ -70,6 +70,8 @@ void CheckupPresenter::setModel(QObject* object) {
         const auto state = [this] { emit stateChanged(); };
         connect(model_, &AppModel::reportChanged, this, report);
         connect(model_, &AppModel::checkingChanged, this, state);
+        // The note on Downloads depends on the access granted.
+        connect(model_, &AppModel::fdaChanged, this, &CheckupPresenter::reportChanged);
         connect(model_, &AppModel::checkedChanged, this, state);
         connect(model_, &AppModel::checkStageChanged, this, state);
         connect(model_, &AppModel::checkupFailedChanged, this, state);
@@ -174,7 +176,9 @@ QString CheckupPresenter::scopeSentence() const {
     return hasThreats() ? q(CheckupText::scopeSentence(*model_->report()->threats)) : QString();
 }
 QString CheckupPresenter::downloadsNote() const {
-    if (!hasThreats() || model_->report()->threats->downloads) return {};
+    // With Full Disk Access the scan reads Downloads wherever there is such
+    // a folder: one left out then was not there to read.
+    if (!hasThreats() || model_->report()->threats->downloads || model_->fda().granted) return {};
     return q(T("Downloads was left out: reading it without a macOS prompt needs Full Disk Access.",
                "다운로드 폴더는 뺐습니다. macOS의 확인 창 없이 읽으려면 전체 디스크 접근 권한이 필요합니다."));
 }
