@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -11,6 +6,7 @@
 #include "foundation/Localization.h"
 #include "foundation/PropertyList.h"
 #include "base/StopFlag.h"
+#include "support/Immutable.h"
 #include "support/Unprivileged.h"
 #include "support/ByteUnits.h"
 
@@ -28,18 +24,6 @@ std::string binaryPlist() {
     std::free(data);
     plist_free(dict);
     return bytes;
-}
-
-// Sets or clears the immutable flag; false where this process may not.
-bool setImmutable(const fs::path& file, bool on) {
-    int fd = ::open(file.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
 }
 
 class SystemJunkTest : public ::testing::Test {

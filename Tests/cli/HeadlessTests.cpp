@@ -1,6 +1,7 @@
 #include "cli/Headless.h"
 
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -33,6 +36,7 @@
 #include "protection/HealthReport.h"
 #include "support/AccessTable.h"
 #include "support/EndlessRule.h"
+#include "support/Immutable.h"
 #include "support/PrivateMounts.h"
 #include "support/RunningCopy.h"
 #include "support/Unprivileged.h"
@@ -591,6 +595,7 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
         return fs::is_symlink(fs::symlink_status(path)) && fs::read_symlink(path, error) == to;
     };
     const std::string dryRun = "--clean-dry-run", report = "--headless-report";
+    const std::string longName = std::string(NAME_MAX - 5, 'r') + ".json";
     struct Case {
         const char* what;
         std::string flag;
@@ -651,6 +656,9 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
          "could not write " + (chain / "l0").string() + ": Too many levels of symbolic links\n", none, chainKept},
         {"as many links in a row as the kernel follows", dryRun, (chain / "l1").string(), 0, "",
          fileAt(chain / "end.json"), [&] { return isLink(chain / "l40", "end.json"); }},
+        // Made where it goes: a temporary's name beside it would be too long.
+        {"a new file whose name leaves no room for a temporary beside it", dryRun, (out / longName).string(), 0,
+         "", fileAt(out / longName)},
     };
     if (diskMade)
         cases.push_back({"a disk", dryRun, disk.string(), 0,
@@ -678,7 +686,7 @@ TEST(Headless, TheReportGoesWhereItsPathLeads) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ahead-again.json", "ahead.json", "folder", "health-link.json",
                                                "health.json", "later.json", "link.json", "loop-a", "loop-b",
-                                               "plain.json", "target.json"}));
+                                               "plain.json", longName, "target.json"}));
 }
 
 // Wherever standard output goes, a report written there comes first and the
@@ -720,7 +728,8 @@ TEST(Headless, TheReportComesBeforeItsSummaryWhereverStandardOutputGoes) {
 // shell's redirection leaves them. One that could not be put in place
 // without being taken from its owner, or whose folder takes no new file, is
 // written into as it is; one the user may not write into is refused with
-// the system's reason, as is a new one where the user may not make it.
+// the system's reason, even in the user's own folder, as is a new one where
+// the user may not make it. Root writes into any, as a shell run by root does.
 TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
     const UserIds plain = unprivilegedUser();
@@ -732,6 +741,8 @@ TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
         mode_t mode;
         mode_t folderMode;
         std::string err;
+        // The folder's owner when it is not root.
+        std::optional<UserIds> folderOwner = std::nullopt;
     };
     const std::string denied = "could not write t.json: Permission denied\n";
     const Case cases[] = {
@@ -740,6 +751,8 @@ TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
         {"a plain user over root's report open to all, in root's folder", true, UserIds{0, 0}, 0666, 0755, ""},
         {"a plain user over root's report closed to others", true, UserIds{0, 0}, 0644, 0777, denied},
         {"a plain user, a new report in root's folder", true, std::nullopt, 0, 0755, denied},
+        {"a plain user over their own read-only report, in their own folder", true, plain, 0444, 0755, denied, plain},
+        {"root over a plain user's read-only report, in their folder", false, plain, 0444, 0755, "", plain},
     };
     FakeHome home;
     const std::string earlier = "{\"earlier\":true}\n";
@@ -749,10 +762,13 @@ TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
         const fs::path folder = home.folder("case" + std::to_string(index++));
         const fs::path file = folder / "t.json";
         ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        if (c.folderOwner) ASSERT_EQ(::chown(folder.c_str(), c.folderOwner->uid, c.folderOwner->gid), 0);
+        struct stat before {};
         if (c.owner) {
             ASSERT_TRUE(FileIO::writeAtomically(file, earlier));
             ASSERT_EQ(::chown(file.c_str(), c.owner->uid, c.owner->gid), 0);
             ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
         }
         auto runs = [&] {
             const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", "t.json"}, {}, 300, folder);
@@ -775,8 +791,151 @@ TEST(Headless, AReportWrittenOverAnothersStaysTheirs) {
             EXPECT_TRUE(written.is_object() && written.contains("note")) << written.dump();
         } else {
             EXPECT_EQ(FileIO::read(file), earlier);
+            EXPECT_EQ(now.st_ino, before.st_ino);
         }
     }
+}
+
+// A report whose folder takes no new file, or whose name cannot be replaced,
+// is written into as it is, as a shell's redirection writes it: the same
+// file gets the new report and nothing is left beside it. Each case has a
+// memory file system of its own, gone with the mounts of the run.
+TEST(Headless, AReportWhoseFolderTakesNoNewFileIsWrittenIntoAsItIs) {
+    FakeHome home;
+    struct Case {
+        const char* what;
+        std::string name;
+        // Makes the folder refuse a new file or the report its replacing;
+        // why it cannot here, or nothing.
+        std::function<std::string(const fs::path& folder, const fs::path& report)> arrange;
+        // What the folder holds besides the report.
+        std::vector<std::string> others = {};
+    };
+    const Case cases[] = {
+        {"an immutable folder", "r.json",
+         [](const fs::path& folder, const fs::path&) {
+             return setImmutable(folder, true) ? "" : "this file system keeps no immutable flag";
+         }},
+        {"a report with a file mounted over it", "r.json",
+         [](const fs::path& folder, const fs::path& report) {
+             return FileIO::writeAtomically(folder / "mounted.json", "{}") && bindMount(folder / "mounted.json", report)
+                        ? ""
+                        : "a file cannot be mounted over another here";
+         },
+         {"mounted.json"}},
+        {"a file system with no free inode", "r.json",
+         [](const fs::path& folder, const fs::path&) {
+             for (int i = 0;; ++i) {
+                 const UniqueFd made(::open((folder / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY, 0644));
+                 if (made.fd < 0) return errno == ENOSPC ? "" : "the file system ran out of something else";
+             }
+         }},
+        // The earlier report's room holds the new one, but no second copy.
+        {"a full file system", "r.json",
+         [](const fs::path& folder, const fs::path&) {
+             std::ofstream filler(folder / "filler", std::ios::binary);
+             const std::string block(4096, 'x');
+             while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+             }
+             return "";
+         }},
+        // The temporary's name would be five bytes longer than a folder takes.
+        {"a name that leaves no room for a temporary beside it", std::string(NAME_MAX - 5, 'r') + ".json",
+         [](const fs::path&, const fs::path&) { return ""; }},
+    };
+    const std::string earlier = "{\"earlier\":true}\n";
+    const auto outcome = inPrivateMounts([&] {
+        std::string said;
+        int index = 0;
+        for (const Case& c : cases) {
+            const fs::path folder = home.folder("case" + std::to_string(index++));
+            const fs::path report = folder / c.name;
+            if (!mountMemory(folder, "1m", 24)) return said + "skipped: no memory file system can be mounted\n";
+            struct stat before {}, now {};
+            // Made in place: a name that leaves no room for a temporary beside it takes no replacing.
+            std::ofstream(report) << earlier;
+            if (FileIO::read(report) != earlier) return said + "failed: " + c.what + ": no earlier report\n";
+            if (const std::string why = c.arrange(folder, report); !why.empty()) {
+                said += std::string("skipped: ") + c.what + ": " + why + "\n";
+                continue;
+            }
+            if (::stat(report.c_str(), &before) != 0) return said + "failed: " + c.what + ": no report to write\n";
+            const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", report.string()});
+            const json written = json::parse(FileIO::read(report).value_or(""), nullptr, false);
+            auto names = FileIO::names(folder).value_or(std::vector<std::string>());
+            std::erase_if(names, [&](const std::string& name) { return startsWith(name, "f") && name != c.name; });
+            std::vector<std::string> expected = c.others;
+            expected.push_back(c.name);
+            std::sort(names.begin(), names.end());
+            std::sort(expected.begin(), expected.end());
+            const bool ok = run.result.status == 0 && run.result.stderrText.empty() &&
+                            ::stat(report.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+                            written.is_object() && written.contains("note") && names == expected;
+            if (!ok)
+                said += std::string("failed: ") + c.what + ": status " + std::to_string(run.result.status) + ", " +
+                        run.result.stderrText + ", " + std::to_string(names.size()) + " names\n";
+        }
+        return said;
+    });
+    if (!outcome) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(outcome->find("failed: "), std::string::npos) << *outcome;
+    if (outcome->find("skipped: ") != std::string::npos) GTEST_SKIP() << *outcome;
+}
+
+// A write killed on its way (here by the file-size limit) leaves its
+// temporary beside the report; the next write of that report removes it,
+// and only leftovers of its own: names of its own pattern for that report,
+// and none that a writer still holds.
+TEST(Headless, TheNextWriteRemovesTheTemporaryAKilledWriteLeft) {
+    FakeHome home;
+    const fs::path folder = home.folder("out");
+    const fs::path report = folder / "t.json";
+    ASSERT_TRUE(FileIO::writeAtomically(report, "{\"earlier\":true}\n"));
+    auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : FileIO::names(folder).value_or(std::vector<std::string>()))
+            if (startsWith(name, ".t.json.") && name.size() == std::string(".t.json.").size() + 8) found.push_back(name);
+        return found;
+    };
+    // A run under a limit the report goes past, from a child that keeps the
+    // limit to itself; never the first process of a namespace of its own,
+    // which the limit's signal would not end.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{200, 200};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        const auto run = Shell::exec("/usr/bin/env", {"-i", "HOME=" + home.root().string(), "LANG=C.UTF-8",
+                                                      VIMA_CLI_PROGRAM, "--clean-dry-run", report.string()},
+                                     300, nullptr);
+        ::_exit(run.status == SIGXFSZ ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not ended by the file-size limit";
+    const auto left = temporaries();
+    ASSERT_EQ(left.size(), 1u) << "the killed run left no temporary";
+
+    // Another writer's live temporary, held as a writer holds it, and names
+    // that are not of the pattern or not of this report.
+    const fs::path live = folder / ".t.json.0123ABCD";
+    const UniqueFd held(::open(live.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);
+    const std::vector<std::string> others = {".t.json.0123abcd", ".t.json.0123ABC", ".t.json.0123ABCDE",
+                                             ".u.json.0123ABCD", "t.json.0123ABCD", "..t.json.0123ABCD"};
+    for (const std::string& name : others) ASSERT_TRUE(FileIO::writeAtomically(folder / name, "x"));
+    fs::create_directory(folder / ".t.json.FFFFFFFF");
+
+    const auto run = ProgramRun::of(home.root(), {"--clean-dry-run", report.string()});
+    EXPECT_EQ(run.result.status, 0) << run.result.stderrText;
+    EXPECT_TRUE(FileIO::read(report).value_or("").find("\"note\"") != std::string::npos);
+    auto names = FileIO::names(folder).value_or(std::vector<std::string>());
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"t.json", ".t.json.0123ABCD", ".t.json.FFFFFFFF"});
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 // On a full disk the report cannot be written whole: the earlier report at
@@ -789,17 +948,20 @@ TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
         const char* flag;
         const char* file;
         bool asPlainUser;
+        // The earlier report. The dry run's report fits in the room any
+        // earlier one holds (a page of the memory file system), and would be
+        // written into it as a shell writes it: here that room is none.
+        std::string earlier = "{\"earlier\":true}\n";
     };
     const Case cases[] = {
         {"--headless-report", "headless-report.json", false},
-        {"--clean-dry-run", "clean-dry-run.json", false},
+        {"--clean-dry-run", "clean-dry-run.json", false, ""},
         {"--headless-report", "shared.json", true},
     };
-    const std::string earlier = "{\"earlier\":true}\n";
     const int status = privateMountsStatus([&] {
         if (!mountMemory(full, "64k")) _exit(cannotMount);
         for (const Case& c : cases)
-            if (!FileIO::writeAtomically(full / c.file, earlier) || ::chmod((full / c.file).c_str(), 0666) != 0)
+            if (!FileIO::writeAtomically(full / c.file, c.earlier) || ::chmod((full / c.file).c_str(), 0666) != 0)
                 return false;
         // Fill what is left of the file system.
         {
@@ -817,7 +979,7 @@ TEST(Headless, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
                        run.result.stderrText == "could not write " + path.string() + ": No space left on device\n";
             };
             const bool failed = c.asPlainUser ? runUnprivileged(fails) == 0 : fails();
-            const bool kept = FileIO::read(path) == earlier;
+            const bool kept = FileIO::read(path) == c.earlier;
             if (!failed || !kept) std::fprintf(stderr, "%s: failed=%d kept=%d\n", c.file, failed, kept);
             ok = ok && failed && kept;
         }

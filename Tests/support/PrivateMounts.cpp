@@ -75,8 +75,10 @@ int privateMountsStatus(const std::function<bool()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool mountMemory(const std::filesystem::path& at, const std::string& size) {
-    return ::mount("none", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+bool mountMemory(const std::filesystem::path& at, const std::string& size, std::optional<unsigned> inodes) {
+    std::string options = "size=" + size;
+    if (inodes) options += ",nr_inodes=" + std::to_string(*inodes);
+    return ::mount("none", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 bool separateShm() {

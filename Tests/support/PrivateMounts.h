@@ -22,8 +22,10 @@ inline constexpr int cannotMount = 77;
 int privateMountsStatus(const std::function<bool()>& body);
 
 // Mounts a fresh memory file system of `size` (as mount takes it: "64m",
-// "16k") on the existing folder `at`.
-bool mountMemory(const std::filesystem::path& at, const std::string& size = "64m");
+// "16k") on the existing folder `at`; with `inodes`, it holds no more than
+// that many files and folders, its own top folder included.
+bool mountMemory(const std::filesystem::path& at, const std::string& size = "64m",
+                 std::optional<unsigned> inodes = std::nullopt);
 
 // True when /dev/shm lies on another file system than the temporary folder:
 // a move from one to the other crosses volumes without any mount of our own.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -242,38 +243,101 @@ namespace {
 // group that the new one cannot be given.
 constexpr int kOwnerNotKept = -1;
 
+// A temporary file beside `file` is named a dot, the file's name, a dot and
+// this many upper-case hexadecimal digits.
+constexpr std::size_t kTemporaryDigits = 8;
+
+std::string temporaryName(const fs::path& file) {
+    return "." + file.filename().string() + "." + newUuid().substr(0, kTemporaryDigits);
+}
+
+bool isTemporaryOf(std::string_view name, const std::string& fileName) {
+    const std::size_t prefix = fileName.size() + 2;
+    if (name.size() != prefix + kTemporaryDigits || name[0] != '.' || name.substr(1, fileName.size()) != fileName ||
+        name[prefix - 1] != '.')
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Removes from `folder` the temporary files that earlier writes of `file`
+// left when they were ended on their way. A writer holds a lock on its
+// temporary from the moment it has made it until it is renamed or removed;
+// only plain files of the temporaries' pattern that nobody holds go, and
+// only while this process holds them itself. One it cannot open or lock
+// stays.
+void sweptLeftovers(const fs::path& folder, const fs::path& file) {
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return;
+    const std::string fileName = file.filename().string();
+    for (const std::string& name : names(dir.fd).value_or(std::vector<std::string>())) {
+        if (!isTemporaryOf(name, fileName)) continue;
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        UniqueFd fd(::openat(dir.fd, name.c_str(), O_RDONLY | flags));
+        if (fd.fd < 0 && errno == EACCES) fd = UniqueFd(::openat(dir.fd, name.c_str(), O_WRONLY | flags));
+        struct stat held {}, named {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file locked: a writer that finished meanwhile has renamed it.
+        if (::fstatat(dir.fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino)
+            continue;
+        ::unlinkat(dir.fd, name.c_str(), 0);
+    }
+}
+
+// A new temporary file beside `file`, its name in `temp`, locked for as
+// long as the descriptor is open so that no sweep of leftovers takes it.
+// Created with 0666 for the kernel to apply the user's umask, as for any
+// file the user's programs make (mkstemp would always give 0600).
+int madeTemporary(const fs::path& folder, const fs::path& file, std::string& temp, UniqueFd& fd) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = (folder / temporaryName(file)).string();
+        UniqueFd made(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (made.fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        // A sweep that came upon it before it was locked has it or has
+        // removed it: it is the sweep's, and another name is taken. Where
+        // the file system keeps no locks, no sweep removes it either.
+        if (::flock(made.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+        struct stat st {};
+        if (::fstat(made.fd, &st) == 0 && st.st_nlink == 0) continue;
+        fd = std::move(made);
+        return 0;
+    }
+    return EEXIST;
+}
+
 // writeAtomically, with the errno value of a failure; with `ownerRequired`,
-// kOwnerNotKept rather than replacing a file whose owner would change.
-int replaced(const fs::path& file, std::string_view data, bool createParent, bool ownerRequired) {
+// kOwnerNotKept rather than replacing a file whose owner would change. With
+// `sweep`, the temporaries that earlier writes of the file left go first.
+int replaced(const fs::path& file, std::string_view data, bool createParent, bool ownerRequired, bool sweep = false) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     if (createParent) {
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    // Created with 0666 for the kernel to apply the user's umask, as for any
-    // file the user's programs make (mkstemp would always give 0600).
+    if (sweep) sweptLeftovers(folder, file);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = (folder / ("." + file.filename().string() + "." + newUuid().substr(0, 8))).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
+    UniqueFd fd;
+    if (const int error = madeTemporary(folder, file, temp, fd); error != 0) return error;
 
     // The file being replaced keeps its owner, group and permissions, as
     // writing into it would; the owner first, as a change of owner drops
     // the set-id bits.
     int error = 0;
     struct stat old {}, made {};
-    if (::stat(file.c_str(), &old) == 0 && ::fstat(fd, &made) == 0) {
+    if (::stat(file.c_str(), &old) == 0 && ::fstat(fd.fd, &made) == 0) {
         const bool sameOwner = old.st_uid == made.st_uid && old.st_gid == made.st_gid;
-        if (!sameOwner && ::fchown(fd, old.st_uid, old.st_gid) != 0 && ownerRequired) error = kOwnerNotKept;
-        if (error == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+        if (!sameOwner && ::fchown(fd.fd, old.st_uid, old.st_gid) != 0 && ownerRequired) error = kOwnerNotKept;
+        if (error == 0 && ::fchmod(fd.fd, old.st_mode & 07777) != 0) error = errno;
     }
-    if (error == 0 && !(writeAll(fd, data) && ::fsync(fd) == 0)) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && !(writeAll(fd.fd, data) && ::fsync(fd.fd) == 0)) error = errno;
+    // Renamed or removed while it is still locked: the lock goes with the
+    // descriptor.
     if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
@@ -375,27 +439,45 @@ NamedWrite writtenThroughKernel(const fs::path& link, std::string_view data) {
     return writtenInto(fd.fd, data);
 }
 
-// Into the plain file `named` looked at, as it is: its owner, group, mode
-// and other names stay. The room for all of it is taken first, so that a
-// full disk refuses the write before a byte of the earlier content goes.
-int writtenInPlace(const fs::path& file, const struct stat& named, std::string_view data) {
+// Into the plain file open for writing at `fd`, as it is: its owner, group,
+// mode and other names stay. The room for all of it is taken first, so that
+// a full disk refuses the write before a byte of the earlier content goes.
+int writtenInPlace(int fd, std::string_view data) {
+    const auto size = static_cast<off_t>(data.size());
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
+    if (!writeAll(fd, data) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// A plain file looked at as `named`, written as a shell's redirection would
+// write it: refused when this process may not open it for writing (judged
+// as the system judges, with its effective user and groups), else replaced
+// whole, keeping its owner, or, where it cannot be replaced so for any
+// reason of its folder or its name (taking it from its owner, a folder that
+// takes no new file or no rename, no room for a second copy), written into
+// as it is. A failing disk (EIO) or the file-size limit (EFBIG) would
+// strike that write as well, after its first bytes: the earlier file stays.
+int writtenOver(const fs::path& file, const struct stat& named, std::string_view data) {
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
     if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0) return errno;
     if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return ESTALE;
-    const auto size = static_cast<off_t>(data.size());
-    if (size > 0 && ::fallocate(fd.fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) return errno;
-    if (!writeAll(fd.fd, data) || ::ftruncate(fd.fd, size) != 0 || ::fsync(fd.fd) != 0) return errno;
-    return 0;
+    const int error = replaced(file, data, false, true, true);
+    if (error == 0 || error == EIO || error == EFBIG) return error;
+    return writtenInPlace(fd.fd, data);
 }
 
-// A plain file looked at as `named`: replaced whole, keeping its owner, or
-// written into as a shell's redirection would write it when it could only
-// be replaced by taking it from its owner or its folder takes no new file.
-int writtenOver(const fs::path& file, const struct stat& named, std::string_view data) {
-    const int error = replaced(file, data, false, true);
-    if (error == kOwnerNotKept || error == EACCES) return writtenInPlace(file, named, data);
-    return error;
+// A new file where nothing stands yet, made whole beside it and renamed into
+// place; made at its place and written into only when its name leaves no
+// room for the longer name of a temporary beside it.
+int writtenNew(const fs::path& file, std::string_view data) {
+    const int error = replaced(file, data, false, false, true);
+    if (error != ENAMETOOLONG) return error;
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.fd < 0) return errno;
+    const int failed = writtenInPlace(fd.fd, data);
+    if (failed != 0) ::unlink(file.c_str());
+    return failed;
 }
 
 }  // namespace
@@ -408,7 +490,7 @@ NamedWrite writeToNamed(const fs::path& path, std::string_view data, const std::
     std::vector<std::pair<dev_t, ino_t>> passed;
     for (;;) {
         if (const int own = ownDescriptor(at); own >= 0) return writtenIntoOwn(own, inherited, data);
-        if (::lstat(at.c_str(), &entry) != 0) return {errno == ENOENT ? replaced(at, data, false, false) : errno};
+        if (::lstat(at.c_str(), &entry) != 0) return {errno == ENOENT ? writtenNew(at, data) : errno};
         if (!S_ISLNK(entry.st_mode)) break;
         if (keptByKernel(at)) return writtenThroughKernel(at, data);
         const std::pair link{entry.st_dev, entry.st_ino};

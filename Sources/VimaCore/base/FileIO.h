@@ -75,9 +75,16 @@ struct NamedWrite {
 // reaches it: links are followed, never replaced, and at most mostLinks of
 // them. A plain file at their end, or nothing yet, is written as
 // writeAtomically does (no folder made), keeping an existing file's owner,
-// group and mode; one that could only be replaced by taking it from its
-// owner, or whose folder takes no new file, is written into as it is, once
-// there is room for all of it. A descriptor named through the kernel's
+// group and mode. An existing file this process may not open for writing
+// (by its effective ids, as the system judges a shell's) is refused; one
+// that could only be replaced by taking it from its owner, or that cannot be
+// replaced for any reason of its folder or its name (a folder that takes no
+// new file, a file mounted there, no free inode, a name too long for the
+// temporary's), is written into as it is, once there is room for all of it,
+// as is a new file whose name is too long for the temporary's. Temporary
+// files that earlier writes of the same file left when they were ended on
+// their way (those of its own pattern that no writer still holds) are
+// removed first. A descriptor named through the kernel's
 // folder of them (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written into
 // at its own position, whatever it is, so that what the process prints there
 // follows rather than overwrites; only one of `inherited` (openDescriptors()
