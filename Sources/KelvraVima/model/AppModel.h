@@ -134,8 +134,9 @@ struct ModelWiring {
         folderConsent;
     std::function<void(double seconds)> quitWait;
     // Start-up, watchers and usage statistics; absent ones take this
-    // machine's. The maker's web service and the key its threat-rule
-    // updates are signed with:
+    // machine's. The maker's web service (absent: the address fixed in the
+    // build; empty: none is asked) and the key its threat-rule updates are
+    // signed with:
     std::optional<std::string> serviceBase;
     std::optional<std::string> rulesKey;
     // Where a second start of the program finds the Finder service.
