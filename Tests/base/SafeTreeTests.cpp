@@ -1,10 +1,15 @@
 #include "base/SafeTree.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/FileIO.h"
+#include "base/StopFlag.h"
 #include "fixtures/FakeHome.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +67,32 @@ TEST(SafeTree, LeavesWhatMayNotGoAndTheFoldersHoldingIt) {
               ENOTEMPTY);
     EXPECT_EQ(FileIO::names(home / "item"), std::vector<std::string>{"sub"});
     EXPECT_EQ(FileIO::names(home / "item/sub"), std::vector<std::string>{"keep.txt"});
+}
+
+// A removal tells what went, and goes no further once its flag is raised.
+TEST(SafeTree, ARemovalCountsWhatWentAndStopsOnItsFlag) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        FakeHome home;
+        const std::vector<fs::path> made = {home.file("item/a", 8192), home.file("item/sub/b", 4096),
+                                            home.text("item/sub/c", "c"), home / "item/sub", home / "item"};
+        std::int64_t bytes = 0;
+        for (const fs::path& path : made) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            bytes += static_cast<std::int64_t>(st.st_blocks) * 512;
+        }
+        StopFlag stop;
+        if (stopped) stop.stop();
+        SafeTree::Entry entry;
+        ASSERT_EQ(SafeTree::reach(home / "item", entry), 0);
+        SafeTree::Removal removal{.stop = &stop};
+
+        EXPECT_EQ(SafeTree::remove(entry, removal), stopped ? ECANCELED : 0);
+        EXPECT_EQ(fs::exists(home / "item/sub/c"), stopped);
+        EXPECT_EQ(removal.entries, stopped ? 0 : 5);
+        EXPECT_EQ(removal.bytes, stopped ? 0 : bytes);
+    }
 }
 
 }  // namespace

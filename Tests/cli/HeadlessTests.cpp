@@ -8,14 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -32,6 +39,7 @@
 #include "fixtures/FakeHome.h"
 #include "foundation/JsonFile.h"
 #include "foundation/Localization.h"
+#include "foundation/ServiceClient.h"
 #include "platform/RunningPrograms.h"
 #include "protection/HealthReport.h"
 #include "support/AccessTable.h"
@@ -466,6 +474,99 @@ TEST(Headless, TheReleaseFeedDecidesTheReportsUpdateState) {
         const auto agent = requests[0].headers.equal_range("User-Agent");
         ASSERT_EQ(std::distance(agent.first, agent.second), 1) << c.what;
         EXPECT_EQ(agent.first->second, "KelvraVima");
+    }
+}
+
+// A proxy on the loopback that notes the first line of each request it is
+// sent (a CONNECT names the host it was asked to reach) and hangs up.
+class NotingProxy {
+public:
+    NotingProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe(wake_) != 0)
+            throw std::runtime_error("no proxy");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~NotingProxy() {
+        (void)!::write(wake_[1], "x", 1);
+        thread_.join();
+        for (int fd : {listener_, wake_[0], wake_[1]}) ::close(fd);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return lines_;
+    }
+
+private:
+    void serve() {
+        while (true) {
+            pollfd ready[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(ready, 2, -1) < 0 || ready[1].revents != 0) return;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::string line;
+            char c = 0;
+            while (line.size() < 1024 && ::read(client, &c, 1) == 1 && c != '\r' && c != '\n') line += c;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                lines_.push_back(line);
+            }
+            ::close(client);
+        }
+    }
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+// KELVRA_VIMA_SERVICE_BASE naming an address the program does not ask is
+// said, and no service is asked in its place: the fixed one, reached through
+// a proxy here, hears nothing. One it asks, and the fixed one when the
+// variable is unset, are asked.
+TEST(Headless, AServiceBaseTheProgramDoesNotAskIsSaidAndNothingIsAskedInItsPlace) {
+    const std::string fixed = ServiceClient::defaultBase();
+    const std::string fixedHost = fixed.substr(fixed.find("://") + 3) + ":443";
+    struct Case {
+        std::optional<std::string> base;
+        std::optional<std::string> reached;  // what the proxy is asked to reach
+    };
+    const Case cases[] = {
+        {"not a url", std::nullopt},
+        {"ftp://feed.example.test", std::nullopt},
+        {"http://feed.example.test", std::nullopt},
+        {"https://me@feed.example.test", std::nullopt},
+        {std::nullopt, fixedHost},
+        {"https://feed.example.test", "feed.example.test:443"},
+    };
+    FakeHome home;
+    for (const Case& c : cases) {
+        const std::string given = c.base.value_or("(unset)");
+        NotingProxy proxy;
+        std::map<std::string, std::string> variables{
+            {"KELVRA_VIMA_MACOS_VERSION", "15.1.0"}, {"https_proxy", proxy.base()}, {"HTTPS_PROXY", proxy.base()},
+            {"http_proxy", proxy.base()},           {"no_proxy", ""},             {"NO_PROXY", ""}};
+        if (c.base) variables["KELVRA_VIMA_SERVICE_BASE"] = *c.base;
+        const fs::path out = home / "report.json";
+        const auto run = ProgramRun::of(home.root(), {"--headless-report", out.string()}, variables, 120);
+        ASSERT_EQ(run.result.status, 0) << given << ": " << run.result.stderrText;
+        EXPECT_EQ(readJson(out)["report"]["osUpdate"], json({{"state", "unknown"}, {"installed", "15.1.0"}})) << given;
+        const std::string said = "kelvra-vima: KELVRA_VIMA_SERVICE_BASE \"" + given +
+                                 "\" is no address this program asks (https, or http to this machine, without a user "
+                                 "name), so no service is asked\n";
+        EXPECT_EQ(run.result.stderrText.find(said) != std::string::npos, !c.reached) << run.result.stderrText;
+        EXPECT_EQ(proxy.lines(), c.reached ? std::vector<std::string>{"CONNECT " + *c.reached + " HTTP/1.1"}
+                                           : std::vector<std::string>{})
+            << given;
     }
 }
 

@@ -44,29 +44,32 @@ TEST(ProcessEntry, OnlyAnExactlyWrittenSupportedCodeIsForced) {
     for (const auto& [asked, forced] : cases) EXPECT_EQ(ProcessEntry::forcedLanguage(asked), forced) << asked;
 }
 
+// A value the program will not ask leaves it with no service at all, never
+// the fixed one in its place.
 TEST(ProcessEntry, TheServiceBaseMayOnlyBeMovedToHttpsOrThisMachine) {
-    const std::string fixed = ServiceClient::defaultBase();
-    const std::pair<const char*, std::string> cases[] = {
+    const std::optional<std::string> none;
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"https://feed.example.test", "https://feed.example.test"},
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
         {"http://localhost:9/x", "http://localhost:9/x"},
         {"http://[::1]:80", "http://[::1]:80"},
         {"http://127.3.2.1/feed", "http://127.3.2.1/feed"},
-        {"http://example.test", fixed},
+        {"http://example.test", none},
         // A loopback name before "@" is a user name; the host is the other one.
-        {"http://localhost:8471@192.0.2.2:8471", fixed},
-        {"http://127.0.0.1@192.0.2.2", fixed},
-        {"http://me:secret@127.0.0.1:8080", fixed},
-        {"https://me:secret@feed.example.test", fixed},
-        {"http://[::1].example.test", fixed},
-        {"http://127.0.0.1:8080\n", fixed},
-        {"http://localhost.example.test", fixed},
-        {"http://127.0.0.1.example.test", fixed},
-        {"ftp://127.0.0.1", fixed},
-        {"", fixed},
+        {"http://localhost:8471@192.0.2.2:8471", none},
+        {"http://127.0.0.1@192.0.2.2", none},
+        {"http://me:secret@127.0.0.1:8080", none},
+        {"https://me:secret@feed.example.test", none},
+        {"http://[::1].example.test", none},
+        {"http://127.0.0.1:8080\n", none},
+        {"http://localhost.example.test", none},
+        {"http://127.0.0.1.example.test", none},
+        {"ftp://127.0.0.1", none},
+        {"not a url", none},
+        {"", none},
     };
     for (const auto& [given, used] : cases) EXPECT_EQ(ProcessEntry::serviceBase(given), used) << given;
-    EXPECT_EQ(ProcessEntry::serviceBase(nullptr), fixed);
+    EXPECT_EQ(ProcessEntry::serviceBase(nullptr), ServiceClient::defaultBase());
 }
 
 TEST(ProcessEntry, OnlyAPlainDottedVersionReplacesTheSystemsMacOS) {

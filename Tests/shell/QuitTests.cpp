@@ -11,12 +11,40 @@
 #include "base/FileLock.h"
 #include "cli/SignalStop.h"
 #include "fixtures/ScratchFolder.h"
+#include "foundation/Sizer.h"
 #include "model/ModelFixture.h"
 #include "model/ServiceSocket.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs the quit probe in `mode`, waits until it says `cue` (when given) and
+// sends it `signal` (0: it quits itself), then keeps all it said once it
+// ended, as a program that quits does.
+void runProbe(const char* mode, const char* cue, int signal, QByteArray& said) {
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QString::fromLatin1(mode)});
+    // The bounds only keep a failing run from hanging.
+    if (cue) {
+        while (!said.contains(cue) && probe.waitForReadyRead(60000)) said += probe.readAllStandardOutput();
+        ASSERT_TRUE(said.contains(cue)) << probe.readAllStandardError().toStdString();
+    }
+    if (signal) ::kill(static_cast<pid_t>(probe.processId()), signal);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    said += probe.readAllStandardOutput();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+}
+
+// The value the probe said after `key` ("root=").
+std::string said(const QByteArray& output, const char* key) {
+    const qsizetype at = output.indexOf(key);
+    return output.mid(at + qsizetype(std::strlen(key))).split('\n').front().toStdString();
+}
 
 // Quitting while a scan waits ends the process: the scan stops on its flag,
 // or, when its work ignores the flag, that work is left behind.
@@ -204,26 +232,9 @@ TEST(Quit, ACleanEndedByQuitOrASignalIsToldAndUndoneAfterARestart) {
     const Case cases[] = {{"Quit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QProcess probe;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        probe.setProcessEnvironment(environment);
-        probe.start(QString::fromUtf8(VIMA_QUIT_PROBE),
-                    {QString::fromLatin1(c.signal ? "clean-signal" : "clean-quit")});
-        QByteArray said;
-        // The bounds only keep a failing run from hanging.
-        while (!said.contains("cleaned ") && probe.waitForReadyRead(60000)) said += probe.readAllStandardOutput();
-        ASSERT_TRUE(said.contains("cleaned ")) << probe.readAllStandardError().toStdString();
-        if (c.signal) ::kill(static_cast<pid_t>(probe.processId()), c.signal);
-        ASSERT_TRUE(probe.waitForFinished(60000));
-        said += probe.readAllStandardOutput();
-        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-        const auto value = [&](const char* key) {
-            const qsizetype at = said.indexOf(key);
-            return std::filesystem::path(said.mid(at + qsizetype(std::strlen(key))).split('\n').front().toStdString());
-        };
-        const std::filesystem::path root = value("root="), support = value("support=");
+        QByteArray output;
+        ASSERT_NO_FATAL_FAILURE(runProbe(c.signal ? "clean-signal" : "clean-quit", "cleaned ", c.signal, output));
+        const std::filesystem::path root = said(output, "root="), support = said(output, "support=");
         const std::filesystem::path me = root / "Users/me";
         const std::size_t left = FileIO::names(me / "Documents/Next").value_or(std::vector<std::string>{}).size();
         const std::size_t trashed = FileIO::names(me / ".Trash").value_or(std::vector<std::string>{}).size();
@@ -254,6 +265,45 @@ TEST(Quit, ACleanEndedByQuitOrASignalIsToldAndUndoneAfterARestart) {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
         std::filesystem::remove_all(support.parent_path(), ec);
+    }
+}
+
+// Quitting, or a signal, while a cache folder of many files is being
+// deleted stops the deletion within it: the program ends at once, and My
+// Activity already tells, before any next start, the folder as removed only
+// in part, with the bytes that went.
+TEST(Quit, QuittingDuringALongItemStopsWithinItAndIsToldBeforeTheEnd) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the program quits itself, as from its menu
+    };
+    const Case cases[] = {{"Quit", 0}, {"SIGTERM", SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray output;
+        ASSERT_NO_FATAL_FAILURE(
+            runProbe(c.signal ? "cache-signal" : "cache-quit", c.signal ? "deleting" : nullptr, c.signal, output));
+        const fs::path root = said(output, "root="), support = said(output, "support=");
+        const fs::path cache = root / "Users/me/Library/Caches/com.example.big";
+        const std::vector<std::string> left = FileIO::names(cache).value_or(std::vector<std::string>{});
+        ASSERT_EQ(left.size(), 1900u);
+        const std::int64_t perFile = Sizer::size(cache / left.front()).bytes;
+
+        const std::vector<ActivityEntry> history = ActivityLog(support / "activity.json").load();
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].kind, ActivityEntry::Kind::cleanup);
+        EXPECT_EQ(history[0].count, 1);
+        EXPECT_EQ(history[0].partly, 1);
+        EXPECT_EQ(history[0].trashed, 0);
+        EXPECT_TRUE(history[0].stopped);
+        EXPECT_EQ(history[0].bytes, 100 * perFile);
+        EXPECT_LT(history[0].bytes, std::stoll(said(output, "bytes=")));
+        // Settled: no later start has anything left to tell.
+        EXPECT_FALSE(fs::exists(support / "last-cleanup.journal"));
+
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        fs::remove_all(support.parent_path(), ec);
     }
 }
 

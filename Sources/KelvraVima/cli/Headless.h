@@ -20,7 +20,8 @@ namespace Headless {
 
 // What the process entry hands to the health report besides the environment.
 struct ReportSettings {
-    // The base address of the maker's web service (the release feed).
+    // The base address of the maker's web service (the release feed); with
+    // none, the feed is not asked.
     std::string serviceBase;
     // The raw scan mode as found in KELVRA_SCAN_MODE; anything unknown is quick.
     std::optional<std::string> scanMode;

@@ -11,7 +11,6 @@
 #include "cli/WindowProgram.h"
 #include "base/RunFolder.h"
 #include "foundation/Environment.h"
-#include "foundation/HttpTransfer.h"
 #include "foundation/Localization.h"
 #include "foundation/ServiceClient.h"
 #include "platform/Display.h"
@@ -21,7 +20,7 @@ namespace ProcessEntry {
 
 namespace {
 
-constexpr std::string_view kServiceBaseVariable = "KELVRA_VIMA_SERVICE_BASE";
+constexpr std::string_view kServiceBaseVariable = ServiceClient::baseVariable;
 constexpr std::string_view kScanModeVariable = "KELVRA_SCAN_MODE";
 constexpr std::string_view kMacOSVersionVariable = "KELVRA_VIMA_MACOS_VERSION";
 // Set for the window program by the program that found a display for it.
@@ -177,10 +176,7 @@ std::string forcedLanguage(std::string_view asked) {
     return std::find(supported.begin(), supported.end(), asked) != supported.end() ? std::string(asked) : "en";
 }
 
-std::string serviceBase(const char* overridden) {
-    if (overridden && HttpTransfer::askable(overridden)) return std::string(overridden);
-    return ServiceClient::defaultBase();
-}
+std::optional<std::string> serviceBase(const char* overridden) { return ServiceClient::chosenBase(overridden); }
 
 std::optional<std::string> macOSVersion(const char* overridden, std::optional<std::string> system) {
     if (overridden && isPlainDottedVersion(overridden)) return std::string(overridden);
@@ -219,10 +215,17 @@ int run(const std::vector<std::string>& args, const Variables& variables, const 
                               languageCodes() + "\n");
     }
 
+    const std::optional<std::string> base = variables(kServiceBaseVariable);
+    const std::optional<std::string> service = serviceBase(base ? base->c_str() : nullptr);
+    // Said as the language is, where a service would be asked.
+    if (!service && (command.kind == Command::Kind::report || (command.kind == Command::Kind::windows && handsOver())))
+        print(stderr, "kelvra-vima: " + std::string(kServiceBaseVariable) + " \"" + *base +
+                          "\" is no address this program asks (https, or http to this machine, without a user "
+                          "name), so no service is asked\n");
+
     if (command.kind == Command::Kind::report) {
-        const auto base = variables(kServiceBaseVariable);
         const auto version = variables(kMacOSVersionVariable);
-        Headless::ReportSettings settings{serviceBase(base ? base->c_str() : nullptr), variables(kScanModeVariable),
+        Headless::ReportSettings settings{service.value_or(""), variables(kScanModeVariable),
                                           macOSVersion(version ? version->c_str() : nullptr,
                                                        SystemIdentity::macOSVersion())};
         CStreamBuffer outBuffer(stdout), errBuffer(stderr);

@@ -42,8 +42,9 @@ std::string forcedLanguage(std::string_view asked);
 
 // The service base address from KELVRA_VIMA_SERVICE_BASE when the program may
 // ask it (https, or http to this machine only, never with a user name; tests
-// run a feed on the loopback); else the one fixed in the build.
-std::string serviceBase(const char* overridden);
+// run a feed on the loopback), nothing when it may not, and the one fixed in
+// the build when the variable is unset.
+std::optional<std::string> serviceBase(const char* overridden);
 
 // The installed macOS: KELVRA_VIMA_MACOS_VERSION when it is a plain dotted
 // version (decimal numbers joined by single dots), so that the release check
@@ -61,7 +62,9 @@ std::optional<std::string> processVariable(std::string_view name);
 
 // The whole process after the arguments were taken: answers a mistake or
 // "--help", sets the language (saying on standard error when the code given
-// names none, and English is used), runs a headless switch, else hands over
+// names none, and English is used), says on standard error when
+// KELVRA_VIMA_SERVICE_BASE names no address it asks (and then no service is
+// asked), runs a headless switch, else hands over
 // to the windows when there is a display to open them on (asked by the
 // program that hands over, and by the window program only when it was
 // started on its own); the exit status (2 for a command line it cannot

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <variant>
 
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ ModelWiring ModelWiring::standard(const QStringList& arguments) {
     wiring.analytics = &Analytics::shared();
     wiring.updateSources = Updates::Sources{};
     wiring.caskFeed = CaskFeed::url();
+    // An address the program does not ask is not replaced by the fixed one.
+    wiring.serviceBase = ServiceClient::chosenBase(std::getenv(ServiceClient::baseVariable)).value_or("");
     return wiring;
 }
 

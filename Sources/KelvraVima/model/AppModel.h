@@ -134,8 +134,9 @@ struct ModelWiring {
         folderConsent;
     std::function<void(double seconds)> quitWait;
     // Start-up, watchers and usage statistics; absent ones take this
-    // machine's. The maker's web service and the key its threat-rule
-    // updates are signed with:
+    // machine's. The maker's web service (absent: the address fixed in the
+    // build; empty: none is asked) and the key its threat-rule updates are
+    // signed with:
     std::optional<std::string> serviceBase;
     std::optional<std::string> rulesKey;
     // Where a second start of the program finds the Finder service.
@@ -407,8 +408,9 @@ public:
     // Every move into or out of the Trash, and so every write of the undo
     // record, runs on this one thread, in the order asked.
     static QThreadPool& trashThread();
-    // The administrator closure handed to every engine operation taking one.
-    AdminRunner admin() const;
+    // The administrator closure handed to every engine operation taking
+    // one; what its prompt answers sets promptUnshown.
+    AdminRunner admin();
     // Whether an administrator can be asked for here at all: the closure
     // admin() gives can prompt.
     bool canAskAdministrator() const;
@@ -533,6 +535,9 @@ public:
     KV_PUBLISHED(OptionalText, perfOpen, setPerfOpen);
     KV_PUBLISHED(MaintenanceFailures, maintFailed, setMaintFailed);
     KV_PUBLISHED(MaintenanceSet, maintRan, setMaintRan);
+    // Whether the administrator prompt could not be shown when it was last
+    // asked for (nothing on the system answers the prompt program).
+    KV_PUBLISHED(bool, promptUnshown, setPromptUnshown){false};
     KV_PUBLISHED(StartupFailures, startupFailed, setStartupFailed);
 
 public:
@@ -549,6 +554,8 @@ public:
     QCoro::Task<> removeStartup(BackgroundItem item);
 
 private:
+    // The administrator closure itself, its answers not looked at.
+    AdminRunner prompt() const;
     // Adds one entry dated now to the activity history and publishes it;
     // `trashed` is how many of a cleanup's items went to the Trash.
     void recordActivity(ActivityEntry::Kind kind, std::int64_t count, std::int64_t bytes,

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -191,7 +192,22 @@ std::string AppModel::folderNames(const std::vector<std::string>& names) {
 
 // The environment's closure is this machine's password prompt with our own
 // prompt text, asked in the user's language at each call; tests wire theirs.
-AdminRunner AppModel::admin() const {
+AdminRunner AppModel::prompt() const {
     if (env_.admin) return env_.admin;
     return AdminTask::standard(env_.runner(AdminPrompt::timeout), env_.root);
+}
+
+AdminRunner AppModel::admin() {
+    // Asked off the main thread; the answer reaches the model through the
+    // application object, which outlives it.
+    return [asked = prompt(), self = QPointer<AppModel>(this)](const std::string& line) {
+        const AdminAnswer answer = asked(line);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, unshown = answer.kind == AdminAnswer::Kind::notShown] {
+                if (self) self->setPromptUnshown(unshown);
+            },
+            Qt::QueuedConnection);
+        return answer;
+    };
 }

@@ -269,7 +269,7 @@ QCoro::Task<> AppModel::revoke(AppPermission permission) {
     setPermissions(permissions);
 }
 
-bool AppModel::canAskAdministrator() const { return AdminTask::canAsk(admin()); }
+bool AppModel::canAskAdministrator() const { return AdminTask::canAsk(prompt()); }
 
 bool AppModel::canRunHere(MaintenanceTask task) const {
     return !MaintenanceTasks::needsAdmin(task) || canAskAdministrator();

@@ -60,10 +60,12 @@ const SignalStop* signalWatch = nullptr;
 QString component(const char* file) { return QStringLiteral("qrc:/qt/qml/KelvraVima/Shell/") + file; }
 
 // How long quitting waits for the work under way to end once its flags are
-// up, so that the whole of quitting stays within a second: first for the
-// clean, which ends with the item under way, then for the rest.
-constexpr std::chrono::milliseconds kCleanWait{600};
+// up: first for the clean, which stops within the item under way and then
+// records what it did, then for the rest. Together they stay within the
+// grace a signal gives quitting.
+constexpr std::chrono::milliseconds kCleanWait{2000};
 constexpr std::chrono::milliseconds kQuitWait{400};
+static_assert(kCleanWait + kQuitWait < SignalStop::kGrace);
 
 // How long a second start waits for the running window to take its
 // arguments: that one may still be starting.
@@ -135,7 +137,7 @@ KelvraVimaApp::KelvraVimaApp(ModelWiring wiring, StartUp startUp, QObject* paren
         }
     });
     // The work under way starts ending while the windows close; a clean
-    // stops before its next item.
+    // stops within its current item.
     connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), &AppModel::quitting);
     connect(bridge_, &ModelBridge::menuOnChanged, this, &KelvraVimaApp::updateTray);
     connect(bridge_, &ModelBridge::mainWindowRequested, this, [this] { showMain(); });
@@ -431,7 +433,7 @@ void KelvraVimaApp::quitOnSignals() {
 
 int KelvraVimaApp::run(const std::vector<std::string>& args) {
     // Asked to end by the system or the terminal, the program quits as from
-    // its menu: a clean under way stops at its next item and is recorded;
+    // its menu: a clean under way stops within its current item and is recorded;
     // a start still waiting for the one window ends.
     quitOnSignals();
     // A later start hands over before it connects to the display: many
@@ -481,8 +483,9 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
 
 int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
     const int status = QApplication::exec();
-    // The clean under way ends at its next item; its record then tells the
-    // history what it did, which its own end on the main thread no longer will.
+    // The clean under way stops within its current item; its record then
+    // tells the history what it did, which its own end on the main thread no
+    // longer will.
     const QDeadlineTimer cleaning(kCleanWait);
     AppModel::trashThread().clear();
     const bool cleaned = AppModel::trashThread().waitForDone(int(std::max<qint64>(0, cleaning.remainingTime())));

@@ -11,6 +11,8 @@
 
 #include "base/UniqueFd.h"
 
+class StopFlag;
+
 // Reaching and removing entries through open folder descriptors, so that what
 // was checked is what is acted on: no link is followed on the way, an entry
 // is acted on only while it is still the one reached (same device, same
@@ -78,6 +80,18 @@ int remove(const Entry& entry);
 using MayGo = std::function<bool(const std::string& relative, const struct stat& entry)>;
 // The same, removing only the entries `mayGo` allows.
 int remove(const Entry& entry, const MayGo& mayGo);
+
+// How far a removal that may be called off went.
+struct Removal {
+    // Once raised, nothing more goes: what is left stays, and ECANCELED is
+    // returned unless another failure came first.
+    const StopFlag* stop = nullptr;
+    // What went: the entries removed and their allocated bytes.
+    std::int64_t entries = 0;
+    std::int64_t bytes = 0;
+};
+// The same as remove(entry), told in `removal`.
+int remove(const Entry& entry, Removal& removal);
 
 // The same for entry `name` of the open folder `folder`, whatever it is now.
 int removeAt(int folder, const std::string& name);

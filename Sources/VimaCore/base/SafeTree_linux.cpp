@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/FileIO.h"
+#include "base/StopFlag.h"
 
 namespace fs = std::filesystem;
 
@@ -47,19 +48,20 @@ std::vector<std::string> entryNames(int folder, int& error) {
 
 // What an entry is and the mount it lies on, in one call, without
 // following a link: the fields of `st` that removal needs (type, device,
-// inode, and for its callers' checks size, modification and change time)
-// are filled.
+// inode, allocation, and for its callers' checks size, modification and
+// change time) are filled.
 int look(int folder, const std::string& name, struct stat& st, SafeTree::Mount& mount) {
     struct statx x {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    constexpr unsigned fields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME |
-                                STATX_MNT_ID;
+    constexpr unsigned fields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME |
+                                STATX_CTIME | STATX_MNT_ID;
     if (::statx(folder, name.c_str(), flags, fields, &x) != 0) return errno;
     st = {};
     st.st_mode = x.stx_mode;
     st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
     st.st_ino = x.stx_ino;
     st.st_size = static_cast<off_t>(x.stx_size);
+    st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
     st.st_mtim = {static_cast<time_t>(x.stx_mtime.tv_sec), static_cast<long>(x.stx_mtime.tv_nsec)};
     st.st_ctim = {static_cast<time_t>(x.stx_ctime.tv_sec), static_cast<long>(x.stx_ctime.tv_nsec)};
     mount.device = st.st_dev;
@@ -71,14 +73,27 @@ void keepFirst(int& error, int value) {
     if (error == 0) error = value;
 }
 
+// Counts an entry that went.
+void went(SafeTree::Removal* removal, const struct stat& st) {
+    if (!removal) return;
+    ++removal->entries;
+    removal->bytes += static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+bool called(const SafeTree::Removal* removal) { return removal && removal->stop && removal->stop->stopped(); }
+
 // Empties the open folder `folder` on mount `mount`, `depth` levels below
 // the item; records the first failure in `error`.
 void removeContents(int folder, const SafeTree::Mount& mount, const SafeTree::MayGo& mayGo, const std::string& prefix,
-                    int& error, int depth) {
+                    int& error, int depth, SafeTree::Removal* removal) {
     int listError = 0;
     const std::vector<std::string> names = entryNames(folder, listError);
     if (listError != 0) keepFirst(error, listError);
     for (const std::string& name : names) {
+        if (called(removal)) {
+            keepFirst(error, ECANCELED);
+            return;
+        }
         struct stat st {};
         SafeTree::Mount where;
         if (int lookError = look(folder, name, st, where)) {
@@ -96,7 +111,10 @@ void removeContents(int folder, const SafeTree::Mount& mount, const SafeTree::Ma
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) keepFirst(error, errno);
+            if (::unlinkat(folder, name.c_str(), 0) == 0)
+                went(removal, st);
+            else if (errno != ENOENT)
+                keepFirst(error, errno);
             continue;
         }
         if (depth >= FileIO::deepestLevel) {
@@ -114,12 +132,16 @@ void removeContents(int folder, const SafeTree::Mount& mount, const SafeTree::Ma
             keepFirst(error, ESTALE);
             continue;
         }
-        removeContents(child.fd, mount, mayGo, relative + "/", error, depth + 1);
-        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) keepFirst(error, errno);
+        removeContents(child.fd, mount, mayGo, relative + "/", error, depth + 1, removal);
+        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+            went(removal, st);
+        else if (errno != ENOENT)
+            keepFirst(error, errno);
     }
 }
 
-int removeReached(int folder, const std::string& name, const struct stat& st, const SafeTree::MayGo& mayGo) {
+int removeReached(int folder, const std::string& name, const struct stat& st, const SafeTree::MayGo& mayGo,
+                  SafeTree::Removal* removal = nullptr) {
     SafeTree::Mount parent, item;
     if (int error = SafeTree::mountOf(folder, "", parent)) return error;
     if (int error = SafeTree::mountOf(folder, name, item)) return error;
@@ -128,7 +150,9 @@ int removeReached(int folder, const std::string& name, const struct stat& st, co
         struct stat now {};
         if (mayGo && (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !mayGo("", now)))
             return EBUSY;
-        return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+        if (::unlinkat(folder, name.c_str(), 0) != 0) return errno;
+        went(removal, st);
+        return 0;
     }
     int error = 0;
     {
@@ -136,9 +160,12 @@ int removeReached(int folder, const std::string& name, const struct stat& st, co
         struct stat now {};
         if (opened.fd < 0 || ::fstat(opened.fd, &now) != 0) return errno;
         if (!SafeTree::sameObject(st, now)) return ESTALE;
-        removeContents(opened.fd, parent, mayGo, "", error, 1);
+        removeContents(opened.fd, parent, mayGo, "", error, 1, removal);
     }
-    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) keepFirst(error, errno);
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+        went(removal, st);
+    else
+        keepFirst(error, errno);
     return error;
 }
 
@@ -231,6 +258,11 @@ int remove(const Entry& entry) { return remove(entry, {}); }
 int remove(const Entry& entry, const MayGo& mayGo) {
     if (!unchanged(entry)) return ESTALE;
     return removeReached(entry.folder.fd, entry.name, entry.identity, mayGo);
+}
+
+int remove(const Entry& entry, Removal& removal) {
+    if (!unchanged(entry)) return ESTALE;
+    return removeReached(entry.folder.fd, entry.name, entry.identity, {}, &removal);
 }
 
 int removeAt(int folder, const std::string& name) {

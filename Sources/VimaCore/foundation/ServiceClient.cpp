@@ -90,6 +90,12 @@ std::optional<Clock::time_point> withFraction(const std::string& text) {
 
 std::string ServiceClient::defaultBase() { return VIMA_SERVICE_BASE_URL; }
 
+std::optional<std::string> ServiceClient::chosenBase(const char* overridden) {
+    if (!overridden) return defaultBase();
+    if (HttpTransfer::askable(overridden)) return std::string(overridden);
+    return std::nullopt;
+}
+
 ServiceClient::ServiceClient(std::string base) : base(std::move(base)) {}
 
 std::future<ServiceReply> ServiceClient::post(const std::string& path, const json& body) const {

@@ -42,7 +42,8 @@ struct ServiceReply {
     std::optional<ServiceError> error;
 };
 
-// The client of the maker's web service for what is sent to it.
+// The client of the maker's web service for what is sent to it. With an
+// empty base no service is asked: every request fails before any connection.
 struct ServiceClient {
     std::string base;
     std::string product = "vima-mac";
@@ -51,6 +52,13 @@ struct ServiceClient {
 
     // The address fixed in the build (VIMA_SERVICE_BASE_URL).
     static std::string defaultBase();
+    // The variable that moves the service elsewhere, for tests.
+    static constexpr const char* baseVariable = "KELVRA_VIMA_SERVICE_BASE";
+    // The base address the variable's value `overridden` gives: the value
+    // when the program may ask it (https, or http to this machine only, never
+    // with a user name), nothing when it may not (and then no service is
+    // asked in its place), and the fixed one when it is unset.
+    static std::optional<std::string> chosenBase(const char* overridden);
 
     explicit ServiceClient(std::string base = defaultBase());
 

@@ -41,8 +41,9 @@ namespace {
 // moves. An undo writes "restoring" (each record, before its rename back),
 // "copyingBack" and "copiedBack" across file systems, then "restored". A
 // line inside a record being joined back names that record ("within").
-// Both end with "end". A folder whose removal was cut short is settled as
-// "partlyRemoved", with the bytes that went; no line says so.
+// Both end with "end". A folder whose removal was stopped within it is
+// "partlyRemoved", with the bytes that went; one cut short by the end of the
+// process is settled so, what went measured then.
 constexpr const char* kRemoving = "removing";
 constexpr const char* kRemoved = "removed";
 constexpr const char* kPartlyRemoved = "partlyRemoved";
@@ -141,6 +142,11 @@ std::string unreadableText(int error) {
 
 std::string stoppedText() {
     return T("Not cleaned: the cleanup was stopped before this item.", "정리하지 않았습니다: 이 항목 전에 정리를 멈췄습니다.");
+}
+
+std::string partlyRemovedText() {
+    return T("Removed only in part: the cleanup was stopped while deleting it.",
+             "일부만 지웠습니다: 지우는 도중 정리를 멈췄습니다.");
 }
 
 // Tells `progress` of an item when it goes out of scope, so that every way
@@ -317,7 +323,7 @@ void TrashManager::removeTwinned(const std::string& path, const std::string& twi
 
 json TrashManager::resolved(const json& record, bool act) const {
     const std::string op = text(record, "op");
-    for (const char* final : {kMoved, kPartly, kRemoved, kAdminMoved, kRestored})
+    for (const char* final : {kMoved, kPartly, kRemoved, kPartlyRemoved, kAdminMoved, kRestored})
         if (op == final) return record;
     const std::string original = text(record, "original");
     const std::string trashed = text(record, "trashed");
@@ -728,9 +734,24 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
         }
         if (removesDirectly(item)) {
             const bool recorded = !unrecorded && removing(item.path, item.bytes);
-            // A link goes as itself; its target is never reached.
-            if (int error = SafeTree::remove(entry)) {
-                outcome.skipped.push_back({item.path, FileIO::describeError(error)});
+            // A link goes as itself; its target is never reached. A folder
+            // of many files is not finished once the clean is stopped: what
+            // went of it is told, no more than its size.
+            SafeTree::Removal removal{.stop = stop};
+            if (int error = SafeTree::remove(entry, removal)) {
+                const bool called = stop && stop->stopped();
+                const std::int64_t went = std::min(removal.bytes, item.bytes);
+                if (called && removal.entries > 0) {
+                    outcome.skipped.push_back({item.path, partlyRemovedText()});
+                    if (recorded) {
+                        journal_->append(line(kPartlyRemoved, item.path, "", went));
+                    } else {
+                        ++unrecordedCount_;
+                        unrecordedBytes_ = addSize(unrecordedBytes_, went);
+                    }
+                } else {
+                    outcome.skipped.push_back({item.path, called ? stoppedText() : FileIO::describeError(error)});
+                }
             } else {
                 outcome.removed.push_back({item.path, "", item.bytes});
                 if (recorded) {
@@ -834,6 +855,7 @@ std::optional<ActivityEntry> TrashManager::Clean::summary() const {
     e.id = *entry_;
     e.trashed = f.trashed;
     if (f.administrator > 0) e.administrator = f.administrator;
+    if (f.partlyRemoved > 0) e.partly = f.partlyRemoved;
     e.stopped = f.stopped || failure().has_value();
     return e;
 }

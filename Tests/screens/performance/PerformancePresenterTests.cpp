@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "ActionsFixture.h"
 #include "StartupFixtures.h"
@@ -145,6 +146,36 @@ TEST(PerformancePresenter, TheProgramsAdministratorCountsOnlyWhereThePromptProgr
         EXPECT_EQ(column(*p.presenter.tasks(), "ticked"), c.ticked) << c.prompt;
         EXPECT_EQ(p.presenter.tiles()->at(0, "title").toString().toStdString(), c.tile) << c.prompt;
         EXPECT_EQ(p.presenter.maintNote().toStdString(), c.note) << c.prompt;
+    }
+}
+
+// A prompt program that could ask nobody: once the tasks were not run for
+// want of a prompt, the line under them no longer promises one, until a
+// prompt is shown again (one the user dismissed was shown).
+TEST(PerformancePresenter, TheLineUnderTheTasksSaysWhenThePromptCouldNotBeShown) {
+    const std::string asks = "Tasks marked Administrator ask for your password once, together.";
+    const std::string unshown = "Tasks marked Administrator cannot run for now: the administrator prompt could not be "
+                                "shown when it was last asked for.";
+    struct Step {
+        int status;
+        const char* said;
+        const char* failure;
+        const std::string& note;
+    } const steps[] = {
+        {127, noAuthority, "Not run: the administrator prompt could not be shown.", unshown},
+        {126, promptDismissed, "Not run: the administrator password was not given.", asks},
+        {127, noAgent, "Not run: the administrator prompt could not be shown.", unshown},
+    };
+    Page p(true, false);
+    unansweredPrompt(p.home, 126, promptDismissed);
+    p.model->setBackground(scanOf({}));
+    p.model->setMaintTicked({MaintenanceTask::freeRAM});
+    EXPECT_EQ(p.presenter.maintNote().toStdString(), asks);
+    for (const Step& step : steps) {
+        unansweredPrompt(p.home, step.status, step.said);
+        QCoro::waitFor(p.model->runMaintenance());
+        EXPECT_EQ(p.model->maintFailed(), (MaintenanceFailures{{MaintenanceTask::freeRAM, step.failure}})) << step.said;
+        EXPECT_EQ(p.presenter.maintNote().toStdString(), step.note) << step.said;
     }
 }
 

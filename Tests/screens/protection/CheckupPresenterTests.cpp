@@ -17,10 +17,11 @@ struct Page {
     std::unique_ptr<AppModel> model;
     CheckupPresenter presenter;
     // The model's clock is this machine's unless a test sets the day.
-    explicit Page(Clock clock = {}) {
+    explicit Page(Clock clock = {}, std::optional<std::string> service = std::nullopt) {
         Lang::setForced("en");
         ModelWiring wiring = f.wiring();
         wiring.clock = std::move(clock);
+        wiring.serviceBase = std::move(service);
         model = std::make_unique<AppModel>(std::move(wiring));
         presenter.setModel(model.get());
     }
@@ -124,6 +125,26 @@ TEST(CheckupPresenter, CardsListEveryCategoryWithSortedRowsAndTheFixFirstKeys) {
     EXPECT_EQ(p.presenter.osIcon(), "circle-x");
     EXPECT_EQ(p.presenter.osState(), "updateAvailable");
     EXPECT_EQ(p.presenter.osSentence(), "macOS 14.5 is available and this Mac has 14.4");
+}
+
+// The release row names where its number comes from, or, with no service
+// to ask, that it was not asked for and not that the Mac may be offline.
+TEST(CheckupPresenter, TheReleaseRowSaysWhereItsNumberComesFromOrThatNoneWasAsked) {
+    struct Case {
+        std::string service;
+        bool asked;
+        const char* source;
+    } const cases[] = {
+        {"https://api.example.test", true,
+         "The latest version number comes from api.example.test, which copies it from the public macadmins SOFA feed."},
+        {"", false,
+         "The latest version number was not asked for: KELVRA_VIMA_SERVICE_BASE names no address this program asks."},
+    };
+    for (const Case& c : cases) {
+        Page p({}, c.service);
+        EXPECT_EQ(p.presenter.feedAsked(), c.asked) << c.service;
+        EXPECT_EQ(p.presenter.osSource().toStdString(), c.source) << c.service;
+    }
 }
 
 TEST(CheckupPresenter, IgnoreMenuWritesTheListAndStopIgnoringTakesItOut) {

@@ -3,14 +3,23 @@
 // the program does. With "stuck", the wait also ignores the scan's flag, as
 // a read of a hung network volume would. With "clean-quit" or
 // "clean-signal", it cleans many documents to the Trash and says how far it
-// got; it quits itself once some have gone, or waits for a signal. Its
-// fixture's folders stay for the test to look at. With "hold-lock", it holds
+// got; it quits itself once some have gone, or waits for a signal. With
+// "cache-quit" or "cache-signal", it deletes a cache folder of thousands of
+// files, held at its hundredth file until the program is quitting (it quits
+// itself, or says "deleting" and waits for a signal) and from then on as
+// slow as a folder of millions. Its fixture's folders stay for the test to
+// look at. With "hold-lock", it holds
 // the lock of the one window of the user, as a window that is ending does,
 // and lets it go 300 ms later by ending; with "until-ended" after the socket,
 // as a window that hangs does, until it is ended. With "stuck-main", after the
 // handling of signals is set up as the program sets it up, its main thread
 // waits where no handled signal reaches, and says "stuck" and a byte 1 then.
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -43,7 +52,68 @@ void waitForever() {
     mine.wait();
 }
 
+// The cache folder whose deletion is held, and how far it got.
+struct Held {
+    std::atomic<bool> set{false};
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool quitItself = false;
+    std::atomic<int> files{0};
+    sem_t quitting;
+};
+Held held;
+
+bool inHeldFolder(int folder) {
+    struct stat st {};
+    return held.set && ::fstat(folder, &st) == 0 && st.st_dev == held.device && st.st_ino == held.inode;
+}
+
 }  // namespace
+
+// Every removal of the program passes here: a file of the held folder waits
+// as its header says.
+extern "C" int unlinkat(int folder, const char* name, int flags) {
+    if (flags == 0 && inHeldFolder(folder)) {
+        const int file = ++held.files;
+        if (file == 100) {
+            if (held.quitItself)
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            else
+                std::cout << "deleting" << std::endl;
+            while (::sem_wait(&held.quitting) != 0) {}
+        } else if (file > 100) {
+            waitForever();
+        }
+    }
+    return static_cast<int>(::syscall(SYS_unlinkat, folder, name, flags));
+}
+
+int cleanCache(bool quitItself) {
+    auto* fixture = new ShellFixture;
+    const std::string folder = "Users/me/Library/Caches/com.example.big";
+    for (int i = 0; i < 2000; ++i) fixture->home.text(folder + "/f" + std::to_string(i), std::string(4096, 'x'));
+    const std::filesystem::path cache = fixture->home / folder;
+    struct stat st {};
+    if (::stat(cache.c_str(), &st) != 0) return 3;
+    held.device = st.st_dev;
+    held.inode = st.st_ino;
+    held.quitItself = quitItself;
+    ::sem_init(&held.quitting, 0, 0);
+    held.set = true;
+    CleanItem item = CleanItem::file(cache);
+    item.kind = LeftoverKind::cache;
+    ModelWiring wiring = fixture->wiring();
+    wiring.env = fixture->home.environment("Users/me");
+    wiring.runningApps = std::make_shared<ScriptedApps>();
+    std::cout << "root=" << fixture->home.root().string() << "\nsupport=" << fixture->support().string()
+              << "\nbytes=" << item.bytes << std::endl;
+    auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring), [](AppModel&) {});
+    KelvraVimaApp::quitOnSignals();
+    // After the model heard that the program quits, and raised its flags.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { ::sem_post(&held.quitting); });
+    (void)shell->model().requestTrash({item});
+    return KelvraVimaApp::runUntilQuit(std::move(shell));
+}
 
 int clean(bool quitItself) {
     auto* fixture = new ShellFixture;
@@ -114,6 +184,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
+    if (mode == "cache-quit" || mode == "cache-signal") return cleanCache(mode == "cache-quit");
     if (mode == "hold-lock" && argc > 2)
         return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 && std::string_view(argv[3]) == "until-ended");
     if (mode == "instance" && argc > 2)

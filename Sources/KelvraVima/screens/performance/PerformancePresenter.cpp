@@ -43,6 +43,7 @@ void PerformancePresenter::setModel(QObject* object) {
         connect(model_, &AppModel::startupScanningChanged, this, state);
         connect(model_, &AppModel::stopNoteChanged, this, state);
         connect(model_, &AppModel::maintBusyChanged, this, state);
+        connect(model_, &AppModel::promptUnshownChanged, this, state);
         connect(model_, &AppModel::maintTickedChanged, this, [this] {
             rebuildTiles();
             rebuildTasks();
@@ -93,7 +94,8 @@ QString PerformancePresenter::scrollTarget() const {
 bool PerformancePresenter::maintBusy() const { return model_ && model_->maintBusy(); }
 
 QString PerformancePresenter::maintNote() const {
-    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator()));
+    return q(PerformanceText::maintenanceNote(!model_ || model_->canAskAdministrator(),
+                                              model_ && model_->promptUnshown()));
 }
 
 QString PerformancePresenter::summary() const {

@@ -100,7 +100,11 @@ std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& f
     return failure ? *failure : MaintenanceTasks::detail(task);
 }
 
-std::string maintenanceNote(bool canAsk) {
+std::string maintenanceNote(bool canAsk, bool promptUnshown) {
+    if (canAsk && promptUnshown)
+        return T("Tasks marked Administrator cannot run for now: the administrator prompt could not be shown when it "
+                 "was last asked for.",
+                 "관리자 표시가 있는 작업은 지금은 실행할 수 없습니다. 지난번에 관리자 확인 창을 띄우지 못했습니다.");
     if (canAsk)
         return T("Tasks marked Administrator ask for your password once, together.",
                  "관리자 표시가 있는 작업은 함께 한 번만 암호를 묻습니다.");

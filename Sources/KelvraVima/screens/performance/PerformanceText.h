@@ -53,8 +53,9 @@ std::optional<Tag> runTag(bool ran, bool failed);
 // The failure sentence when there is one, else the task's own detail.
 std::string taskDetail(MaintenanceTask task, const std::optional<std::string>& failure);
 // The line under the tasks on how the administrator's tasks run, or that
-// they cannot where the system has no prompt.
-std::string maintenanceNote(bool canAsk);
+// they cannot where the system has no prompt or its prompt could not be
+// shown when last asked for.
+std::string maintenanceNote(bool canAsk, bool promptUnshown = false);
 
 std::string summary(const BackgroundScan& scan);
 // Scopes in their order; the three launchd scopes even when empty.

@@ -209,7 +209,11 @@ QString CheckupPresenter::osState() const {
 }
 QString CheckupPresenter::osSource() const {
     if (!model_) return {};
+    if (!feedAsked()) return q(CheckupText::osNotAsked());
     return q(CheckupText::osSource(s(QUrl(q(model_->client().base)).host())));
+}
+bool CheckupPresenter::feedAsked() const {
+    return !model_ || !model_->client().base.empty();
 }
 QStringList CheckupPresenter::ignoreChoices() const {
     using CheckupText::IgnoreFor;

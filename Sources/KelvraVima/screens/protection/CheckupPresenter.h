@@ -75,6 +75,8 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString osTone READ osTone NOTIFY reportChanged)
     Q_PROPERTY(QString osState READ osState NOTIFY reportChanged)
     Q_PROPERTY(QString osSource READ osSource NOTIFY reportChanged)
+    // Whether a service is asked for the release feed at all.
+    Q_PROPERTY(bool feedAsked READ feedAsked NOTIFY reportChanged)
     Q_PROPERTY(QStringList ignoreChoices READ ignoreChoices NOTIFY reportChanged)
 
     Q_PROPERTY(bool showPrivacy READ showPrivacy NOTIFY privacyChanged)
@@ -140,6 +142,7 @@ public:
     QString osTone() const;
     QString osState() const;
     QString osSource() const;
+    bool feedAsked() const;
     QStringList ignoreChoices() const;
     bool showPrivacy() const;
     Records* browsers() { return &browsers_; }

@@ -244,6 +244,12 @@ std::string osSource(const std::string& host) {
                 "최신 버전 번호는 " + host + "에서 받으며, " + host + "는 공개된 macadmins SOFA 피드에서 가져옵니다.");
 }
 
+std::string osNotAsked() {
+    return T("The latest version number was not asked for: KELVRA_VIMA_SERVICE_BASE names no address this program "
+             "asks.",
+             "최신 버전 번호를 묻지 않았습니다. KELVRA_VIMA_SERVICE_BASE에 이 프로그램이 묻는 주소가 없습니다.");
+}
+
 std::string title(IgnoreFor choice) {
     switch (choice) {
         case IgnoreFor::untilTomorrow: return T("Until tomorrow", "내일까지");

@@ -62,6 +62,8 @@ std::string nistLine(const std::optional<NistRef>& nist);
 std::string osSentence(const OSUpdateStatus& status);
 Tone osTone(OSUpdateState state);
 std::string osSource(const std::string& host);
+// In its place when no service is asked.
+std::string osNotAsked();
 
 // The five ways to ignore a check, in the menu's order.
 enum class IgnoreFor { untilTomorrow, oneDay, threeDays, oneWeek, forGood };

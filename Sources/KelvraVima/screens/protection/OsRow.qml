@@ -33,7 +33,7 @@ FindingRow {
         onClicked: root.presenter.open(address)
     }
     Caption {
-        visible: root.presenter.osState === "unknown"
+        visible: root.presenter.osState === "unknown" && root.presenter.feedAsked
         Layout.fillWidth: true
         text: Lang.words(Lang.t("The Mac may be offline, or this macOS version is no longer listed.",
                                 "오프라인이거나 이 macOS 버전이 목록에 없을 수 있습니다."))
