@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -71,25 +69,6 @@ constexpr std::chrono::milliseconds kQuitWait{400};
 // How often a start that finds the lock held tries it again, and asks the
 // window again when it could not reach it.
 constexpr std::chrono::milliseconds kLockRetry{100};
-
-// The time the main thread of process `pid` has been on a processor, in
-// nanoseconds where the system counts them, else in its clock ticks;
-// nothing when there is no such process.
-std::optional<std::uint64_t> mainThreadTime(pid_t pid) {
-    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/";
-    std::uint64_t nanoseconds = 0;
-    if (std::ifstream(task + "schedstat") >> nanoseconds) return nanoseconds;
-    std::string line;
-    if (!std::getline(std::ifstream(task + "stat"), line)) return std::nullopt;
-    // After the name, which may hold spaces and parentheses: the state, then
-    // ten fields, then the user and system times.
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i) fields >> skipped;
-    std::uint64_t user = 0, system = 0;
-    if (!(fields >> user >> system)) return std::nullopt;
-    return user + system;
-}
 
 // How many times the window program starts when the window toolkit cannot
 // connect to the display, and the pause before the second start, doubled
@@ -375,7 +354,7 @@ void KelvraVimaApp::updateTray() {
 std::optional<std::uint64_t> HandOverWait::holderProgress(const std::filesystem::path& lock) {
     std::optional<std::uint64_t> sum;
     for (const pid_t holder : FileLock::holders(lock))
-        if (const std::optional<std::uint64_t> time = mainThreadTime(holder)) sum = sum.value_or(0) + *time;
+        if (const std::optional<std::uint64_t> time = ProcessLaunch::mainThreadTime(holder)) sum = sum.value_or(0) + *time;
     return sum;
 }
 
@@ -403,18 +382,8 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
         // Asked to end while waiting: the event loop that would hear it has
         // not begun, and a window opened now would only quit at once.
         if (quitAsked) return 1;
-        int error = 0;
-        // What can never serve as the lock (a link, a file left by a run
-        // under sudo) is kept aside: left there, no start would hold it.
-        std::optional<std::filesystem::path> keptAside;
-        held = FileLock::claim(lock, std::chrono::milliseconds(0), &error, keptAside);
-        // Where no lock can be made at all, nothing can tell of another
-        // window; and a window that ended (quit, or killed and gone) has let
-        // go of the lock: this start is then the one window.
-        if (held || error != EWOULDBLOCK) return std::nullopt;
-        // Another window holds it: one still starting answers once it
-        // listens, and one held or busy once it goes on. A signal's byte
-        // wakes the wait at once.
+        // A window that listens is asked first, whether it holds the lock or
+        // not; a signal's byte wakes the wait at once.
         const auto round = std::chrono::steady_clock::now() + kLockRetry;
         if (!call) call.emplace(socket, *request);
         if (call->state() == ServiceSocket::Call::State::waiting) call->await(kLockRetry, quitPipe[0]);
@@ -423,8 +392,20 @@ std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std
             std::cerr << call->answer() << "\n";
             return 1;
         }
+        // While it has the request, this start is no window of its own.
         if (call->state() != ServiceSocket::Call::State::waiting) {
             call.reset();
+            int error = 0;
+            // What can never serve as the lock (a link, a file left by a run
+            // under sudo) is kept aside: left there, no start would hold it.
+            std::optional<std::filesystem::path> keptAside;
+            held = FileLock::claim(lock, std::chrono::milliseconds(0), &error, keptAside);
+            // Where no lock can be made at all, nothing can tell of another
+            // window; and a window that ended (quit, or killed and gone) has
+            // let go of the lock: this start is then the one window.
+            if (held || error != EWOULDBLOCK) return std::nullopt;
+            // Another window holds it: one still starting answers once it
+            // listens, and one held or busy once it goes on.
             pollfd signalled{quitPipe[0], POLLIN, 0};
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(round - std::chrono::steady_clock::now());
             (void)::poll(&signalled, quitPipe[0] >= 0 ? 1 : 0, int(std::max<std::int64_t>(0, left.count())));

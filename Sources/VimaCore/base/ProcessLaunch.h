@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
+
 // The parts of starting and watching a program that differ between systems.
 namespace ProcessLaunch {
 // A pipe whose two ends are marked close-on-exec from the start, so that a
@@ -37,4 +40,9 @@ void widenPipe(int fd, int bytes);
 // where the system offers none (callers then poll waitpid). The caller
 // closes it.
 int exitDescriptor(pid_t pid);
+
+// The time the main thread of process `pid` has been on a processor, a
+// number that grows while it works: in nanoseconds where the system counts
+// them, else in its clock ticks. Nothing when there is no such process.
+std::optional<std::uint64_t> mainThreadTime(pid_t pid);
 }  // namespace ProcessLaunch
