@@ -7,17 +7,17 @@
 
 namespace {
 
-// What a start watches of the one window: its main thread's time grows
+// What a start watches of the one window: its time on a processor grows
 // while it works, and a process that has ended has none.
-TEST(ProcessLaunch, AMainThreadsTimeGrowsWhileItWorksAndAnEndedProcessHasNone) {
-    const std::optional<std::uint64_t> before = ProcessLaunch::mainThreadTime(::getpid());
+TEST(ProcessLaunch, AProcesssTimeOnAProcessorGrowsWhileItWorksAndAnEndedProcessHasNone) {
+    const std::optional<std::uint64_t> before = ProcessLaunch::processorTime(::getpid());
     ASSERT_TRUE(before);
     std::optional<std::uint64_t> after = before;
     volatile std::uint64_t sum = 0;
     // Works until the system has counted some of it.
     while (after == before) {
         for (int i = 0; i < 100000; ++i) sum = sum + std::uint64_t(i);
-        after = ProcessLaunch::mainThreadTime(::getpid());
+        after = ProcessLaunch::processorTime(::getpid());
     }
     ASSERT_TRUE(after);
     EXPECT_GT(*after, *before);
@@ -26,7 +26,7 @@ TEST(ProcessLaunch, AMainThreadsTimeGrowsWhileItWorksAndAnEndedProcessHasNone) {
     if (child == 0) _exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_EQ(ProcessLaunch::mainThreadTime(child), std::nullopt);
+    EXPECT_EQ(ProcessLaunch::processorTime(child), std::nullopt);
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ void KelvraVimaApp::updateTray() {
 std::optional<std::uint64_t> HandOverWait::holderProgress(const std::filesystem::path& lock) {
     std::optional<std::uint64_t> sum;
     for (const pid_t holder : FileLock::holders(lock))
-        if (const std::optional<std::uint64_t> time = ProcessLaunch::mainThreadTime(holder)) sum = sum.value_or(0) + *time;
+        if (const std::optional<std::uint64_t> time = ProcessLaunch::processorTime(holder)) sum = sum.value_or(0) + *time;
     return sum;
 }
 

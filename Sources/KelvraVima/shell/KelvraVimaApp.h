@@ -34,7 +34,8 @@ struct HandOverWait {
     std::chrono::milliseconds longest = std::chrono::minutes(3);
     // How far the processes holding the lock at `lock` have got: a number
     // that grows while they work; nothing when none is known. By default
-    // their main threads' time on a processor: the window answers there.
+    // their time on a processor, all threads together: while it starts, the
+    // window's main thread may wait seconds on its other threads.
     static std::optional<std::uint64_t> holderProgress(const std::filesystem::path& lock);
     std::function<std::optional<std::uint64_t>(const std::filesystem::path& lock)> progress = holderProgress;
 };

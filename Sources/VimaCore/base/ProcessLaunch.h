@@ -41,8 +41,8 @@ void widenPipe(int fd, int bytes);
 // closes it.
 int exitDescriptor(pid_t pid);
 
-// The time the main thread of process `pid` has been on a processor, a
-// number that grows while it works: in nanoseconds where the system counts
-// them, else in its clock ticks. Nothing when there is no such process.
-std::optional<std::uint64_t> mainThreadTime(pid_t pid);
+// The time process `pid` has been on a processor, all its threads together,
+// in the system's clock ticks: a number that grows while it works. Nothing
+// when there is no such process.
+std::optional<std::uint64_t> processorTime(pid_t pid);
 }  // namespace ProcessLaunch

@@ -146,12 +146,9 @@ int exitDescriptor(pid_t pid) {
     return -1;
 }
 
-std::optional<std::uint64_t> mainThreadTime(pid_t pid) {
-    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/";
-    std::uint64_t nanoseconds = 0;
-    if (std::ifstream(task + "schedstat") >> nanoseconds) return nanoseconds;
+std::optional<std::uint64_t> processorTime(pid_t pid) {
     std::string line;
-    if (!std::getline(std::ifstream(task + "stat"), line)) return std::nullopt;
+    if (!std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line)) return std::nullopt;
     // After the name, which may hold spaces and parentheses: the state, then
     // ten fields, then the user and system times.
     std::istringstream fields(line.substr(line.rfind(')') + 1));
