@@ -1,6 +1,7 @@
 #include "base/FileLock.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -70,6 +71,20 @@ TEST(FileLock, APlainFileIsMadeAndTakenOnceAtATime) {
     EXPECT_EQ(error, EWOULDBLOCK);
     other.release();
     EXPECT_TRUE(FileLock::take(lock, FileLock::Wait::no));
+}
+
+// The holder of a lock is told from the system's table: a start that finds
+// the one window's lock held watches that process.
+TEST(FileLock, TheHolderOfALockIsTheProcessThatTookIt) {
+    FakeHome home;
+    const fs::path lock = home / "app.lock", other = home / "other.lock";
+    std::optional<FileLock> held = FileLock::take(lock, FileLock::Wait::no);
+    ASSERT_TRUE(held);
+    const std::optional<FileLock> beside = FileLock::take(other, FileLock::Wait::no);
+    EXPECT_EQ(FileLock::holders(lock), std::vector<pid_t>{::getpid()});
+    held.reset();
+    EXPECT_EQ(FileLock::holders(lock), std::vector<pid_t>{});
+    EXPECT_EQ(FileLock::holders(home / "missing.lock"), std::vector<pid_t>{});
 }
 
 // A lock file its user may not open (of mode 000 here) is refused with the

@@ -213,7 +213,7 @@ TEST(SingleInstance, AStartWaitingForTheLockEndsOnASignal) {
     EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(next.exitCode(), 0);
     EXPECT_FALSE(said.contains("listening"));
-    // Not the end of the wait for an answer, which comes 20 s later.
+    // Not the end of the wait for an answer, which comes 45 s later.
     EXPECT_FALSE(next.readAllStandardError().contains("does not answer"));
     EXPECT_EQ(hung.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(hung.processId()), SIGKILL);

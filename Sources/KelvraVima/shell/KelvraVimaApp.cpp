@@ -1,6 +1,7 @@
 #include "shell/KelvraVimaApp.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
@@ -38,6 +38,7 @@
 #include "cli/SignalStop.h"
 #include "cli/WindowProgram.h"
 #include "design/Fonts.h"
+#include "foundation/HandOver.h"
 #include "foundation/Localization.h"
 #include "base/FileLock.h"
 #include "model/EngineFuture.h"
@@ -67,10 +68,8 @@ constexpr std::chrono::milliseconds kCleanWait{2000};
 constexpr std::chrono::milliseconds kQuitWait{400};
 static_assert(kCleanWait + kQuitWait < SignalStop::kGrace);
 
-// How long a second start waits for the running window to take its
-// arguments: that one may still be starting.
-constexpr std::chrono::seconds kHandOverWait{20};
-// How often a start that finds the lock held tries it again.
+// How often a start that finds the lock held tries it again, and asks the
+// window again when it could not reach it.
 constexpr std::chrono::milliseconds kLockRetry{100};
 
 // How many times the window program starts when the window toolkit cannot
@@ -354,39 +353,70 @@ void KelvraVimaApp::updateTray() {
     tray_->show();
 }
 
-std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std::optional<std::string>& uninstall) {
+std::optional<std::uint64_t> HandOverWait::holderProgress(const std::filesystem::path& lock) {
+    std::optional<std::uint64_t> sum;
+    for (const pid_t holder : FileLock::holders(lock))
+        if (const std::optional<std::uint64_t> time = ProcessLaunch::processorTime(holder)) sum = sum.value_or(0) + *time;
+    return sum;
+}
+
+std::optional<int> KelvraVimaApp::claimInstance(const QString& socket, const std::optional<std::string>& uninstall,
+                                                const HandOverWait& wait) {
     std::vector<std::string> paths;
     if (uninstall) paths.push_back(*uninstall);
-    const auto handOver = [&]() -> std::optional<int> {
-        const std::optional<std::string> answer = ServiceSocket::send(socket, paths, 1000);
-        if (!answer) return std::nullopt;
-        if (answer->empty()) return 0;
-        std::cerr << *answer << "\n";
+    const std::optional<std::string> request = HandOver::request(paths);
+    // A path that cannot travel is refused without asking.
+    if (!request) {
+        std::cerr << *ServiceSocket::send(socket, paths) << "\n";
         return 1;
-    };
-    // A window that answers takes the arguments and comes to the front.
-    if (const std::optional<int> handed = handOver()) return handed;
+    }
     // Held for the life of the process, and let go by the system at its end.
     static std::optional<FileLock> held;
-    const QString lock = ServiceSocket::instanceLock(socket);
-    const QDeadlineTimer deadline(kHandOverWait);
+    const std::filesystem::path lock = ServiceSocket::instanceLock(socket).toStdString();
+    const auto began = std::chrono::steady_clock::now();
+    auto lastProgress = began;
+    std::optional<std::uint64_t> progress;
+    // One request at a time, kept until it is answered or the window closes
+    // it: a window that is slow or held takes it when it goes on, and a
+    // second one would only be a second hand-over.
+    std::optional<ServiceSocket::Call> call;
     while (true) {
         // Asked to end while waiting: the event loop that would hear it has
         // not begun, and a window opened now would only quit at once.
         if (quitAsked) return 1;
-        int error = 0;
-        // What can never serve as the lock (a link, a file left by a run
-        // under sudo) is kept aside: left there, no start would hold it.
-        std::optional<std::filesystem::path> keptAside;
-        held = FileLock::claim(lock.toStdString(), std::chrono::milliseconds(0), &error, keptAside);
-        // Where no lock can be made at all, nothing can tell of another window.
-        if (held || error != EWOULDBLOCK) return std::nullopt;
-        if (deadline.hasExpired()) break;
-        // Another window holds it: one still starting answers once it
-        // listens, and one ending (quit, or killed and not yet gone) lets go
-        // of the lock, and this start is then the one window.
-        if (const std::optional<int> handed = handOver()) return handed;
-        QThread::msleep(kLockRetry.count());
+        // A window that listens is asked first, whether it holds the lock or
+        // not; a signal's byte wakes the wait at once.
+        const auto round = std::chrono::steady_clock::now() + kLockRetry;
+        if (!call) call.emplace(socket, *request);
+        if (call->state() == ServiceSocket::Call::State::waiting) call->await(kLockRetry, quitPipe[0]);
+        if (call->state() == ServiceSocket::Call::State::answered) {
+            if (call->answer().empty()) return 0;
+            std::cerr << call->answer() << "\n";
+            return 1;
+        }
+        // While it has the request, this start is no window of its own.
+        if (call->state() != ServiceSocket::Call::State::waiting) {
+            call.reset();
+            int error = 0;
+            // What can never serve as the lock (a link, a file left by a run
+            // under sudo) is kept aside: left there, no start would hold it.
+            std::optional<std::filesystem::path> keptAside;
+            held = FileLock::claim(lock, std::chrono::milliseconds(0), &error, keptAside);
+            // Where no lock can be made at all, nothing can tell of another
+            // window; and a window that ended (quit, or killed and gone) has
+            // let go of the lock: this start is then the one window.
+            if (held || error != EWOULDBLOCK) return std::nullopt;
+            // Another window holds it: one still starting answers once it
+            // listens, and one held or busy once it goes on.
+            pollfd signalled{quitPipe[0], POLLIN, 0};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(round - std::chrono::steady_clock::now());
+            (void)::poll(&signalled, quitPipe[0] >= 0 ? 1 : 0, int(std::max<std::int64_t>(0, left.count())));
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const std::optional<std::uint64_t> seen = wait.progress(lock);
+        if (seen && seen != progress) lastProgress = now;
+        progress = seen;
+        if (now - lastProgress >= wait.stall || now - began >= wait.longest) break;
     }
     std::cerr << "kelvra-vima: Kelvra Vima is already running for this user and does not answer.\n";
     return 1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +23,22 @@ class QQuickView;
 class QQmlEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
+
+// How long a start waits for the one window to take its arguments.
+struct HandOverWait {
+    // The window has neither answered nor made progress for this long:
+    // it does not answer. Long enough for a window held a while, or
+    // starting on a loaded machine.
+    std::chrono::milliseconds stall = std::chrono::seconds(45);
+    // Nor does one that has not answered in this time, however it works.
+    std::chrono::milliseconds longest = std::chrono::minutes(3);
+    // How far the processes holding the lock at `lock` have got: a number
+    // that grows while they work; nothing when none is known. By default
+    // their time on a processor, all threads together: while it starts, the
+    // window's main thread may wait seconds on its other threads.
+    static std::optional<std::uint64_t> holderProgress(const std::filesystem::path& lock);
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path& lock)> progress = holderProgress;
+};
 
 // The windowed application: one model for the process, shared by the main
 // window, the menu-bar extra and the settings window, and the menu commands
@@ -64,8 +83,9 @@ public:
     // Makes this process the one window of the user, whose lock it holds
     // from then on (nothing is returned), or hands its arguments to the one
     // already running at `socket` and returns the status to end with. Needs
-    // no application object.
-    static std::optional<int> claimInstance(const QString& socket, const std::optional<std::string>& uninstall);
+    // no application object, and makes no object of the toolkit's.
+    static std::optional<int> claimInstance(const QString& socket, const std::optional<std::string>& uninstall,
+                                            const HandOverWait& wait = {});
 
     // Gives the application object its name, and the version and build
     // number of this build, which the About line and the usage counters say.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "base/UniqueFd.h"
 
@@ -33,6 +36,10 @@ public:
     // later try.
     static std::optional<FileLock> claim(const std::filesystem::path& file, std::chrono::milliseconds patience,
                                          int* error, std::optional<std::filesystem::path>& keptAside);
+
+    // The processes that hold a lock on the file at `file`, as the system's
+    // table of locks names them; none when it cannot be told.
+    static std::vector<pid_t> holders(const std::filesystem::path& file);
 
 private:
     // Without `patience`, waits for as long as another holds the lock.

@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
+
 // The parts of starting and watching a program that differ between systems.
 namespace ProcessLaunch {
 // A pipe whose two ends are marked close-on-exec from the start, so that a
@@ -37,4 +40,9 @@ void widenPipe(int fd, int bytes);
 // where the system offers none (callers then poll waitpid). The caller
 // closes it.
 int exitDescriptor(pid_t pid);
+
+// The time process `pid` has been on a processor, all its threads together,
+// in the system's clock ticks: a number that grows while it works. Nothing
+// when there is no such process.
+std::optional<std::uint64_t> processorTime(pid_t pid);
 }  // namespace ProcessLaunch

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -141,6 +144,19 @@ int exitDescriptor(pid_t pid) {
     (void)pid;
 #endif
     return -1;
+}
+
+std::optional<std::uint64_t> processorTime(pid_t pid) {
+    std::string line;
+    if (!std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line)) return std::nullopt;
+    // After the name, which may hold spaces and parentheses: the state, then
+    // ten fields, then the user and system times.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) fields >> skipped;
+    std::uint64_t user = 0, system = 0;
+    if (!(fields >> user >> system)) return std::nullopt;
+    return user + system;
 }
 
 }  // namespace ProcessLaunch

@@ -11,9 +11,16 @@
 // look at. With "hold-lock", it holds
 // the lock of the one window of the user, as a window that is ending does,
 // and lets it go 300 ms later by ending; with "until-ended" after the socket,
-// as a window that hangs does, until it is ended. With "stuck-main", after the
+// as a window that hangs does, until it is ended; with "busy", as a window
+// still starting does, working on its main thread until a line comes on its
+// standard input, and then it is that window. With "instance", it claims the
+// window before it makes its application object, as the program does; with
+// KELVRA_PROBE_STALL_MS set, it waits for a window that makes no progress
+// that long, and says "waited past the bound" once it has waited three
+// times that long. With "stuck-main", after the
 // handling of signals is set up as the program sets it up, its main thread
 // waits where no handled signal reaches, and says "stuck" and a byte 1 then.
+#include <poll.h>
 #include <semaphore.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +29,8 @@
 #include <atomic>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iostream>
@@ -141,13 +150,10 @@ int clean(bool quitItself) {
     return KelvraVimaApp::runUntilQuit(std::move(shell));
 }
 
-// The one window of the user at `socket`, or a second start handing its
-// arguments to it: the first says what reaches it until a signal ends it.
-int instance(const QString& socket, const std::optional<std::string>& uninstall) {
-    // As the program does: a signal while the lock is awaited is heard.
+// The one window of the user at `socket`: says what reaches it until a
+// signal ends it.
+int serve(const QString& socket) {
     KelvraVimaApp::quitOnSignals();
-    std::cout << "claiming" << std::endl;
-    if (const std::optional<int> handedOver = KelvraVimaApp::claimInstance(socket, uninstall)) return *handedOver;
     auto* fixture = new ShellFixture;
     auto shell = std::make_unique<KelvraVimaApp>(fixture->wiring(), [](AppModel&) {});
     FinderService services(&shell->model(), [](AppModel&, const std::string& path) {
@@ -160,14 +166,55 @@ int instance(const QString& socket, const std::optional<std::string>& uninstall)
     return KelvraVimaApp::runUntilQuit(std::move(shell));
 }
 
-// Holds the instance lock at `socket` for a short while, or with `untilEnded`
-// until the process is ended, listening nowhere.
-int holdLock(const QString& socket, bool untilEnded) {
+HandOverWait handOverWait() {
+    HandOverWait wait;
+    const char* stall = std::getenv("KELVRA_PROBE_STALL_MS");
+    if (!stall) return wait;
+    wait.stall = std::chrono::milliseconds(std::atoi(stall));
+    wait.progress = [past = 3 * wait.stall, began = std::chrono::steady_clock::now(),
+                     told = false](const std::filesystem::path& lock) mutable {
+        if (!told && std::chrono::steady_clock::now() - began > past) {
+            told = true;
+            std::cout << "waited past the bound" << std::endl;
+        }
+        return HandOverWait::holderProgress(lock);
+    };
+    return wait;
+}
+
+// The one window of the user at `socket`, or a second start handing its
+// arguments to it.
+int instance(int& argc, char** argv) {
+    const QString socket = QString::fromLocal8Bit(argv[2]);
+    const std::optional<std::string> uninstall = argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt;
+    // As the program does: a signal while the lock is awaited is heard.
+    KelvraVimaApp::quitOnSignals();
+    std::cout << "claiming" << std::endl;
+    if (const std::optional<int> handedOver = KelvraVimaApp::claimInstance(socket, uninstall, handOverWait()))
+        return *handedOver;
+    QApplication app(argc, argv);
+    return serve(socket);
+}
+
+// Works on this thread until a line comes on standard input.
+void workUntilTold() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    volatile std::uint64_t sum = 0;
+    while (::poll(&input, 1, 0) == 0)
+        for (int i = 0; i < 100000; ++i) sum = sum + std::uint64_t(i);
+}
+
+// Holds the instance lock at `socket` for a short while, or as `how` says.
+int holdLock(const QString& socket, std::string_view how) {
     const std::optional<FileLock> held =
         FileLock::take(ServiceSocket::instanceLock(socket).toStdString(), FileLock::Wait::no);
     if (!held) return 3;
     std::cout << "holding" << std::endl;
-    if (untilEnded) waitForever();
+    if (how == "until-ended") waitForever();
+    if (how == "busy") {
+        workUntilTold();
+        return serve(socket);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 0;
 }
@@ -175,8 +222,9 @@ int holdLock(const QString& socket, bool untilEnded) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    QApplication app(argc, argv);
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "instance" && argc > 2) return instance(argc, argv);
+    QApplication app(argc, argv);
     if (mode == "stuck-main") {
         KelvraVimaApp::quitOnSignals();
         std::cout << "stuck " << std::flush;
@@ -186,9 +234,7 @@ int main(int argc, char** argv) {
     if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
     if (mode == "cache-quit" || mode == "cache-signal") return cleanCache(mode == "cache-quit");
     if (mode == "hold-lock" && argc > 2)
-        return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 && std::string_view(argv[3]) == "until-ended");
-    if (mode == "instance" && argc > 2)
-        return instance(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt);
+        return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 ? argv[3] : "");
     const bool stuck = mode == "stuck";
 
     ShellFixture fixture;
