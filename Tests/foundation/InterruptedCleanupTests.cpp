@@ -1181,6 +1181,75 @@ TEST(InterruptedMoveTest, AnItemThatCouldNotLeaveWholeIsJoinedBackOrTakenBack) {
     }
 }
 
+// After a clean across file systems that left read-only folders at the
+// item's place, the rest of the item is only in the Trash. A mirror of the
+// Trash mounted over the item's folder (the Trash folder itself, or an
+// overlay of it whose files show a device of their own) shows those files at
+// the item's place too, but they are no second copy: Undo removes nothing
+// from the Trash and says the item was not restored; once the mirror is
+// gone, Undo brings it back.
+TEST(InterruptedMoveTest, AMirrorOfTheTrashOverTheItemsFolderIsNoSecondCopy) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+    enum class Mirror { bind, overlay };
+    struct Case {
+        const char* name;
+        Mirror mirror;
+    };
+    const Case cases[] = {{"the Trash bound over the item's folder", Mirror::bind},
+                          {"an overlay of the Trash over the item's folder", Mirror::overlay}};
+    constexpr int files = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome fixture;
+        const fs::path home = fixture.folder("Users/me");
+        const fs::path trash = fixture.folder("Users/me/.Trash");
+        const fs::path data = fixture.folder("data");
+        const fs::path empty = fixture.folder("empty");
+        FakeHome other("/dev/shm");
+        for (int i = 0; i < files; ++i) other.text("project/gone/f" + std::to_string(i), contentOf(i));
+        other.text("project/locked/kept.txt", "kept");
+        const fs::path project = other / "project";
+        TrashManager manager{SafetyGuard(home, {}), data / "last-cleanup.json"};
+        manager.guardrail.extraRoots = {other.root()};
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+        handToUnprivileged(other.root());
+        ::chmod((project / "locked").c_str(), 0555);
+        EXPECT_EQ(runUnprivileged([&] {
+                      return manager.trash({{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}})
+                                 .partly.size() == 1;
+                  }),
+                  0);
+        const auto onlyInTrash = [&] {
+            for (int i = 0; i < files; ++i)
+                if (FileIO::read(trash / "project/gone" / ("f" + std::to_string(i))) != contentOf(i)) return false;
+            return !fs::exists(project / "gone");
+        };
+        ASSERT_TRUE(onlyInTrash());
+
+        const int status = privateMountsStatus([&] {
+            const bool mounted =
+                c.mirror == Mirror::bind ? bindMount(trash, other.root()) : mirrorMount(trash, other.root(), empty);
+            if (!mounted) ::_exit(cannotMount);
+            const UndoResult undo = manager.undoLast();
+            return undo.restored == 0 && undo.failed == std::vector<std::string>{project.string()};
+        });
+        if (status == cannotMount) GTEST_SKIP() << "cannot mount here: " << c.name;
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(onlyInTrash());
+
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 1);
+        EXPECT_TRUE(undo.failed.empty());
+        for (int i = 0; i < files; ++i)
+            EXPECT_EQ(FileIO::read(project / "gone" / ("f" + std::to_string(i))), contentOf(i));
+        EXPECT_EQ(FileIO::read(project / "locked/kept.txt"), "kept");
+        EXPECT_TRUE(FileIO::names(trash)->empty());
+        ::chmod((project / "locked").c_str(), 0755);
+    }
+}
+
 TEST(InterruptedMoveTest, AMoveAcrossFileSystemsThatCannotBeRecordedLeavesTheItemInPlace) {
     if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     FakeHome fixture;
