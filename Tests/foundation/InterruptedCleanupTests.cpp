@@ -13,7 +13,6 @@
 #include <functional>
 #include <limits>
 #include <span>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +48,7 @@ std::vector<std::string> keptAside(const fs::path& data, const std::string& file
 }
 
 // A home with an earlier cleanup that can be undone, and a folder of
-// `batchSize` documents for the next one.
+// documents for the next one (`batchSize`, or as many as a test asks for).
 class InterruptedCleanupTest : public ::testing::Test {
 protected:
     FakeHome fixture;
@@ -62,7 +61,7 @@ protected:
 
     void SetUp() override { prepare(); }
 
-    void prepare() {
+    void prepare(int documents = batchSize) {
         std::error_code ec;
         fs::remove_all(home, ec);
         fs::remove_all(data, ec);
@@ -76,7 +75,7 @@ protected:
         }
         ASSERT_EQ(manager.trash(first).moved.size(), 3u);
         earlier = *manager.lastBatch();
-        for (int i = 0; i < batchSize; ++i) {
+        for (int i = 0; i < documents; ++i) {
             const std::string name = "doc " + std::to_string(i) + ".txt";
             fixture.text("Users/me/Documents/Next/" + name, name);
             next.push_back(CleanItem::file(home / "Documents/Next" / name));
@@ -98,7 +97,7 @@ protected:
         const std::optional<CleanupBatch> batch = manager.lastBatch();
         ASSERT_TRUE(batch);
         if (*batch != earlier) {
-            ASSERT_EQ(batch->records.size(), moved.value_or(static_cast<std::size_t>(batchSize)));
+            ASSERT_EQ(batch->records.size(), moved.value_or(next.size()));
             for (std::size_t i = 0; i < batch->records.size(); ++i) EXPECT_EQ(batch->records[i].original, next[i].path);
         }
         const std::size_t inTrash = left(home / ".Trash");
@@ -109,11 +108,11 @@ protected:
             EXPECT_EQ(FileIO::read(record.original), fs::path(record.original).filename().string());
         EXPECT_EQ(left(home / ".Trash"), inTrash - batch->records.size());
         EXPECT_EQ(left(home / "Documents/Next") + left(home / ".Trash") + left(home / "Documents/Earlier"),
-                  static_cast<std::size_t>(batchSize + 3));
+                  next.size() + 3);
         EXPECT_FALSE(fs::exists(manifest));
     }
 
-    std::size_t moved() { return static_cast<std::size_t>(batchSize) - left(home / "Documents/Next"); }
+    std::size_t moved() { return next.size() - left(home / "Documents/Next"); }
 };
 
 // A clean killed at any point: every document is at its place or in the
@@ -129,29 +128,32 @@ TEST_F(InterruptedCleanupTest, AKilledRunLeavesEveryItemAtItsPlaceOrListedAndTol
         fs::remove(data / "activity.json", ec);
         const std::string entry = newUuid();
 
+        // The run tells each item it has settled; it is killed as soon as
+        // the chosen number is told, wherever it has got to by then.
+        int tell[2];
+        ASSERT_EQ(::pipe2(tell, O_CLOEXEC), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(tell[0]);
             TrashManager::Clean clean = manager.begin(entry);
             TrashOutcome outcome;
-            clean.trash(next, outcome);
+            clean.trash(next, outcome, [&](double, std::string_view) {
+                const char item = 'i';
+                (void)!::write(tell[1], &item, 1);
+            });
             clean.end(false);
             _exit(0);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool ended = false;
+        ::close(tell[1]);
+        int settled = 0;
+        char item;
+        while (settled < killAfter && ::read(tell[0], &item, 1) == 1) ++settled;
+        ::close(tell[0]);
+        // Short of the number, the run has ended by itself.
+        if (settled == killAfter) ::kill(child, SIGKILL);
         int status = 0;
-        while (!ended &&
-               left(home / "Documents/Next") + static_cast<std::size_t>(killAfter) >
-                   static_cast<std::size_t>(batchSize) &&
-               std::chrono::steady_clock::now() < deadline) {
-            ended = waitpid(child, &status, WNOHANG) == child;
-            std::this_thread::yield();
-        }
-        if (!ended) {
-            ::kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
+        waitpid(child, &status, 0);
         // On a loaded machine the run may reach its end before the kill, or
         // end its record and be killed on its way out.
         const std::optional<std::vector<json>> lines = TrashJournal::read(TrashJournal::of(manifest));
@@ -488,7 +490,8 @@ TEST_F(InterruptedCleanupTest, ALockThatIsNoPlainFileIsKeptAsideAndCleaningGoesO
             SCOPED_TRACE(std::string(kind.name) + ", first " +
                          (run.first == First::clean ? "a clean" : run.first == First::undo ? "an undo" : "a start") +
                          (run.unprivileged ? ", as a plain user" : ""));
-            prepare();
+            // Enough documents to see which moved: the rounds are many.
+            prepare(10);
             fs::remove(lock);
             if (!kind.closedToUser) kind.make(lock);
             std::vector<CleanItem> items(next.begin(), next.begin() + 5);
@@ -603,7 +606,7 @@ TEST_F(InterruptedCleanupTest, ALockThatCannotBeHadLeavesEveryItemInPlace) {
     manager.lockWait = std::chrono::milliseconds(50);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        prepare();
+        prepare(10);
         std::vector<CleanItem> items(next.begin(), next.begin() + 5);
         std::vector<fs::path> caches;
         for (int i = 0; i < 3; ++i) {
@@ -657,7 +660,7 @@ TEST_F(InterruptedCleanupTest, ALockThatCannotBeHadLeavesEveryItemInPlace) {
             EXPECT_TRUE(keptAside(data, "last-cleanup.lock").empty());
         }
         for (const fs::path& cache : caches) EXPECT_TRUE(fs::exists(cache));
-        EXPECT_EQ(left(home / "Documents/Next"), static_cast<std::size_t>(batchSize));
+        EXPECT_EQ(left(home / "Documents/Next"), next.size());
         other.reset();
         EXPECT_EQ(manager.lastBatch(), earlier);
     }
@@ -1177,6 +1180,75 @@ TEST(InterruptedMoveTest, AnItemThatCouldNotLeaveWholeIsJoinedBackOrTakenBack) {
         EXPECT_EQ(FileIO::read(project / "locked/kept.txt"), "kept");
         EXPECT_TRUE(FileIO::names(home / ".Trash")->empty());
         EXPECT_EQ(manager.lastBatch(), std::nullopt);
+        ::chmod((project / "locked").c_str(), 0755);
+    }
+}
+
+// After a clean across file systems that left read-only folders at the
+// item's place, the rest of the item is only in the Trash. A mirror of the
+// Trash mounted over the item's folder (the Trash folder itself, or an
+// overlay of it whose files show a device of their own) shows those files at
+// the item's place too, but they are no second copy: Undo removes nothing
+// from the Trash and says the item was not restored; once the mirror is
+// gone, Undo brings it back.
+TEST(InterruptedMoveTest, AMirrorOfTheTrashOverTheItemsFolderIsNoSecondCopy) {
+    if (!separateShm()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+    enum class Mirror { bind, overlay };
+    struct Case {
+        const char* name;
+        Mirror mirror;
+    };
+    const Case cases[] = {{"the Trash bound over the item's folder", Mirror::bind},
+                          {"an overlay of the Trash over the item's folder", Mirror::overlay}};
+    constexpr int files = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHome fixture;
+        const fs::path home = fixture.folder("Users/me");
+        const fs::path trash = fixture.folder("Users/me/.Trash");
+        const fs::path data = fixture.folder("data");
+        const fs::path empty = fixture.folder("empty");
+        FakeHome other("/dev/shm");
+        for (int i = 0; i < files; ++i) other.text("project/gone/f" + std::to_string(i), contentOf(i));
+        other.text("project/locked/kept.txt", "kept");
+        const fs::path project = other / "project";
+        TrashManager manager{SafetyGuard(home, {}), data / "last-cleanup.json"};
+        manager.guardrail.extraRoots = {other.root()};
+        handToUnprivileged(home);
+        handToUnprivileged(data);
+        handToUnprivileged(other.root());
+        ::chmod((project / "locked").c_str(), 0555);
+        EXPECT_EQ(runUnprivileged([&] {
+                      return manager.trash({{project.string(), "project", 1, LeftoverKind::other, true, {}, {}, {}}})
+                                 .partly.size() == 1;
+                  }),
+                  0);
+        const auto onlyInTrash = [&] {
+            for (int i = 0; i < files; ++i)
+                if (FileIO::read(trash / "project/gone" / ("f" + std::to_string(i))) != contentOf(i)) return false;
+            return !fs::exists(project / "gone");
+        };
+        ASSERT_TRUE(onlyInTrash());
+
+        const int status = privateMountsStatus([&] {
+            const bool mounted =
+                c.mirror == Mirror::bind ? bindMount(trash, other.root()) : mirrorMount(trash, other.root(), empty);
+            if (!mounted) ::_exit(cannotMount);
+            const UndoResult undo = manager.undoLast();
+            return undo.restored == 0 && undo.failed == std::vector<std::string>{project.string()};
+        });
+        if (status == cannotMount) GTEST_SKIP() << "cannot mount here: " << c.name;
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(onlyInTrash());
+
+        const UndoResult undo = manager.undoLast();
+        EXPECT_EQ(undo.restored, 1);
+        EXPECT_TRUE(undo.failed.empty());
+        for (int i = 0; i < files; ++i)
+            EXPECT_EQ(FileIO::read(project / "gone" / ("f" + std::to_string(i))), contentOf(i));
+        EXPECT_EQ(FileIO::read(project / "locked/kept.txt"), "kept");
+        EXPECT_TRUE(FileIO::names(trash)->empty());
         ::chmod((project / "locked").c_str(), 0755);
     }
 }

@@ -59,6 +59,12 @@ bool bindMount(const std::filesystem::path& from, const std::filesystem::path& a
     return ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+bool mirrorMount(const std::filesystem::path& from, const std::filesystem::path& at,
+                 const std::filesystem::path& empty) {
+    const std::string layers = "lowerdir=" + from.string() + ":" + empty.string();
+    return ::mount("overlay", at.c_str(), "overlay", MS_RDONLY, layers.c_str()) == 0;
+}
+
 int privateMountsStatus(const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return -1;

@@ -14,6 +14,13 @@ std::optional<std::string> inPrivateMounts(const std::function<std::string()>& b
 // Mounts the folder `from` a second time, at the existing folder `at`.
 bool bindMount(const std::filesystem::path& from, const std::filesystem::path& at);
 
+// Mounts a read-only overlay of the folder `from` at the existing folder
+// `at`: the same files, shown under a device of the overlay's own, as a
+// mirror of a folder (an overlay, a FUSE bind) shows them. `empty` is an
+// empty folder, the overlay's second layer.
+bool mirrorMount(const std::filesystem::path& from, const std::filesystem::path& at,
+                 const std::filesystem::path& empty);
+
 // The same with the child's exit status as the answer: 0 when `body` returned
 // true, 1 when it returned false, `cannotMount` when no namespace could be
 // made here (no privilege, or the kernel refuses), other values when the

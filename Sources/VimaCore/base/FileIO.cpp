@@ -44,7 +44,21 @@ bool writeAll(int fd, std::string_view data) {
 
 namespace FileIO {
 
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // A file system without a rename that never replaces: the name is
+    // looked at first.
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat taken {};
+    if (::lstat(to.c_str(), &taken) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 std::optional<fs::path> keepAside(const fs::path& file, int& error) {
+    return keepAside(file, error, [&](const fs::path& aside) { return renameNoReplace(file, aside); });
+}
+
+std::optional<fs::path> keepAside(const fs::path& file, int& error, const std::function<int(const fs::path&)>& put) {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc {};
     ::gmtime_r(&now, &utc);
@@ -53,20 +67,13 @@ std::optional<fs::path> keepAside(const fs::path& file, int& error) {
     const std::string base = file.filename().string() + ".unreadable-" + stamp;
     for (int n = 1; n <= 100; ++n) {
         const fs::path aside = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        int renamed = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
-        // A file system without a rename that never replaces: the name is
-        // looked at first.
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            struct stat taken {};
-            if (::lstat(aside.c_str(), &taken) == 0) continue;
-            renamed = ::rename(file.c_str(), aside.c_str());
-        }
-        if (renamed == 0) {
+        const int failed = put(aside);
+        if (failed == 0) {
             error = 0;
             return aside;
         }
-        if (errno != EEXIST) {
-            error = errno;
+        if (failed != EEXIST) {
+            error = failed;
             return std::nullopt;
         }
     }

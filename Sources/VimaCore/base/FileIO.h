@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,15 @@ NamedWrite writeToNamed(const std::filesystem::path& path, std::string_view data
 // replacing nothing: a file this program can never use, kept for whoever
 // wants to look at it. Its new path, or nothing with `error` set.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, int& error);
+// The same, with `put` bringing what stands at `file` to each free name
+// tried in turn: 0 once it is there, EEXIST to try the next name, or
+// another errno value, which ends the tries.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, int& error,
+                                               const std::function<int(const std::filesystem::path& aside)>& put);
+
+// Renames `from` to `to`, replacing nothing: 0, or the errno value (EEXIST
+// where `to` is taken).
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether anything stands at `path`, a link that leads nowhere included.
 bool entryExists(const std::filesystem::path& path);

@@ -314,9 +314,15 @@ void TrashManager::removePartial(const json& record, bool back) const {
     if (empty) SafeTree::remove(entry);
 }
 
-void TrashManager::removeTwinned(const std::string& path, const std::string& twin, bool ownCopy) const {
+void TrashManager::removeTwinned(const std::string& path, const std::string& twin, bool ownCopy,
+                                 const std::optional<FileIdentity>& twinIs) const {
     SafeTree::Entry entry, other;
     if (reach(path, entry) != 0 || reach(twin, other) != 0) return;
+    // What stands at the twin's place now may be another file system
+    // mounted over its folder, even a mirror of the entry itself: the twin
+    // counts only as the very object recorded there.
+    FileIdentity found;
+    if (twinIs && (FileIdentities::of(other.folder.fd, other.name, found) != 0 || !sameObject(twinIs, found))) return;
     if (ownCopy) FileMove::openUp(entry);
     FileMove::removeTwinned(entry, other);
 }
@@ -364,6 +370,8 @@ json TrashManager::resolved(const json& record, bool act) const {
         if (act) {
             removePartial(record, back);
             const std::string arrived = back ? original : trashed;
+            // The source was never touched: whatever the twin is, the
+            // source stays whole.
             if (sameObject(copyOf(), identityAt(arrived))) removeTwinned(arrived, back ? trashed : original, true);
         }
         return {};
@@ -377,14 +385,15 @@ json TrashManager::resolved(const json& record, bool act) const {
         auto copyNow = identityAt(copy);
         if (!sameObject(copyOf(), copyNow)) return {};
         auto sourceId = record.find("source");
-        if (act && sourceId != record.end() && sameObject(TrashJournal::identity(*sourceId), identityAt(source))) {
-            removeTwinned(source, copy, false);
+        const auto sourceIs = sourceId == record.end() ? std::nullopt : TrashJournal::identity(*sourceId);
+        if (act && sameObject(sourceIs, identityAt(source))) {
+            removeTwinned(source, copy, false, copyOf());
             // What stayed at the item's place (a read-only folder keeps what
             // it holds) is kept there alone: its second copy leaves the
             // Trash, and a copy whose source stayed whole goes entirely, as
             // a move that never happened.
             if (!back && FileIO::entryExists(source)) {
-                removeTwinned(copy, source, true);
+                removeTwinned(copy, source, true, sourceIs);
                 // Its change time, where the item is known by it, moved on.
                 copyNow = identityAt(copy);
                 if (!sameObject(copyOf(), copyNow)) return {};
@@ -429,7 +438,11 @@ Fold fold(const std::vector<json>& lines, Settle settle) {
             json record = encode(TrashRecord{original, text(l, "trashed"), bytes});
             if (auto item = TrashJournal::identity(l.value("item", json())))
                 record = flat(std::move(record), *item);
-            if (op == kPartly) record["partly"] = true;
+            if (op == kPartly) {
+                record["partly"] = true;
+                // What stayed is known by it, on the file system it was on.
+                if (auto source = l.find("source"); source != l.end()) record["source"] = *source;
+            }
             f.records.push_back(std::move(record));
             ++f.trashed;
         } else if (op == kAdminMoved) {
@@ -807,6 +820,7 @@ void TrashManager::Clean::trash(const std::vector<CleanItem>& items, TrashOutcom
             const auto arrived = identityAt(trashed);
             json done = note(result.ok() ? kMoved : kPartly, trashed);
             if (arrived) done["item"] = TrashJournal::encode(FileIdentities::recorded(*arrived));
+            if (!result.ok()) done["source"] = sourceId;
             journal_->append(done);
             const TrashRecord record{item.path, trashed, item.bytes};
             if (result.ok()) {
@@ -1024,9 +1038,13 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
         // Never overwrites: whatever now lies at the original path stays,
         // but a folder that stayed in part gets back what is in the Trash.
         if (FileIO::entryExists(record.original)) {
-            struct stat there {};
-            const bool joinable = kept.value("partly", false) && ::lstat(record.original.c_str(), &there) == 0 &&
-                                  S_ISDIR(there.st_mode) && now.folder;
+            // Only the very folder that stayed, on the file system it was
+            // on, is joined: another mounted over its place (a mirror of the
+            // Trash, say) would show the Trash's own files as twins.
+            const std::optional<FileIdentity> stayed = TrashJournal::identity(kept.value("source", json()));
+            const std::optional<FileIdentity> there = identityAt(record.original);
+            const bool joinable =
+                kept.value("partly", false) && sameObject(stayed, there) && there->folder && now.folder;
             const json within{{"original", record.original}, {"trashed", record.trashed}};
             joining = &within;
             if (joinable) {
@@ -1034,7 +1052,7 @@ UndoResult TrashManager::undoLast(std::optional<std::string> entry) const {
                 // What is left in the Trash and stayed the same at its place
                 // is only a second copy, opened up first: it kept the modes
                 // of read-only folders.
-                removeTwinned(record.trashed, record.original, true);
+                removeTwinned(record.trashed, record.original, true, stayed);
             }
             if (joinable && !FileIO::entryExists(record.trashed)) {
                 journal->append(line(kRestored, record.original, record.trashed, record.bytes));

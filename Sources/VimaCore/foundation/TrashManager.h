@@ -243,7 +243,9 @@ private:
     bool ownPlaces(const nlohmann::json& line) const;
     // Removes what of the entry at `path` has a twin, byte for byte, at the
     // same place under `twin`; a copy of this program's making is opened up
-    // first.
-    void removeTwinned(const std::string& path, const std::string& twin, bool ownCopy) const;
+    // first. With `twinIs`, nothing unless what stands at `twin` is that
+    // object, on its file system.
+    void removeTwinned(const std::string& path, const std::string& twin, bool ownCopy,
+                       const std::optional<FileIdentity>& twinIs = std::nullopt) const;
     void removePartial(const nlohmann::json& line, bool back) const;
 };
