@@ -396,4 +396,27 @@ TEST(ManyStarts, OnALiveXServerOpenOneWindowAndTheOthersHandOverToIt) {
     EXPECT_EQ(windows, 1u);
 }
 
+// The display goes while the window is shown (its X server ended): the
+// window ends with the toolkit's status and words, not by a crash on its way
+// out while its threads work on.
+TEST(ProcessEntry, AWindowWhoseDisplayEndsEndsWithTheToolkitsStatus) {
+    if (!windowProgramBuilt()) GTEST_SKIP() << "the window program is not built";
+    PrivateXServer server;
+    if (!server) GTEST_SKIP() << "no Xvfb on this machine";
+    FakeHome home;
+    const auto variables = windowSession(home, server.name());
+    auto run = std::async(std::launch::async, [&] { return ProgramRun::of(home.root(), {}, variables); });
+    // The window listens for later starts once it is shown and its model
+    // started.
+    const std::filesystem::path listening = home.root() / "runtime" / "kelvra-vima-services";
+    while (!std::filesystem::exists(listening) && run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    }
+    server.end();
+    const ProgramRun ended = run.get();
+    EXPECT_EQ(ended.result.status, 1) << ended.result.stderrText;
+    EXPECT_NE(ended.result.stderrText.find("The X11 connection broke"), std::string::npos) << ended.result.stderrText;
+    // A sanitizer's report of the way out would end with status 1 too.
+    EXPECT_EQ(ended.result.stderrText.find("Sanitizer"), std::string::npos) << ended.result.stderrText;
+}
+
 }  // namespace

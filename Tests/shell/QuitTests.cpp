@@ -1,5 +1,8 @@
 #include <signal.h>
 
+#include <iostream>
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +17,7 @@
 #include "foundation/Sizer.h"
 #include "model/ModelFixture.h"
 #include "model/ServiceSocket.h"
+#include "support/PrivateXServer.h"
 
 namespace fs = std::filesystem;
 
@@ -22,10 +26,15 @@ namespace {
 // Runs the quit probe in `mode`, waits until it says `cue` (when given) and
 // sends it `signal` (0: it quits itself), then keeps all it said once it
 // ended, as a program that quits does.
-void runProbe(const char* mode, const char* cue, int signal, QByteArray& said) {
+void runProbe(const char* mode, const char* cue, int signal, QByteArray& said, PrivateXServer* display = nullptr) {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (display) {
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display->name()));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
     probe.setProcessEnvironment(environment);
     probe.start(QString::fromUtf8(VIMA_QUIT_PROBE), {QString::fromLatin1(mode)});
     // The bounds only keep a failing run from hanging.
@@ -34,10 +43,17 @@ void runProbe(const char* mode, const char* cue, int signal, QByteArray& said) {
         ASSERT_TRUE(said.contains(cue)) << probe.readAllStandardError().toStdString();
     }
     if (signal) ::kill(static_cast<pid_t>(probe.processId()), signal);
+    if (display) display->end();
     ASSERT_TRUE(probe.waitForFinished(60000));
     said += probe.readAllStandardOutput();
+    const QByteArray errors = probe.readAllStandardError();
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    // With its display gone, it ends with the toolkit's status and words.
+    EXPECT_EQ(probe.exitCode(), display ? 1 : 0) << errors.toStdString();
+    if (!display) return;
+    EXPECT_TRUE(errors.contains("The X11 connection broke")) << errors.toStdString();
+    // A sanitizer's report of the way out would end with status 1 too.
+    EXPECT_FALSE(errors.contains("Sanitizer")) << errors.toStdString();
 }
 
 // The value the probe said after `key` ("root=").
@@ -220,20 +236,31 @@ TEST(SingleInstance, AStartWaitingForTheLockEndsOnASignal) {
     hung.waitForFinished(60000);
 }
 
-// Quitting from the menu, or a signal from the system or the terminal,
-// while documents go to the Trash: the clean stops at its next item, the
-// program ends, and the history and Undo tell what had gone; after a
-// restart Undo puts all of it back.
-TEST(Quit, ACleanEndedByQuitOrASignalIsToldAndUndoneAfterARestart) {
+// Quitting from the menu, a signal from the system or the terminal, or the
+// end of the display the window is shown on, while documents go to the
+// Trash: the clean stops at its next item, the program ends, and the history
+// and Undo tell what had gone; after a restart Undo puts all of it back.
+TEST(Quit, ACleanEndedByQuitASignalOrTheEndOfItsDisplayIsToldAndUndoneAfterARestart) {
     struct Case {
         const char* name;
-        int signal;  // 0: the program quits itself, as from its menu
+        const char* mode;
+        int signal;    // sent once some documents have gone
+        bool display;  // shown on an X server of its own, which ends then
     };
-    const Case cases[] = {{"Quit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    const Case cases[] = {{"Quit", "clean-quit", 0, false},
+                          {"SIGTERM", "clean-signal", SIGTERM, false},
+                          {"SIGINT", "clean-signal", SIGINT, false},
+                          {"SIGHUP", "clean-signal", SIGHUP, false},
+                          {"display ended", "clean-display", 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<PrivateXServer> server;
+        if (c.display && !server.emplace()) {
+            std::cout << "no Xvfb on this machine: the end of a display is not tried\n";
+            continue;
+        }
         QByteArray output;
-        ASSERT_NO_FATAL_FAILURE(runProbe(c.signal ? "clean-signal" : "clean-quit", "cleaned ", c.signal, output));
+        ASSERT_NO_FATAL_FAILURE(runProbe(c.mode, "cleaned ", c.signal, output, server ? &*server : nullptr));
         const std::filesystem::path root = said(output, "root="), support = said(output, "support=");
         const std::filesystem::path me = root / "Users/me";
         const std::size_t left = FileIO::names(me / "Documents/Next").value_or(std::vector<std::string>{}).size();

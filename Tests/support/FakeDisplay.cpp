@@ -79,44 +79,52 @@ struct FakeDisplay::Impl {
     int greetedOnly = 0;
     std::thread serving;
 
+    // Like a real server, each client is served beside the others, which a
+    // client that stays connected does not hold up.
     void serve() {
-        const std::vector<std::uint8_t> greeting = welcome();
+        std::vector<std::thread> clients;
         int accepted = 0;
         while (true) {
             pollfd waiting[2] = {{listening, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            if (::poll(waiting, 2, -1) < 0 || waiting[1].revents != 0) return;
+            if (::poll(waiting, 2, -1) < 0 || waiting[1].revents != 0) break;
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             const bool drops = kind == Kind::xDropsOne && accepted++ == dropped;
-            // Like a real server, it answers only once the client has said
-            // who it is; then it waits until the client has gone, so that
-            // the client never meets a connection reset.
-            // A mute one hears the client out and answers nothing, until it
-            // has gone or the display ends.
-            const bool greets = (kind == Kind::x || kind == Kind::xHeld || (kind == Kind::xDropsOne && !drops)) &&
-                                setupRead(client) && allowed();
-            const bool greeted =
-                greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
-            if (greeted || kind == Kind::xMute) {
-                char sink[256];
-                bool talked = false;
-                while (receive(client, sink, sizeof sink) > 0) {
-                    if (!talked && greeted) {
-                        talked = true;
-                        {
-                            const std::lock_guard lock(mutex);
-                            requested = true;
-                        }
-                        changed.notify_all();
+            clients.emplace_back([this, client, drops] { serveClient(client, drops); });
+        }
+        for (std::thread& client : clients) client.join();
+    }
+
+    void serveClient(int client, bool drops) {
+        static const std::vector<std::uint8_t> greeting = welcome();
+        // Like a real server, it answers only once the client has said who
+        // it is; then it waits until the client has gone, so that the client
+        // never meets a connection reset.
+        // A mute one hears the client out and answers nothing, until it has
+        // gone or the display ends.
+        const bool greets = (kind == Kind::x || kind == Kind::xHeld || (kind == Kind::xDropsOne && !drops)) &&
+                            setupRead(client) && allowed();
+        const bool greeted =
+            greets && ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL) == ssize_t(greeting.size());
+        if (greeted || kind == Kind::xMute) {
+            char sink[256];
+            bool talked = false;
+            while (receive(client, sink, sizeof sink) > 0) {
+                if (!talked && greeted) {
+                    talked = true;
+                    {
+                        const std::lock_guard lock(mutex);
+                        requested = true;
                     }
-                }
-                if (greeted && !talked) {
-                    const std::lock_guard lock(mutex);
-                    ++greetedOnly;
+                    changed.notify_all();
                 }
             }
-            ::close(client);
+            if (greeted && !talked) {
+                const std::lock_guard lock(mutex);
+                ++greetedOnly;
+            }
         }
+        ::close(client);
     }
 
     // Whether the client that was heard may be greeted: at once, or for a

@@ -38,7 +38,9 @@ PrivateXServer::PrivateXServer() : folder_("xserver"), stop_(std::make_shared<St
     }
 }
 
-PrivateXServer::~PrivateXServer() {
+PrivateXServer::~PrivateXServer() { end(); }
+
+void PrivateXServer::end() {
     stop_->stop();
     if (running_.joinable()) running_.join();
 }

@@ -23,6 +23,9 @@ public:
     // For DISPLAY: ":<number>".
     const std::string& name() const { return name_; }
 
+    // Ends the server now, as when it dies: every client's connection breaks.
+    void end();
+
 private:
     ScratchFolder folder_;
     std::shared_ptr<StopFlag> stop_;

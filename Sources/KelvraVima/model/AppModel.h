@@ -236,6 +236,10 @@ public:
     // The application is quitting: every flag goes up, the clean under way
     // too, which stops before its next item with its record written.
     void quitting();
+    // Any thread, for an end that does not come through the main thread's
+    // loop: the clean under way stops before its next item, as on quitting,
+    // and nothing else changes.
+    void stopCleanForEnd();
     // Once the clean under way has ended, or was left behind: settles its
     // record, telling the history of a clean cut short; nothing when the
     // record is still held.
@@ -461,7 +465,7 @@ private:
     // Only the last of the measures under way shows what it found.
     int trashMeasures_ = 0;
     std::optional<std::string> resultEntry_;
-    // Raised only by quitting(): a clean stops before its next item.
+    // Raised only on the way out: a clean stops before its next item.
     std::shared_ptr<StopFlag> quitStop_ = std::make_shared<StopFlag>();
     std::shared_ptr<RunningApps> runningApps_;
     std::function<void(double)> quitWait_;

@@ -329,9 +329,11 @@ void AppModel::settleTrashRecord() {
 }
 
 void AppModel::quitting() {
-    quitStop_->stop();
+    stopCleanForEnd();
     stopAll();
 }
+
+void AppModel::stopCleanForEnd() { quitStop_->stop(); }
 
 void AppModel::settleAfterQuit() { (void)trash_.recover(FileLock::Wait::no); }
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QCursor>
@@ -113,6 +114,51 @@ void holdToolkitMessage(QtMsgType type, const QMessageLogContext& context, const
     if (type != QtFatalMsg) return;
     if (toolkitStart->number < kToolkitStarts && !quitAsked) startAgain(*toolkitStart);
     for (const QString& line : toolkitStart->held) std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+// The handling of the toolkit's messages before the display is watched, and
+// the model whose clean an end of the display records (none until the
+// windows' loop runs).
+QtMessageHandler beforeWatch = nullptr;
+std::atomic<AppModel*> watchedModel{nullptr};
+
+// The clean under way stops within its current item; its record then tells
+// the history what it did, which its own end on the main thread no longer
+// will. False when it has not ended by `deadline`.
+bool settleClean(AppModel& model, const QDeadlineTimer& deadline) {
+    AppModel::trashThread().clear();
+    const bool cleaned = AppModel::trashThread().waitForDone(int(std::max<qint64>(0, deadline.remainingTime())));
+    if (cleaned) model.settleAfterQuit();
+    return cleaned;
+}
+
+// Once its connection to the display breaks (the X server ended, or cut this
+// client off), the toolkit says so and ends the process with exit(1), on
+// whichever thread met the break, the render thread's too, while the others
+// work on: the process's exit handlers would then pull their objects from
+// under them. Told first, the window ends here instead, as quitting ends it:
+// the clean under way stops within its current item and is recorded, and the
+// process ends with the toolkit's status, without those handlers.
+void watchTheDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (beforeWatch) beforeWatch(type, context, message);
+    if (!message.startsWith(QLatin1String("The X11 connection broke"))) return;
+    // The first thread to meet the break ends the process; another one
+    // waits for that.
+    static std::atomic_flag ending;
+    if (ending.test_and_set())
+        for (;;) ::pause();
+    if (AppModel* model = watchedModel.load()) {
+        model->stopCleanForEnd();
+        (void)settleClean(*model, QDeadlineTimer(kCleanWait));
+    }
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+void watchDisplay() {
+    static bool watching = false;
+    if (std::exchange(watching, true)) return;
+    beforeWatch = qInstallMessageHandler(watchTheDisplay);
 }
 
 }  // namespace
@@ -487,6 +533,7 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
     const QtMessageHandler previous = qInstallMessageHandler(holdToolkitMessage);
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
+    watchDisplay();
     toolkitStart = nullptr;
     ::unsetenv(kToolkitStartsVariable);
     for (const QString& line : start.held) std::fprintf(stderr, "%s\n", qPrintable(line));
@@ -512,14 +559,10 @@ int KelvraVimaApp::run(const std::vector<std::string>& args) {
 }
 
 int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
+    watchDisplay();
+    watchedModel = &shell->model();
     const int status = QApplication::exec();
-    // The clean under way stops within its current item; its record then
-    // tells the history what it did, which its own end on the main thread no
-    // longer will.
-    const QDeadlineTimer cleaning(kCleanWait);
-    AppModel::trashThread().clear();
-    const bool cleaned = AppModel::trashThread().waitForDone(int(std::max<qint64>(0, cleaning.remainingTime())));
-    if (cleaned) shell->model().settleAfterQuit();
+    const bool cleaned = settleClean(shell->model(), QDeadlineTimer(kCleanWait));
     // Every flag is up; work not yet begun never will, and what runs gets
     // the short while, before the model, which waits for its work without
     // end, goes.
@@ -531,6 +574,7 @@ int KelvraVimaApp::runUntilQuit(std::unique_ptr<KelvraVimaApp> shell) {
         ended = workers->waitForDone(int(std::max<qint64>(0, deadline.remainingTime()))) && ended;
     }
     if (ended) {
+        watchedModel = nullptr;
         shell.reset();
         return status;
     }

@@ -47,10 +47,15 @@ constexpr std::chrono::milliseconds kXFirstPause{50};
 // one that never answers (a display forwarded to a machine that has stopped,
 // a stuck server) would hold the client library's wait for ever. Without
 // the X library no window can open on X anyway.
-// A live X server may still drop a client while many come and go at once
-// (several starts of this program asking together): it is asked again a few
-// times, after pauses that differ from one process to the next so that the
-// starts do not all come back together, before it counts as none.
+// An X server resets when its last client leaves, and drops every client it
+// is still greeting then: asks that come and go together (several starts of
+// this program at once, with no other client on the server) would each drop
+// the others' over and over, the more so the slower a loaded server resets.
+// So a greeted ask keeps its connection for the rest of its wait (or until
+// the process ends, or starts the window program), and the server has a
+// client while the asks beside it are greeted. One still dropped is asked
+// again a few times, after pauses that differ from one process to the next
+// so that the starts do not all come back together, before it counts as none.
 XAnswer xServerAnswers(const std::string& display, std::chrono::milliseconds wait) {
     const XcbCalls* xcb = xcbCalls();
     if (!xcb) return XAnswer::none;
@@ -67,12 +72,16 @@ XAnswer xServerAnswers(const std::string& display, std::chrono::milliseconds wai
             for (int tries = 1;; ++tries) {
                 int screen = 0;
                 xcb_connection_t* connection = xcb->connect(display.c_str(), &screen);
-                const bool greeted = xcb->hasError(connection) == 0;
+                if (xcb->hasError(connection) == 0) {
+                    answered->set_value(true);
+                    std::this_thread::sleep_until(deadline);
+                    return xcb->disconnect(connection);
+                }
                 xcb->disconnect(connection);
                 // Half to one and a half times the pause.
                 const auto spreadPause = pause / 2 + std::chrono::milliseconds(spread() % (pause.count() + 1));
-                if (greeted || tries == kXTries || std::chrono::steady_clock::now() + spreadPause >= deadline)
-                    return answered->set_value(greeted);
+                if (tries == kXTries || std::chrono::steady_clock::now() + spreadPause >= deadline)
+                    return answered->set_value(false);
                 std::this_thread::sleep_for(spreadPause);
                 pause *= 2;
             }

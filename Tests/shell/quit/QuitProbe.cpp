@@ -1,9 +1,11 @@
 // The windowed application on a fixture home, quit while its cleanup scan
 // waits for the answer to a consent question that nobody gives; it ends as
 // the program does. With "stuck", the wait also ignores the scan's flag, as
-// a read of a hung network volume would. With "clean-quit" or
-// "clean-signal", it cleans many documents to the Trash and says how far it
-// got; it quits itself once some have gone, or waits for a signal. With
+// a read of a hung network volume would. With "clean-quit", "clean-signal"
+// or "clean-display", it cleans many documents to the Trash and says how far
+// it got; it quits itself once some have gone, or waits for a signal, or,
+// with its main window shown on the display it is given, for that display
+// to end. With
 // "cache-quit" or "cache-signal", it deletes a cache folder of thousands of
 // files, held at its hundredth file until the program is quitting (it quits
 // itself, or says "deleting" and waits for a signal) and from then on as
@@ -124,7 +126,8 @@ int cleanCache(bool quitItself) {
     return KelvraVimaApp::runUntilQuit(std::move(shell));
 }
 
-int clean(bool quitItself) {
+int clean(std::string_view mode) {
+    const bool quitItself = mode == "clean-quit";
     auto* fixture = new ShellFixture;
     std::vector<CleanItem> items;
     for (int i = 0; i < 3000; ++i) {
@@ -140,6 +143,7 @@ int clean(bool quitItself) {
               << std::endl;
     auto shell = std::make_unique<KelvraVimaApp>(std::move(wiring), [](AppModel&) {});
     KelvraVimaApp::quitOnSignals();
+    if (mode == "clean-display" && !shell->showMain()) return 3;
     AppModel& model = shell->model();
     QObject::connect(&model, &AppModel::cleaningChanged, &model, [&model, quitItself] {
         if (!model.cleaning() || model.cleaning()->done == 0) return;
@@ -220,9 +224,12 @@ int holdLock(const QString& socket, std::string_view how) {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    // Drawn as the program draws, on the display it is given.
+    if (mode != "clean-display") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     if (mode == "instance" && argc > 2) return instance(argc, argv);
     QApplication app(argc, argv);
     if (mode == "stuck-main") {
@@ -231,7 +238,7 @@ int main(int argc, char** argv) {
         waitKillably(STDOUT_FILENO);
         return 3;
     }
-    if (mode == "clean-quit" || mode == "clean-signal") return clean(mode == "clean-quit");
+    if (mode == "clean-quit" || mode == "clean-signal" || mode == "clean-display") return clean(mode);
     if (mode == "cache-quit" || mode == "cache-signal") return cleanCache(mode == "cache-quit");
     if (mode == "hold-lock" && argc > 2)
         return holdLock(QString::fromLocal8Bit(argv[2]), argc > 3 ? argv[3] : "");
